@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "base/clock.h"
+#include "base/os_error.h"
+#include "base/poisonable_mutex.h"
+#include "base/unicode.h"
+
+using namespace morvask;
+
+TEST(PoisonableMutex, HolderLeavingByExceptionPoisonsLaterLockers) {
+    PoisonableMutex<int> value(1);
+    {
+        auto guard = value.lock();
+        ASSERT_TRUE(guard);
+        **guard = 2;
+    }
+    EXPECT_FALSE(value.poisoned());
+    try {
+        auto guard = value.lock();
+        **guard = 3;
+        throw std::runtime_error("body failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(value.poisoned());
+    auto refused = value.lock();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(*value.lock_ignoring_poison(), 3);
+}
+
+TEST(PoisonableMutex, LockTakenDuringUnwindingDoesNotPoisonOnNormalExit) {
+    // A guard made inside a destructor that runs while unwinding must not count the
+    // exception that was already in flight.
+    PoisonableMutex<int> value(0);
+    struct Cleanup {
+        PoisonableMutex<int>* v;
+        ~Cleanup() { auto g = v->lock(); if (g) **g = 9; }
+    };
+    try {
+        Cleanup c{&value};
+        throw std::runtime_error("x");
+    } catch (...) {
+    }
+    EXPECT_FALSE(value.poisoned());
+}
+
+TEST(PoisonableSharedMutex, WriterFailurePoisonsReaders) {
+    PoisonableSharedMutex<int> value(5);
+    { auto r1 = value.read(); auto r2 = value.read(); EXPECT_EQ(**r1 + **r2, 10); }
+    try {
+        auto w = value.write();
+        throw std::runtime_error("x");
+    } catch (...) {
+    }
+    auto r = value.read();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), kPoisonedLockText);
+}
+
+TEST(OsError, AppendsTheCodeToTheSystemText) {
+    std::string text = with_os_error("Failed to read file: ", ENOENT);
+    EXPECT_EQ(text.rfind("Failed to read file: ", 0), 0u);
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(" (os error 2)"));
+}
+
+TEST(Unicode, LowercasesWithFullMapping) {
+    EXPECT_EQ(unicode_lowercase("ABC.Blo"), "abc.blo");
+    EXPECT_EQ(unicode_lowercase("ÄÖÜ"), "äöü");
+    EXPECT_EQ(unicode_lowercase("ΣΑΣ"), "σας");  // final sigma: not a byte-wise mapping
+    EXPECT_EQ(unicode_lowercase("İ"), "i̇");      // one character lowers to two
+}
+
+TEST(Unicode, NameOrderLowercasesThenComparesBytes) {
+    EXPECT_TRUE(name_lowercase_less("Alpha", "beta"));
+    EXPECT_FALSE(name_lowercase_less("Beta", "alpha"));
+    EXPECT_TRUE(name_lowercase_less("ab", "ABC"));  // prefix first
+    EXPECT_FALSE(name_lowercase_less("ABC", "abc"));
+    EXPECT_FALSE(name_lowercase_less("abc", "ABC"));
+    EXPECT_TRUE(name_lowercase_less("z", "ä"));  // UTF-8 bytes above ASCII
+    EXPECT_TRUE(name_lowercase_equal("ÉCU", "écu"));
+}
+
+TEST(Unicode, Utf8PrefixNeverSplitsACharacter) {
+    EXPECT_EQ(utf8_prefix("abc", 5), "abc");
+    EXPECT_EQ(utf8_prefix("abcdef", 3), "abc");
+    EXPECT_EQ(utf8_prefix("aé", 2), "a");    // é is 2 bytes
+    EXPECT_EQ(utf8_prefix("a€b", 3), "a");   // € is 3 bytes
+    EXPECT_EQ(utf8_prefix("a€b", 4), "a€");
+}
+
+TEST(FakeClock, SleepingAdvancesTime) {
+    FakeClock clock;
+    uint64_t start = clock.tick_ms();
+    clock.sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(clock.tick_ms() - start, 250u);
+}
