@@ -6,7 +6,14 @@
 
 namespace morvask::app {
 
-void add_diagnostic_commands(shell::CommandTable& table);
+// One registration function per command group, each in its own commands_<group>.cpp.
+void add_diagnostic_commands(shell::CommandTable& table);  // debug_log, start_ipc_heartbeat
+void add_file_commands(shell::CommandTable& table);        // general file commands
+void add_lint_commands(shell::CommandTable& table);        // lint_blo_file, lint_zpk_file, convert_bmp_to_zpk
+void add_archive_commands(shell::CommandTable& table);     // listing, scanning, extraction, export, placement
+void add_sprite_commands(shell::CommandTable& table);      // rendering, thumbnails, entry cache
+void add_image_commands(shell::CommandTable& table);       // palette conversion, blending, image information
+void add_media_commands(shell::CommandTable& table);       // recording remux and re-encode
 
 // Every command of the application.
 shell::CommandTable build_command_table();
