@@ -1,7 +1,35 @@
-import { createRoot } from "react-dom/client";
+import "./styles.css";
+import { startWindow } from "./entry/startWindow";
+import { silenceConsole, wantsDebugConsole } from "./entry/windowRole";
 
-function Placeholder() {
-  return <h1>Morvask ZPK Studio</h1>;
+declare global {
+  interface Window {
+    /** Opens the IPC latency test window; for use from the developer console. */
+    __openIpcTest?: () => Promise<void>;
+  }
 }
 
-createRoot(document.getElementById("root")!).render(<Placeholder />);
+async function boot(): Promise<void> {
+  if (wantsDebugConsole(location.search)) {
+    try {
+      (await import("./debug/devConsole")).initDevConsole();
+    } catch (err) {
+      console.error("[Entry] developer console unavailable:", err);
+    }
+  }
+  silenceConsole(console);
+  await startWindow({
+    search: location.search,
+    rootElement: document.getElementById("root")!,
+    loaders: {
+      main: () => import("./app/App"),
+      ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
+    },
+    loadEmit: async () => (await import("./ipc/transport")).emit,
+    beforeMain: () => {
+      window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
+    },
+  });
+}
+
+void boot();

@@ -1,0 +1,43 @@
+// The main window's root: sidebar, the one active view, toasts, loading overlay, layout tweaker.
+import { useEffect } from "react";
+import { askDialog, windowControl } from "../ipc/shellApi";
+import { useAppStore } from "../stores/useAppStore";
+import { registerMainCloseHandling } from "../windows/mainWindowClose";
+import { LayoutTweaker } from "./LayoutTweaker";
+import { LoadingOverlay } from "./LoadingOverlay";
+import { sidebarVisible } from "./navigation";
+import { Sidebar } from "./Sidebar";
+import { Toasts } from "./Toasts";
+import { ViewArea } from "./ViewArea";
+
+/** Start-up of the main window; steps of later features join here in their order. */
+function useStartup(): void {
+  useEffect(() => {
+    let unregister: (() => void) | null = null;
+    let live = true;
+    registerMainCloseHandling({ windows: windowControl, ask: askDialog, unsavedMapNames: () => [] }).then(
+      (u) => (live ? (unregister = u) : u()),
+      (err) => console.error("[App] close handling unavailable:", err),
+    );
+    return () => {
+      live = false;
+      unregister?.();
+    };
+  }, []);
+}
+
+export default function App() {
+  useStartup();
+  const showSidebar = useAppStore((s) => sidebarVisible(s.advancedMode, s.activeView, s.playgroundFullscreen));
+  return (
+    <div className="flex h-full w-full">
+      {showSidebar && <Sidebar />}
+      <main className="min-w-0 flex-1">
+        <ViewArea />
+      </main>
+      <Toasts />
+      <LoadingOverlay />
+      <LayoutTweaker />
+    </div>
+  );
+}

@@ -1,0 +1,55 @@
+import { AnimatePresence, motion } from "motion/react";
+import { Component, lazy, Suspense, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
+import { useAppStore } from "../stores/useAppStore";
+
+/** The views that exist in this build, by id; every other id shows the home view. */
+export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
+  home: lazy(() => import("../views/home/HomeView")),
+  settings: lazy(() => import("../views/settings/SettingsView")),
+};
+
+export function resolveViewId(id: string): string {
+  return VIEWS[id] ? id : "home";
+}
+
+function ViewLoading() {
+  return <div className="flex h-full items-center justify-center text-gray-400">Loading…</div>;
+}
+
+/** A view module that fails to load leaves the area on "Loading…"; the shell keeps working. */
+class ViewLoadBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+  state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  componentDidCatch(error: unknown) {
+    console.error("[App] view failed to load:", error);
+  }
+  render() {
+    return this.state.failed ? <ViewLoading /> : this.props.children;
+  }
+}
+
+export function ViewArea() {
+  const activeView = useAppStore((s) => s.activeView);
+  const id = resolveViewId(activeView);
+  const View = VIEWS[id]!;
+  return (
+    <AnimatePresence mode="wait">
+      <motion.div
+        key={id}
+        className="h-full overflow-auto"
+        initial={{ opacity: 0, x: 20 }}
+        animate={{ opacity: 1, x: 0 }}
+        exit={{ opacity: 0, x: -20 }}
+        transition={{ duration: 0.2 }}
+      >
+        <ViewLoadBoundary>
+          <Suspense fallback={<ViewLoading />}>
+            <View />
+          </Suspense>
+        </ViewLoadBoundary>
+      </motion.div>
+    </AnimatePresence>
+  );
+}
