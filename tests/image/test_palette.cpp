@@ -1,0 +1,181 @@
+#include "image/palette.h"
+
+#include <gtest/gtest.h>
+
+namespace morvask::image {
+namespace {
+
+Bytes rgba_of(const std::vector<Rgb>& colours, uint8_t alpha = 255) {
+    Bytes out;
+    for (const Rgb& c : colours) out.insert(out.end(), {c.r, c.g, c.b, alpha});
+    return out;
+}
+
+Rgb grey(uint8_t v) { return {v, v, v}; }
+
+TEST(MedianCut, GreyRampOfSixteenColoursKeepsTheSplitOrder) {
+    std::vector<Rgb> ramp;
+    for (int v = 0; v < 256; ++v) ramp.push_back(grey(uint8_t(v)));
+    Palette palette = build_median_cut_palette(rgba_of(ramp), 16, false);
+    const uint8_t expected[16] = {167, 183, 135, 151, 231, 247, 199, 215, 39, 55, 7, 23, 103, 119, 71, 87};
+    ASSERT_EQ(palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(palette[i], grey(expected[i])) << i;
+}
+
+TEST(MedianCut, SplitChannelFollowsTheWidestRangeWithItsTies) {
+    struct Case { const char* name; std::vector<Rgb> pixels; Palette expected; };
+    const Case cases[] = {
+        // Ranges 40/40/40: red.
+        {"red", {{0, 0, 0}, {10, 30, 30}, {30, 10, 40}, {40, 40, 10}}, {{10, 30, 30}, {40, 40, 10}}},
+        // Ranges 10/40/40: green (blue must be strictly wider).
+        {"green", {{0, 0, 0}, {2, 30, 30}, {7, 10, 40}, {10, 40, 10}}, {{7, 10, 40}, {10, 40, 10}}},
+        // Ranges 10/30/40: blue.
+        {"blue", {{0, 0, 0}, {2, 22, 30}, {7, 8, 40}, {10, 30, 10}}, {{10, 30, 10}, {7, 8, 40}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(build_median_cut_palette(rgba_of(c.pixels), 2, false), c.expected) << c.name;
+}
+
+TEST(MedianCut, EqualRangeSumsSplitTheLaterBox) {
+    Palette palette = build_median_cut_palette(rgba_of({grey(0), grey(10), grey(100), grey(110)}), 3, false);
+    EXPECT_EQ(palette, (Palette{grey(10), grey(100), grey(110)}));
+}
+
+TEST(MedianCut, SameColourBoxesStillSplitIntoDuplicates) {
+    Palette palette = build_median_cut_palette(rgba_of({grey(9), grey(9), grey(9), grey(9)}), 4, false);
+    EXPECT_EQ(palette, (Palette{grey(9), grey(9), grey(9), grey(9)}));
+}
+
+TEST(BoxColour, MajorityMostFrequentOrMean) {
+    EXPECT_EQ(box_colour({{10, 0, 0}, {0, 200, 0}}), (Rgb{10, 0, 0}));
+    const Rgb a{1, 2, 3}, b{200, 100, 50}, c{90, 91, 92};
+    EXPECT_EQ(box_colour({a, b, a, a, c, a}), a);  // 4 of 6 is a majority
+    // 3 of 6 is not: the truncated mean of (1,2,3)x3 and (200,100,50),(90,91,92),(90,91,92).
+    EXPECT_EQ(box_colour({a, b, a, c, a, c}), (Rgb{uint8_t((3 + 200 + 180) / 6), uint8_t((6 + 100 + 182) / 6),
+                                                   uint8_t((9 + 50 + 184) / 6)}));
+    // Five entries without a majority: the most frequent; on a tie the later in RGB order.
+    EXPECT_EQ(box_colour({a, b, b, c, c}), b);
+    EXPECT_EQ(box_colour({a, a, b, c, c}), c);
+    EXPECT_EQ(box_colour({a, c, b, a, a, c}), (Rgb{uint8_t((3 + 200 + 180) / 6), uint8_t((6 + 100 + 182) / 6),
+                                                   uint8_t((9 + 50 + 184) / 6)}));
+    EXPECT_EQ(box_colour({c}), c);
+}
+
+TEST(MedianCut, TransparencyKeyAndExcludedPixels) {
+    // Fully transparent: magenta followed by black, every pixel maps to 0.
+    Bytes clear = rgba_of({grey(50), grey(60)}, 0);
+    Palette palette = build_median_cut_palette(clear, 4, true);
+    EXPECT_EQ(palette, (Palette{kTransparencyKey, {}, {}, {}}));
+    EXPECT_EQ(map_to_palette(clear, 2, 1, palette, true), (Bytes{0, 0}));
+
+    // max_colors 1 with transparency: only the key, and opaque pixels map to it too.
+    Bytes opaque = rgba_of({grey(50), grey(60)});
+    palette = build_median_cut_palette(opaque, 1, true);
+    EXPECT_EQ(palette, (Palette{kTransparencyKey}));
+    EXPECT_EQ(map_to_palette(opaque, 2, 1, palette, true), (Bytes{0, 0}));
+
+    // Opaque magenta is never an entry, but maps to the key.
+    Bytes with_magenta = rgba_of({kTransparencyKey, grey(80)});
+    palette = build_median_cut_palette(with_magenta, 3, true);
+    EXPECT_EQ(palette, (Palette{kTransparencyKey, grey(80), {}}));
+    EXPECT_EQ(map_to_palette(with_magenta, 2, 1, palette, true), (Bytes{0, 1}));
+
+    // Alpha 128 is opaque, 127 transparent.
+    Bytes edge = {80, 80, 80, 128, 80, 80, 80, 127};
+    EXPECT_EQ(collect_palette_pixels(edge, true).size(), 1u);
+    EXPECT_EQ(collect_palette_pixels(edge, false).size(), 2u);
+    EXPECT_EQ(map_to_palette(edge, 2, 1, palette, true), (Bytes{1, 0}));
+}
+
+TEST(NearestColour, FirstSmallestDistanceOverEveryEntry) {
+    Palette palette = {grey(10), grey(20), grey(20), {}};
+    EXPECT_EQ(nearest_palette_index(grey(15), palette), 0);  // tie: the first
+    EXPECT_EQ(nearest_palette_index(grey(19), palette), 1);
+    EXPECT_EQ(nearest_palette_index(grey(2), palette), 3);   // unfilled black entries take part
+    EXPECT_EQ(nearest_palette_index(grey(2), Palette{}), 0);
+}
+
+// A palette that maps every grey to itself, except that 95..104 are all grey 105: a
+// pixel of 100 maps to index 95 with an error of -5, and its neighbours show the shares.
+TEST(FloydSteinberg, NegativeErrorSharesTruncateTowardZero) {
+    Palette palette;
+    for (int k = 0; k < 256; ++k) palette.push_back(grey(uint8_t(k >= 95 && k <= 104 ? 105 : k)));
+    Bytes rgba = rgba_of({grey(200), grey(100), grey(200), grey(200), grey(200), grey(200)});
+    Bytes indices = map_to_palette_dithered(rgba, 3, 2, palette, false);
+    // -5 gives -2 (7/16) right, 0 (3/16) below-left, -1 (5/16) below, 0 (1/16) below-right.
+    EXPECT_EQ(indices, (Bytes{200, 95, 198, 200, 199, 200}));
+    EXPECT_EQ(map_to_palette(rgba, 3, 2, palette, false), (Bytes{200, 95, 200, 200, 200, 200}));
+}
+
+TEST(FloydSteinberg, TransparentPixelsDropTheirErrorAndValuesClamp) {
+    Palette palette = {kTransparencyKey, grey(0), grey(255)};
+    // The middle pixel is transparent: the error of the first does not pass through it.
+    Bytes rgba = {100, 100, 100, 255, 10, 10, 10, 0, 130, 130, 130, 255};
+    EXPECT_EQ(map_to_palette_dithered(rgba, 3, 1, palette, true), (Bytes{1, 0, 2}));
+    // Without the transparent pixel the error of 100 pushes the next pixel up.
+    Bytes chained = {100, 100, 100, 255, 100, 100, 100, 255};
+    EXPECT_EQ(map_to_palette_dithered(chained, 2, 1, palette, true), (Bytes{1, 2}));
+}
+
+TEST(CleanIsolatedTransparency, CountsInBoundsNeighboursAgainstTheOriginal) {
+    // 3x3 with b = 1. Corner (0,0) has 3 neighbours: 2 opaque is enough.
+    Bytes corner = {0, 5, 0,
+                    5, 0, 0,
+                    0, 0, 0};
+    Bytes cleaned = clean_isolated_transparency(corner, 3, 3, 1);
+    EXPECT_EQ(cleaned[0], 1);
+    // Centre (1,1) has 8 neighbours with 2 opaque: stays.
+    EXPECT_EQ(cleaned[4], 0);
+
+    Bytes inner = {5, 5, 5,
+                   5, 0, 0,
+                   0, 0, 0};
+    EXPECT_EQ(clean_isolated_transparency(inner, 3, 3, 1)[4], 0);  // 4 of 8 is not enough
+    inner[5] = 7;
+    EXPECT_EQ(clean_isolated_transparency(inner, 3, 3, 1)[4], 1);  // 5 of 8
+
+    // No cascade: decisions read the original, so a changed pixel does not count.
+    Bytes no_cascade = {5, 5, 0,
+                        5, 0, 0};
+    EXPECT_EQ(clean_isolated_transparency(no_cascade, 3, 2, 1), (Bytes{5, 5, 0, 5, 1, 0}));
+}
+
+TEST(CleanIsolatedTransparency, RadiusZeroNegativeOrHuge) {
+    Bytes image = {0, 9, 9, 9};
+    EXPECT_EQ(clean_isolated_transparency(image, 2, 2, 0), image);
+    EXPECT_EQ(clean_isolated_transparency(image, 2, 2, 0x80000000u), image);
+    // A radius far beyond the image counts the same pixels as one that just covers it.
+    EXPECT_EQ(clean_isolated_transparency(image, 2, 2, 0x7FFFFFFFu), (Bytes{1, 9, 9, 9}));
+    EXPECT_EQ(clean_isolated_transparency(image, 2, 2, 1), (Bytes{1, 9, 9, 9}));
+}
+
+// The summed-area shortcut against the literal neighbourhood count.
+TEST(CleanIsolatedTransparency, MatchesTheDirectCountOnARandomImage) {
+    const uint32_t w = 23, h = 17;
+    Bytes image(w * h);
+    uint32_t seed = 12345;
+    for (auto& v : image) {
+        seed = seed * 1103515245 + 12345;
+        v = (seed >> 16) % 3 == 0 ? 0 : uint8_t((seed >> 8) % 5);
+    }
+    for (int32_t b : {1, 2, 3, 7}) {
+        Bytes expected = image;
+        for (int32_t y = 0; y < int32_t(h); ++y)
+            for (int32_t x = 0; x < int32_t(w); ++x) {
+                if (image[y * w + x] != 0) continue;
+                int total = 0, opaque = 0;
+                for (int32_t dy = -b; dy <= b; ++dy)
+                    for (int32_t dx = -b; dx <= b; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        int32_t nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= int32_t(w) || ny >= int32_t(h)) continue;
+                        ++total;
+                        opaque += image[ny * w + nx] != 0;
+                    }
+                if (opaque > total / 2) expected[y * w + x] = 1;
+            }
+        EXPECT_EQ(clean_isolated_transparency(image, w, h, uint32_t(b)), expected) << b;
+    }
+}
+
+}  // namespace
+}  // namespace morvask::image
