@@ -22,7 +22,7 @@ async function boot(): Promise<void> {
     search: location.search,
     rootElement: document.getElementById("root")!,
     loaders: {
-      main: () => import("./app/App"),
+      main: () => import("./roots/App"),
       ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
     },
     loadEmit: async () => (await import("./ipc/transport")).emit,

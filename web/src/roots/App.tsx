@@ -3,12 +3,12 @@ import { useEffect } from "react";
 import { askDialog, windowControl } from "../ipc/shellApi";
 import { useAppStore } from "../stores/useAppStore";
 import { registerMainCloseHandling } from "../windows/mainWindowClose";
-import { LayoutTweaker } from "./LayoutTweaker";
-import { LoadingOverlay } from "./LoadingOverlay";
-import { sidebarVisible } from "./navigation";
-import { Sidebar } from "./Sidebar";
-import { Toasts } from "./Toasts";
-import { ViewArea } from "./ViewArea";
+import { LayoutTweaker } from "../app/LayoutTweaker";
+import { LoadingOverlay } from "../app/LoadingOverlay";
+import { sidebarVisible } from "../app/navigation";
+import { Sidebar } from "../app/Sidebar";
+import { Toasts } from "../app/Toasts";
+import { ViewArea } from "../app/ViewArea";
 
 /** Start-up of the main window; steps of later features join here in their order. */
 function useStartup(): void {
