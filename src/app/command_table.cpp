@@ -5,6 +5,8 @@ namespace morvask::app {
 shell::CommandTable build_command_table() {
     shell::CommandTable table;
     add_diagnostic_commands(table);
+    add_archive_commands(table);
+    add_sprite_commands(table);
     return table;
 }
 
