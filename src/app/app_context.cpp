@@ -1,0 +1,32 @@
+// The build-time application context: identity, the main window, the embedded front end
+// (the table the build writes in assembler) and the capability.
+
+#include "app/app_context.h"
+
+extern "C" {
+extern const morvask::shell::EmbeddedFile morvask_web_files[];
+extern const uint64_t morvask_web_file_count;
+}
+
+namespace morvask::app {
+
+AppContext build_app_context() {
+    AppContext context;
+    shell::ShellConfig& config = context.config;
+    config.product_name = "Tessaril";
+    config.version = "1.9.10";
+    config.identifier = "com.delvik.morvask-zpk-studio";
+    config.package_name = "morvask-zpk-studio";
+    shell::WindowOptions main;
+    main.label = "main";
+    main.url = "index.html";
+    main.title = config.product_name;
+    main.width = 1353;
+    main.height = 838;
+    config.windows.push_back(main);
+    config.files = shell::EmbeddedTable(morvask_web_files, static_cast<size_t>(morvask_web_file_count));
+    context.capability = shell::app_capability();
+    return context;
+}
+
+}  // namespace morvask::app

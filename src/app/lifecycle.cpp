@@ -1,0 +1,34 @@
+#include "app/lifecycle.h"
+
+#include "base/log.h"
+
+namespace morvask::app {
+
+Result<void> setup_hook(const shell::AppHandle& app, const LifecycleSteps& steps) {
+    Result<std::filesystem::path> data = app.app_data_dir();
+    if (!data) return make_error("Failed to get app data dir: " + data.error());
+    if (steps.init_entry_cache) {
+        if (Result<void> cache = steps.init_entry_cache(*data); !cache) log_line("[ZpkCache] ", "Init error: " + cache.error());
+    }
+    if (steps.start_net_pump) steps.start_net_pump(app);
+    return {};
+}
+
+void on_window_event(const std::string& label, const shell::WindowEvent& event, const LifecycleSteps& steps) {
+    if (event.kind != shell::WindowEventKind::destroyed || label != "main") return;
+    if (steps.disconnect_client) steps.disconnect_client();
+    if (steps.stop_bots) steps.stop_bots();
+    if (steps.stop_zone_server) steps.stop_zone_server();
+}
+
+void MainLoopMonitor::on_run_event(shell::RunEvent event) {
+    if (event != shell::RunEvent::main_events_cleared) return;
+    Instant now = clock_->now();
+    if (previous_) {
+        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - *previous_).count();
+        if (gap > 50) log_line("[MAINLOOP] ", "iteration gap=" + std::to_string(gap) + "ms");
+    }
+    previous_ = now;
+}
+
+}  // namespace morvask::app

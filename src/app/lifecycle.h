@@ -1,0 +1,62 @@
+#pragma once
+// What the application does around the event loop: the set-up hook (application data
+// folder, entry cache, network event pump), the main window's shut-down, and the report
+// of long gaps between loop iterations.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/clock.h"
+#include "base/poisonable_mutex.h"
+#include "base/result.h"
+#include "shell/shell_app.h"
+
+namespace morvask::app {
+
+// The steps of set-up and shut-down that other modules provide; a step that is not there
+// yet is skipped.
+struct LifecycleSteps {
+    // Prepares the on-disk entry cache in the application data folder.
+    std::function<Result<void>(const std::filesystem::path& app_data)> init_entry_cache;
+    // Starts the thread that carries the game client's events to the window "main".
+    std::function<void(const shell::AppHandle&)> start_net_pump;
+    // Disconnects the game client with the reason "Client disconnected", unless its lock is
+    // poisoned (see disconnect_unless_poisoned).
+    std::function<void()> disconnect_client;
+    std::function<void()> stop_bots;
+    std::function<void()> stop_zone_server;
+};
+
+inline constexpr const char* kDisconnectReason = "Client disconnected";
+
+// Runs once when the loop is ready. Fails with "Failed to get app data dir: <cause>" when the
+// folder cannot be resolved; an entry cache that fails to initialise is only logged.
+Result<void> setup_hook(const shell::AppHandle& app, const LifecycleSteps& steps);
+
+// Acts only on the destruction of the window "main": disconnects the game client, then stops
+// the bots and the local zone server.
+void on_window_event(const std::string& label, const shell::WindowEvent& event, const LifecycleSteps& steps);
+
+// Takes the client's lock and calls `disconnect` unless a previous holder failed inside.
+template <class Client, class Disconnect>
+void disconnect_unless_poisoned(PoisonableMutex<Client>& client, Disconnect disconnect) {
+    auto guard = client.lock();
+    if (!guard) return;
+    disconnect(**guard);
+}
+
+// Writes "[MAINLOOP] iteration gap=<n>ms" when more than 50 ms pass between two
+// consecutive main-events-cleared events. Used on the event-loop thread only.
+class MainLoopMonitor {
+public:
+    explicit MainLoopMonitor(Clock& clock = system_clock()) : clock_(&clock) {}
+    void on_run_event(shell::RunEvent event);
+
+private:
+    Clock* clock_;
+    std::optional<Instant> previous_;
+};
+
+}  // namespace morvask::app

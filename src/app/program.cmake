@@ -1,0 +1,41 @@
+# The desktop program morvask_zpk_studio: the front end is built with Vite, every file of
+# its output is brotli-compressed and embedded with .incbin, and the program links the
+# application library with both shell backends.
+enable_language(ASM)
+find_program(MORVASK_NPM npm REQUIRED)
+
+set(web_root ${PROJECT_SOURCE_DIR}/web)
+set(web_dist ${CMAKE_BINARY_DIR}/web_dist)
+set(web_embed_dir ${CMAKE_BINARY_DIR}/web_embed)
+file(GLOB_RECURSE web_inputs CONFIGURE_DEPENDS ${web_root}/src/* ${web_root}/public/*)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/web_dist.stamp
+  COMMAND ${MORVASK_NPM} run --silent build -- --outDir ${web_dist} --emptyOutDir --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web_dist.stamp
+  WORKING_DIRECTORY ${web_root}
+  DEPENDS ${web_inputs} ${web_root}/index.html ${web_root}/package.json ${web_root}/vite.config.ts
+          ${web_root}/tsconfig.json
+  COMMENT "Building the front end with Vite"
+  VERBATIM)
+
+add_executable(morvask_web_embed ${PROJECT_SOURCE_DIR}/src/shell/embed/web_embed.cpp)
+target_link_libraries(morvask_web_embed PRIVATE PkgConfig::BROTLI)
+add_custom_command(
+  OUTPUT ${web_embed_dir}/web_assets.S
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:morvask_web_embed> ${web_dist} ${web_embed_dir}
+  DEPENDS ${CMAKE_BINARY_DIR}/web_dist.stamp morvask_web_embed
+  COMMENT "Compressing and embedding the front end"
+  VERBATIM)
+add_library(morvask_web_assets STATIC ${web_embed_dir}/web_assets.S)
+
+# Run function, set-up hook, window events: everything of the program but its entry and
+# its embedded files, so tests can link it.
+add_library(morvask_app_run STATIC
+  ${PROJECT_SOURCE_DIR}/src/app/lifecycle.cpp
+  ${PROJECT_SOURCE_DIR}/src/app/run.cpp
+)
+target_link_libraries(morvask_app_run PUBLIC morvask_app morvask_shell_native morvask_platform)
+
+add_executable(morvask_zpk_studio ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/app_context.cpp)
+target_link_libraries(morvask_zpk_studio PRIVATE morvask_app_run morvask_web_assets)
+set_target_properties(morvask_zpk_studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

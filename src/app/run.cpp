@@ -1,0 +1,125 @@
+#include "app/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "app/command_table.h"
+#include "app/lifecycle.h"
+#include "base/log.h"
+#include "platform/known_folders.h"
+#include "shell/loopback.h"
+#include "shell/native/native_backend.h"
+#include "shell/plugins.h"
+
+namespace morvask::app {
+
+namespace {
+
+constexpr size_t kContextStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+    AppContext (*build)();
+    AppContext result;
+    bool ok = false;
+};
+
+void* run_context_job(void* raw) {
+    auto* job = static_cast<ContextJob*>(raw);
+    try {
+        job->result = job->build();
+        job->ok = true;
+    } catch (const std::exception& e) {
+        log_plain(std::string("the generated application context failed during its creation: ") + e.what());
+    } catch (...) {
+        log_plain("the generated application context failed during its creation");
+    }
+    return nullptr;
+}
+
+// The steps that other modules provide are added here as they land.
+LifecycleSteps lifecycle_steps() { return {}; }
+
+}  // namespace
+
+Result<RunOptions> parse_command_line(const std::vector<std::string>& args) {
+    RunOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--serve") {
+            options.serve = true;
+        } else if (args[i] == "--port" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            char* end = nullptr;
+            errno = 0;
+            unsigned long port = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || port > 65535 || text[0] == '-')
+                return make_error("invalid port: " + text);
+            options.port = static_cast<uint16_t>(port);
+        } else {
+            return make_error("unknown argument: " + args[i] + "\nusage: morvask_zpk_studio [--serve [--port N]]");
+        }
+    }
+    return options;
+}
+
+AppContext build_context_on_big_stack(AppContext (*build)()) {
+    ContextJob job{build, {}, false};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kContextStack);
+    pthread_t thread;
+    int err = pthread_create(&thread, &attr, run_context_job, &job);
+    pthread_attr_destroy(&attr);
+    if (err != 0) {
+        log_plain(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
+        std::abort();
+    }
+    pthread_join(thread, nullptr);
+    if (!job.ok) std::exit(101);
+    return std::move(job.result);
+}
+
+int run(const RunOptions& options, AppContext (*build_app_context)()) {
+    if (::setenv(kBrowserFlagsVariable, kBrowserFlags, 1) != 0) {
+        log_plain(std::string("failed to set environment variable `") + kBrowserFlagsVariable + "` to `" +
+                  kBrowserFlags + "`: " + std::strerror(errno));
+        std::abort();
+    }
+    shell::ShellBuilder builder;
+    builder.plugin(shell::opener_plugin())
+        .plugin(shell::dialog_plugin())
+        .plugin(shell::fs_plugin())
+        .plugin(shell::process_plugin());
+
+    LifecycleSteps steps = lifecycle_steps();
+    builder.setup([steps](const shell::AppHandle& app) { return setup_hook(app, steps); });
+    builder.on_window_event(
+        [steps](const std::string& label, const shell::WindowEvent& event) { on_window_event(label, event, steps); });
+    auto monitor = std::make_shared<MainLoopMonitor>();
+    builder.on_run_event([monitor](const shell::AppHandle&, shell::RunEvent event) { monitor->on_run_event(event); });
+    builder.invoke_handler(build_command_table());
+
+    AppContext context = build_context_on_big_stack(build_app_context);
+    std::string identifier = context.config.identifier;
+    builder.app_data_dir([identifier] { return platform::app_data_folder(identifier); });
+
+    // The application lives until the process ends: threads started by commands keep
+    // handles to it.
+    static shell::ShellApp* app = nullptr;
+    app = new shell::ShellApp(builder.build(std::move(context.config), std::move(context.capability)));
+
+    if (!options.serve && shell::native::display_available()) return shell::native::run_native(*app);
+
+    shell::LoopbackOptions loopback;
+    loopback.port = options.port;
+    loopback.announce = [](const std::string& url) {
+        std::printf("serving %s\n", url.c_str());
+        std::fflush(stdout);
+    };
+    return shell::run_loopback(*app, loopback);
+}
+
+}  // namespace morvask::app

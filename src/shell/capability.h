@@ -1,0 +1,72 @@
+#pragma once
+// The permission model of the shell's plugin commands: one capability names the windows
+// it applies to, the plugin commands it allows (full names, "plugin:<module>|<command>")
+// and the scopes of the file-system and opener plugins. The application's own commands
+// are outside it. Paths are made canonical before they are matched, so a symlink or ".."
+// cannot lead out of the scope.
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace morvask::shell {
+
+// The folders that scope patterns may start with ("$HOME/**", "$TEMP/*", "$DOWNLOAD").
+struct ScopeBases {
+    std::filesystem::path home;
+    std::filesystem::path temp;
+    std::filesystem::path download;
+    std::filesystem::path app_data;
+
+    // From the environment: HOME, TMPDIR (else /tmp), XDG_DOWNLOAD_DIR (else ~/Downloads).
+    static ScopeBases from_environment(std::filesystem::path app_data);
+};
+
+// A set of path patterns: "*" and "?" match within one path component, a component "**"
+// matches any number of components.
+struct PathScope {
+    std::vector<std::string> allow;
+    std::vector<std::string> deny;
+};
+
+struct Capability {
+    std::string identifier;
+    std::vector<std::string> windows;  // label patterns
+    std::set<std::string> commands;    // allowed plugin commands by full name
+    PathScope fs_scope;
+    std::vector<std::string> opener_urls;  // URL patterns, "*" matches anything
+};
+
+// The capability the application grants to its windows "main", "palette", "minimap",
+// "bot-host" and "ipctest".
+const Capability& app_capability();
+
+// The asset protocol's scope.
+const PathScope& asset_protocol_scope();
+
+// Glob match of a whole path against a path pattern (variables already expanded).
+bool path_pattern_matches(std::string_view pattern, std::string_view path);
+
+// Glob match where "*" matches any run of characters (window labels, URLs).
+bool wildcard_matches(std::string_view pattern, std::string_view text);
+
+// Expands a leading "$HOME", "$TEMP", "$DOWNLOAD" or "$APPDATA" of a pattern.
+std::string expand_scope_pattern(std::string_view pattern, const ScopeBases& bases);
+
+// Whether the calling window may call the plugin command `full_name`; the error is the
+// refusal text that rejects the call.
+Result<void> check_plugin_command(const Capability& capability, std::string_view label, std::string_view full_name);
+
+// Makes `path` absolute and canonical (symlinks of the existing part resolved, "." and
+// ".." removed) and checks it against the scope; the result is the canonical path.
+Result<std::filesystem::path> check_path_scope(const PathScope& scope, const ScopeBases& bases,
+                                               const std::filesystem::path& path);
+
+// Whether the opener may hand `url` to the desktop.
+Result<void> check_opener_url(const Capability& capability, std::string_view url);
+
+}  // namespace morvask::shell

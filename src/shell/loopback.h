@@ -1,0 +1,46 @@
+#pragma once
+// The loopback backend: the same front end and IPC protocol over HTTP on 127.0.0.1 for
+// an ordinary browser (the end-to-end tests, and machines without a display).
+//   files   GET  /...                      the embedded front end ("/" is index.html)
+//   calls   POST /ipc/<command>            headers X-Ipc-Token and X-Ipc-Window
+//   events  ws://.../events?window=<label>&token=<token>, text {"event":..,"payload":..}
+//   assets  GET  /asset/<percent-encoded absolute path>?token=<token>
+// It binds 127.0.0.1 only, needs the per-run token on every call, event socket and asset
+// (401 otherwise) and refuses a foreign Host or Origin (403), so no other page or user
+// on the machine can call a command.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/shell_app.h"
+
+namespace morvask::shell {
+
+struct LoopbackOptions {
+    uint16_t port = 0;  // 0: any free port
+    // Told the page address once the server listens ("http://127.0.0.1:<port>/#token=<token>").
+    std::function<void(const std::string& url)> announce;
+    // How long a window whose last page went away is kept for a reload before it counts as
+    // destroyed.
+    int reload_grace_ms = 1500;
+};
+
+// Runs the application until it is stopped (SIGINT, SIGTERM, the process plugin's exit);
+// returns the exit code.
+int run_loopback(ShellApp& app, const LoopbackOptions& options);
+
+// 32 random bytes as 64 hexadecimal digits.
+std::string random_token();
+// Compares in constant time.
+bool token_matches(std::string_view expected, std::string_view given);
+// Decodes %XX escapes; empty on a malformed escape or a NUL.
+std::optional<std::string> percent_decode(std::string_view text);
+// The value of `key` in a query string ("a=1&b=2"), percent-decoded.
+std::optional<std::string> query_value(std::string_view query, std::string_view key);
+// Adds the page's bootstrap script to the head of index.html.
+std::string inject_script(std::string_view html, std::string_view script);
+
+}  // namespace morvask::shell
