@@ -33,6 +33,7 @@ export interface TransportEnv {
 
 /** The global the native back end installs before any page script runs. */
 interface NativeBridge {
+  kind?: "native" | "loopback";
   label: string;
   dispatch?: (messages: EventMessage<unknown>[]) => void;
 }
@@ -63,7 +64,7 @@ export function labelFromQuery(search: string): string {
 export function detectEnv(): TransportEnv {
   const loc = window.location;
   const bridge = window.__MORVASK_IPC__;
-  if (loc.protocol === "app:" || bridge) {
+  if (loc.protocol === "app:" || bridge?.kind === "native") {
     return {
       kind: "native",
       ipcBase: "ipc://localhost",
@@ -205,11 +206,17 @@ export class Transport {
       };
       ws.onmessage = (e: MessageEvent) => {
         if (typeof e.data !== "string") return;
+        let message: EventMessage<unknown>;
         try {
-          this.deliver(JSON.parse(e.data) as EventMessage<unknown>);
+          message = JSON.parse(e.data) as EventMessage<unknown>;
         } catch (err) {
           console.error("[IPC] bad event message:", err);
+          return;
         }
+        // The back end's own requests to a browser page that stands for a window.
+        if (message.event === "morvask://destroy") return window.close();
+        if (message.event === "morvask://focus") return window.focus();
+        this.deliver(message);
       };
       ws.onclose = () => {
         this.socket = null;
