@@ -7,6 +7,7 @@ shell::CommandTable build_command_table() {
     add_diagnostic_commands(table);
     add_archive_commands(table);
     add_sprite_commands(table);
+    add_file_commands(table);
     add_image_commands(table);
     add_media_commands(table);
     return table;
