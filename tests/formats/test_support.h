@@ -35,6 +35,13 @@ inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.e
 #include <vector>
 
 #include "formats/zpk_codec.h"
+#include "formats/zpk_lint.h"
+
+namespace morvask::formats {
+inline void PrintTo(const Finding& f, std::ostream* os) {
+    *os << "{" << f.rule << ", " << severity_text(f.severity) << ", \"" << f.message << "\"}";
+}
+}  // namespace morvask::formats
 
 namespace morvask::formats::testing {
 
