@@ -143,9 +143,61 @@ uint8_t nearest_palette_index(Rgb colour, const Palette& palette) {
     return uint8_t(best);
 }
 
+PaletteSearch::PaletteSearch(const Palette& palette) {
+    by_sum_.reserve(palette.size());
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const Rgb& c = palette[i];
+        by_sum_.push_back({c.r, c.g, c.b, c.r + c.g + c.b, int(i)});
+    }
+    std::stable_sort(by_sum_.begin(), by_sum_.end(), [](const Entry& a, const Entry& b) { return a.sum < b.sum; });
+    size_t position = 0;
+    for (int value = 0; value < 766; ++value) {
+        while (position < by_sum_.size() && by_sum_[position].sum < value) ++position;
+        start_[value] = int(position);
+    }
+}
+
+uint8_t PaletteSearch::nearest(Rgb colour) const {
+    if (by_sum_.empty()) return 0;
+    const int r = colour.r, g = colour.g, b = colour.b, sum = r + g + b;
+    int best_index = -1;
+    int best_distance = 0;
+    auto consider = [&](const Entry& e) {
+        const int dr = r - e.r, dg = g - e.g, db = b - e.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (best_index < 0 || distance < best_distance || (distance == best_distance && e.index < best_index)) {
+            best_index = e.index;
+            best_distance = distance;
+        }
+    };
+    // Entries whose sums differ by ds lie at least ds^2 / 3 away: once ds^2 > 3 x best,
+    // nothing further in that direction can be as near.
+    auto beyond = [&](int ds) { return best_index >= 0 && ds * ds > 3 * best_distance; };
+    const int count = int(by_sum_.size());
+    int up = start_[sum], down = start_[sum] - 1;
+    while (up < count || down >= 0) {
+        if (up < count) {
+            if (beyond(by_sum_[up].sum - sum)) {
+                up = count;
+            } else {
+                consider(by_sum_[up++]);
+            }
+        }
+        if (down >= 0) {
+            if (beyond(sum - by_sum_[down].sum)) {
+                down = -1;
+            } else {
+                consider(by_sum_[down--]);
+            }
+        }
+    }
+    return uint8_t(best_index);
+}
+
 Bytes map_to_palette(ByteView rgba, uint32_t width, uint32_t height, const Palette& palette,
                      bool preserve_transparency) {
     const size_t count = size_t(width) * height;
+    const PaletteSearch search(palette);
     Bytes indices(count);
     // Neighbouring pixels often share a colour; remember the last answer.
     Rgb last{};
@@ -160,7 +212,7 @@ Bytes map_to_palette(ByteView rgba, uint32_t width, uint32_t height, const Palet
         Rgb c{px[0], px[1], px[2]};
         if (!have_last || !(c == last)) {
             last = c;
-            last_index = nearest_palette_index(c, palette);
+            last_index = search.nearest(c);
             have_last = true;
         }
         indices[p] = last_index;
@@ -179,6 +231,7 @@ Bytes map_to_palette_dithered(ByteView rgba, uint32_t width, uint32_t height, co
         for (int c = 0; c < 3; ++c) buffer[p * 3 + c] = int16_t(buffer[p * 3 + c] + (err[c] * f) / 16);
     };
 
+    const PaletteSearch search(palette);
     Bytes indices(count);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -189,7 +242,7 @@ Bytes map_to_palette_dithered(ByteView rgba, uint32_t width, uint32_t height, co
             }
             Rgb v{uint8_t(std::clamp<int>(buffer[p * 3], 0, 255)), uint8_t(std::clamp<int>(buffer[p * 3 + 1], 0, 255)),
                   uint8_t(std::clamp<int>(buffer[p * 3 + 2], 0, 255))};
-            const uint8_t k = nearest_palette_index(v, palette);
+            const uint8_t k = search.nearest(v);
             indices[p] = k;
             const Rgb chosen = palette.empty() ? Rgb{} : palette[k];
             const int16_t err[3] = {int16_t(v.r - chosen.r), int16_t(v.g - chosen.g), int16_t(v.b - chosen.b)};

@@ -38,6 +38,25 @@ Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preser
 // Index of the first palette entry at the smallest squared distance; 0 for an empty palette.
 uint8_t nearest_palette_index(Rgb colour, const Palette& palette);
 
+// The same answer as nearest_palette_index, found faster: entries sorted by r + g + b are
+// visited outwards from the colour's sum, stopping once the difference of sums alone
+// proves every further entry farther than the best (d^2 >= ds^2 / 3); ties still go to
+// the lowest index.
+class PaletteSearch {
+public:
+    explicit PaletteSearch(const Palette& palette);
+    uint8_t nearest(Rgb colour) const;
+
+private:
+    struct Entry {
+        int r, g, b;
+        int sum;
+        int index;
+    };
+    std::vector<Entry> by_sum_;
+    int start_[766] = {};  // first position in by_sum_ whose sum is at least the value
+};
+
 // One index byte per pixel, rows top to bottom.
 Bytes map_to_palette(ByteView rgba, uint32_t width, uint32_t height, const Palette& palette,
                      bool preserve_transparency);

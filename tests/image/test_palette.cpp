@@ -94,6 +94,27 @@ TEST(NearestColour, FirstSmallestDistanceOverEveryEntry) {
     EXPECT_EQ(nearest_palette_index(grey(2), Palette{}), 0);
 }
 
+// The pruned search must give the literal scan's answer, ties included.
+TEST(NearestColour, FastSearchAgreesWithTheLiteralScan) {
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    for (int round = 0; round < 20; ++round) {
+        Palette palette(size_t(1 + next() % 256));
+        // Coarse values make equal distances and duplicate entries common.
+        for (auto& c : palette) c = round % 2 ? Rgb{uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), uint8_t(next() & 0xF0)}
+                                              : Rgb{next(), next(), next()};
+        PaletteSearch search(palette);
+        for (int i = 0; i < 3000; ++i) {
+            Rgb colour{next(), next(), next()};
+            ASSERT_EQ(search.nearest(colour), nearest_palette_index(colour, palette)) << round << " " << i;
+        }
+    }
+    EXPECT_EQ(PaletteSearch(Palette{}).nearest(grey(3)), 0);
+}
+
 // A palette that maps every grey to itself, except that 95..104 are all grey 105: a
 // pixel of 100 maps to index 95 with an error of -5, and its neighbours show the shares.
 TEST(FloydSteinberg, NegativeErrorSharesTruncateTowardZero) {
