@@ -8,6 +8,7 @@ shell::CommandTable build_command_table() {
     add_archive_commands(table);
     add_sprite_commands(table);
     add_file_commands(table);
+    add_lint_commands(table);
     add_image_commands(table);
     add_media_commands(table);
     return table;
