@@ -243,6 +243,8 @@ public:
         stop();
     }
 
+    void post(std::function<void()> task) override { net::post(ioc_, std::move(task)); }
+
     void stop() {
         net::post(ioc_, [self = shared_from_this()] {
             self->stopped_ = true;

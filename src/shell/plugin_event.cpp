@@ -65,6 +65,9 @@ void add_event_commands(CommandTable& table) {
 
 void add_core_commands(CommandTable& table) {
     add_event_commands(table);
+    add_window_commands(table);
+    add_app_commands(table);
+    add_path_commands(table);
 }
 
 }  // namespace morvask::shell

@@ -4,6 +4,28 @@
 
 namespace morvask::shell {
 
-Plugin process_plugin() { return Plugin{"process", nullptr, ""}; }
+Plugin process_plugin() {
+    Plugin plugin;
+    plugin.name = "process";
+    plugin.add_commands = [](CommandTable& table) {
+        table.add(sync_command(
+            "plugin:process|exit",
+            [](ShellServices& services, const std::optional<int>& code) -> Result<void> {
+                if (!services.windows) return make_error("the application is not running");
+                services.windows->exit(code.value_or(0));
+                return {};
+            },
+            state<ShellServices>(), arg<std::optional<int>>("code")));
+        table.add(sync_command(
+            "plugin:process|restart",
+            [](ShellServices& services) -> Result<void> {
+                if (!services.windows) return make_error("the application is not running");
+                services.windows->restart();
+                return {};
+            },
+            state<ShellServices>()));
+    };
+    return plugin;
+}
 
 }  // namespace morvask::shell

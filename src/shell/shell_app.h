@@ -122,6 +122,8 @@ public:
                              std::function<void(Result<Json>)> done) = 0;
     virtual void exit(int code) = 0;
     virtual void restart() = 0;
+    // Runs `task` on the event-loop thread (from any thread).
+    virtual void post(std::function<void()> task) = 0;
 };
 
 // Identity and front end of the application.

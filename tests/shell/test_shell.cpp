@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 
 #include "app/command_table.h"
@@ -39,8 +40,12 @@ public:
     }
     bool window_exists(std::string_view) override {
         std::lock_guard guard(mutex);
+        ++existence_checks;
+        checked.notify_all();
         return window_open;
     }
+    std::condition_variable checked;
+    int existence_checks = 0;
     std::mutex mutex;
     std::vector<Emitted> list;
     std::optional<size_t> fail_after;
@@ -367,4 +372,8 @@ TEST(Heartbeat, CommandAnswersNullAtOnce) {
     Answer a = call(app, "start_ipc_heartbeat", "{}");
     EXPECT_EQ(a.kind, AnswerKind::json);
     EXPECT_EQ(a.json, "null");
+    // The thread it started ends at its first emission.
+    std::unique_lock lock(sink->mutex);
+    sink->checked.wait(lock, [&] { return sink->existence_checks > 0; });
+    EXPECT_TRUE(sink->list.empty());
 }
