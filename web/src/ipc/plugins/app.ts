@@ -1,0 +1,13 @@
+// The application's identity.
+
+import { invoke } from "../transport";
+
+export function getVersion(): Promise<string> {
+  return invoke("plugin:app|version");
+}
+export function getName(): Promise<string> {
+  return invoke("plugin:app|name");
+}
+export function getIdentifier(): Promise<string> {
+  return invoke("plugin:app|identifier");
+}
