@@ -29,7 +29,7 @@ Bytes clean_sprite() {
 struct Entry {
     std::string name_field;  // raw field bytes, NUL padded to the width
     Bytes data;
-    std::optional<std::pair<uint32_t, uint32_t>> place;  // offset and size when not packed
+    std::optional<std::pair<uint32_t, uint32_t>> place = std::nullopt;  // offset and size when not packed
 };
 
 // Entries packed after the directory unless they say where they lie.
