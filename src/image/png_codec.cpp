@@ -24,6 +24,10 @@ bool is_png(ByteView encoded) {
     return encoded.size() >= sizeof kPngSignature && std::memcmp(encoded.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
+bool is_pnm(ByteView encoded) {
+    return encoded.size() >= 2 && encoded[0] == 'P' && (encoded[1] == '5' || encoded[1] == '6');
+}
+
 std::string spng_text(int code) { return spng_strerror(code); }
 
 std::string size_cap_text(uint64_t width, uint64_t height) {
@@ -139,14 +143,30 @@ Result<DecodedImage> decode_image(ByteView encoded) {
     auto header = read_image_header(encoded);
     if (!header) return std::move(header).take_error();
     if (!image_size_allowed(header->width, header->height)) return make_error(size_cap_text(header->width, header->height));
+    // This stb_image release reads 16-bit PNM samples in the wrong byte order and
+    // overruns its buffer when it converts them to a requested channel count.
+    if (is_pnm(encoded) && stbi_is_16_bit_from_memory(encoded.data(), int(encoded.size())))
+        return make_error("16-bit PNM images are not supported");
     int w = 0, h = 0, comp = 0;
-    stbi_uc* pixels = stbi_load_from_memory(encoded.data(), int(encoded.size()), &w, &h, &comp, 4);
+    stbi_uc* pixels = stbi_load_from_memory(encoded.data(), int(encoded.size()), &w, &h, &comp, 0);
     if (!pixels) return make_error(stb_failure());
     std::unique_ptr<stbi_uc, void (*)(void*)> owner(pixels, stbi_image_free);
     if (w <= 0 || h <= 0 || !image_size_allowed(uint32_t(w), uint32_t(h)))
         return make_error(size_cap_text(uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0))));
-    size_t size = size_t(w) * size_t(h) * 4;
-    return DecodedImage{uint32_t(w), uint32_t(h), Bytes(pixels, pixels + size)};
+    if (comp < 1 || comp > 4) return make_error("unsupported channel count " + std::to_string(comp));
+    const size_t count = size_t(w) * size_t(h);
+    DecodedImage image{uint32_t(w), uint32_t(h), Bytes(count * 4)};
+    for (size_t i = 0; i < count; ++i) {
+        const stbi_uc* p = pixels + i * size_t(comp);
+        uint8_t* q = &image.rgba[i * 4];
+        switch (comp) {
+            case 1: q[0] = q[1] = q[2] = p[0]; q[3] = 255; break;
+            case 2: q[0] = q[1] = q[2] = p[0]; q[3] = p[1]; break;
+            case 3: q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = 255; break;
+            default: q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = p[3]; break;
+        }
+    }
+    return image;
 }
 
 }  // namespace morvask::image

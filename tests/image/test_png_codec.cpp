@@ -69,6 +69,22 @@ TEST(PngCodec, DecodesOtherFormatsThroughTheSniffedDecoder) {
     EXPECT_EQ(decoded->rgba, rgba);
 }
 
+// The decoder library misreads 16-bit PNM (and once overran its buffer on one), so those
+// are refused; 8-bit grey PNM widens to RGBA.
+TEST(PngCodec, PnmDepths) {
+    std::string pgm = "P5\n2 1\n255\n\x12\xAB";
+    auto decoded = decode_image(Bytes(pgm.begin(), pgm.end()));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->rgba, (Bytes{0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}));
+
+    std::string wide = "P5\n2 1\n65535\n\x12\x34\xAB\xCD";
+    auto refused = decode_image(Bytes(wide.begin(), wide.end()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "16-bit PNM images are not supported");
+    std::string crash = "P5\n6 4\n25255\nLL\xe2\xe2iiLL\xe2\xe2iiLL88\x1a\x1aLL85\nLL\xe2\xe2\xe2LiLiii\xe2L80L\x1a\x1aLL88\x1a\x1a" "8";
+    EXPECT_FALSE(decode_image(Bytes(crash.begin(), crash.end())));
+}
+
 TEST(PngCodec, RejectsGarbageAndTruncation) {
     Bytes junk = {1, 2, 3, 4, 5};
     EXPECT_FALSE(decode_image(junk));
