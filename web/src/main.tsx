@@ -26,8 +26,14 @@ async function boot(): Promise<void> {
       ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
     },
     loadEmit: async () => (await import("./ipc/transport")).emit,
-    beforeMain: () => {
-      window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
+    beforeRoot: (role) => {
+      if (role === "main") {
+        window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
+      } else if (role === "palette" || role === "minimap") {
+        import("./windows/windows")
+          .then((w) => w.watchOwnPopoutClose(role))
+          .catch((err) => console.error(`[PaletteSync] ${role} window close handling unavailable:`, err));
+      }
     },
   });
 }

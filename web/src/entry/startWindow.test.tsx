@@ -15,7 +15,7 @@ function setup(search: string, overrides: Partial<EntryDeps> = {}) {
     rootElement: document.getElementById("root")!,
     loaders: { main: root("app root"), ipctest: root("latency test"), palette: root("palette root") },
     loadEmit: async () => emit,
-    beforeMain: vi.fn(),
+    beforeRoot: vi.fn(),
     ...overrides,
   };
   return { deps, emit };
@@ -61,16 +61,16 @@ describe("entry", () => {
       expect(await startWindow(deps)).toBe("main");
     });
     expect(deps.rootElement.textContent).toBe("app root");
-    expect(deps.beforeMain).toHaveBeenCalledOnce();
+    expect(deps.beforeRoot).toHaveBeenCalledExactlyOnceWith("main");
   });
 
-  it("shows the root of a pop-out window without the main window's set-up", async () => {
+  it("shows the root of a pop-out window after its own set-up", async () => {
     const { deps } = setup("?window=ipctest");
     await act(async () => {
       await startWindow(deps);
     });
     expect(deps.rootElement.textContent).toBe("latency test");
-    expect(deps.beforeMain).not.toHaveBeenCalled();
+    expect(deps.beforeRoot).toHaveBeenCalledExactlyOnceWith("ipctest");
   });
 
   it("leaves a window blank when its root cannot load", async () => {

@@ -16,8 +16,8 @@ export interface EntryDeps {
   loaders: Partial<Record<WindowRole, RootLoader>>;
   /** Loads the event module for the boot-error relays. */
   loadEmit: () => Promise<EmitFn>;
-  /** Runs in the main window before its root loads. */
-  beforeMain?: () => void;
+  /** Runs before the root of a main, pop-out or test window loads. */
+  beforeRoot?: (role: WindowRole) => void;
   target?: Window;
 }
 
@@ -95,7 +95,7 @@ export async function startWindow(deps: EntryDeps): Promise<WindowRole> {
       await startBotInspector(deps, target);
       break;
     default:
-      if (role === "main") deps.beforeMain?.();
+      deps.beforeRoot?.(role);
       try {
         render(deps, await loadRoot(deps, role));
       } catch (err) {

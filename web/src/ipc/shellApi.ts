@@ -2,7 +2,7 @@
 // paths, text files and the version query. Everything goes through the invoke layer; this
 // module only names the commands and shapes their arguments, so views and helpers can be
 // tested against a fake of it.
-import { invoke, listen } from "./transport";
+import { invoke, listen, transport } from "./transport";
 
 export interface WindowCreateOptions {
   url: string;
@@ -57,36 +57,61 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
+type WindowEventPayload = { label?: string; error?: string } | null;
+
+/** In the loopback backend a window is a further browser page, which the asking page opens. */
+function openBrowserPageFor(label: string, url: string): void {
+  const env = transport().env;
+  if (env.kind !== "loopback") return;
+  const fragment = new URLSearchParams({ token: env.token, label });
+  window.open(`${new URL(url, window.location.origin).href}#${fragment}`, label);
+}
+
 export const windowControl: WindowControl = {
   labels: () => invoke<string[]>("plugin:window|get_all_windows"),
   focus: (label) => invoke<void>("plugin:window|set_focus", { label }),
   async create(label, options) {
-    const settled = new Promise<void>((resolve, reject) => {
-      let unlistens: (() => void)[] = [];
-      const done = (fn: () => void) => {
-        unlistens.forEach((u) => u());
-        unlistens = [];
-        fn();
-      };
-      Promise.all([
-        listen<unknown>("window-created", (e) => {
-          if (e.payload === label) done(resolve);
-        }),
-        listen<{ label: string; error: string }>("window-creation-failed", (e) => {
-          if (e.payload?.label === label) done(() => reject(e.payload.error));
-        }),
-      ]).then((u) => (unlistens = u), reject);
-    });
-    await invoke<void>("plugin:webview|create_webview_window", { options: { label, ...options } });
-    return settled;
+    let settle!: { resolve(): void; reject(reason: unknown): void };
+    const outcome = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
+    // Listening before asking, so a notification that follows the request at once is not missed.
+    let unlistens: (() => void)[] = [];
+    unlistens = await Promise.all([
+      listen<WindowEventPayload>("window-created", (e) => {
+        if (e.payload?.label !== label) return;
+        stop();
+        openBrowserPageFor(label, options.url);
+        settle.resolve();
+      }),
+      listen<WindowEventPayload>("window-creation-failed", (e) => {
+        if (e.payload?.label !== label) return;
+        stop();
+        settle.reject(e.payload?.error ?? "Window creation failed");
+      }),
+    ]);
+    function stop() {
+      unlistens.forEach((u) => u());
+    }
+    try {
+      await invoke<void>("plugin:webview|create_webview_window", { options: { label, ...options } });
+    } catch (err) {
+      stop();
+      throw err;
+    }
+    return outcome;
   },
   close: (label) => invoke<void>("plugin:window|close", { label }),
   async onCloseRequested(label, handler) {
-    return listen<unknown>("window-close-requested", async (e) => {
-      if (e.payload !== label) return;
+    // The shell tells a window's own page that it is asked to close; the page then destroys it
+    // unless the handler prevented that.
+    return listen<WindowEventPayload>("window-close-requested", async (e) => {
+      if (e.payload?.label !== label) return;
       let prevented = false;
-      await handler({ preventDefault: () => (prevented = true) });
-      if (!prevented) await invoke<void>("plugin:window|destroy", { label });
+      try {
+        await handler({ preventDefault: () => (prevented = true) });
+      } catch (err) {
+        console.error("[Window] close handling failed:", err);
+      }
+      if (!prevented) await invoke<void>("plugin:window|destroy", { label }).catch(() => {});
     });
   },
   outerPosition: (label) => invoke<{ x: number; y: number }>("plugin:window|outer_position", { label }),

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CloseRequest, WindowControl, WindowCreateOptions } from "../ipc/shellApi";
 import { handleMainCloseRequest } from "./mainWindowClose";
-import { closePopout, MINIMAP_POPOUT, openPopout, PALETTE_POPOUT, type PopoutDeps } from "./popouts";
+import { closePopout, MINIMAP_POPOUT, openPopout, PALETTE_POPOUT, watchPopoutClose, type PopoutDeps } from "./popouts";
 
 /** An in-memory shell: windows by label, a close-request hook per label. */
 function fakeShell() {
@@ -81,6 +81,7 @@ describe("pop-out windows", () => {
     const shell = fakeShell();
     await openPopout(MINIMAP_POPOUT, shell.deps);
     expect(shell.broadcasts).toEqual([["MINIMAP_POPOUT_STATE_CHANGED", true], ["REQUEST_SYNC"]]);
+    await watchPopoutClose(MINIMAP_POPOUT, shell.deps); // what the pop-out's page does when it starts
     Object.assign(shell.geometry, { x: 300, y: 120, width: 640, height: 560, scale: 2 });
     expect(await shell.userCloses("minimap")).toBe(false);
     expect(JSON.parse(localStorage.getItem("minimap_window_pos")!)).toEqual({ x: 150, y: 60, width: 320, height: 280 });

@@ -96,9 +96,14 @@ export function withCreationTimeout<T>(pending: Promise<T>, ms = WINDOW_CREATION
   });
 }
 
-async function saveGeometryOnClose(spec: PopoutSpec, deps: PopoutDeps): Promise<void> {
+/**
+ * Run by the pop-out's own page (the shell tells only a window's own page that it is asked to
+ * close): on the close request, remembers where and how large the window was and clears the
+ * popped-out flag.
+ */
+export async function watchPopoutClose(spec: PopoutSpec, deps: PopoutDeps): Promise<() => void> {
   const { windows } = deps;
-  const unlisten = await windows.onCloseRequested(spec.label, async () => {
+  return windows.onCloseRequested(spec.label, async () => {
     try {
       // The shell reports physical pixels; the creation options take logical ones.
       const [pos, size, scale] = await Promise.all([
@@ -118,7 +123,6 @@ async function saveGeometryOnClose(spec: PopoutSpec, deps: PopoutDeps): Promise<
       console.error(`[PaletteSync] Failed to save ${spec.label} window geometry:`, err);
     }
     setPoppedOut(spec, deps, false);
-    unlisten();
   });
 }
 
@@ -151,7 +155,6 @@ export async function openPopout(spec: PopoutSpec, deps: PopoutDeps): Promise<st
       options.y = saved.y;
     }
     await withCreationTimeout(windows.create(spec.label, options));
-    await saveGeometryOnClose(spec, deps);
   } catch (err) {
     console.error(spec.logPrefix, err);
     return null;

@@ -9,6 +9,7 @@ import {
   openPopout,
   PALETTE_POPOUT,
   storedPoppedOut,
+  watchPopoutClose,
   type PopoutDeps,
 } from "./popouts";
 
@@ -25,3 +26,8 @@ export const isMinimapWindowOpen = () => isPopoutOpen(MINIMAP_POPOUT, deps);
 export const getMinimapIsPoppedOut = () => storedPoppedOut(MINIMAP_POPOUT);
 
 export const openIpcTest = () => openIpcTestWindow(windowControl);
+
+/** Run in a pop-out window's own page: saves its geometry and clears its flag when it closes. */
+export function watchOwnPopoutClose(label: "palette" | "minimap"): Promise<() => void> {
+  return watchPopoutClose(label === "palette" ? PALETTE_POPOUT : MINIMAP_POPOUT, deps);
+}

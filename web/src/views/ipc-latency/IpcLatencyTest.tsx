@@ -27,6 +27,7 @@ export default function IpcLatencyTest() {
   );
   const [readings, setReadings] = useState<Readings>(emptyReadings);
   const [log, setLog] = useState<string[]>([]);
+  const logView = useRef<HTMLPreElement>(null);
 
   const tick = useCallback((id: MeasureId, now: number) => {
     const meter = meters.current[id];
@@ -68,6 +69,12 @@ export default function IpcLatencyTest() {
     };
   }, [tick]);
 
+  // Newest lines stay in sight.
+  useEffect(() => {
+    const view = logView.current;
+    if (view) view.scrollTop = view.scrollHeight;
+  }, [log]);
+
   const reset = () => {
     Object.values(meters.current).forEach(resetMax);
     setLog([]);
@@ -104,10 +111,10 @@ export default function IpcLatencyTest() {
         Reset, then drag with the left mouse button over the window for about 8 s and read the maximum. Reset again, repeat with
         the middle button, and compare.
       </p>
-      <DotsCanvas />
-      <pre data-testid="gap-log" className="min-h-16 flex-1 overflow-auto rounded bg-black/40 p-2 text-xs text-gray-300">
+      <pre ref={logView} data-testid="gap-log" className="h-24 shrink-0 overflow-auto rounded bg-black/40 p-2 text-xs text-gray-300">
         {log.join("\n")}
       </pre>
+      <DotsCanvas />
     </div>
   );
 }
