@@ -74,8 +74,14 @@ function readGeometry(key: string): Partial<WindowGeometry> {
   return out;
 }
 
+/** Pop-out windows have no toasts of their own, so a refused write is only logged. */
+function store(key: string, value: string): void {
+  const failure = writeSetting(key, value);
+  if (failure) console.error(`[PaletteSync] Failed to store ${key}:`, failure);
+}
+
 function setPoppedOut(spec: PopoutSpec, deps: PopoutDeps, value: boolean): void {
-  writeSetting(spec.flagKey, String(value));
+  store(spec.flagKey, String(value));
   deps.broadcast(spec.stateMessage, value);
 }
 
@@ -118,7 +124,7 @@ export async function watchPopoutClose(spec: PopoutSpec, deps: PopoutDeps): Prom
         width: Math.round(size.width / s),
         height: Math.round(size.height / s),
       };
-      writeSetting(spec.geometryKey, JSON.stringify(geometry));
+      store(spec.geometryKey, JSON.stringify(geometry));
     } catch (err) {
       console.error(`[PaletteSync] Failed to save ${spec.label} window geometry:`, err);
     }
