@@ -107,7 +107,8 @@ Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts
     entries.reserve(static_cast<size_t>(records));
     for (const BloRecord& r : walk_blo_records(directory, version))
         entries[unicode_lowercase(r.name)] = EntrySpan{r.offset, r.size};  // later records win
-    return BloHandle(std::make_shared<MappedBloArchive>(fd, stamp, version, std::move(directory), std::move(entries)));
+    ::close(fd);
+    return BloHandle(std::make_shared<MappedBloArchive>(path, stamp, version, std::move(directory), std::move(entries)));
 }
 
 // Appends U+FFFD.
@@ -115,13 +116,13 @@ void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 
 }  // namespace
 
-MappedBloArchive::MappedBloArchive(int fd, FileStamp stamp, uint32_t version, Bytes directory,
+MappedBloArchive::MappedBloArchive(std::string path, FileStamp stamp, uint32_t version, Bytes directory,
                                    std::unordered_map<std::string, EntrySpan> entries)
-    : fd_(fd), stamp_(stamp), version_(version), directory_(std::move(directory)), entries_(std::move(entries)) {}
-
-MappedBloArchive::~MappedBloArchive() {
-    if (fd_ >= 0) ::close(fd_);
-}
+    : path_(std::move(path)),
+      stamp_(stamp),
+      version_(version),
+      directory_(std::move(directory)),
+      entries_(std::move(entries)) {}
 
 std::optional<EntrySpan> MappedBloArchive::find_entry(std::string_view name) const {
     auto it = entries_.find(unicode_lowercase(name));
@@ -132,14 +133,19 @@ std::optional<EntrySpan> MappedBloArchive::find_entry(std::string_view name) con
 std::optional<Bytes> MappedBloArchive::entry_bytes(uint64_t offset, uint64_t size) const {
     if (offset + size > stamp_.size) return std::nullopt;  // both widened from u32: no overflow
     Bytes out(static_cast<size_t>(size));
-    int error = 0;
-    if (size > 0 && !pread_exact(fd_, out.data(), size, offset, error)) return std::nullopt;
+    if (size > 0 && !read_at(offset, out.data(), size)) return std::nullopt;
     return out;
 }
 
 bool MappedBloArchive::read_at(uint64_t offset, uint8_t* out, uint64_t count) const {
+    if (offset + count > stamp_.size) return false;
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
     int error = 0;
-    return pread_exact(fd_, out, count, offset, error);
+    bool ok = ::fstat(fd, &st) == 0 && stamp_of(st) == stamp_ && pread_exact(fd, out, count, offset, error);
+    ::close(fd);
+    return ok;
 }
 
 std::optional<FileStamp> stat_file_stamp(const std::string& path) {

@@ -2,10 +2,12 @@
 // The archive browser's own lenient BLO reader and the process-wide table of opened
 // archives. Every command that reads entries of an archive goes through open_blo_cached.
 //
-// An opened archive keeps its file descriptor and reads entries with pread, so a file
-// that another program truncates or replaces while we hold it gives an error text, never
-// a fault. Each open compares the file's identity, size and times with those recorded at
-// the first open and opens the file afresh when they differ.
+// An opened archive keeps its directory in memory and reads entries with pread from the
+// file, checking first that it is still the file state the directory was read from; a
+// file that another program truncates or replaces gives an error text, never a fault
+// (as a memory mapping would), and no descriptor stays open between reads. Each open
+// through the table compares the file's identity, size and times with those recorded and
+// reads the file afresh when they differ.
 
 #include <cstdint>
 #include <memory>
@@ -61,11 +63,8 @@ struct EntrySpan {
 // descriptor is closed when the last holder lets go.
 class MappedBloArchive {
 public:
-    MappedBloArchive(int fd, FileStamp stamp, uint32_t version, Bytes directory,
+    MappedBloArchive(std::string path, FileStamp stamp, uint32_t version, Bytes directory,
                      std::unordered_map<std::string, EntrySpan> entries);
-    ~MappedBloArchive();
-    MappedBloArchive(const MappedBloArchive&) = delete;
-    MappedBloArchive& operator=(const MappedBloArchive&) = delete;
 
     uint32_t version() const { return version_; }
     // Length of the file when it was opened.
@@ -78,14 +77,14 @@ public:
 
     // Looks the name up after lower-casing it; the name is not cut at a NUL.
     std::optional<EntrySpan> find_entry(std::string_view name) const;
-    // The entry's bytes; nothing when offset + size passes the file's length (also when
-    // the file shrank since it was opened).
+    // The entry's bytes; nothing when offset + size passes the file's length, or when the
+    // file is no longer the one the directory was read from.
     std::optional<Bytes> entry_bytes(uint64_t offset, uint64_t size) const;
-    // Reads `count` bytes at `offset` into `out`; false when the file ends first or fails.
+    // Reads `count` bytes at `offset` into `out`, under the same checks.
     bool read_at(uint64_t offset, uint8_t* out, uint64_t count) const;
 
 private:
-    int fd_;
+    std::string path_;
     FileStamp stamp_;
     uint32_t version_;
     Bytes directory_;

@@ -17,7 +17,7 @@
 namespace morvask::archive {
 namespace {
 
-constexpr uint64_t kCopyChunk = 1024 * 1024;
+constexpr uint64_t kCopyChunk = 8 * 1024 * 1024;
 
 // Creates or truncates the file; folders are not created.
 int create_output_file(const std::string& path) {

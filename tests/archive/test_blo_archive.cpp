@@ -114,9 +114,9 @@ TEST_F(BloArchiveTest, UnchangedFileAnswersTheSameHandleChangedFileIsReopened) {
     EXPECT_NE(first->get(), after->get());
     auto a = (*after)->find_entry("a.zpk");
     EXPECT_EQ(*(*after)->entry_bytes(a->offset, a->size), bytes_of("new!"));
-    // The old handle still reads what it opened (its descriptor holds the old file).
+    // A handle still held from before refuses to read bytes the file no longer holds.
     auto old = (*first)->find_entry("a.zpk");
-    EXPECT_EQ(*(*first)->entry_bytes(old->offset, old->size), bytes_of("old"));
+    EXPECT_FALSE((*first)->entry_bytes(old->offset, old->size));
 }
 
 TEST_F(BloArchiveTest, FileTruncatedWhileHeldGivesOutOfBoundsNotAFault) {
@@ -197,4 +197,24 @@ TEST_F(BloArchiveTest, ModificationTimes) {
     EXPECT_EQ(both[0].second, std::optional<uint64_t>(1700000000987ull));
     EXPECT_EQ(both[1].second, std::nullopt);
     EXPECT_TRUE(get_blo_mtimes({}).empty());
+}
+
+TEST_F(BloArchiveTest, TableHoldsNoDescriptorsBetweenReads) {
+    auto open_descriptors = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    std::vector<BloHandle> held;
+    size_t before = open_descriptors();
+    for (int i = 0; i < 50; ++i) {
+        std::string path = dir.file("many" + std::to_string(i) + ".blo");
+        write_file(path, make_blo(2, {{"a.zpk", bytes_of("a")}}));
+        auto handle = open_blo_cached(path);
+        ASSERT_TRUE(handle);
+        auto span = (*handle)->find_entry("a.zpk");
+        EXPECT_EQ(*(*handle)->entry_bytes(span->offset, span->size), bytes_of("a"));
+        held.push_back(*handle);
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
