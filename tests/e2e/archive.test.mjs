@@ -344,3 +344,32 @@ test("extraction fills the entry cache that the set-up hook prepared", async () 
   assert.ok(stats.value[0] >= 1, `cache records: ${JSON.stringify(stats.value)}`);
   assert.deepEqual(await invokeInPage(page, server, "flush_zpk_cache"), { status: 200, value: null });
 });
+
+test("file times, categories, exports and the table commands answer their JSON shapes", async () => {
+  const missing = join(folder, "missing.blo");
+  const times = await invokeInPage(page, server, "get_blo_mtimes", { bloPaths: [archivePath, missing] });
+  assert.equal(times.value.length, 2);
+  assert.equal(times.value[0][0], archivePath);
+  assert.equal(typeof times.value[0][1], "number");
+  assert.deepEqual(times.value[1], [missing, null]);
+
+  const categories = await invokeInPage(page, server, "get_blo_categories_batch", { bloPaths: [missing] });
+  assert.deepEqual(categories.value, [{ blo_path: missing, mtime: null, categories: [] }]);
+
+  const out = join(folder, "exported");
+  const bulk = await invokeInPage(page, server, "export_blo_entries_bulk", {
+    bloPath: archivePath,
+    entries: ["hero.zpk", "../escape.zpk", "ghost.zpk", "boom.wav"],
+    outputDir: out,
+  });
+  assert.deepEqual(bulk.value, ["hero.zpk", "boom.wav"]);
+
+  assert.deepEqual(await invokeInPage(page, server, "clear_blo_cache"), { status: 200, value: null });
+  const refused = await invokeInPage(page, server, "extract_zpk_thumbnail", {
+    bloPath: archivePath,
+    entryName: "hero.zpk",
+    frameIndex: -1,
+    maxSize: 8,
+  });
+  assert.equal(refused.status, 400);
+});
