@@ -55,7 +55,11 @@ describe("window control over the shell's window plugin", () => {
     const open = vi.spyOn(window, "open").mockImplementation(() => null);
     invoke.mockImplementation(async () => queueMicrotask(() => fire("window-created", { label: "ipctest" })));
     await windowControl.create("ipctest", { url: "/?window=ipctest", title: "IPC Latency Test", width: 520, height: 480 });
-    expect(open).toHaveBeenCalledWith(`${window.location.origin}/?window=ipctest#token=t0k&label=ipctest`, "ipctest");
+    expect(open).toHaveBeenCalledWith(
+      `${window.location.origin}/?window=ipctest#token=t0k&label=ipctest`,
+      "ipctest",
+      "popup,width=520,height=480",
+    );
   });
 
   it("destroys the window after a close request unless the handler prevents it", async () => {

@@ -1,8 +1,12 @@
-// The shell's plugin commands that the foundation of the front end uses: windows, dialogs,
-// paths, text files and the version query. Everything goes through the invoke layer; this
-// module only names the commands and shapes their arguments, so views and helpers can be
-// tested against a fake of it.
-import { invoke, listen, transport } from "./transport";
+// What the foundation of the front end uses of the shell's plugins (windows, dialogs, paths,
+// text files, the version query), behind small interfaces that helpers and views can be
+// tested against.
+import { getVersion } from "./plugins/app";
+import * as dialog from "./plugins/dialog";
+import * as fs from "./plugins/fs";
+import * as opener from "./plugins/opener";
+import * as path from "./plugins/path";
+import { AppWindow } from "./plugins/window";
 
 export interface WindowCreateOptions {
   url: string;
@@ -57,94 +61,42 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
-type WindowEventPayload = { label?: string; error?: string } | null;
-
-/** In the loopback backend a window is a further browser page, which the asking page opens. */
-function openBrowserPageFor(label: string, url: string): void {
-  const env = transport().env;
-  if (env.kind !== "loopback") return;
-  const fragment = new URLSearchParams({ token: env.token, label });
-  window.open(`${new URL(url, window.location.origin).href}#${fragment}`, label);
-}
-
 export const windowControl: WindowControl = {
-  labels: () => invoke<string[]>("plugin:window|get_all_windows"),
-  focus: (label) => invoke<void>("plugin:window|set_focus", { label }),
-  async create(label, options) {
-    let settle!: { resolve(): void; reject(reason: unknown): void };
-    const outcome = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
-    // Listening before asking, so a notification that follows the request at once is not missed.
-    let unlistens: (() => void)[] = [];
-    unlistens = await Promise.all([
-      listen<WindowEventPayload>("window-created", (e) => {
-        if (e.payload?.label !== label) return;
-        stop();
-        openBrowserPageFor(label, options.url);
-        settle.resolve();
-      }),
-      listen<WindowEventPayload>("window-creation-failed", (e) => {
-        if (e.payload?.label !== label) return;
-        stop();
-        settle.reject(e.payload?.error ?? "Window creation failed");
-      }),
-    ]);
-    function stop() {
-      unlistens.forEach((u) => u());
-    }
-    try {
-      await invoke<void>("plugin:webview|create_webview_window", { options: { label, ...options } });
-    } catch (err) {
-      stop();
-      throw err;
-    }
-    return outcome;
+  labels: async () => (await AppWindow.getAll()).map((w) => w.label),
+  focus: (label) => new AppWindow(label).setFocus(),
+  create: async (label, options) => {
+    await AppWindow.create(label, options);
   },
-  close: (label) => invoke<void>("plugin:window|close", { label }),
-  async onCloseRequested(label, handler) {
-    // The shell tells a window's own page that it is asked to close; the page then destroys it
-    // unless the handler prevented that.
-    return listen<WindowEventPayload>("window-close-requested", async (e) => {
-      if (e.payload?.label !== label) return;
-      let prevented = false;
+  close: (label) => new AppWindow(label).close(),
+  onCloseRequested: (label, handler) =>
+    new AppWindow(label).onCloseRequested(async (request) => {
       try {
-        await handler({ preventDefault: () => (prevented = true) });
+        await handler(request);
       } catch (err) {
         console.error("[Window] close handling failed:", err);
       }
-      if (!prevented) await invoke<void>("plugin:window|destroy", { label }).catch(() => {});
-    });
-  },
-  outerPosition: (label) => invoke<{ x: number; y: number }>("plugin:window|outer_position", { label }),
-  outerSize: (label) => invoke<{ width: number; height: number }>("plugin:window|outer_size", { label }),
-  scaleFactor: (label) => invoke<number>("plugin:window|scale_factor", { label }),
+    }),
+  outerPosition: (label) => new AppWindow(label).outerPosition(),
+  outerSize: (label) => new AppWindow(label).outerSize(),
+  scaleFactor: (label) => new AppWindow(label).scaleFactor(),
 };
 
 /** The open dialog: a path, a list of paths with `multiple`, or null when the user cancelled. */
 export function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
-  return invoke<string | string[] | null>("plugin:dialog|open", { options });
+  return dialog.open(options);
 }
 
 /** The ask dialog with two buttons; true when the first (ok) button was chosen. */
 export function askDialog(message: string, options: AskDialogOptions): Promise<boolean> {
-  return invoke<boolean>("plugin:dialog|ask", { message, ...options });
+  return dialog.ask(message, options);
 }
 
-export function appVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
-}
-
-export function readTextFile(path: string): Promise<string> {
-  return invoke<string>("plugin:fs|read_text_file", { path });
-}
+export const appVersion = getVersion;
+export const readTextFile = fs.readTextFile;
+export const openUrl = opener.openUrl;
 
 export function pathJoin(paths: string[]): Promise<string> {
-  return invoke<string>("plugin:path|join", { paths });
+  return path.join(...paths);
 }
 
-export function pathDirname(path: string): Promise<string> {
-  return invoke<string>("plugin:path|dirname", { path });
-}
-
-export function openUrl(url: string): Promise<void> {
-  return invoke<void>("plugin:opener|open_url", { url });
-}
+export const pathDirname = path.dirname;
