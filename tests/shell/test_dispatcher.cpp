@@ -49,9 +49,9 @@ protected:
     }
 
     void add_test_commands() {
-        table_.add(sync_command("read_file_bytes", [](const std::string& path) { return RawBytes{Bytes(path.begin(), path.end())}; },
-                                arg<std::string>("path")));
-        table_.add(sync_command("find_files_recursive",
+        table_.add(sync_command("echo_bytes", [](const std::string& text) { return RawBytes{Bytes(text.begin(), text.end())}; },
+                                arg<std::string>("text")));
+        table_.add(sync_command("typed_optional",
                                 [](const std::string&, std::optional<uint32_t> depth) {
                                     return depth ? Json(*depth) : Json("none");
                                 },
@@ -154,10 +154,11 @@ TEST_F(Dispatcher, ValuesAreDecodedByTheirTypeRules) {
     struct Case { std::string name, body; std::string answer; };  // answer "" means refused
     const Case cases[] = {
         {"read_file_bytes", R"({"path":null})", ""},
-        {"find_files_recursive", R"({"dir":"/d"})", "\"none\""},
-        {"find_files_recursive", R"({"dir":"/d","maxDepth":null})", "\"none\""},
-        {"find_files_recursive", R"({"dir":"/d","maxDepth":2})", "2"},
-        {"find_files_recursive", R"({"dir":"/d","maxDepth":-1})", ""},
+        {"typed_optional", R"({"dir":"/d"})", "\"none\""},
+        {"typed_optional", R"({"dir":"/d","maxDepth":null})", "\"none\""},
+        {"typed_optional", R"({"dir":"/d","maxDepth":2})", "2"},
+        {"typed_optional", R"({"dir":"/d","maxDepth":-1})", ""},
+        {"find_files_recursive", R"({"directory":"/d","extension":"png","maxDepth":-1})", ""},
         {"typed_u8", R"({"v":255})", "255"},
         {"typed_u8", R"({"v":256})", ""},
         {"typed_u32", R"({"v":3})", "3"},
@@ -212,7 +213,7 @@ TEST_F(Dispatcher, RawBodies) {
 }
 
 TEST_F(Dispatcher, AnswersAsJsonBytesOrText) {
-    Answer bytes = call("read_file_bytes", R"({"path":"abc"})");
+    Answer bytes = call("echo_bytes", R"({"text":"abc"})");
     EXPECT_EQ(bytes.kind, AnswerKind::bytes);
     EXPECT_EQ(bytes.bytes, (Bytes{'a', 'b', 'c'}));
     EXPECT_EQ(error_of(call("failing_body", "{}")), "Failed to do it: because");
