@@ -7,8 +7,10 @@ namespace morvask {
 void SystemClock::sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
 
 SystemClock& system_clock() {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: detached threads (heartbeats, the event pump) may still sleep on it
+    // while the process exits.
+    static SystemClock* clock = new SystemClock;
+    return *clock;
 }
 
 }  // namespace morvask
