@@ -194,7 +194,7 @@ TEST_F(ImageCommands, SaveTempPngWritesIntoThePrivateFolderOnly) {
     EXPECT_EQ(fs::path(written).filename(), "shot.png");
     EXPECT_THAT(fs::path(written).parent_path().filename().string(), StartsWith("morvask-zpk-studio-"));
     EXPECT_EQ(content(written), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
-    fs::remove(written);
+    fs::remove_all(fs::path(written).parent_path());  // made again on the next call
 
     EXPECT_THAT(value(call("save_temp_png", {{"base64Data", "iVBORw0KGgo"}, {"filename", "x.png"}})).get<std::string>(),
                 StartsWith("Failed to decode base64: "));
