@@ -27,7 +27,15 @@ const char* kPage = R"HTML(<!doctype html>
 <body>
 <a id="blank" href="https://example.com/elsewhere" target="_blank">out</a>
 <script>
-(async () => {
+if (location.search.includes("window=bothost")) {
+  // A hidden window's timers must keep their pace (the bot host runs hidden).
+  let ticks = 0;
+  const start = performance.now();
+  const id = setInterval(() => {
+    ticks++;
+    if (performance.now() - start > 1000) { clearInterval(id); document.title = "ticks:" + ticks + ":" + document.visibilityState; }
+  }, 10);
+} else (async () => {
   const bridge = window.__MORVASK_IPC__;
   const events = [];
   bridge.dispatch = (list) => { for (const m of list) events.push(m.payload); document.title = "events:" + events.join(","); };
@@ -149,6 +157,7 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
     Json palette_size, palette_position;
     std::string main_uri_after_click;
     std::vector<std::string> labels_after_click;
+    std::string hidden_title, hidden_visible;
 
     native::NativeOptions options;
     options.open_url = [&opened_urls](const std::string& url) { opened_urls.push_back("policy:" + url); };
@@ -204,7 +213,16 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
                                       poll([&] { return !opened_urls.empty(); }, [&, control, view] {
                                           main_uri_after_click = webkit_web_view_get_uri(view);
                                           labels_after_click = control.host().window_labels();
-                                          control.quit(0);
+                                          Answer hidden = route_call(
+                                              app, "plugin:webview|create_webview_window",
+                                              R"({"options":{"label":"bot-host","url":"/?window=bothost","width":520,"height":160,"visible":false}})");
+                                          EXPECT_EQ(hidden.json, "null") << hidden.json;
+                                          WebKitWebView* bot = control.web_view("bot-host");
+                                          poll([bot] { return title_of(bot).rfind("ticks:", 0) == 0; }, [&, control, bot] {
+                                              hidden_title = title_of(bot);
+                                              hidden_visible = route_call(app, "plugin:window|is_visible", R"({"label":"bot-host"})").json;
+                                              control.quit(0);
+                                          });
                                       });
                                   });
                          }));
@@ -223,5 +241,8 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
     EXPECT_EQ(main_uri_after_click, "app://localhost/index.html");
     EXPECT_EQ(labels_after_click, (std::vector<std::string>{"main", "palette"}));
     EXPECT_EQ(opened_urls, (std::vector<std::string>{"https://example.com/elsewhere"}));
+    EXPECT_EQ(hidden_visible, "false");
+    int ticks = hidden_title.size() > 6 ? std::atoi(hidden_title.c_str() + 6) : 0;
+    EXPECT_GT(ticks, 40) << "timers of a hidden window are not throttled: " << hidden_title;
     std::filesystem::remove_all(data_dir);
 }

@@ -562,8 +562,8 @@ void NativeBackend::setup_context() {
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
         std::string_view id = webkit_feature_get_identifier(feature);
-        if (id == "HiddenPageDOMTimerThrottlingEnabled" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
-            id == "HiddenPageCSSAnimationSuspensionEnabled" || id == "ShouldTakeNearSuspendedAssertions")
+        if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
+            id == "HiddenPageCSSAnimationSuspension")
             webkit_settings_set_feature_enabled(settings_, feature, FALSE);
     }
     webkit_feature_list_unref(features);
