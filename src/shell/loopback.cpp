@@ -149,11 +149,15 @@ public:
 
     // ---- WindowHost ----
     Result<void> create_window(const WindowOptions& options) override {
-        if (!valid_label(options.label)) return make_error("invalid window label: " + options.label);
+        auto refuse = [&](std::string error) -> Result<void> {
+            app_.handle().emit("window-creation-failed", Json{{"label", options.label}, {"error", error}});
+            return make_error(std::move(error));
+        };
+        if (!valid_label(options.label)) return refuse("invalid window label: " + options.label);
         {
             std::lock_guard guard(windows_mutex_);
             if (windows_.count(options.label))
-                return make_error("a window with label `" + options.label + "` already exists");
+                return refuse("a window with label `" + options.label + "` already exists");
             LoopbackWindow window;
             window.options = options;
             window.visible = options.visible;

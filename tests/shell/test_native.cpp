@@ -211,6 +211,12 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
                                       webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr,
                                                                           nullptr, nullptr, nullptr);
                                       poll([&] { return !opened_urls.empty(); }, [&, control, view] {
+                                          // A page that tries to go to another origin stays where it is.
+                                          webkit_web_view_evaluate_javascript(
+                                              view, "location.href = 'https://example.com/away'", -1, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr);
+                                          auto waited = std::make_shared<int>(0);
+                                          poll([waited] { return ++*waited > 10; }, [&, control, view] {
                                           main_uri_after_click = webkit_web_view_get_uri(view);
                                           labels_after_click = control.host().window_labels();
                                           Answer hidden = route_call(
@@ -222,6 +228,7 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
                                               hidden_title = title_of(bot);
                                               hidden_visible = route_call(app, "plugin:window|is_visible", R"({"label":"bot-host"})").json;
                                               control.quit(0);
+                                          });
                                           });
                                       });
                                   });
@@ -240,7 +247,10 @@ TEST(NativeBackend, ServesThePageRoundTripsCallsAndOpensWindowsWhereAsked) {
     EXPECT_EQ(palette_position, Json::parse(R"({"x":50,"y":60})"));
     EXPECT_EQ(main_uri_after_click, "app://localhost/index.html");
     EXPECT_EQ(labels_after_click, (std::vector<std::string>{"main", "palette"}));
-    EXPECT_EQ(opened_urls, (std::vector<std::string>{"https://example.com/elsewhere"}));
+    // The "_blank" link went through the opener's page script; the navigation away was
+    // refused by the web view and handed to the desktop instead.
+    EXPECT_EQ(opened_urls,
+              (std::vector<std::string>{"https://example.com/elsewhere", "policy:https://example.com/away"}));
     EXPECT_EQ(hidden_visible, "false");
     int ticks = hidden_title.size() > 6 ? std::atoi(hidden_title.c_str() + 6) : 0;
     EXPECT_GT(ticks, 40) << "timers of a hidden window are not throttled: " << hidden_title;
