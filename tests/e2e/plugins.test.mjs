@@ -23,9 +23,11 @@ after(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-async function openPage(query, fragment = "") {
+// A page of the program's origin that runs none of the front end's code, so only the test
+// speaks for the window (the real pop-out pages answer close requests themselves).
+async function openPage() {
   const page = await browser.context.newPage();
-  await page.goto(`${server.origin}/${query}#token=${server.token}${fragment}`);
+  await page.goto(`${server.origin}/e2e-blank`);
   return page;
 }
 
@@ -67,7 +69,7 @@ const received = (page, predicate) =>
   }, predicate.toString());
 
 test("a pop-out window gets events from main, prevents its close request and answers it", async () => {
-  const main = await openPage("");
+  const main = await openPage();
   await subscribe(main, "main", ["window-created", "window-destroyed"]);
   const created = await invokeInPage(main, server, "plugin:webview|create_webview_window", {
     options: { label: "palette", url: "/?window=palette", title: "ZPK Palette", width: 400, height: 500, minWidth: 300, minHeight: 300 },
@@ -83,7 +85,7 @@ test("a pop-out window gets events from main, prevents its close request and ans
   assert.deepEqual(again, { status: 400, error: "a window with label `palette` already exists" });
 
   // The page that asked opens the window as a further browser page.
-  const palette = await openPage("?window=palette");
+  const palette = await openPage();
   await subscribe(palette, "palette", ["probe", "window-close-requested"]);
   assert.deepEqual((await invokeInPage(main, server, "plugin:window|get_all_windows")).value, ["main", "palette"]);
   assert.deepEqual((await invokeInPage(main, server, "plugin:window|outer_size", { label: "palette" })).value, {
@@ -126,7 +128,7 @@ test("files are read through the fs plugin, with the path made canonical first",
   const file = join(folder, "notes.txt");
   writeFileSync(file, "hello from disk");
   symlinkSync(file, join(folder, "link.txt"));
-  const main = await openPage("");
+  const main = await openPage();
   assert.deepEqual(await invokeInPage(main, server, "plugin:fs|read_text_file", { path: file }), {
     status: 200,
     value: "hello from disk",
@@ -145,7 +147,7 @@ test("files are read through the fs plugin, with the path made canonical first",
 });
 
 test("plugin commands are checked against the window's capability; the application's own are not", async () => {
-  const page = await openPage("", "&label=stranger");
+  const page = await openPage();
   const plugin = await invokeInPage(page, server, "plugin:fs|exists", { path: folder }, "stranger");
   assert.deepEqual(plugin, {
     status: 400,
@@ -163,7 +165,7 @@ test("plugin commands are checked against the window's capability; the applicati
 test("the asset protocol serves local files by path to pages holding the token", async () => {
   const file = join(folder, "picture one.svg");
   writeFileSync(file, '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>');
-  const page = await openPage("");
+  const page = await openPage();
   const result = await page.evaluate(
     async ({ path, folder, token }) => {
       const get = async (url) => {

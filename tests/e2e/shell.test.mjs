@@ -14,11 +14,11 @@ after(async () => {
   await browser?.close();
 });
 
-// Opens a page of the program as window `label` (a query "?window=<label>").
+// Opens a page of the program's origin for window `label`. It runs none of the front end's
+// code, so only the test speaks for the window: it names the label in every call and socket.
 async function openWindow(server, label = "main") {
   const page = await browser.context.newPage();
-  const query = label === "main" ? "" : `?window=${label}`;
-  await page.goto(`${server.origin}/${query}#token=${server.token}`);
+  await page.goto(`${server.origin}/e2e-blank?window=${label}`);
   return page;
 }
 
@@ -242,6 +242,36 @@ describe("windows", () => {
         }, count);
       assert.deepEqual(await received(palette, 3), ["for palette", "for palette again", "for all"]);
       assert.deepEqual(await received(main, 2), ["for main", "for all"]);
+    } finally {
+      await server.stop();
+    }
+  });
+});
+
+describe("embedded front end", () => {
+  test("the page and its assets are served from the program, '/' with any query is index.html", async () => {
+    const server = await startServer();
+    try {
+      const get = async (path) => {
+        const r = await fetch(`${server.origin}${path}`);
+        return { status: r.status, type: r.headers.get("Content-Type"), text: await r.text() };
+      };
+      const root = await get("/");
+      assert.equal(root.status, 200);
+      assert.equal(root.type, "text/html; charset=utf-8");
+      assert.match(root.text, /<div id="root">/);
+      assert.match(root.text, /__MORVASK_IPC__/, "the page's bootstrap is in the head");
+      const palette = await get("/?window=palette");
+      assert.equal(palette.text, root.text);
+      const index = await get("/index.html");
+      assert.equal(index.text, root.text);
+      const script = root.text.match(/src="(\/assets\/[^"]+\.js)"/);
+      assert.ok(script, "index.html loads a script from /assets/");
+      const asset = await get(script[1]);
+      assert.equal(asset.status, 200);
+      assert.equal(asset.type, "text/javascript; charset=utf-8");
+      assert.equal((await get("/INDEX.html")).status, 404);
+      assert.equal((await get("/assets/")).status, 404);
     } finally {
       await server.stop();
     }
