@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "image/file_io.h"
+#include "base/file_io.h"
 #include "image/image_converter.h"
 #include "image/png_codec.h"
 #include "image/seamless_blend.h"
@@ -69,7 +69,7 @@ void BM_PngquantReference(benchmark::State& state) {
     const fs::path dir = dir_pattern;
     const std::string input = (dir / "in.png").string(), output = (dir / "out.png").string();
     auto png = image::encode_png_rgba(kSide, kSide, test_image().rgba);
-    if (!png || !image::write_file_replacing(input, *png)) {
+    if (!png || !write_file_atomically(input, *png)) {
         state.SkipWithError("cannot write the input PNG");
         return;
     }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "base/file_io.h"
 #include "formats/blo.h"
-#include "formats/file_io.h"
 #include "formats/utf8_text.h"
 #include "formats/zpk_lint.h"
 #include "formats/zpk_writer.h"
@@ -21,7 +21,7 @@ using std::optional;
 using std::string;
 
 Result<Bytes> read_for_lint(const string& path) {
-    Result<Bytes> bytes = formats::read_whole_file(path);
+    Result<Bytes> bytes = read_whole_file(path);
     if (!bytes) return make_error("Failed to read file: " + bytes.error());
     return bytes;
 }
@@ -45,7 +45,7 @@ optional<string> utf8_component(const std::filesystem::path& component) {
 Result<string> convert_bmp_to_zpk(const string& input_path, const string& output_path,
                                   const formats::ZpkConvertParams& params) {
     if (!metadata_readable(input_path)) return make_error("Input file does not exist: " + input_path);
-    Result<Bytes> bmp = formats::read_whole_file(input_path);
+    Result<Bytes> bmp = read_whole_file(input_path);
     if (!bmp) return make_error("Failed to read BMP: " + bmp.error());
     Result<Bytes> sprite = formats::build_zpk_from_bmp(*bmp, params);
     if (!sprite) return std::move(sprite).take_error();

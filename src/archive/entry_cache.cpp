@@ -1,17 +1,13 @@
 #include "archive/entry_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <openssl/evp.h>
 
+#include "base/file_io.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/os_error.h"
@@ -48,44 +44,16 @@ Result<CacheDir> current_dir() {
     return **guard;
 }
 
-// A name no other writer uses at the same time, for the write-then-rename step.
-std::string temp_name(const std::string& base) {
-    static std::atomic<uint64_t> counter{0};
-    return base + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
-}
-
-// Writes `data` to a temporary file beside `target` and renames it over `target`.
-Result<void> write_file_atomically(const std::filesystem::path& target, ByteView data, const char* create_text,
-                                   const char* write_text) {
-    std::filesystem::path temp = target.parent_path() / temp_name(target.filename().string());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return make_error(with_os_error(create_text, errno));
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return make_error(with_os_error(write_text, error));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        return make_error(with_os_error(write_text, error));
-    }
-    return {};
-}
-
-std::optional<Bytes> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return out;
+// Cache files are written whole beside their final name and renamed, unflushed: a cache
+// file lost in a crash is made again.
+Result<void> write_cache_file(const std::filesystem::path& target, ByteView data, std::string_view create_text,
+                              std::string_view write_text) {
+    AtomicWriteOptions options;
+    options.create_mode = 0644;
+    options.sync = false;
+    options.create_error_prefix = create_text;
+    options.write_error_prefix = write_text;
+    return write_file_atomically(target, data, options);
 }
 
 bool is_digest(const std::string& text) {
@@ -203,7 +171,7 @@ std::optional<Bytes> zpk_cache_lookup(const std::string& blo_path, const std::st
     if (!stamp || archive_version_of(*stamp) != entry.archive) return std::nullopt;  // changed or gone
     auto bytes = read_whole_file(**dir / (digest + ".zpk"));
     if (!bytes || bytes->size() != entry.size) return std::nullopt;  // removed or cut by hand
-    return bytes;
+    return std::move(*bytes);
 }
 
 Result<void> zpk_cache_store(const std::string& blo_path, const std::string& entry_name, ByteView bytes,
@@ -212,8 +180,8 @@ Result<void> zpk_cache_store(const std::string& blo_path, const std::string& ent
     auto dir = current_dir();
     if (!dir) return std::move(dir).take_error();
     if (!*dir) return make_error("Cache not initialized");
-    auto written = write_file_atomically(**dir / (digest + ".zpk"), bytes, "Failed to create cache file: ",
-                                         "Failed to write cache file: ");
+    auto written = write_cache_file(**dir / (digest + ".zpk"), bytes, "Failed to create cache file: ",
+                                    "Failed to write cache file: ");
     if (!written) return written;
     size_t count = 0;
     {
@@ -235,9 +203,9 @@ Result<void> zpk_cache_save_index(const std::filesystem::path& cache_dir) {
     } catch (const Json::exception& e) {
         return make_error(std::string("Failed to serialize index: ") + e.what());
     }
-    return write_file_atomically(cache_dir / kIndexFileName,
-                                 ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                                 "Failed to write index: ", "Failed to write index: ");
+    return write_cache_file(cache_dir / kIndexFileName,
+                            ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                            "Failed to write index: ", "Failed to write index: ");
 }
 
 std::pair<uint64_t, uint64_t> get_zpk_cache_stats() {

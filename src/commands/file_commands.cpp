@@ -7,12 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -20,6 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "base/base64.h"
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
 
@@ -117,28 +115,6 @@ private:
     std::set<FolderId> branch_;
 };
 
-Result<Bytes> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return make_error(os_error_text(errno));
-    Bytes out;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    std::array<uint8_t, 1 << 16> chunk;
-    for (;;) {
-        ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return make_error(os_error_text(error));
-        }
-        if (n == 0) break;
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-    }
-    ::close(fd);
-    return out;
-}
-
 // Writing to a link replaces the file it leads to, not the link.
 fs::path write_target(const fs::path& path) {
     std::error_code ec;
@@ -150,24 +126,6 @@ fs::path write_target(const fs::path& path) {
     return link.is_absolute() ? link : path.parent_path() / link;
 }
 
-// Creates a new file beside `target` with a name no one else uses; the kernel applies
-// the umask to `mode`.
-int create_temp_beside(const fs::path& target, mode_t mode, fs::path& temp) {
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::random_device seed;
-    std::mt19937_64 random(static_cast<uint64_t>(seed()) << 32 | seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, ".morvask-write-%016llx", static_cast<unsigned long long>(random()));
-        temp = folder / name;
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 Result<void> replace_file(const fs::path& path, ByteView bytes) {
     const fs::path target = write_target(path);
     struct stat existing;
@@ -175,31 +133,9 @@ Result<void> replace_file(const fs::path& path, ByteView bytes) {
     // A file the user made read-only stays protected, as a write in place would.
     if (exists && S_ISREG(existing.st_mode) && ::access(target.c_str(), W_OK) != 0)
         return make_error(os_error_text(errno));
-
-    fs::path temp;
-    int fd = create_temp_beside(target, 0666, temp);
-    if (fd < 0) return make_error(os_error_text(errno));
-    auto fail = [&](int error) -> Result<void> {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return make_error(os_error_text(error));
-    };
-    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-    return {};
+    AtomicWriteOptions options;
+    if (exists && S_ISREG(existing.st_mode)) options.exact_mode = existing.st_mode & 07777;
+    return write_file_atomically(target, bytes, options);
 }
 
 struct SplitName {

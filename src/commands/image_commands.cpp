@@ -1,9 +1,9 @@
 #include "commands/image_commands.h"
 
 #include "base/base64.h"
+#include "base/file_io.h"
 #include "base/unicode.h"
 #include "commands/lossy_utf8.h"
-#include "image/file_io.h"
 #include "image/image_format.h"
 #include "image/png_codec.h"
 #include "image/resample.h"
@@ -18,7 +18,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }
 
 Result<image::DecodedImage> open_named_image(const std::string& path, Bytes& bytes) {
-    auto read = image::read_whole_file(path);
+    auto read = read_whole_file(path);
     if (!read) return std::move(read).take_error();
     bytes = std::move(*read);
     return image::decode_image_as_named(path, bytes);
@@ -41,7 +41,7 @@ Result<ImageInfo> get_image_info(const std::string& path) {
     if (!decoded) return make_error("Failed to open image: " + decoded.error());
     // The name comes from a second read, as the decoded file may have changed meanwhile;
     // a failed second read names no format.
-    auto again = image::read_whole_file(path);
+    auto again = read_whole_file(path);
     return ImageInfo{decoded->width, decoded->height, again ? image::sniff_image_format(*again) : "Unknown"};
 }
 
@@ -60,7 +60,7 @@ Result<std::string> read_image_thumbnail(const std::string& path, uint32_t max_s
 }
 
 Result<std::string> read_image_as_data_url(const std::string& path) {
-    auto bytes = image::read_whole_file(path);
+    auto bytes = read_whole_file(path);
     if (!bytes) return make_error("Failed to read file: " + bytes.error());
     return "data:" + image_mime_type(path) + ";base64," + base64_encode(*bytes);
 }
@@ -71,7 +71,7 @@ Result<std::string> save_image_data(const Bytes& image_data, uint32_t width, uin
     if (pixels > image_data.size() / 4) return make_error("Failed to create image buffer from data");
     auto encoded = image::encode_image_as_named(output_path, width, height, image_data);
     if (!encoded) return make_error("Failed to save PNG: " + encoded.error());
-    if (auto written = image::write_file_replacing(output_path, *encoded); !written)
+    if (auto written = write_file_atomically(output_path, *encoded); !written)
         return make_error("Failed to save PNG: " + written.error());
     return "Saved modified image to " + output_path;
 }
@@ -85,7 +85,7 @@ Result<std::string> save_temp_png(const std::string& base64_data, const std::str
     auto folder = platform::private_temp_dir();
     if (!folder) return make_error("Failed to write temp PNG: " + folder.error());
     const std::string path = *folder + "/" + filename;
-    if (auto written = image::write_file_replacing(path, *bytes); !written)
+    if (auto written = write_file_atomically(path, *bytes); !written)
         return make_error("Failed to write temp PNG: " + written.error());
     return lossy_utf8(path);
 }

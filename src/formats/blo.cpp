@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/file_io.h"
 #include "base/unicode.h"
-#include "formats/file_io.h"
 #include "formats/utf8_text.h"
 
 namespace morvask::formats {
@@ -190,6 +190,13 @@ Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_na
     Result<Bytes> packed = pack(directory.version, entries);
     if (!packed) return std::move(packed).take_error();
     return replace_file_via_tmp(blo_path, *packed);
+}
+
+Result<void> replace_file_via_tmp(const std::string& path, ByteView bytes) {
+    AtomicWriteOptions options;
+    options.temp_path = path + ".tmp";
+    options.remove_temp_on_failure = false;
+    return write_file_atomically(path, bytes, options);
 }
 
 }  // namespace morvask::formats

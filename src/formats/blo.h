@@ -90,4 +90,9 @@ std::string zpk_entry_name(std::string_view name);
 // rename, or the 4 GiB limit.
 Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_name, Bytes zpk_data);
 
+// Writes `bytes` to "<path>.tmp" (created or truncated) and renames it over `path`, the way
+// archives are replaced. On failure the error is the system's text; a partly written ".tmp"
+// file may remain.
+Result<void> replace_file_via_tmp(const std::string& path, ByteView bytes);
+
 }  // namespace morvask::formats

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "formats/file_io.h"
+#include "base/file_io.h"
 #include "formats/zpk_codec.h"
 #include "formats/zpk_lint.h"
 

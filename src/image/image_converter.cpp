@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "image/file_io.h"
+#include "base/file_io.h"
 #include "image/png_codec.h"
 
 namespace morvask::image {
@@ -87,7 +87,7 @@ Result<void> convert_image_to_indexed_bmp(const std::string& input_path, const s
     if (!decoded) return make_error("Failed to open image: " + decoded.error());
     auto bmp = convert_rgba_to_indexed_bmp(std::move(*decoded), options);
     if (!bmp) return std::move(bmp).take_error();
-    if (auto written = write_file_replacing(output_path, *bmp); !written)
+    if (auto written = write_file_atomically(output_path, *bmp); !written)
         return make_error("Failed to save BMP: " + written.error());
     return {};
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "formats/file_io.h"
+#include "base/file_io.h"
 #include "test_support.h"
 
 namespace morvask::formats {

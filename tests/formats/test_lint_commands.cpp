@@ -7,7 +7,6 @@
 #include "app/command_table.h"
 #include "base/os_error.h"
 #include "formats/blo.h"
-#include "formats/file_io.h"
 #include "shell/dispatcher.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "image/file_io.h"
+#include "base/file_io.h"
 #include "image/png_codec.h"
 
 namespace morvask::image {
@@ -191,7 +191,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write(const std::string& name, ByteView bytes) const { ASSERT_TRUE(write_file_replacing(path(name), bytes)); }
+    void write(const std::string& name, ByteView bytes) const { ASSERT_TRUE(write_file_atomically(path(name), bytes)); }
     fs::path dir;
 };
 

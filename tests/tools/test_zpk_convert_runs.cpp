@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_io.h"
 #include "formats/blo.h"
-#include "formats/file_io.h"
 #include "formats/zpk_codec.h"
 #include "formats/zpk_lint.h"
 #include "image/image_converter.h"
@@ -88,7 +88,7 @@ protected:
         put(relative, ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     Bytes bytes_of(const std::string& relative) const {
-        auto read = formats::read_whole_file((root_ / relative).string());
+        auto read = read_whole_file((root_ / relative).string());
         return read ? *read : Bytes{};
     }
     std::vector<std::string> names_in(const fs::path& folder) const {

@@ -11,9 +11,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "formats/blo.h"
-#include "formats/file_io.h"
 #include "image/image_converter.h"
 #include "tools/zpk_convert/handoff.h"
 
@@ -228,7 +228,7 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, RunTem
     if (!staged) return std::move(staged).take_error();
     struct stat info {};
     if (::stat(job.blo_path.c_str(), &info) == 0) {
-        Result<Bytes> original = formats::read_whole_file(job.blo_path);
+        Result<Bytes> original = read_whole_file(job.blo_path);
         if (!original) return make_error("BLO write: " + original.error());
         if (Result<void> copied = formats::replace_file_via_tmp(*staged, *original); !copied)
             return make_error("BLO write: " + copied.error());
@@ -236,7 +236,7 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, RunTem
     if (Result<void> added = formats::add_zpk_to_blo(*staged, job.zpk_name, std::move(sprite.bytes)); !added)
         return make_error("BLO write: " + added.error());
 
-    Result<Bytes> archive = formats::read_whole_file(*staged);
+    Result<Bytes> archive = read_whole_file(*staged);
     if (!archive) return std::move(archive).take_error();
     formats::BloLintReport report = formats::lint_blo(*archive, true, sprite.authored);
     std::optional<formats::Severity> worst = worst_severity(report);
