@@ -63,6 +63,8 @@ struct ZpkEncodeParams {
     uint16_t version = 4;  // 5 writes version 5, anything else version 4
     uint8_t sort_transform = 0;
     uint8_t authored_flags = 0;
+
+    bool operator==(const ZpkEncodeParams&) const = default;
 };
 
 // Builds the sprite's bytes (no lint). Errors, in this order: "frame count <n> out of range

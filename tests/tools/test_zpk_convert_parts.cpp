@@ -124,10 +124,10 @@ TEST(DirectOptions, DefaultsAndOptionalValues) {
     expected.sheet_path = "a.png";
     expected.blo_path = "out.blo";
     expected.zpk_name = "hero";
-    expected.frame_width = 32;
-    expected.frame_height = 16;
-    expected.rows = 2;
-    expected.columns = 4;
+    expected.sprite.frame_width = 32;
+    expected.sprite.frame_height = 16;
+    expected.sprite.rows = 2;
+    expected.sprite.columns = 4;
     EXPECT_EQ(*plain, expected);
 
     OptionMap options = complete_options();
@@ -137,26 +137,26 @@ TEST(DirectOptions, DefaultsAndOptionalValues) {
                     {"Light", "9"}, {"frame-width", "+0032"}});
     Result<ConvertJob> job = read_direct_options(options);
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->animation_time, 100);
-    EXPECT_EQ(job->y_sort_adjust, 7);
-    EXPECT_EQ(job->category, " Weapons ");
-    EXPECT_EQ(job->description, "true");
-    EXPECT_TRUE(job->no_compression);
-    EXPECT_EQ(job->light_count, 300);
-    EXPECT_EQ(job->shadow_count, 0) << "out of range gives 0, not the largest value";
-    EXPECT_EQ(job->blit_mode, 0);
-    EXPECT_EQ(job->sort_transform, 255);
-    EXPECT_EQ(job->version, 5);
-    EXPECT_EQ(job->authored_flags, 1);
+    EXPECT_EQ(job->sprite.animation_time, 100);
+    EXPECT_EQ(job->sprite.y_sort_adjust, 7);
+    EXPECT_EQ(job->sprite.category, " Weapons ");
+    EXPECT_EQ(job->sprite.description, "true");
+    EXPECT_TRUE(job->sprite.no_compression);
+    EXPECT_EQ(job->sprite.light_count, 300);
+    EXPECT_EQ(job->sprite.shadow_count, 0) << "out of range gives 0, not the largest value";
+    EXPECT_EQ(job->sprite.blit_mode, 0);
+    EXPECT_EQ(job->sprite.sort_transform, 255);
+    EXPECT_EQ(job->sprite.version, 5);
+    EXPECT_EQ(job->sprite.authored_flags, 1);
     EXPECT_TRUE(job->dither);
-    EXPECT_EQ(job->frame_width, 32u);
+    EXPECT_EQ(job->sprite.frame_width, 32u);
 
     for (const char* version : {"4", "6", "05", "+5", "5.0", "true", ""}) {
         options["version"] = version;
-        EXPECT_EQ(read_direct_options(options)->version, 4) << version;
+        EXPECT_EQ(read_direct_options(options)->sprite.version, 4) << version;
     }
     options["sort-transform"] = "256";
-    EXPECT_EQ(read_direct_options(options)->sort_transform, 0);
+    EXPECT_EQ(read_direct_options(options)->sprite.sort_transform, 0);
     options["rows"] = "0";
     EXPECT_TRUE(read_direct_options(options)) << "a zero grid is the sheet check's business";
 }
@@ -224,22 +224,22 @@ TEST_F(HandoffFile, SheetArchiveAndFixedFields) {
     ASSERT_TRUE(job) << job.error();
     EXPECT_EQ(job->sheet_path, at("proj/art/hero.png")) << "named from the folder above the hand-off folder";
     EXPECT_EQ(job->blo_path, at("proj/out/o_weapons.blo"));
-    EXPECT_EQ(job->category, "weapons");
-    EXPECT_EQ(job->description, "spritegen");
+    EXPECT_EQ(job->sprite.category, "weapons");
+    EXPECT_EQ(job->sprite.description, "spritegen");
     EXPECT_EQ(job->zpk_name, "hero");
-    EXPECT_EQ(job->frame_width, 32u);
-    EXPECT_EQ(job->columns, 4u);
-    EXPECT_EQ(job->version, 4);
+    EXPECT_EQ(job->sprite.frame_width, 32u);
+    EXPECT_EQ(job->sprite.columns, 4u);
+    EXPECT_EQ(job->sprite.version, 4);
     EXPECT_FALSE(job->dither);
-    EXPECT_FALSE(job->no_compression);
-    EXPECT_EQ(job->authored_flags, 0);
+    EXPECT_FALSE(job->sprite.no_compression);
+    EXPECT_EQ(job->sprite.authored_flags, 0);
 
     for (const std::string& sheet : {std::string(), std::string(R"("sheet":"",)"), std::string(R"("sheet":7,)")}) {
         job = read("{" + sheet + kGrid + "}");
         ASSERT_TRUE(job);
         EXPECT_EQ(job->sheet_path, at("proj/out/sheet.png")) << sheet;
         EXPECT_EQ(job->blo_path, at("proj/out/o_pack.blo")) << sheet;
-        EXPECT_EQ(job->category, "");
+        EXPECT_EQ(job->sprite.category, "");
     }
     job = read(R"({"sheet":"/abs/s.png","pack":"",)" + kGrid + "}");
     EXPECT_EQ(job->sheet_path, "/abs/s.png");
@@ -247,8 +247,8 @@ TEST_F(HandoffFile, SheetArchiveAndFixedFields) {
 
     job = read(R"({"pack":"weapons",)" + kGrid + "}", {{"blo", "given.blo"}, {"png", "ignored.png"}, {"rows", "9"}});
     EXPECT_EQ(job->blo_path, "given.blo") << "taken as given, relative to the current folder";
-    EXPECT_EQ(job->category, "weapons");
-    EXPECT_EQ(job->rows, 2u);
+    EXPECT_EQ(job->sprite.category, "weapons");
+    EXPECT_EQ(job->sprite.rows, 2u);
 }
 
 TEST_F(HandoffFile, BareAndRelativeHandoffPaths) {
@@ -298,17 +298,17 @@ TEST_F(HandoffFile, NumbersAreWholeOrAbsent) {
     Result<ConvertJob> job = read(R"({"zpkNameOut":"h","frameWidth":4294967328,"frameHeight":18446744073709551615,"rows":0,)"
                                   R"("columns":1,"animationTime":65636,"lightCount":-1,"shadowCount":"100","zpkVersion":5})");
     ASSERT_TRUE(job) << job.error();
-    EXPECT_EQ(job->frame_width, 32u) << "2^32 + 32 keeps its low bits";
-    EXPECT_EQ(job->frame_height, 4294967295u);
-    EXPECT_EQ(job->rows, 0u);
-    EXPECT_EQ(job->animation_time, 100) << "2^16 + 100";
-    EXPECT_EQ(job->light_count, 0);
-    EXPECT_EQ(job->shadow_count, 0);
-    EXPECT_EQ(job->version, 5);
+    EXPECT_EQ(job->sprite.frame_width, 32u) << "2^32 + 32 keeps its low bits";
+    EXPECT_EQ(job->sprite.frame_height, 4294967295u);
+    EXPECT_EQ(job->sprite.rows, 0u);
+    EXPECT_EQ(job->sprite.animation_time, 100) << "2^16 + 100";
+    EXPECT_EQ(job->sprite.light_count, 0);
+    EXPECT_EQ(job->sprite.shadow_count, 0);
+    EXPECT_EQ(job->sprite.version, 5);
     for (const char* version : {"4", "3", "5.0", "\"5\"", "4294967301"}) {
         job = read("{" + kGrid + R"(,"zpkVersion":)" + version + "}");
         ASSERT_TRUE(job);
-        EXPECT_EQ(job->version, 4) << version;
+        EXPECT_EQ(job->sprite.version, 4) << version;
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F(HandoffFile, PackStaysAPlainName) {
     }
     Result<ConvertJob> job = read(R"({"pack":"../escape",)" + kGrid + "}", {{"blo", "given.blo"}});
     ASSERT_TRUE(job) << "with an archive given, the pack only names the category";
-    EXPECT_EQ(job->category, "../escape");
+    EXPECT_EQ(job->sprite.category, "../escape");
     job = read(R"({"pack":"weapons.v2",)" + kGrid + "}");
     ASSERT_TRUE(job);
     EXPECT_EQ(job->blo_path, at("proj/out/o_weapons.v2.blo"));

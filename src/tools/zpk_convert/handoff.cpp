@@ -142,7 +142,7 @@ Result<ConvertJob> read_handoff_file(const OptionMap& options) {
         job.sheet_path = path_join(folder, "sheet.png");
     }
     std::optional<std::string> pack = string_member(document, "pack");
-    job.category = pack.value_or("");
+    job.sprite.category = pack.value_or("");
     if (auto blo = options.find("blo"); blo != options.end()) {
         job.blo_path = blo->second;
     } else {
@@ -158,17 +158,18 @@ Result<ConvertJob> read_handoff_file(const OptionMap& options) {
         const char* key;
         uint32_t* field;
     };
-    for (Required r : {Required{"frameWidth", &job.frame_width}, Required{"frameHeight", &job.frame_height},
-                       Required{"rows", &job.rows}, Required{"columns", &job.columns}}) {
+    for (Required r : {Required{"frameWidth", &job.sprite.frame_width},
+                       Required{"frameHeight", &job.sprite.frame_height},
+                       Required{"rows", &job.sprite.rows}, Required{"columns", &job.sprite.columns}}) {
         std::optional<uint64_t> value = whole_number_member(document, r.key);
         if (!value) return make_error(std::string("handoff missing ") + r.key);
         *r.field = static_cast<uint32_t>(*value);  // the low bits, as the file format defines
     }
-    job.animation_time = static_cast<uint16_t>(whole_number_member(document, "animationTime").value_or(0));
-    job.description = "spritegen";
-    job.light_count = static_cast<uint16_t>(whole_number_member(document, "lightCount").value_or(0));
-    job.shadow_count = static_cast<uint16_t>(whole_number_member(document, "shadowCount").value_or(0));
-    job.version = whole_number_member(document, "zpkVersion") == std::optional<uint64_t>(5) ? 5 : 4;
+    job.sprite.animation_time = static_cast<uint16_t>(whole_number_member(document, "animationTime").value_or(0));
+    job.sprite.description = "spritegen";
+    job.sprite.light_count = static_cast<uint16_t>(whole_number_member(document, "lightCount").value_or(0));
+    job.sprite.shadow_count = static_cast<uint16_t>(whole_number_member(document, "shadowCount").value_or(0));
+    job.sprite.version = whole_number_member(document, "zpkVersion") == std::optional<uint64_t>(5) ? 5 : 4;
     return job;
 }
 

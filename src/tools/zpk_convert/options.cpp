@@ -92,27 +92,28 @@ Result<ConvertJob> read_direct_options(const OptionMap& options) {
         const char* name;
         uint32_t* field;
     };
-    for (RequiredNumber r : {RequiredNumber{"frame-width", &job.frame_width}, RequiredNumber{"frame-height", &job.frame_height},
-                             RequiredNumber{"rows", &job.rows}, RequiredNumber{"cols", &job.columns}}) {
+    for (RequiredNumber r : {RequiredNumber{"frame-width", &job.sprite.frame_width},
+                             RequiredNumber{"frame-height", &job.sprite.frame_height},
+                             RequiredNumber{"rows", &job.sprite.rows}, RequiredNumber{"cols", &job.sprite.columns}}) {
         const std::string* text = find(options, r.name);
         if (!text) return make_error(std::string("missing --") + r.name);
         Result<uint32_t> value = parse_u32_option(r.name, *text);
         if (!value) return std::move(value).take_error();
         *r.field = *value;
     }
-    job.animation_time = optional_number<uint16_t>(options, "animation-time");
-    job.y_sort_adjust = optional_number<uint16_t>(options, "y-sort");
-    job.category = optional_text(options, "category");
-    job.description = optional_text(options, "description");
-    job.no_compression = find(options, "no-compression") != nullptr;
-    job.light_count = optional_number<uint16_t>(options, "light");
-    job.shadow_count = optional_number<uint16_t>(options, "shadow");
-    job.blit_mode = optional_number<uint16_t>(options, "blit");
-    job.sort_transform = optional_number<uint8_t>(options, "sort-transform");
+    job.sprite.animation_time = optional_number<uint16_t>(options, "animation-time");
+    job.sprite.y_sort_adjust = optional_number<uint16_t>(options, "y-sort");
+    job.sprite.category = optional_text(options, "category");
+    job.sprite.description = optional_text(options, "description");
+    job.sprite.no_compression = find(options, "no-compression") != nullptr;
+    job.sprite.light_count = optional_number<uint16_t>(options, "light");
+    job.sprite.shadow_count = optional_number<uint16_t>(options, "shadow");
+    job.sprite.blit_mode = optional_number<uint16_t>(options, "blit");
+    job.sprite.sort_transform = optional_number<uint8_t>(options, "sort-transform");
     const std::string* version = find(options, "version");
-    job.version = version && *version == "5" ? 5 : 4;
+    job.sprite.version = version && *version == "5" ? 5 : 4;
     const std::string* flags = find(options, "authored-flags");
-    job.authored_flags = flags ? parse_authored_flags(*flags).value_or(0) : 0;
+    job.sprite.authored_flags = flags ? parse_authored_flags(*flags).value_or(0) : 0;
     job.dither = find(options, "dither") != nullptr;
     return job;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "formats/zpk_writer.h"
 
 namespace morvask::tools::zpk_convert {
 
@@ -25,21 +26,7 @@ struct ConvertJob {
     std::string sheet_path;
     std::string blo_path;
     std::string zpk_name;
-    uint32_t frame_width = 0;
-    uint32_t frame_height = 0;
-    uint32_t rows = 0;
-    uint32_t columns = 0;
-    uint16_t animation_time = 0;
-    uint16_t y_sort_adjust = 0;
-    std::string category;
-    std::string description;
-    bool no_compression = false;
-    uint16_t light_count = 0;
-    uint16_t shadow_count = 0;
-    uint16_t blit_mode = 0;
-    uint8_t sort_transform = 0;
-    uint8_t version = 4;  // 4 or 5
-    uint8_t authored_flags = 0;
+    formats::ZpkEncodeParams sprite;  // version 4 or 5
     bool dither = false;
 
     bool operator==(const ConvertJob&) const = default;

@@ -128,12 +128,13 @@ Result<formats::IndexedSheet> prepare_sheet(const ConvertJob& job, RunTempFolder
     if (!sheet) return make_error("BMP extract: " + sheet.error());
 
     // 64-bit products: four 32-bit factors cannot wrap into a false match.
-    const uint64_t need_w = uint64_t(job.columns) * job.frame_width;
-    const uint64_t need_h = uint64_t(job.rows) * job.frame_height;
+    const uint64_t need_w = uint64_t(job.sprite.columns) * job.sprite.frame_width;
+    const uint64_t need_h = uint64_t(job.sprite.rows) * job.sprite.frame_height;
     if (sheet->width != need_w || sheet->height != need_h) {
         return make_error("sheet is " + std::to_string(sheet->width) + "x" + std::to_string(sheet->height) + " but " +
-                          std::to_string(job.columns) + "x" + std::to_string(job.rows) + " cells of " +
-                          std::to_string(job.frame_width) + "x" + std::to_string(job.frame_height) + " need " +
+                          std::to_string(job.sprite.columns) + "x" + std::to_string(job.sprite.rows) + " cells of " +
+                          std::to_string(job.sprite.frame_width) + "x" + std::to_string(job.sprite.frame_height) +
+                          " need " +
                           std::to_string(need_w) + "x" + std::to_string(need_h));
     }
     return sheet;
@@ -152,28 +153,17 @@ std::string_view fmt_severity_debug(formats::Severity severity) {
 }
 
 Result<GatedSprite> encode_and_gate(const ConvertJob& job, const formats::IndexedSheet& sheet, std::ostream& out) {
-    formats::ZpkEncodeParams params;
-    params.category = job.category;
-    params.description = job.description;
+    formats::ZpkEncodeParams params = job.sprite;
     // The sprite's header holds 16-bit sizes.
-    params.frame_width = static_cast<uint16_t>(job.frame_width);
-    params.frame_height = static_cast<uint16_t>(job.frame_height);
-    params.rows = static_cast<uint16_t>(job.rows);
-    params.columns = static_cast<uint16_t>(job.columns);
-    params.animation_time = job.animation_time;
-    params.y_sort_adjust = job.y_sort_adjust;
-    params.light_count = job.light_count;
-    params.shadow_count = job.shadow_count;
-    params.blit_mode = job.blit_mode;
-    params.no_compression = job.no_compression;
-    params.version = job.version == 5 ? 5 : 4;
-    params.sort_transform = job.sort_transform;
-    params.authored_flags = job.authored_flags;
+    params.frame_width = static_cast<uint16_t>(params.frame_width);
+    params.frame_height = static_cast<uint16_t>(params.frame_height);
+    params.rows = static_cast<uint16_t>(params.rows);
+    params.columns = static_cast<uint16_t>(params.columns);
 
     Result<Bytes> bytes = formats::encode_zpk_sheet(params, sheet.pixels, sheet.palette);
     if (!bytes) return make_error("ZPK write: " + bytes.error());
 
-    const uint8_t authored = static_cast<uint8_t>(job.authored_flags | (job.no_compression ? 0x80 : 0));
+    const uint8_t authored = static_cast<uint8_t>(job.sprite.authored_flags | (job.sprite.no_compression ? 0x80 : 0));
     std::vector<formats::Finding> findings = formats::lint_zpk(*bytes, true, authored);
     std::vector<std::string> blocking = formats::gate_findings(findings);
     if (!blocking.empty()) {
