@@ -5,31 +5,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <unicode/utf8.h>
-
 #include "base/json.h"
+#include "base/unicode.h"
 #include "tools/zpk_convert/json_syntax.cpp"
-
-namespace {
-
-bool valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto error = morvask::tools::zpk_convert::find_json_syntax_error(text);
     // The library takes a byte-order mark as whitespace and a NUL byte as the end of the text.
-    if (!valid_utf8(text) || text.starts_with("\xEF\xBB\xBF") || text.find('\0') != text.npos) return 0;
+    if (!morvask::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF") || text.find('\0') != text.npos) return 0;
     if (error && error->description == "recursion limit exceeded") return 0;
     const bool library_accepts = !morvask::Json::parse(text, nullptr, false).is_discarded();
     if (library_accepts != !error) std::abort();

@@ -9,8 +9,8 @@
 
 #include "app/command_table.h"
 #include "base/file_io.h"
+#include "base/unicode.h"
 #include "formats/blo.h"
-#include "formats/utf8_text.h"
 #include "formats/zpk_lint.h"
 #include "formats/zpk_writer.h"
 
@@ -31,14 +31,10 @@ bool metadata_readable(const string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool valid_utf8(const string& text) {
-    return formats::utf8_lossy(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size())) == text;
-}
-
 // The path's last component without its last extension, when there is one in UTF-8.
 optional<string> utf8_component(const std::filesystem::path& component) {
     const string text = component.string();
-    if (text.empty() || !valid_utf8(text)) return std::nullopt;
+    if (text.empty() || !is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace morvask {
 namespace {
@@ -34,6 +35,17 @@ bool name_lowercase_less(std::string_view a, std::string_view b) {
 
 bool name_lowercase_equal(std::string_view a, std::string_view b) {
     return unicode_lowercase(a) == unicode_lowercase(b);
+}
+
+bool is_valid_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {

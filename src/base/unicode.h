@@ -15,6 +15,9 @@ bool name_lowercase_less(std::string_view a, std::string_view b);
 // Whether two names are the same when lower-cased.
 bool name_lowercase_equal(std::string_view a, std::string_view b);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // Longest prefix of `text` of at most `max_bytes` bytes that does not cut a UTF-8 character.
 std::string_view utf8_prefix(std::string_view text, size_t max_bytes);
 

@@ -98,3 +98,11 @@ TEST(FakeClock, SleepingAdvancesTime) {
     clock.sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(clock.tick_ms() - start, 250u);
 }
+
+TEST(Unicode, WellFormedUtf8) {
+    for (std::string_view good : {std::string_view(""), std::string_view("plain"), std::string_view("\xC3\xA9t\xC3\xA9"),
+                                  std::string_view("\xF4\x8F\xBF\xBF"), std::string_view("a\0b", 3)})
+        EXPECT_TRUE(is_valid_utf8(good)) << good;
+    for (std::string_view bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "ab\x80"})
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+}

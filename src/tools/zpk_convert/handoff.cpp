@@ -5,10 +5,9 @@
 
 #include <cerrno>
 
-#include <unicode/utf8.h>
-
 #include "base/json.h"
 #include "base/os_error.h"
+#include "base/unicode.h"
 #include "tools/zpk_convert/json_syntax.h"
 
 namespace morvask::tools::zpk_convert {
@@ -37,17 +36,6 @@ Result<std::string> read_text_file(const std::string& path) {
     }
     ::close(fd);
     return text;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // Where the library and the syntax check disagree, the library's own text still names the
