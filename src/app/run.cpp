@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "app/lifecycle.h"
+#include "archive/entry_cache.h"
 #include "base/log.h"
 #include "platform/known_folders.h"
 #include "shell/loopback.h"
@@ -41,7 +42,11 @@ void* run_context_job(void* raw) {
 }
 
 // The steps that other modules provide are added here as they land.
-LifecycleSteps lifecycle_steps() { return {}; }
+LifecycleSteps lifecycle_steps() {
+    LifecycleSteps steps;
+    steps.init_entry_cache = archive::zpk_cache_init;
+    return steps;
+}
 
 }  // namespace
 
