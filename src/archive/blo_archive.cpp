@@ -178,6 +178,17 @@ Result<BloHandle> open_blo_cached(const std::string& path) {
 
 Result<BloHandle> open_blo_direct(const std::string& path) { return open_from_disk(path, kDirectTexts); }
 
+Result<Bytes> read_entry_to_decode(const std::string& path, const std::string& name) {
+    auto archive = open_blo_cached(path);
+    if (!archive) return std::move(archive).take_error();
+    auto span = (*archive)->find_entry(name);
+    if (!span) return make_error("Entry '" + name + "' not found in '" + path + "'");
+    if (span->size > kMaxEntrySize) return make_error("Entry '" + name + "' is too large to decode (2 GiB or more)");
+    auto bytes = (*archive)->entry_bytes(span->offset, span->size);
+    if (!bytes) return make_error("Entry data extends beyond file bounds");
+    return std::move(*bytes);
+}
+
 void clear_blo_cache() {
     auto guard = blo_table().write();
     if (guard) (*guard)->clear();

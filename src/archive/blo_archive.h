@@ -99,6 +99,10 @@ Result<BloHandle> open_blo_cached(const std::string& path);
 // Opens the archive without the table, for commands that always read the file as it is
 // now; read failures are "Failed to read BLO file: {}".
 Result<BloHandle> open_blo_direct(const std::string& path);
+// The bytes of entry `name` of the archive at `path` (through the table), for decoding.
+// Errors: the opening's text, "Entry '<name>' not found in '<path>'", "Entry '<name>' is too
+// large to decode (2 GiB or more)", "Entry data extends beyond file bounds".
+Result<Bytes> read_entry_to_decode(const std::string& path, const std::string& name);
 // Empties the table; handles in use stay valid until dropped.
 void clear_blo_cache();
 // Number of paths in the table (tests and diagnostics).

@@ -78,13 +78,8 @@ Result<ZpkThumbnail> extract_zpk_thumbnail(const std::string& blo_path, const st
                                            uint32_t frame_index, uint32_t max_size) {
     const std::string name = trim_entry_name(entry_name);
     if (!path_exists(blo_path)) return make_error("BLO file does not exist: " + blo_path);
-    auto archive = open_blo_cached(blo_path);
-    if (!archive) return std::move(archive).take_error();
-    auto span = (*archive)->find_entry(name);
-    if (!span) return make_error("Entry '" + name + "' not found in '" + blo_path + "'");
-    if (span->size > kMaxEntrySize) return make_error("Entry '" + name + "' is too large to decode (2 GiB or more)");
-    auto bytes = (*archive)->entry_bytes(span->offset, span->size);
-    if (!bytes) return make_error("Entry data extends beyond file bounds");
+    auto bytes = read_entry_to_decode(blo_path, name);
+    if (!bytes) return std::move(bytes).take_error();
     auto picture = thumbnail_picture(*bytes, name, frame_index);
     if (!picture) return std::move(picture).take_error();
     ZpkThumbnail out;

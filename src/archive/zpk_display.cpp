@@ -183,13 +183,8 @@ Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint
 Result<ZpkDisplaySprite> decode_zpk_frames(const std::string& blo_path, const std::string& entry_name,
                                            const std::vector<uint32_t>& indices) {
     const std::string name = trim_entry_name(entry_name);
-    auto archive = open_blo_cached(blo_path);
-    if (!archive) return std::move(archive).take_error();
-    auto span = (*archive)->find_entry(name);
-    if (!span) return make_error("Entry '" + name + "' not found in '" + blo_path + "'");
-    if (span->size > kMaxEntrySize) return make_error("Entry '" + name + "' is too large to decode (2 GiB or more)");
-    auto bytes = (*archive)->entry_bytes(span->offset, span->size);
-    if (!bytes) return make_error("Entry data extends beyond file bounds");
+    auto bytes = read_entry_to_decode(blo_path, name);
+    if (!bytes) return std::move(bytes).take_error();
     return decode_zpk_entry(*bytes, indices);
 }
 
