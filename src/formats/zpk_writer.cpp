@@ -180,9 +180,8 @@ Result<Bytes> encode_zpk_sheet(const ZpkEncodeParams& p, ByteView pixels, const 
     const uint16_t frames = static_cast<uint16_t>(frame_count);
     ByteWriter out;
     out.reserve(2 + zpk_layout::kHeaderSizeV5 + palette.size() + records.size() + frame_data.size());
-    if (p.version == 5) {
-        out.u16_le(5);
-        out.u32_le(data_size);
+    // Both header versions hold this run, from the frame count to userDataSize.
+    auto sizes_and_counts = [&] {
         out.u16_le(frames);
         out.u16_le(p.animation_time);
         out.u16_le(static_cast<uint16_t>(fw));
@@ -192,6 +191,11 @@ Result<Bytes> encode_zpk_sheet(const ZpkEncodeParams& p, ByteView pixels, const 
         out.u16_le(p.light_count);
         out.u16_le(p.shadow_count);
         out.u16_le(0);  // userDataSize
+    };
+    if (p.version == 5) {
+        out.u16_le(5);
+        out.u32_le(data_size);
+        sizes_and_counts();
         out.u16_le(p.y_sort_adjust);
         out.u32_le(flags);
         out.u16_le(p.blit_mode);
@@ -206,15 +210,7 @@ Result<Bytes> encode_zpk_sheet(const ZpkEncodeParams& p, ByteView pixels, const 
         out.zeros(64);  // unknown76
     } else {
         out.u16_le(4);
-        out.u16_le(frames);
-        out.u16_le(p.animation_time);
-        out.u16_le(static_cast<uint16_t>(fw));
-        out.u16_le(static_cast<uint16_t>(fh));
-        out.u16_le(static_cast<uint16_t>(p.rows));
-        out.u16_le(static_cast<uint16_t>(p.columns));
-        out.u16_le(p.light_count);
-        out.u16_le(p.shadow_count);
-        out.u16_le(0);  // userDataSize
+        sizes_and_counts();
         out.u8(static_cast<uint8_t>(flags));
         out.u8(max_solid);
         out.u32_le(data_size);
