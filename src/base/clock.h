@@ -2,6 +2,7 @@
 // Time as the modules see it: an injectable monotonic clock, so timing rules are tested
 // on fake time and no test sleeps through a real time-out.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -47,6 +48,17 @@ public:
 private:
     mutable std::mutex mutex_;
     Instant now_{std::chrono::hours(1)};
+};
+
+// A clock that moves one second forward every time it is read, so a time limit passes
+// after a few reads without anyone waiting for it; sleeping does nothing.
+class SteppingClock final : public Clock {
+public:
+    Instant now() const override { return Instant(std::chrono::seconds(++reads_)); }
+    void sleep_for(std::chrono::nanoseconds) override {}
+
+private:
+    mutable std::atomic<int64_t> reads_{0};
 };
 
 }  // namespace morvask

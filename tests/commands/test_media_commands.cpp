@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "app/command_table.h"
+#include "base/clock.h"
 #include "commands/media_commands.h"
 #include "platform/process.h"
 #include "shell/dispatcher.h"
@@ -41,15 +41,6 @@ case "$FAKE_FFMPEG_MODE" in
 esac
 exit 2
 )";
-
-class SteppingClock final : public Clock {
-public:
-    Instant now() const override { return Instant(std::chrono::seconds(++reads_)); }
-    void sleep_for(std::chrono::nanoseconds) override {}
-
-private:
-    mutable std::atomic<int64_t> reads_{0};
-};
 
 class FakeFfmpeg : public ::testing::Test {
 protected:

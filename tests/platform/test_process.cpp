@@ -4,22 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
+
+#include "base/clock.h"
 
 namespace morvask::platform {
 namespace {
-
-// A clock that moves one second forward every time it is read, so a time limit passes
-// after a few reads without any test waiting for it.
-class SteppingClock final : public Clock {
-public:
-    Instant now() const override { return Instant(std::chrono::seconds(++reads_)); }
-    void sleep_for(std::chrono::nanoseconds) override {}
-
-private:
-    mutable std::atomic<int64_t> reads_{0};
-};
 
 ProcessRequest command(std::string program, std::vector<std::string> arguments) {
     ProcessRequest request;
