@@ -287,6 +287,13 @@ export function createAppStore() {
 
     const removeAt = (list: string[], index: number) => list.filter((_, i) => i !== index);
 
+    // The error and success banners each keep their texts in a list and show the latest.
+    type Banner = { list: "errors"; latest: "error" } | { list: "successMessages"; latest: "successMessage" };
+    const errorBanner: Banner = { list: "errors", latest: "error" };
+    const successBanner: Banner = { list: "successMessages", latest: "successMessage" };
+    const bannerPatch = ({ list, latest }: Banner, texts: string[]) =>
+      ({ [list]: texts, [latest]: texts.length > 0 ? texts[texts.length - 1] : null }) as Partial<AppState>;
+
     return {
       ...initialState(),
 
@@ -381,38 +388,29 @@ export function createAppStore() {
       },
 
       setError(text) {
-        set({ error: text, errors: text === null ? [] : [text] });
+        set(bannerPatch(errorBanner, text === null ? [] : [text]));
       },
       addError(text) {
-        set((s) => ({ error: text, errors: [...s.errors, text] }));
+        set((s) => bannerPatch(errorBanner, [...s.errors, text]));
       },
       removeError(index) {
-        set((s) => {
-          const errors = removeAt(s.errors, index);
-          return { errors, error: errors.length > 0 ? errors[errors.length - 1] : null };
-        });
+        set((s) => bannerPatch(errorBanner, removeAt(s.errors, index)));
       },
       clearErrors() {
-        set({ error: null, errors: [] });
+        set(bannerPatch(errorBanner, []));
       },
 
       setSuccessMessage(text) {
-        set({ successMessage: text, successMessages: text === null ? [] : [text] });
+        set(bannerPatch(successBanner, text === null ? [] : [text]));
       },
       addSuccessMessage(text) {
-        set((s) => ({ successMessage: text, successMessages: [...s.successMessages, text] }));
+        set((s) => bannerPatch(successBanner, [...s.successMessages, text]));
       },
       removeSuccessMessage(index) {
-        set((s) => {
-          const successMessages = removeAt(s.successMessages, index);
-          return {
-            successMessages,
-            successMessage: successMessages.length > 0 ? successMessages[successMessages.length - 1] : null,
-          };
-        });
+        set((s) => bannerPatch(successBanner, removeAt(s.successMessages, index)));
       },
       clearSuccessMessages() {
-        set({ successMessage: null, successMessages: [] });
+        set(bannerPatch(successBanner, []));
       },
 
       setTransient(patch) {
