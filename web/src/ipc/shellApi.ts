@@ -6,21 +6,14 @@ import * as dialog from "./plugins/dialog";
 import * as fs from "./plugins/fs";
 import * as opener from "./plugins/opener";
 import * as path from "./plugins/path";
-import { AppWindow } from "./plugins/window";
+import { AppWindow, type WindowOptions } from "./plugins/window";
 
-export interface WindowCreateOptions {
+/** The window plugin's options, with the page, title and size always given. */
+export interface WindowCreateOptions extends WindowOptions {
   url: string;
   title: string;
   width: number;
   height: number;
-  minWidth?: number;
-  minHeight?: number;
-  x?: number;
-  y?: number;
-  resizable?: boolean;
-  decorations?: boolean;
-  focus?: boolean;
-  visible?: boolean;
 }
 
 export interface CloseRequest {
