@@ -107,17 +107,23 @@ std::optional<T> decode(CallContext& ctx, const KeyParam<T>& param, std::string&
         auto it = body->find(key);
         if (it != body->end()) member = &*it;
     }
+    // One result object filled in place: returning nested optionals by value trips a false
+    // "maybe uninitialized" warning in GCC 12.
+    std::optional<T> decoded;
     if (!member) {
-        if constexpr (is_optional<T>::value) return T{};
-        error = invalid_args(ctx, key, "command " + ctx.name + " missing required key " + key);
-        return std::nullopt;
+        if constexpr (is_optional<T>::value) {
+            decoded.emplace();
+        } else {
+            error = invalid_args(ctx, key, "command " + ctx.name + " missing required key " + key);
+        }
+        return decoded;
     }
     try {
-        return json_decode<T>(*member);
+        decoded.emplace(json_decode<T>(*member));
     } catch (const JsonDecodeError& e) {
         error = invalid_args(ctx, key, e.what());
-        return std::nullopt;
     }
+    return decoded;
 }
 
 template <class S>
