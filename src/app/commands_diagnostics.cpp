@@ -20,16 +20,6 @@ void ipc_heartbeat_thread(shell::WindowRef window, Clock& clock) {
     }
 }
 
-namespace {
-
-// Heartbeat threads outlive main(); their clock must outlive them.
-Clock& heartbeat_clock() {
-    static Clock* clock = new SystemClock;
-    return *clock;
-}
-
-}  // namespace
-
 void add_diagnostic_commands(shell::CommandTable& table) {
     table.add(shell::sync_command(
         "debug_log", [](const std::string& msg) { log_plain(msg); }, shell::arg<std::string>("msg")));
@@ -38,7 +28,7 @@ void add_diagnostic_commands(shell::CommandTable& table) {
         "start_ipc_heartbeat",
         [](shell::WindowRef window) {
             try {
-                std::thread(ipc_heartbeat_thread, std::move(window), std::ref(heartbeat_clock())).detach();
+                std::thread(ipc_heartbeat_thread, std::move(window), std::ref(system_clock())).detach();
             } catch (const std::system_error& e) {
                 log_plain(std::string("failed to spawn thread: ") + e.what());
                 std::abort();
