@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -177,6 +180,22 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request, Clock& clock) 
     trim_tail(outcome.stdout_text, request.max_output_bytes, outcome.output_truncated);
     trim_tail(outcome.stderr_text, request.max_output_bytes, outcome.output_truncated);
     return outcome;
+}
+
+void restart_current_process() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t start = 0; start < raw.size();) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos) end = raw.size();
+        args.emplace_back(raw.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
 }
 
 }  // namespace morvask::platform

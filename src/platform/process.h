@@ -41,4 +41,8 @@ struct ProcessOutcome {
 // that happens after the start is reported in the outcome.
 Result<ProcessOutcome> run_process(const ProcessRequest& request, Clock& clock = system_clock());
 
+// Replaces the running program with a fresh start of itself, with the same arguments.
+// Returns only when that fails.
+void restart_current_process();
+
 }  // namespace morvask::platform

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "platform/process.h"
 
 namespace morvask::shell {
 
@@ -596,20 +597,8 @@ int LoopbackServer::run() {
     stopped_ = true;
     app_.run_event(RunEvent::exit);
     if (restart_) {
-        std::ifstream in("/proc/self/cmdline", std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        for (size_t start = 0; start < raw.size();) {
-            size_t end = raw.find('\0', start);
-            if (end == std::string::npos) end = raw.size();
-            args.emplace_back(raw.substr(start, end - start));
-            start = end + 1;
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         acceptor_.close();
-        ::execv("/proc/self/exe", argv.data());
+        platform::restart_current_process();
         log_line("[IPC] ", "restart failed");
         return 1;
     }
