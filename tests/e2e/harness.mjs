@@ -90,3 +90,38 @@ export async function invokeInPage(page, server, command, args = {}, window = "m
     { command, args, token: server.token, window },
   );
 }
+
+// Opens a page of the program's origin for window `label`. It runs none of the front end's
+// code, so only the test speaks for the window: it names the label in every call and socket.
+export async function openWindow(browser, server, label = "main") {
+  const page = await browser.context.newPage();
+  await page.goto(`${server.origin}/e2e-blank?window=${label}`);
+  return page;
+}
+
+// In the page: opens the window's event socket, registers listeners for `events` and keeps
+// every message in window.__received.
+export async function subscribe(page, server, label, events) {
+  await page.evaluate(
+    async ({ token, label, events }) => {
+      window.__received = [];
+      const ws = new WebSocket(`ws://${location.host}/events?window=${label}&token=${token}`);
+      await new Promise((resolve, reject) => {
+        ws.onopen = resolve;
+        ws.onerror = () => reject(new Error("event socket refused"));
+      });
+      ws.onmessage = (e) => window.__received.push(JSON.parse(e.data));
+      window.__socket = ws;
+      let id = 100;
+      for (const event of events) {
+        const r = await fetch("/ipc/plugin%3Aevent%7Clisten", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Ipc-Token": token, "X-Ipc-Window": label },
+          body: JSON.stringify({ event, handler: id++ }),
+        });
+        if (r.status !== 200) throw new Error(`listen refused: ${await r.text()}`);
+      }
+    },
+    { token: server.token, label, events },
+  );
+}

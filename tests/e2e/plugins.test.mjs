@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
 
 let browser;
 let server;
@@ -25,37 +25,7 @@ after(async () => {
 
 // A page of the program's origin that runs none of the front end's code, so only the test
 // speaks for the window (the real pop-out pages answer close requests themselves).
-async function openPage() {
-  const page = await browser.context.newPage();
-  await page.goto(`${server.origin}/e2e-blank`);
-  return page;
-}
-
-// Opens the window's event socket in the page and listens to `events`; messages land in
-// window.__received.
-async function subscribe(page, label, events) {
-  await page.evaluate(
-    async ({ token, label, events }) => {
-      window.__received = [];
-      const ws = new WebSocket(`ws://${location.host}/events?window=${label}&token=${token}`);
-      await new Promise((resolve, reject) => {
-        ws.onopen = resolve;
-        ws.onerror = reject;
-      });
-      ws.onmessage = (e) => window.__received.push(JSON.parse(e.data));
-      let id = 1;
-      for (const event of events) {
-        const r = await fetch("/ipc/plugin%3Aevent%7Clisten", {
-          method: "POST",
-          headers: { "Content-Type": "application/json", "X-Ipc-Token": token, "X-Ipc-Window": label },
-          body: JSON.stringify({ event, handler: id++ }),
-        });
-        if (r.status !== 200) throw new Error(await r.text());
-      }
-    },
-    { token: server.token, label, events },
-  );
-}
+const openPage = () => openWindow(browser, server);
 
 const received = (page, predicate) =>
   page.evaluate(async (source) => {
@@ -70,7 +40,7 @@ const received = (page, predicate) =>
 
 test("a pop-out window gets events from main, prevents its close request and answers it", async () => {
   const main = await openPage();
-  await subscribe(main, "main", ["window-created", "window-destroyed"]);
+  await subscribe(main, server, "main", ["window-created", "window-destroyed"]);
   const created = await invokeInPage(main, server, "plugin:webview|create_webview_window", {
     options: { label: "palette", url: "/?window=palette", title: "ZPK Palette", width: 400, height: 500, minWidth: 300, minHeight: 300 },
   });
@@ -86,7 +56,7 @@ test("a pop-out window gets events from main, prevents its close request and ans
 
   // The page that asked opens the window as a further browser page.
   const palette = await openPage();
-  await subscribe(palette, "palette", ["probe", "window-close-requested"]);
+  await subscribe(palette, server, "palette", ["probe", "window-close-requested"]);
   assert.deepEqual((await invokeInPage(main, server, "plugin:window|get_all_windows")).value, ["main", "palette"]);
   assert.deepEqual((await invokeInPage(main, server, "plugin:window|outer_size", { label: "palette" })).value, {
     width: 400,

@@ -4,7 +4,7 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -14,46 +14,11 @@ after(async () => {
   await browser?.close();
 });
 
-// Opens a page of the program's origin for window `label`. It runs none of the front end's
-// code, so only the test speaks for the window: it names the label in every call and socket.
-async function openWindow(server, label = "main") {
-  const page = await browser.context.newPage();
-  await page.goto(`${server.origin}/e2e-blank?window=${label}`);
-  return page;
-}
-
-// In the page: opens the window's event socket, registers listeners for `events` and keeps
-// every message in window.__received.
-async function subscribe(page, server, label, events) {
-  await page.evaluate(
-    async ({ token, label, events }) => {
-      window.__received = [];
-      const ws = new WebSocket(`ws://${location.host}/events?window=${label}&token=${token}`);
-      await new Promise((resolve, reject) => {
-        ws.onopen = resolve;
-        ws.onerror = () => reject(new Error("event socket refused"));
-      });
-      ws.onmessage = (e) => window.__received.push(JSON.parse(e.data));
-      window.__socket = ws;
-      let id = 100;
-      for (const event of events) {
-        const r = await fetch("/ipc/plugin%3Aevent%7Clisten", {
-          method: "POST",
-          headers: { "Content-Type": "application/json", "X-Ipc-Token": token, "X-Ipc-Window": label },
-          body: JSON.stringify({ event, handler: id++ }),
-        });
-        if (r.status !== 200) throw new Error(`listen refused: ${await r.text()}`);
-      }
-    },
-    { token: server.token, label, events },
-  );
-}
-
 describe("heartbeat", () => {
   test("500 events arrive with the values 1 to 500 after the call resolved", async () => {
     const server = await startServer();
     try {
-      const page = await openWindow(server);
+      const page = await openWindow(browser, server);
       await subscribe(page, server, "main", ["ipc-heartbeat"]);
       const result = await page.evaluate(async (token) => {
         let resolvedAt = -1;
@@ -87,7 +52,7 @@ describe("heartbeat", () => {
   test("two calls run two series that both start at 1", async () => {
     const server = await startServer();
     try {
-      const page = await openWindow(server);
+      const page = await openWindow(browser, server);
       await subscribe(page, server, "main", ["ipc-heartbeat"]);
       const values = await page.evaluate(async (token) => {
         const call = () =>
@@ -121,7 +86,7 @@ describe("calls", () => {
   let page;
   before(async () => {
     server = await startServer();
-    page = await openWindow(server);
+    page = await openWindow(browser, server);
   });
   after(async () => {
     await page?.close();
@@ -221,8 +186,8 @@ describe("windows", () => {
   test("a page opened as window palette gets events meant for it and not those meant for main", async () => {
     const server = await startServer();
     try {
-      const main = await openWindow(server, "main");
-      const palette = await openWindow(server, "palette");
+      const main = await openWindow(browser, server, "main");
+      const palette = await openWindow(browser, server, "palette");
       await subscribe(main, server, "main", ["probe"]);
       await subscribe(palette, server, "palette", ["probe"]);
       for (const [target, payload] of [
