@@ -13,6 +13,8 @@ uint16_t u16_at(ByteView b, uint64_t at) { return load_u16_le(b.data() + at); }
 }  // namespace
 
 Result<ZpkDisplayHeader> read_display_header(ByteView entry, const std::string& too_small_suffix) {
+    namespace v2to4 = formats::zpk_layout::v2to4;
+    namespace v5 = formats::zpk_layout::v5;
     const uint64_t n = entry.size();
     if (n < zpk_layout::kMinEntrySize)
         return make_error("ZPK data too small: " + std::to_string(n) + " bytes" + too_small_suffix);
@@ -24,34 +26,34 @@ Result<ZpkDisplayHeader> read_display_header(ByteView entry, const std::string& 
     if (n < h.palette_start + zpk_layout::kPaletteSize) return make_error("ZPK data too small for palette");
     ZpkHeaderInfo& info = h.info;
     if (h.version == 5) {
-        h.frame_count = u16_at(entry, 6);
-        info.animation_time = u16_at(entry, 8);
-        info.width = u16_at(entry, 10);
-        info.height = u16_at(entry, 12);
-        info.row_count = u16_at(entry, 14);
-        info.column_count = u16_at(entry, 16);
-        info.light_count = u16_at(entry, 18);
-        info.shadow_count = u16_at(entry, 20);
-        h.user_data_size = u16_at(entry, 22);
-        info.y_sort_adjust = static_cast<int16_t>(u16_at(entry, 24));
-        info.no_compression = (entry[26] & zpk_layout::kNoCompression) != 0;  // lowest byte of the u32 flags
-        info.blit_mode = u16_at(entry, 30);
-        info.row_meaning = u16_at(entry, 32);
+        h.frame_count = u16_at(entry, v5::kFrameCount);
+        info.animation_time = u16_at(entry, v5::kAnimationTime);
+        info.width = u16_at(entry, v5::kWidth);
+        info.height = u16_at(entry, v5::kHeight);
+        info.row_count = u16_at(entry, v5::kRowCount);
+        info.column_count = u16_at(entry, v5::kColumnCount);
+        info.light_count = u16_at(entry, v5::kLightCount);
+        info.shadow_count = u16_at(entry, v5::kShadowCount);
+        h.user_data_size = u16_at(entry, v5::kUserDataSize);
+        info.y_sort_adjust = static_cast<int16_t>(u16_at(entry, v5::kYSortAdjust));
+        info.no_compression = (entry[v5::kCompressionFlags] & zpk_layout::kNoCompression) != 0;  // lowest byte of the u32 flags
+        info.blit_mode = u16_at(entry, v5::kBlitMode);
+        info.row_meaning = u16_at(entry, v5::kRowMeaning);
     } else {
-        h.frame_count = u16_at(entry, 2);
-        info.animation_time = u16_at(entry, 4);
-        info.width = u16_at(entry, 6);
-        info.height = u16_at(entry, 8);
-        info.row_count = u16_at(entry, 10);
-        info.column_count = u16_at(entry, 12);
-        info.light_count = u16_at(entry, 14);
-        info.shadow_count = u16_at(entry, 16);
-        h.user_data_size = u16_at(entry, 18);
-        info.no_compression = (entry[20] & zpk_layout::kNoCompression) != 0;
+        h.frame_count = u16_at(entry, v2to4::kFrameCount);
+        info.animation_time = u16_at(entry, v2to4::kAnimationTime);
+        info.width = u16_at(entry, v2to4::kWidth);
+        info.height = u16_at(entry, v2to4::kHeight);
+        info.row_count = u16_at(entry, v2to4::kRowCount);
+        info.column_count = u16_at(entry, v2to4::kColumnCount);
+        info.light_count = u16_at(entry, v2to4::kLightCount);
+        info.shadow_count = u16_at(entry, v2to4::kShadowCount);
+        h.user_data_size = u16_at(entry, v2to4::kUserDataSize);
+        info.no_compression = (entry[v2to4::kCompressionFlags] & zpk_layout::kNoCompression) != 0;
         if (h.version != 2) {
-            info.blit_mode = entry[42];
-            info.row_meaning = entry[43];
-            info.y_sort_adjust = static_cast<int16_t>(u16_at(entry, 44));
+            info.blit_mode = entry[v2to4::kBlitMode];
+            info.row_meaning = entry[v2to4::kRowMeaning];
+            info.y_sort_adjust = static_cast<int16_t>(u16_at(entry, v2to4::kYSortAdjust));
         }
     }
     if (n < h.frame_data_start()) return make_error("ZPK data too small for frame info");

@@ -12,24 +12,26 @@
 #include "base/byte_io.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "formats/zpk_codec.h"
 
 namespace morvask::archive {
 
 namespace zpk_layout {
+namespace strict = formats::zpk_layout;
 inline constexpr uint64_t kMinEntrySize = 32;
-inline constexpr uint64_t kPaletteSize = 1024;  // 256 entries of blue, green, red, unused
-inline constexpr uint64_t kFrameRecordSize = 12;  // i16 x, i16 y, i16 width, i16 height, u32 offset
+inline constexpr uint64_t kPaletteSize = strict::kPaletteSize;  // 256 entries of blue, green, red, unused
+inline constexpr uint64_t kFrameRecordSize = strict::kFrameInfoSize;  // i16 x, i16 y, i16 width, i16 height, u32 offset
 inline constexpr uint8_t kNoCompression = 0x80;
-inline constexpr uint8_t kLongRowLength = 255;  // followed by the length as u16
-inline constexpr uint64_t kV34CategoryOffset = 26, kV34CategorySize = 16;
-inline constexpr uint64_t kV5CategoryOffset = 40, kV5CategorySize = 32;
+inline constexpr uint8_t kLongRowLength = strict::kExtendedRowLength;  // followed by the length as u16
+inline constexpr uint64_t kV34CategoryOffset = strict::v2to4::kCategory, kV34CategorySize = strict::kCategoryWidthV3V4;
+inline constexpr uint64_t kV5CategoryOffset = strict::v5::kCategory, kV5CategorySize = strict::kCategoryWidthV5;
 // Where the palette starts, by version (0 for unsupported versions).
 inline uint64_t palette_start(uint16_t version) {
     switch (version) {
-        case 2: return 32;
-        case 3: return 58;
-        case 4: return 129;
-        case 5: return 184;
+        case 2: return strict::kVersionSize + strict::kHeaderSizeV2;
+        case 3: return strict::kVersionSize + strict::kHeaderSizeV3;
+        case 4: return strict::kVersionSize + strict::kHeaderSizeV4;
+        case 5: return strict::kVersionSize + strict::kHeaderSizeV5;
         default: return 0;
     }
 }

@@ -42,6 +42,22 @@ constexpr unsigned kMaxRun = 15;
 // The most pixels one decoded frame may have: coded frames expand, so a few bytes could
 // otherwise ask for gigabytes.
 constexpr uint64_t kMaxDecodedFramePixels = uint64_t(1) << 26;
+
+// Field offsets from the start of the file.
+namespace v2to4 {
+inline constexpr size_t kFrameCount = 2, kAnimationTime = 4, kWidth = 6, kHeight = 8, kRowCount = 10, kColumnCount = 12,
+                 kLightCount = 14, kShadowCount = 16, kUserDataSize = 18, kCompressionFlags = 20,
+                 kMaxSolidIndex = 21;
+inline constexpr size_t kDataSizeV2 = 28;
+inline constexpr size_t kDataSize = 22, kCategory = 26, kBlitMode = 42, kRowMeaning = 43, kYSortAdjust = 44,
+                 kSortTransform = 46, kUserPaletteStart = 47, kUserPalette = 48, kDescriptionV4 = 49;
+}  // namespace v2to4
+namespace v5 {
+inline constexpr size_t kDataSize = 2, kFrameCount = 6, kAnimationTime = 8, kWidth = 10, kHeight = 12, kRowCount = 14,
+                 kColumnCount = 16, kLightCount = 18, kShadowCount = 20, kUserDataSize = 22, kYSortAdjust = 24,
+                 kCompressionFlags = 26, kBlitMode = 30, kRowMeaning = 32, kUnknown20 = 34, kMaxSolidIndex = 36,
+                 kSortTransform = 37, kUserPaletteStart = 38, kUserPalette = 39, kCategory = 40, kDescription = 72;
+}  // namespace v5
 }  // namespace zpk_layout
 
 namespace zpk_flags {
