@@ -22,13 +22,15 @@ void on_window_event(const std::string& label, const shell::WindowEvent& event, 
 }
 
 void MainLoopMonitor::on_run_event(shell::RunEvent event) {
-    if (event != shell::RunEvent::main_events_cleared) return;
-    Instant now = clock_->now();
-    if (previous_) {
-        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - *previous_).count();
-        if (gap > 50) log_line("[MAINLOOP] ", "iteration gap=" + std::to_string(gap) + "ms");
+    if (event == shell::RunEvent::new_events) {
+        // A loop nested inside a handler wakes again; the iteration began at the first wake.
+        if (!woke_) woke_ = clock_->now();
+        return;
     }
-    previous_ = now;
+    if (event != shell::RunEvent::main_events_cleared || !woke_) return;
+    auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - *woke_).count();
+    woke_.reset();
+    if (gap > 50) log_line("[MAINLOOP] ", "iteration gap=" + std::to_string(gap) + "ms");
 }
 
 }  // namespace morvask::app

@@ -1,7 +1,7 @@
 #pragma once
 // What the application does around the event loop: the set-up hook (application data
 // folder, entry cache, network event pump), the main window's shut-down, and the report
-// of long gaps between loop iterations.
+// of event-loop iterations that kept work waiting.
 
 #include <filesystem>
 #include <functional>
@@ -47,8 +47,9 @@ void disconnect_unless_poisoned(PoisonableMutex<Client>& client, Disconnect disc
     disconnect(**guard);
 }
 
-// Writes "[MAINLOOP] iteration gap=<n>ms" when more than 50 ms pass between two
-// consecutive main-events-cleared events. Used on the event-loop thread only.
+// Writes "[MAINLOOP] iteration gap=<n>ms" when an iteration of the event loop takes more
+// than 50 ms from the moment it stopped waiting (new-events) to its main-events-cleared
+// event. Time the loop spends waiting idly for work is no gap. Event-loop thread only.
 class MainLoopMonitor {
 public:
     explicit MainLoopMonitor(Clock& clock = system_clock()) : clock_(&clock) {}
@@ -56,7 +57,7 @@ public:
 
 private:
     Clock* clock_;
-    std::optional<Instant> previous_;
+    std::optional<Instant> woke_;  // when the current iteration's work began
 };
 
 }  // namespace morvask::app

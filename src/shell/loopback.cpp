@@ -453,7 +453,8 @@ private:
                              self->answer(std::move(answer));
                          });
                      })};
-        server_->app().route(call);
+        // A handler of its own, so that the loop's busy time includes the command.
+        net::post(server_->ioc(), [self, call = std::move(call)]() mutable { self->server_->app().route(call); });
     }
 
     void answer(Answer answer) {
@@ -589,8 +590,11 @@ int LoopbackServer::run() {
     if (options_.announce) options_.announce("http://" + host_ + "/#token=" + token_);
 
     while (!stopped_) {
+        // Waits idly, then runs the first ready handler; those handlers only read and
+        // parse (commands run as handlers of their own), so the work is timed from here.
         ioc_.run_one();
         if (stopped_) break;
+        app_.run_event(RunEvent::new_events);
         ioc_.poll();
         app_.run_event(RunEvent::main_events_cleared);
     }

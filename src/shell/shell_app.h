@@ -20,8 +20,9 @@
 
 namespace morvask::shell {
 
-// Run events the event loop reports; main_events_cleared comes once per loop iteration.
-enum class RunEvent { ready, main_events_cleared, exit_requested, exit };
+// Run events the event loop reports. Each iteration that has work starts with new_events,
+// sent when the loop stops waiting idly; main_events_cleared ends every iteration.
+enum class RunEvent { ready, new_events, main_events_cleared, exit_requested, exit };
 
 enum class WindowEventKind { close_requested, destroyed, focused, unfocused, moved, resized, drag_drop };
 struct WindowEvent {

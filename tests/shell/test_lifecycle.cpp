@@ -24,31 +24,58 @@ shell::AppHandle handle_with_data_dir(Result<std::filesystem::path> dir) {
 
 }  // namespace
 
-TEST(MainLoopMonitor, ReportsGapsAboveFiftyMilliseconds) {
+TEST(MainLoopMonitor, ReportsBusyIterationsAboveFiftyMillisecondsAndNeverIdleTime) {
+    using std::chrono::milliseconds;
+    // One step of the loop: an idle wait, then work that ends with main-events-cleared.
+    struct Iteration {
+        int idle_ms;
+        int busy_ms;
+    };
     struct Case {
-        std::vector<int> gaps_ms;  // between consecutive main-events-cleared events
+        const char* what;
+        std::vector<Iteration> iterations;
         std::string output;
     };
     const Case cases[] = {
-        {{}, ""},
-        {{50}, ""},
-        {{51}, "[MAINLOOP] iteration gap=51ms\n"},
-        {{1900}, "[MAINLOOP] iteration gap=1900ms\n"},
-        {{10, 70, 50, 51}, "[MAINLOOP] iteration gap=70ms\n[MAINLOOP] iteration gap=51ms\n"},
+        {"idle for minutes between quick iterations", {{250809, 1}, {60000, 3}, {51, 0}}, ""},
+        {"busy exactly 50 ms", {{0, 50}}, ""},
+        {"a stall after an idle wait", {{250000, 51}}, "[MAINLOOP] iteration gap=51ms\n"},
+        {"stalls between quick iterations",
+         {{5, 1900}, {0, 10}, {3000, 70}},
+         "[MAINLOOP] iteration gap=1900ms\n[MAINLOOP] iteration gap=70ms\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeClock clock;
-        clock.advance(std::chrono::hours(5));  // a long time before the first iteration is not a gap
         MainLoopMonitor monitor(clock);
         testing::internal::CaptureStderr();
-        monitor.on_run_event(RunEvent::main_events_cleared);
-        for (int gap : c.gaps_ms) {
-            clock.advance(std::chrono::milliseconds(gap) + std::chrono::microseconds(999));
-            monitor.on_run_event(RunEvent::ready);  // other run events move nothing
+        monitor.on_run_event(RunEvent::ready);
+        for (const Iteration& it : c.iterations) {
+            clock.advance(milliseconds(it.idle_ms));
+            monitor.on_run_event(RunEvent::new_events);
+            clock.advance(milliseconds(it.busy_ms) + std::chrono::microseconds(999));  // truncated
             monitor.on_run_event(RunEvent::main_events_cleared);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.output);
     }
+}
+
+TEST(MainLoopMonitor, AnIterationCountsFromItsFirstWakeAndOnlyWhenThereWasWork) {
+    FakeClock clock;
+    MainLoopMonitor monitor(clock);
+    testing::internal::CaptureStderr();
+    // Iterations that never woke for work (no new-events) measure nothing.
+    monitor.on_run_event(RunEvent::main_events_cleared);
+    clock.advance(std::chrono::seconds(30));
+    monitor.on_run_event(RunEvent::main_events_cleared);
+    // A loop nested inside a handler wakes again: the handler's time before it still counts.
+    monitor.on_run_event(RunEvent::new_events);
+    clock.advance(std::chrono::milliseconds(40));
+    monitor.on_run_event(RunEvent::new_events);
+    clock.advance(std::chrono::milliseconds(20));
+    monitor.on_run_event(RunEvent::exit_requested);
+    monitor.on_run_event(RunEvent::main_events_cleared);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[MAINLOOP] iteration gap=60ms\n");
 }
 
 TEST(SetupHook, FailsWithTheAppDataTextBeforeTouchingAnything) {

@@ -256,6 +256,7 @@ private:
     void setup_context();
     static gboolean flush_events(gpointer self);
     void flush();
+    static gint poll_and_note_work(GPollFD* fds, guint count, gint timeout);
 
     // scheme handlers
     static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
@@ -728,6 +729,15 @@ void NativeBackend::show_dialog(const std::string& label, const DialogRequest& r
     gtk_widget_show_all(dialog);
 }
 
+GPollFunc g_system_poll = nullptr;
+
+// The loop waits idly only inside its poll; once the poll returns there is work to do.
+gint NativeBackend::poll_and_note_work(GPollFD* fds, guint count, gint timeout) {
+    gint ready = g_system_poll(fds, count, timeout);
+    if (g_backend) g_backend->app_.run_event(RunEvent::new_events);
+    return ready;
+}
+
 int NativeBackend::run() {
     g_backend = this;
     app_.services->windows = this;
@@ -747,6 +757,8 @@ int NativeBackend::run() {
     }
     if (options_.on_started) options_.on_started(NativeControl{this});
 
+    g_system_poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, &NativeBackend::poll_and_note_work);
     while (!quit_) {
         g_main_context_iteration(nullptr, TRUE);
         app_.run_event(RunEvent::main_events_cleared);
