@@ -1,5 +1,6 @@
 // The process entry of morvask_zpk_studio.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     if (!options) {
         morvask::log_plain(options.error());
         return 2;
+    }
+    if (options->help) {
+        std::fputs(morvask::app::kUsage, stdout);
+        return 0;
     }
     return morvask::app::run(*options, morvask::app::build_app_context);
 }

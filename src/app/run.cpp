@@ -53,18 +53,21 @@ LifecycleSteps lifecycle_steps() {
 Result<RunOptions> parse_command_line(const std::vector<std::string>& args) {
     RunOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--serve") {
+        if (args[i] == "--help" || args[i] == "-h") {
+            options.help = true;
+        } else if (args[i] == "--serve") {
             options.serve = true;
-        } else if (args[i] == "--port" && i + 1 < args.size()) {
+        } else if (args[i] == "--port") {
+            if (i + 1 == args.size()) return make_error(std::string("missing value for --port\n") + kUsage);
             const std::string& text = args[++i];
             char* end = nullptr;
             errno = 0;
             unsigned long port = std::strtoul(text.c_str(), &end, 10);
             if (text.empty() || *end != '\0' || errno != 0 || port > 65535 || text[0] == '-')
-                return make_error("invalid port: " + text);
+                return make_error("invalid port: " + text + "\n" + kUsage);
             options.port = static_cast<uint16_t>(port);
         } else {
-            return make_error("unknown argument: " + args[i] + "\nusage: morvask_zpk_studio [--serve [--port N]]");
+            return make_error("unknown argument: " + args[i] + "\n" + kUsage);
         }
     }
     return options;
@@ -116,7 +119,10 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
     static shell::ShellApp* app = nullptr;
     app = new shell::ShellApp(builder.build(std::move(context.config), std::move(context.capability)));
 
-    if (!options.serve && shell::native::display_available()) return shell::native::run_native(*app);
+    if (!options.serve) {
+        if (shell::native::display_available()) return shell::native::run_native(*app);
+        std::printf("no display to open a window on: serving the interface to a browser instead\n");
+    }
 
     shell::LoopbackOptions loopback;
     loopback.port = options.port;

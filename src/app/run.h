@@ -28,9 +28,18 @@ struct AppContext {
 struct RunOptions {
     bool serve = false;  // serve to a browser on 127.0.0.1 instead of opening a window
     uint16_t port = 0;
+    bool help = false;  // print kUsage and exit
 };
 
-// "--serve" and "--port N"; anything else is refused with a usage text.
+inline constexpr const char* kUsage =
+    "usage: morvask_zpk_studio [--serve] [--port N]\n"
+    "  --serve     serve the interface to a browser on 127.0.0.1 instead of opening a window\n"
+    "              (chosen by itself when there is no display)\n"
+    "  --port N    the port to serve on; by default any free port\n"
+    "  --help      print this text and exit\n";
+
+// "--serve", "--port N" and "--help"; anything else is refused with a text that ends in
+// kUsage.
 Result<RunOptions> parse_command_line(const std::vector<std::string>& args);
 
 // Builds the context on a thread with an 8 MiB stack and waits for it; a failure ends the

@@ -166,9 +166,21 @@ TEST(Startup, BrowserFlagsAndCommandLine) {
     ASSERT_TRUE(serve.ok());
     EXPECT_TRUE(serve->serve);
     EXPECT_EQ(serve->port, 8123);
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "12x"}, {"--bogus"}})
-        EXPECT_FALSE(parse_command_line(bad).ok()) << bad.back();
+    EXPECT_TRUE(parse_command_line({"--serve", "--help"})->help);
+    struct Bad {
+        std::vector<std::string> args;
+        std::string first_line;
+    };
+    for (const Bad& bad : std::vector<Bad>{{{"--serve", "--port"}, "missing value for --port"},
+                                           {{"--port", "65536"}, "invalid port: 65536"},
+                                           {{"--port", "-1"}, "invalid port: -1"},
+                                           {{"--port", "12x"}, "invalid port: 12x"},
+                                           {{"--port", ""}, "invalid port: "},
+                                           {{"--bogus"}, "unknown argument: --bogus"}}) {
+        Result<RunOptions> parsed = parse_command_line(bad.args);
+        ASSERT_FALSE(parsed.ok()) << bad.first_line;
+        EXPECT_EQ(parsed.error(), bad.first_line + "\n" + kUsage);
+    }
 }
 
 TEST(Startup, AContextThatFailsEndsTheProcessWith101) {

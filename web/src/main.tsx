@@ -1,4 +1,5 @@
 import "./styles.css";
+import { connectionNotice } from "./entry/connectionNotice";
 import { startWindow } from "./entry/startWindow";
 import { silenceConsole, wantsDebugConsole } from "./entry/windowRole";
 
@@ -18,6 +19,9 @@ async function boot(): Promise<void> {
     }
   }
   silenceConsole(console);
+  import("./ipc/transport")
+    .then(({ transport }) => transport().watchConnection(connectionNotice(document)))
+    .catch((err) => console.error("[Entry] connection watch unavailable:", err));
   await startWindow({
     search: location.search,
     rootElement: document.getElementById("root")!,

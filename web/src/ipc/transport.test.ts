@@ -155,3 +155,74 @@ describe("addresses and labels", () => {
     expect(labelFromQuery(query)).toBe(label);
   });
 });
+
+describe("how a browser page stands with the program", () => {
+  // Event sockets that the server refuses (closed before opening) or drops later.
+  class RefusedSocket {
+    onopen: (() => void) | null = null;
+    onclose: (() => void) | null = null;
+    constructor() {
+      queueMicrotask(() => this.onclose?.());
+    }
+  }
+
+  async function watch(env: TransportEnv): Promise<{ states: string[]; t: Transport }> {
+    const states: string[] = [];
+    const t = new Transport(env);
+    t.watchConnection((s) => states.push(s));
+    await vi.waitFor(() => expect(states.length).toBeGreaterThan(0));
+    return { states, t };
+  }
+
+  it("reports a missing token at once and opens no socket for it", async () => {
+    const { env } = loopback(() => answer(200, "application/json", "null"));
+    FakeSocket.last = null;
+    const { states } = await watch({ ...env, token: "" });
+    expect(states).toEqual(["unauthorized"]);
+    expect(FakeSocket.last).toBeNull();
+  });
+
+  it("tells a refused token from a stopped program by whether the page's origin still answers", async () => {
+    const stale = loopback(() => answer(200, "text/html", "<html>"));
+    const up = await watch({ ...stale.env, WebSocket: RefusedSocket as unknown as TransportEnv["WebSocket"] });
+    expect(up.states).toEqual(["unauthorized"]);
+    expect(stale.calls.at(-1)!.url).toBe("http://127.0.0.1:4000/");
+
+    const gone = loopback(() => {
+      throw new TypeError("connection refused");
+    });
+    const down = await watch({ ...gone.env, WebSocket: RefusedSocket as unknown as TransportEnv["WebSocket"] });
+    expect(down.states).toEqual(["disconnected"]);
+  });
+
+  it("reports a dropped event channel and calls refused for their token or failing outright", async () => {
+    vi.useFakeTimers();
+    try {
+      let status = 200;
+      let reachable = true;
+      const { env } = loopback(() => {
+        if (!reachable) throw new TypeError("connection refused");
+        return answer(status, "text/plain", status === 401 ? "missing or wrong token" : "null");
+      });
+      const { states, t } = await watch(env);
+      expect(states).toEqual(["connected"]);
+
+      reachable = false;
+      FakeSocket.last!.onclose!();
+      expect(states).toEqual(["connected", "disconnected"]);
+      await expect(t.invoke("debug_log")).rejects.toMatch(/failed/);
+      expect(states.at(-1)).toBe("disconnected");
+
+      // The program is back (same address): the page's socket reopens after a pause.
+      reachable = true;
+      await vi.advanceTimersByTimeAsync(500);
+      expect(states.at(-1)).toBe("connected");
+
+      status = 401;
+      await expect(t.invoke("debug_log")).rejects.toMatch(/401/);
+      expect(states.at(-1)).toBe("unauthorized");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

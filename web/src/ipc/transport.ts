@@ -16,6 +16,13 @@ export interface EventMessage<T> {
 }
 type Handler = (e: EventMessage<unknown>) => void;
 
+/**
+ * How a browser page stands with the program that serves it: "unauthorized" when the page's
+ * address lacks the run's token or carries one from an earlier run, "disconnected" when the
+ * program stopped answering, "connected" once its event channel is open again.
+ */
+export type ConnectionState = "connected" | "unauthorized" | "disconnected";
+
 /** What the transport needs from its surroundings; tests give their own. */
 export interface TransportEnv {
   kind: "native" | "loopback";
@@ -103,8 +110,41 @@ export class Transport {
   private nextHandlerId = 1;
   private socket: Promise<void> | null = null;
   private nativeHooked = false;
+  private stateListeners = new Set<(state: ConnectionState) => void>();
 
   constructor(readonly env: TransportEnv) {}
+
+  /** Tells `listener` of every change the page can see in its link to the program. */
+  onConnectionState(listener: (state: ConnectionState) => void): () => void {
+    this.stateListeners.add(listener);
+    return () => this.stateListeners.delete(listener);
+  }
+
+  /**
+   * Opens the event channel of a browser page so that it learns at once when the program
+   * stops, and tells `listener` how the page stands. Native pages have nothing to watch.
+   */
+  watchConnection(listener: (state: ConnectionState) => void): () => void {
+    const stop = this.onConnectionState(listener);
+    if (this.env.kind !== "loopback") return stop;
+    if (!this.env.token) listener("unauthorized");
+    else this.openEvents().catch(() => {});
+    return stop;
+  }
+
+  private report(state: ConnectionState): void {
+    for (const listener of [...this.stateListeners]) listener(state);
+  }
+
+  /** A refused event socket looks the same whether the token or the program is gone. */
+  private async explainRefusal(): Promise<void> {
+    try {
+      await this.env.fetch(`${new URL(this.env.ipcBase).origin}/`, { method: "HEAD" });
+      this.report("unauthorized");
+    } catch {
+      this.report("disconnected");
+    }
+  }
 
   async invoke<T>(cmd: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> {
     const headers: Record<string, string> = { "X-Ipc-Window": this.env.label };
@@ -125,8 +165,10 @@ export class Transport {
         body,
       });
     } catch (err) {
+      if (this.env.kind === "loopback") this.report("disconnected");
       throw `IPC call ${cmd} failed: ${err instanceof Error ? err.message : String(err)}`;
     }
+    if (response.status === 401) this.report("unauthorized");
     const type = response.headers.get("Content-Type") ?? "";
     if (response.status === 200) {
       if (type.startsWith("application/octet-stream")) return (await response.arrayBuffer()) as T;
@@ -202,6 +244,7 @@ export class Transport {
       let opened = false;
       ws.onopen = () => {
         opened = true;
+        this.report("connected");
         resolve();
       };
       ws.onmessage = (e: MessageEvent) => {
@@ -220,9 +263,13 @@ export class Transport {
       };
       ws.onclose = () => {
         this.socket = null;
-        if (!opened) return reject("IPC event channel refused");
+        if (!opened) {
+          void this.explainRefusal();
+          return reject("IPC event channel refused");
+        }
+        this.report("disconnected");
         // The back end keeps this window's listeners; a new socket picks their events up.
-        if (this.handlers.size > 0) setTimeout(() => this.openEvents().catch(() => {}), 500);
+        if (this.handlers.size > 0 || this.stateListeners.size > 0) setTimeout(() => this.openEvents().catch(() => {}), 500);
       };
     });
     return this.socket;
