@@ -1,0 +1,330 @@
+#include "platform/zip_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/log.h"
+#include "base/os_error.h"
+
+namespace morvask::platform {
+
+namespace {
+
+constexpr size_t kReadBlock = 8192;
+constexpr size_t kCopyBuffer = 64 * 1024;
+
+struct ArchiveDeleter {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
+
+std::string archive_text(archive* handle, const char* fallback) {
+    const char* text = archive_error_string(handle);
+    return text && *text ? text : fallback;
+}
+
+ArchivePtr new_reader(int fd, std::string_view passphrase, std::string& error) {
+    ArchivePtr handle(archive_read_new());
+    if (!handle) {
+        error = "out of memory";
+        return nullptr;
+    }
+    archive_read_support_format_zip_seekable(handle.get());
+    if (!passphrase.empty()) archive_read_add_passphrase(handle.get(), std::string(passphrase).c_str());
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = os_error_text(errno);
+        return nullptr;
+    }
+    if (archive_read_open_fd(handle.get(), fd, kReadBlock) != ARCHIVE_OK) {
+        error = archive_text(handle.get(), "not a ZIP archive");
+        return nullptr;
+    }
+    return handle;
+}
+
+std::string printable(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char* digits = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool is_drive_prefix(std::string_view component) {
+    return component.size() >= 2 && component[1] == ':' &&
+           ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
+}
+
+bool write_all(int fd, const char* data, size_t count, int& error) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, data, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        data += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct ZipReader::State {
+    int fd = -1;
+    ArchivePtr handle;
+    size_t next_index = 0;
+    bool entry_has_data = false;
+    std::vector<char> peeked;
+    size_t peeked_offset = 0;
+    std::optional<std::string> pending_data_failure;
+    bool broken = false;
+
+    ~State() {
+        handle.reset();
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+ZipReader::ZipReader(std::unique_ptr<State> state, size_t count) : state_(std::move(state)), count_(count) {}
+ZipReader::~ZipReader() = default;
+
+std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, const ZipLimits& limits,
+                                           std::optional<ZipFailure>& failure, std::string_view passphrase) {
+    failure.reset();
+    auto state = std::make_unique<State>();
+    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (state->fd < 0) {
+        failure = ZipFailure{ZipStage::Open, os_error_text(errno), {}};
+        return nullptr;
+    }
+    struct stat info{};
+    if (::fstat(state->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        failure = ZipFailure{ZipStage::Open, "not a regular file", {}};
+        return nullptr;
+    }
+
+    // The count first, so callers can report "n of N" from the first entry on.
+    std::string error;
+    ArchivePtr counter = new_reader(state->fd, passphrase, error);
+    if (!counter) {
+        failure = ZipFailure{ZipStage::Read, error, {}};
+        return nullptr;
+    }
+    size_t count = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int status = archive_read_next_header(counter.get(), &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status == ARCHIVE_FATAL) {
+            failure = ZipFailure{ZipStage::Read, archive_text(counter.get(), "damaged archive"), {}};
+            return nullptr;
+        }
+        if (++count > limits.max_entries) {
+            failure = ZipFailure{ZipStage::Limit, "archive has more than " + std::to_string(limits.max_entries) + " entries", {}};
+            return nullptr;
+        }
+    }
+    counter.reset();
+
+    state->handle = new_reader(state->fd, passphrase, error);
+    if (!state->handle) {
+        failure = ZipFailure{ZipStage::Read, error, {}};
+        return nullptr;
+    }
+    return std::unique_ptr<ZipReader>(new ZipReader(std::move(state), count));
+}
+
+std::optional<ZipFailure> ZipReader::next_entry(std::optional<ZipEntry>& result) {
+    result.reset();
+    State& s = *state_;
+    s.entry_has_data = false;
+    s.peeked.clear();
+    s.peeked_offset = 0;
+    s.pending_data_failure.reset();
+    if (s.broken || s.next_index >= count_) return std::nullopt;
+
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(s.handle.get(), &entry);
+    if (status == ARCHIVE_EOF) return std::nullopt;
+    if (status < ARCHIVE_WARN) {
+        if (status == ARCHIVE_FATAL) s.broken = true;
+        ++s.next_index;
+        return ZipFailure{ZipStage::Entry, archive_text(s.handle.get(), "damaged entry"), {}};
+    }
+    ZipEntry info;
+    info.index = s.next_index++;
+    const char* name = archive_entry_pathname_utf8(entry);
+    if (!name) name = archive_entry_pathname(entry);
+    info.name = name ? name : "";
+    info.is_directory = !info.name.empty() && info.name.back() == '/';
+    info.is_symlink = archive_entry_filetype(entry) == AE_IFLNK;
+    info.is_executable = (archive_entry_perm(entry) & 0111) != 0 && !info.is_directory;
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
+        info.size = static_cast<uint64_t>(archive_entry_size(entry));
+
+    if (!info.is_directory && !info.is_symlink) {
+        // The first block is read here, so an entry that cannot be decoded at all (an
+        // unsupported method, a missing or wrong password) fails as an entry, not as data.
+        s.peeked.resize(kCopyBuffer);
+        la_ssize_t got = archive_read_data(s.handle.get(), s.peeked.data(), s.peeked.size());
+        if (got < 0) {
+            s.peeked.clear();
+            std::string text = archive_text(s.handle.get(), "unreadable entry");
+            if (archive_entry_is_encrypted(entry) || text.find("nsupported") != std::string::npos)
+                return ZipFailure{ZipStage::Entry, text, {}};
+            // A damaged stream or CRC mismatch in a short entry: a data failure, reported on read.
+            s.pending_data_failure = text;
+            got = 0;
+        }
+        s.peeked.resize(static_cast<size_t>(got));
+        s.entry_has_data = true;
+    }
+    result = std::move(info);
+    return std::nullopt;
+}
+
+std::optional<ZipFailure> ZipReader::read(char* buffer, size_t capacity, size_t& count) {
+    count = 0;
+    State& s = *state_;
+    if (!s.entry_has_data || capacity == 0) return std::nullopt;
+    if (s.pending_data_failure) {
+        s.entry_has_data = false;
+        std::string text = std::move(*s.pending_data_failure);
+        s.pending_data_failure.reset();
+        return ZipFailure{ZipStage::Data, text, {}};
+    }
+    if (s.peeked_offset < s.peeked.size()) {
+        count = std::min(capacity, s.peeked.size() - s.peeked_offset);
+        std::copy_n(s.peeked.data() + s.peeked_offset, count, buffer);
+        s.peeked_offset += count;
+        return std::nullopt;
+    }
+    la_ssize_t got = archive_read_data(s.handle.get(), buffer, capacity);
+    if (got < 0) {
+        s.entry_has_data = false;
+        return ZipFailure{ZipStage::Data, archive_text(s.handle.get(), "damaged entry data"), {}};
+    }
+    if (got == 0) s.entry_has_data = false;
+    count = static_cast<size_t>(got);
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> confined_member_path(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (name.front() == '/' || name.front() == '\\') return std::nullopt;
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    bool first = true;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (first && is_drive_prefix(part)) return std::nullopt;
+        first = false;
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (end == name.size()) break;
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    std::filesystem::path relative;
+    for (std::string_view part : parts) relative /= std::string(part);
+    return relative;
+}
+
+std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& destination,
+                                      const ZipExtractOptions& options, ZipExtractStats* stats) {
+    ZipExtractStats local;
+    ZipExtractStats& counters = stats ? *stats : local;
+    counters = {};
+    std::optional<ZipFailure> failure;
+    std::unique_ptr<ZipReader> reader = ZipReader::open(zip_path, options.limits, failure, options.passphrase);
+    if (!reader) return failure;
+    const size_t count = reader->entry_count();
+    counters.entry_count = count;
+    std::vector<char> buffer(kCopyBuffer);
+
+    for (;;) {
+        std::optional<ZipEntry> entry;
+        if (std::optional<ZipFailure> bad = reader->next_entry(entry)) return bad;
+        if (!entry) break;
+
+        std::optional<std::filesystem::path> relative = confined_member_path(entry->name);
+        if (!relative || entry->is_symlink) {
+            log_line("[ZIP] ", (entry->is_symlink ? "skipped link entry: " : "skipped unsafe entry name: ") + printable(entry->name));
+            ++counters.skipped;
+            continue;
+        }
+        std::optional<std::filesystem::path> target =
+            options.target_for ? options.target_for(*relative, *entry) : std::optional(destination / *relative);
+        if (!target) {
+            ++counters.skipped;
+            continue;
+        }
+
+        std::error_code ignored;
+        if (entry->is_directory) {
+            std::filesystem::create_directories(*target, ignored);
+        } else {
+            if (target->has_parent_path()) std::filesystem::create_directories(target->parent_path(), ignored);
+            mode_t mode = entry->is_executable ? 0777 : 0666;
+            int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0) return ZipFailure{ZipStage::Create, os_error_text(errno), *target};
+            if (entry->is_executable) {
+                struct stat info{};
+                if (::fstat(fd, &info) == 0) ::fchmod(fd, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+            }
+            std::optional<ZipFailure> copy_failure;
+            for (;;) {
+                size_t got = 0;
+                if (std::optional<ZipFailure> bad = reader->read(buffer.data(), buffer.size(), got)) {
+                    copy_failure = std::move(bad);
+                    break;
+                }
+                if (got == 0) break;
+                if (counters.bytes_written + got > options.limits.max_total_bytes) {
+                    ::close(fd);
+                    return ZipFailure{ZipStage::Limit,
+                                      "archive expands to more than " + std::to_string(options.limits.max_total_bytes) + " bytes",
+                                      *target};
+                }
+                int error = 0;
+                if (!write_all(fd, buffer.data(), got, error)) {
+                    copy_failure = ZipFailure{ZipStage::Write, os_error_text(error), *target};
+                    break;
+                }
+                counters.bytes_written += got;
+            }
+            if (::close(fd) != 0 && !copy_failure) copy_failure = ZipFailure{ZipStage::Write, os_error_text(errno), *target};
+            if (copy_failure) {
+                if (copy_failure->path.empty()) copy_failure->path = *target;
+                if (options.stop_on_copy_failure) return copy_failure;
+            } else {
+                ++counters.files_written;
+            }
+        }
+        if (options.on_entry) options.on_entry(entry->index, count);
+    }
+    return std::nullopt;
+}
+
+}  // namespace morvask::platform
