@@ -2,6 +2,7 @@
 // export and replacement of entries, and the whole-file placement commands.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "archive/blo_archive.h"
 #include "archive/blo_listing.h"
 #include "archive/entry_export.h"
@@ -18,42 +19,45 @@ void add_archive_commands(shell::CommandTable& table) {
     using shell::sync_command;
 
     table.add(sync_command(
-        "get_blo_mtime", [](const string& path) { return archive::get_blo_mtime(path); }, arg<string>("bloPath")));
+        "get_blo_mtime", [](const string& path) { return archive::get_blo_mtime(path); }, arg<PathText>("bloPath")));
     table.add(sync_command(
         "get_blo_mtimes",
-        [](const vector<string>& paths) {
+        [](const vector<PathText>& paths) {
             Json out = Json::array();
-            for (auto& [path, time] : archive::get_blo_mtimes(paths))
+            for (auto& [path, time] : archive::get_blo_mtimes(path_texts(paths)))
                 out.push_back(Json::array({path, time ? Json(*time) : Json(nullptr)}));
             return out;
         },
-        arg<vector<string>>("bloPaths")));
+        arg<vector<PathText>>("bloPaths")));
     table.add(sync_command("clear_blo_cache", [] { archive::clear_blo_cache(); }));
 
     table.add(sync_command(
         "read_blo_contents", [](const string& path) { return archive::read_blo_contents(path); },
-        arg<string>("bloPath")));
+        arg<PathText>("bloPath")));
     table.add(sync_command(
-        "read_all_blo_contents", [](const vector<string>& paths) { return archive::read_all_blo_contents(paths); },
-        arg<vector<string>>("bloPaths")));
+        "read_all_blo_contents",
+        [](const vector<PathText>& paths) { return archive::read_all_blo_contents(path_texts(paths)); },
+        arg<vector<PathText>>("bloPaths")));
     table.add(sync_command(
         "read_all_blo_contents_binary",
-        [](const vector<string>& paths) { return shell::RawBytes{archive::read_all_blo_contents_binary(paths)}; },
-        arg<vector<string>>("bloPaths")));
+        [](const vector<PathText>& paths) {
+            return shell::RawBytes{archive::read_all_blo_contents_binary(path_texts(paths))};
+        },
+        arg<vector<PathText>>("bloPaths")));
     table.add(sync_command(
         "scan_blo_directory", [](const string& path) { return archive::scan_blo_directory(path); },
-        arg<string>("path")));
+        arg<PathText>("path")));
 
     table.add(sync_command(
         "extract_blo_entry",
         [](const string& path, const string& name) { return archive::extract_blo_entry(path, name); },
-        arg<string>("bloPath"), arg<string>("entryName")));
+        arg<PathText>("bloPath"), arg<string>("entryName")));
     table.add(sync_command(
         "extract_blo_entry_binary",
         [](const string& path, const string& name) {
             return shell::RawBytes{archive::extract_blo_entry_binary(path, name)};
         },
-        arg<string>("bloPath"), arg<string>("entryName")));
+        arg<PathText>("bloPath"), arg<string>("entryName")));
     table.add(sync_command(
         "extract_blo_entries_batch",
         [](const vector<archive::ZpkBatchRequest>& requests) { return archive::extract_blo_entries_batch(requests); },
@@ -70,28 +74,28 @@ void add_archive_commands(shell::CommandTable& table) {
         [](const string& path, const string& name, const string& output) {
             return archive::export_blo_entry(path, name, output);
         },
-        arg<string>("bloPath"), arg<string>("entryName"), arg<string>("outputPath")));
+        arg<PathText>("bloPath"), arg<string>("entryName"), arg<PathText>("outputPath")));
     table.add(sync_command(
         "export_blo_entries_bulk",
         [](const string& path, const vector<string>& entries, const string& output) {
             return archive::export_blo_entries_bulk(path, entries, output);
         },
-        arg<string>("bloPath"), arg<vector<string>>("entries"), arg<string>("outputDir")));
+        arg<PathText>("bloPath"), arg<vector<string>>("entries"), arg<PathText>("outputDir")));
     table.add(sync_command(
         "export_all_blo_entries",
         [](const string& path, const string& output) { return archive::export_all_blo_entries(path, output); },
-        arg<string>("bloPath"), arg<string>("outputDir")));
+        arg<PathText>("bloPath"), arg<PathText>("outputDir")));
     table.add(sync_command(
         "update_blo_entry",
         [](const string& path, const string& name, const string& data) {
             return archive::update_blo_entry(path, name, data);
         },
-        arg<string>("bloPath"), arg<string>("entryName"), arg<string>("entryDataBase64")));
+        arg<PathText>("bloPath"), arg<string>("entryName"), arg<string>("entryDataBase64")));
 
     table.add(sync_command(
         "copy_blo_to_map_folder",
         [](const string& path, const string& folder) { return archive::copy_blo_to_map_folder(path, folder); },
-        arg<string>("bloPath"), arg<string>("mapFolder")));
+        arg<PathText>("bloPath"), arg<PathText>("mapFolder")));
     table.add(sync_command(
         "shield_variants_path",
         [](const shell::AppHandle&) -> optional<string> {
@@ -101,7 +105,7 @@ void add_archive_commands(shell::CommandTable& table) {
         },
         shell::app("appHandle")));
     table.add(sync_command(
-        "read_zpk_file", [](const string& path) { return archive::read_zpk_file(path); }, arg<string>("path")));
+        "read_zpk_file", [](const string& path) { return archive::read_zpk_file(path); }, arg<PathText>("path")));
 }
 
 }  // namespace morvask::app

@@ -2,6 +2,7 @@
 // temporary PNGs, the palette converter and the blend tools.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "commands/image_commands.h"
 
 namespace morvask::app {
@@ -14,23 +15,23 @@ void add_image_commands(shell::CommandTable& table) {
         [](const string& input, const string& output, const image::ConversionOptions& options) {
             return commands::convert_png_to_bmp(input, output, options);
         },
-        shell::arg<string>("inputPath"), shell::arg<string>("outputPath"), shell::arg<image::ConversionOptions>("options")));
+        shell::arg<PathText>("inputPath"), shell::arg<PathText>("outputPath"), shell::arg<image::ConversionOptions>("options")));
     table.add(shell::sync_command(
-        "get_image_info", [](const string& path) { return commands::get_image_info(path); }, shell::arg<string>("path")));
+        "get_image_info", [](const string& path) { return commands::get_image_info(path); }, shell::arg<PathText>("path")));
     table.add(shell::sync_command(
         "read_image_as_data_url", [](const string& path) { return commands::read_image_as_data_url(path); },
-        shell::arg<string>("path")));
+        shell::arg<PathText>("path")));
     table.add(shell::sync_command(
         "read_image_thumbnail",
         [](const string& path, uint32_t max_size) { return commands::read_image_thumbnail(path, max_size); },
-        shell::arg<string>("path"), shell::arg<uint32_t>("maxSize")));
+        shell::arg<PathText>("path"), shell::arg<uint32_t>("maxSize")));
     table.add(shell::sync_command(
         "save_image_data",
         [](const Pixels& data, uint32_t width, uint32_t height, const string& output) {
             return commands::save_image_data(data, width, height, output);
         },
         shell::arg<Pixels>("imageData"), shell::arg<uint32_t>("width"), shell::arg<uint32_t>("height"),
-        shell::arg<string>("outputPath")));
+        shell::arg<PathText>("outputPath")));
     table.add(shell::sync_command(
         "save_temp_png",
         [](const string& data, const string& filename) { return commands::save_temp_png(data, filename); },

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "base/file_io.h"
 #include "base/unicode.h"
 #include "formats/blo.h"
@@ -48,8 +49,15 @@ Result<string> convert_bmp_to_zpk(const string& input_path, const string& output
 
     const string name = utf8_component(std::filesystem::path(input_path).stem()).value_or("sprite");
     const bool existed = metadata_readable(output_path);
-    Result<void> added = formats::add_zpk_to_blo(output_path, name, std::move(*sprite));
-    if (!added) return make_error("Failed to add ZPK to BLO: " + added.error());
+    Result<std::optional<Bytes>> archive = formats::read_blo_for_update(output_path);
+    if (!archive) return make_error("Failed to add ZPK to BLO: " + archive.error());
+    // A name the archive would cut or could not look up is refused before anything is written.
+    if (Result<void> named = formats::check_sprite_name(name, formats::blo_version_for_update(*archive)); !named)
+        return std::move(named).take_error();
+    Result<Bytes> updated = formats::add_zpk_to_blo_bytes(*archive, name, *sprite);
+    if (!updated) return make_error("Failed to add ZPK to BLO: " + updated.error());
+    if (Result<void> written = write_file_atomically(output_path, *updated); !written)
+        return make_error("Failed to add ZPK to BLO: " + written.error());
     const string file_name = utf8_component(std::filesystem::path(output_path).filename()).value_or("unknown.blo");
     return string(existed ? "Updated" : "Created") + " BLO file '" + file_name + "' with ZPK entry '" + name + ".zpk'";
 }
@@ -64,7 +72,7 @@ void add_lint_commands(shell::CommandTable& table) {
             if (!bytes) return std::move(bytes).take_error();
             return formats::lint_blo(*bytes, strict, authored.value_or(0));
         },
-        shell::arg<string>("path"), shell::arg<bool>("strict"), shell::arg<optional<uint32_t>>("authoredFlags")));
+        shell::arg<PathText>("path"), shell::arg<bool>("strict"), shell::arg<optional<uint32_t>>("authoredFlags")));
     table.add(shell::sync_command(
         "lint_zpk_file",
         [](const string& path, bool strict, optional<uint32_t> authored) -> Result<std::vector<formats::Finding>> {
@@ -72,7 +80,7 @@ void add_lint_commands(shell::CommandTable& table) {
             if (!bytes) return std::move(bytes).take_error();
             return formats::lint_zpk(*bytes, strict, authored.value_or(0));
         },
-        shell::arg<string>("path"), shell::arg<bool>("strict"), shell::arg<optional<uint32_t>>("authoredFlags")));
+        shell::arg<PathText>("path"), shell::arg<bool>("strict"), shell::arg<optional<uint32_t>>("authoredFlags")));
     table.add(shell::sync_command(
         "convert_bmp_to_zpk",
         [](const string& input_path, const string& output_path, uint32_t frame_width, uint32_t frame_height,
@@ -86,7 +94,7 @@ void add_lint_commands(shell::CommandTable& table) {
                                                    sort_transform, version,       authored_flags};
             return convert_bmp_to_zpk(input_path, output_path, params);
         },
-        shell::arg<string>("inputPath"), shell::arg<string>("outputPath"), shell::arg<uint32_t>("frameWidth"),
+        shell::arg<PathText>("inputPath"), shell::arg<PathText>("outputPath"), shell::arg<uint32_t>("frameWidth"),
         shell::arg<uint32_t>("frameHeight"), shell::arg<uint32_t>("rows"), shell::arg<uint32_t>("columns"),
         shell::arg<uint16_t>("animationTime"), shell::arg<uint16_t>("ySortAdjust"), shell::arg<string>("category"),
         shell::arg<string>("description"), shell::arg<bool>("noCompression"),

@@ -2,6 +2,7 @@
 // on-disk entry cache.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "archive/entry_cache.h"
 #include "archive/sprite_batches.h"
 #include "archive/thumbnails.h"
@@ -18,13 +19,14 @@ void add_sprite_commands(shell::CommandTable& table) {
     table.add(sync_command(
         "extract_zpk_category",
         [](const string& path, const string& name) { return archive::extract_zpk_category(path, name); },
-        arg<string>("bloPath"), arg<string>("entryName")));
+        arg<PathText>("bloPath"), arg<string>("entryName")));
     table.add(sync_command(
         "extract_all_categories_from_blo",
-        [](const string& path) { return archive::extract_all_categories_from_blo(path); }, arg<string>("bloPath")));
+        [](const string& path) { return archive::extract_all_categories_from_blo(path); }, arg<PathText>("bloPath")));
     table.add(sync_command(
-        "get_blo_categories_batch", [](const vector<string>& paths) { return archive::get_blo_categories_batch(paths); },
-        arg<vector<string>>("bloPaths")));
+        "get_blo_categories_batch",
+        [](const vector<PathText>& paths) { return archive::get_blo_categories_batch(path_texts(paths)); },
+        arg<vector<PathText>>("bloPaths")));
 
     table.add(sync_command(
         "render_zpk_frames_batch",
@@ -48,7 +50,7 @@ void add_sprite_commands(shell::CommandTable& table) {
         [](const string& path, const string& name, uint32_t frame, uint32_t max_size) {
             return archive::extract_zpk_thumbnail(path, name, frame, max_size);
         },
-        arg<string>("bloPath"), arg<string>("entryName"), arg<uint32_t>("frameIndex"), arg<uint32_t>("maxSize")));
+        arg<PathText>("bloPath"), arg<string>("entryName"), arg<uint32_t>("frameIndex"), arg<uint32_t>("maxSize")));
     table.add(sync_command(
         "extract_zpk_thumbnails_batch",
         [](const vector<archive::ZpkThumbnailRequest>& requests, uint32_t max_size) {

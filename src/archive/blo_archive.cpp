@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/poisonable_mutex.h"
 #include "base/unicode.h"
@@ -59,7 +60,10 @@ constexpr OpenTexts kCachedTexts{"Failed to open BLO file: ", "Failed to memory-
 constexpr OpenTexts kDirectTexts{"Failed to read BLO file: ", "Failed to read BLO file: "};
 
 Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path_has_nul(path)) return make_error(texts.open + std::string(kNulPathText));
+    // Opened without blocking and checked to be a regular file, so a FIFO or a device
+    // named as an archive answers at once.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return make_error(with_os_error(texts.open, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -70,6 +74,10 @@ Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return make_error(with_os_error(texts.read, EISDIR));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return make_error(std::string(texts.read) + "not a regular file");
     }
     FileStamp stamp = stamp_of(st);
     if (stamp.size <= 7) {
@@ -139,7 +147,7 @@ std::optional<Bytes> MappedBloArchive::entry_bytes(uint64_t offset, uint64_t siz
 
 bool MappedBloArchive::read_at(uint64_t offset, uint8_t* out, uint64_t count) const {
     if (offset + count > stamp_.size) return false;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     int error = 0;
@@ -149,6 +157,7 @@ bool MappedBloArchive::read_at(uint64_t offset, uint8_t* out, uint64_t count) co
 }
 
 std::optional<FileStamp> stat_file_stamp(const std::string& path) {
+    if (path_has_nul(path)) return std::nullopt;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return stamp_of(st);
@@ -297,6 +306,7 @@ std::string decode_utf8_lossy(ByteView bytes) {
 std::string decode_name_field(ByteView field) { return trim_entry_name(decode_utf8_lossy(field)); }
 
 bool path_exists(const std::string& path) {
+    if (path_has_nul(path)) return false;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -23,9 +25,36 @@ struct CacheEntry {
     std::string hash;  // the entry key text "<archive path>::<entry name>", for people reading the index
     uint64_t size = 0;
     ArchiveVersion archive;
+    uint64_t stored = 0;  // order of storing, for eviction (not written to the index file)
 };
 
-using CacheIndex = std::map<std::string, CacheEntry>;
+// The records, their total size and the order they were stored in: when the total passes
+// the bound, the records stored first are evicted first.
+struct CacheIndex {
+    std::map<std::string, CacheEntry> records;
+    std::map<uint64_t, std::string> by_age;
+    uint64_t total = 0;
+    uint64_t next = 0;
+
+    void put(const std::string& digest, CacheEntry entry) {
+        erase(digest);
+        entry.stored = next++;
+        by_age[entry.stored] = digest;
+        total += entry.size;
+        records[digest] = std::move(entry);
+    }
+    void erase(const std::string& digest) {
+        auto it = records.find(digest);
+        if (it == records.end()) return;
+        by_age.erase(it->second.stored);
+        total -= it->second.size;
+        records.erase(it);
+    }
+    void clear() { *this = CacheIndex{}; }
+    size_t size() const { return records.size(); }
+};
+
+std::atomic<uint64_t> g_byte_limit{kDefaultCacheByteLimit};
 using CacheDir = std::optional<std::filesystem::path>;
 
 PoisonableSharedMutex<CacheDir>& cache_dir_slot() {
@@ -44,13 +73,15 @@ Result<CacheDir> current_dir() {
     return **guard;
 }
 
-// Cache files are written whole beside their final name and renamed, unflushed: a cache
-// file lost in a crash is made again.
+// Cache files are private, written whole beside their final name and renamed, unflushed: a
+// cache file lost in a crash is made again. Leftovers of interrupted writes are swept once
+// when the cache starts, not on every write.
 Result<void> write_cache_file(const std::filesystem::path& target, ByteView data, std::string_view create_text,
                               std::string_view write_text) {
     AtomicWriteOptions options;
-    options.create_mode = 0644;
+    options.exact_mode = 0600;
     options.sync = false;
+    options.remove_leftovers = false;
     options.create_error_prefix = create_text;
     options.write_error_prefix = write_text;
     return write_file_atomically(target, data, options);
@@ -65,7 +96,7 @@ bool is_digest(const std::string& text) {
 
 Json index_to_json(const CacheIndex& index) {
     Json out = Json::object();
-    for (const auto& [digest, entry] : index)
+    for (const auto& [digest, entry] : index.records)
         out[digest] = Json{{"hash", entry.hash},
                            {"size", entry.size},
                            {"blo_size", entry.archive.size},
@@ -90,8 +121,8 @@ std::optional<CacheIndex> index_from_json(const std::string& text) {
         if (!hash->is_string() || !size->is_number_unsigned() || !blo_size->is_number_unsigned() ||
             !blo_mtime->is_number_integer())
             continue;
-        index[it.key()] = CacheEntry{hash->get<std::string>(), size->get<uint64_t>(),
-                                     ArchiveVersion{blo_size->get<uint64_t>(), blo_mtime->get<int64_t>()}};
+        index.put(it.key(), CacheEntry{hash->get<std::string>(), size->get<uint64_t>(),
+                                       ArchiveVersion{blo_size->get<uint64_t>(), blo_mtime->get<int64_t>()}});
     }
     return index;
 }
@@ -130,9 +161,12 @@ std::string zpk_cache_key(const std::string& blo_path, const std::string& entry_
 
 Result<void> zpk_cache_init(const std::filesystem::path& app_data_dir) {
     std::filesystem::path dir = app_data_dir / kCacheFolderName;
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) return make_error(with_os_error("Failed to create cache directory: ", error));
+    // The application's data folder and the cache are private to the user.
+    if (Result<void> made = create_private_folder(app_data_dir.string()); !made)
+        return make_error("Failed to create cache directory: " + made.error());
+    if (Result<void> made = create_private_folder(dir.string()); !made)
+        return make_error("Failed to create cache directory: " + made.error());
+    remove_stale_temp_files(dir.string());
     {
         auto guard = cache_dir_slot().write();
         if (!guard) return std::move(guard).take_error();
@@ -163,8 +197,8 @@ std::optional<Bytes> zpk_cache_lookup(const std::string& blo_path, const std::st
     {
         auto guard = cache_index().read();
         if (!guard) return std::nullopt;
-        auto it = (*guard)->find(digest);
-        if (it == (*guard)->end()) return std::nullopt;
+        auto it = (*guard)->records.find(digest);
+        if (it == (*guard)->records.end()) return std::nullopt;
         entry = it->second;
     }
     auto stamp = stat_file_stamp(blo_path);
@@ -180,15 +214,28 @@ Result<void> zpk_cache_store(const std::string& blo_path, const std::string& ent
     auto dir = current_dir();
     if (!dir) return std::move(dir).take_error();
     if (!*dir) return make_error("Cache not initialized");
+    const uint64_t limit = g_byte_limit.load();
+    if (bytes.size() > limit) return {};  // would evict everything and still not fit
     auto written = write_cache_file(**dir / (digest + ".zpk"), bytes, "Failed to create cache file: ",
                                     "Failed to write cache file: ");
     if (!written) return written;
     size_t count = 0;
+    std::vector<std::string> evicted;
     {
         auto guard = cache_index().write();
         if (!guard) return std::move(guard).take_error();
-        (**guard)[digest] = CacheEntry{blo_path + "::" + entry_name, bytes.size(), version};
-        count = (*guard)->size();
+        CacheIndex& index = **guard;
+        index.put(digest, CacheEntry{blo_path + "::" + entry_name, bytes.size(), version});
+        while (index.total > limit && !index.by_age.empty()) {
+            std::string oldest = index.by_age.begin()->second;
+            index.erase(oldest);
+            evicted.push_back(std::move(oldest));
+        }
+        count = index.size();
+    }
+    for (const std::string& victim : evicted) {
+        std::error_code ignored;
+        std::filesystem::remove(**dir / (victim + ".zpk"), ignored);
     }
     if (count % kIndexWriteInterval == 0) return zpk_cache_save_index(**dir);
     return {};
@@ -211,9 +258,7 @@ Result<void> zpk_cache_save_index(const std::filesystem::path& cache_dir) {
 std::pair<uint64_t, uint64_t> get_zpk_cache_stats() {
     auto guard = cache_index().read();
     if (!guard) return {0, 0};
-    uint64_t bytes = 0;
-    for (const auto& [digest, entry] : **guard) bytes += entry.size;
-    return {(*guard)->size(), bytes};
+    return {(*guard)->size(), (*guard)->total};
 }
 
 Result<void> flush_zpk_cache() {
@@ -247,7 +292,10 @@ Result<void> clear_zpk_cache() {
     return {};
 }
 
+void zpk_cache_set_byte_limit(uint64_t bytes) { g_byte_limit.store(bytes); }
+
 void zpk_cache_reset_for_tests() {
+    g_byte_limit.store(kDefaultCacheByteLimit);
     if (auto guard = cache_dir_slot().write()) **guard = std::nullopt;
     if (auto guard = cache_index().write()) (*guard)->clear();
 }

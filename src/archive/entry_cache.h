@@ -5,7 +5,8 @@
 // Each record also keeps the archive's size and modification time from when the entry
 // was read; a lookup ignores the record when the archive no longer matches them, so the
 // cache never answers bytes the archive does not hold any more. Files are written to a
-// temporary name and renamed, so a reader never sees a torn file.
+// temporary name and renamed, so a reader never sees a torn file. The folder is private
+// (0700, files 0600) and its total size is bounded, the entries stored first evicted first.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,10 @@ struct ArchiveVersion {
 };
 inline ArchiveVersion archive_version_of(const FileStamp& stamp) { return {stamp.size, stamp.mtime_ns}; }
 
+// Bound on the bytes of all cached entries together; storing past it evicts the entries
+// stored first.
+inline constexpr uint64_t kDefaultCacheByteLimit = uint64_t(1) << 30;
+
 // Index records are written to index.json once the count reaches a multiple of this.
 inline constexpr size_t kIndexWriteInterval = 100;
 
@@ -46,6 +51,9 @@ std::string zpk_cache_key(const std::string& blo_path, const std::string& entry_
 std::pair<uint64_t, uint64_t> get_zpk_cache_stats();
 Result<void> flush_zpk_cache();
 Result<void> clear_zpk_cache();
+
+// Changes the bound on the cached bytes (tests use a small one).
+void zpk_cache_set_byte_limit(uint64_t bytes);
 
 // Forgets the folder and the index (tests only: back to the state at process start).
 void zpk_cache_reset_for_tests();

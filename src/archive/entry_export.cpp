@@ -1,8 +1,5 @@
 #include "archive/entry_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <unordered_map>
@@ -10,6 +7,7 @@
 #include "archive/blo_archive.h"
 #include "archive/blo_listing.h"
 #include "base/base64.h"
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
 #include "formats/blo.h"
@@ -19,30 +17,26 @@ namespace {
 
 constexpr uint64_t kCopyChunk = 8 * 1024 * 1024;
 
-// Creates or truncates the file; folders are not created.
-int create_output_file(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-}
-
-// Copies the entry's bytes to `fd` in chunks, so entries of any size need little memory.
-// Answers 0, or the errno of the failed step (EIO when the archive ended early).
-int copy_entry(const MappedBloArchive& file, uint64_t offset, uint64_t size, int fd) {
+// Copies the entry's bytes into a new file that replaces `path` only once it is whole, so
+// an interrupted export leaves the old file or the new one, never a cut one. Folders are
+// not created. Answers the failing step's text.
+Result<void> export_entry_file(const MappedBloArchive& file, uint64_t offset, uint64_t size, const std::string& path,
+                               bool remove_leftovers) {
+    AtomicWriteOptions options;
+    options.remove_leftovers = remove_leftovers;
+    options.create_error_prefix = "Failed to create output file: ";
+    options.write_error_prefix = "Failed to write entry data: ";
+    Result<ReplacingFile> out = ReplacingFile::open(path, options);
+    if (!out) return std::move(out).take_error();
     Bytes chunk(static_cast<size_t>(std::min(size, kCopyChunk)));
     while (size > 0) {
-        uint64_t n = std::min<uint64_t>(size, chunk.size());
-        if (!file.read_at(offset, chunk.data(), n)) return EIO;
-        for (uint64_t done = 0; done < n;) {
-            ssize_t w = ::write(fd, chunk.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += static_cast<uint64_t>(w);
-        }
+        const uint64_t n = std::min<uint64_t>(size, chunk.size());
+        if (!file.read_at(offset, chunk.data(), n)) return make_error(with_os_error(options.write_error_prefix, EIO));
+        if (Result<void> written = out->write(ByteView(chunk.data(), static_cast<size_t>(n))); !written) return written;
         offset += n;
         size -= n;
     }
-    return 0;
+    return out->commit();
 }
 
 Result<BloHandle> open_for_export(const std::string& blo_path) {
@@ -79,11 +73,8 @@ Result<std::string> export_blo_entry(const std::string& blo_path, const std::str
         std::filesystem::create_directories(parent, error);
         if (error) return make_error(with_os_error("Failed to create output directory: ", error));
     }
-    int fd = create_output_file(output_path);
-    if (fd < 0) return make_error(with_os_error("Failed to create output file: ", errno));
-    int error = copy_entry(**file, found->offset, found->size, fd);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return make_error(with_os_error("Failed to write entry data: ", error));
+    if (Result<void> exported = export_entry_file(**file, found->offset, found->size, output_path, true); !exported)
+        return std::move(exported).take_error();
     return "Exported '" + name + "' to " + output_path;
 }
 
@@ -96,6 +87,8 @@ Result<std::vector<std::string>> export_blo_entries_bulk(const std::string& blo_
     if (error) return make_error(with_os_error("Failed to create output directory: ", error));
     auto file = open_blo_direct(blo_path);
     if (!file) return std::move(file).take_error();
+    // One sweep for the whole folder instead of one per file written.
+    remove_stale_temp_files(output_dir);
     std::unordered_map<std::string, EntrySpan> by_name;  // later records replace earlier ones
     for (const BloRecord& r : walk_blo_records((*file)->directory_bytes(), (*file)->version()))
         by_name[unicode_lowercase(r.name)] = EntrySpan{r.offset, r.size};
@@ -107,11 +100,7 @@ Result<std::vector<std::string>> export_blo_entries_bulk(const std::string& blo_
         if (it == by_name.end()) continue;
         if (it->second.offset + it->second.size > (*file)->file_size()) continue;
         std::string target = (std::filesystem::path(output_dir) / requested).string();
-        int fd = create_output_file(target);
-        if (fd < 0) continue;
-        int copy_error = copy_entry(**file, it->second.offset, it->second.size, fd);
-        if (::close(fd) != 0 && copy_error == 0) copy_error = errno;
-        if (copy_error == 0) written.push_back(requested);
+        if (export_entry_file(**file, it->second.offset, it->second.size, target, false)) written.push_back(requested);
     }
     return written;
 }

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
+#include "base/file_io.h"
 #include "base/os_error.h"
 
 namespace morvask::archive {
@@ -17,6 +17,46 @@ constexpr const char* kShieldVariantsPath = "assets/shields-variants.blo";
 bool has_metadata(const std::filesystem::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Copies a regular file (a device or FIFO is refused) with the source's mode.
+Result<void> copy_regular_file(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return make_error(os_error_text(errno));
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int error = errno;
+        ::close(in);
+        return make_error(os_error_text(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return make_error(S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : std::string("not a regular file"));
+    }
+    AtomicWriteOptions options;
+    options.exact_mode = st.st_mode & 07777;
+    Result<ReplacingFile> out = ReplacingFile::open(target, options);
+    if (!out) {
+        ::close(in);
+        return std::move(out).take_error();
+    }
+    Bytes chunk(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(in);
+            return make_error(os_error_text(error));
+        }
+        if (got == 0) break;
+        if (Result<void> written = out->write(ByteView(chunk.data(), static_cast<size_t>(got))); !written) {
+            ::close(in);
+            return written;
+        }
+    }
+    ::close(in);
+    return out->commit();
 }
 
 }  // namespace
@@ -30,19 +70,9 @@ Result<std::string> copy_blo_to_map_folder(const std::string& blo_path, const st
     if (!has_metadata(map_folder)) return make_error("Map folder does not exist: " + map_folder);
     // Copied beside the target first and renamed over it, so a failed copy never leaves a
     // half-written archive in the map folder (and copying a file onto itself works).
-    static std::atomic<uint64_t> counter{0};
     std::filesystem::path target = std::filesystem::path(map_folder) / file_name;
-    std::filesystem::path temp = std::filesystem::path(map_folder) /
-                                 ("." + file_name + "." + std::to_string(::getpid()) + "." +
-                                  std::to_string(counter.fetch_add(1)) + ".tmp");
-    std::error_code error;
-    std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) std::filesystem::rename(temp, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return make_error(with_os_error("Failed to copy BLO file: ", error));
-    }
+    if (Result<void> copied = copy_regular_file(blo_path, target.string()); !copied)
+        return make_error("Failed to copy BLO file: " + copied.error());
     return "Copied " + file_name + " to " + map_folder;
 }
 
@@ -64,24 +94,10 @@ std::optional<std::string> shield_variants_path(const std::filesystem::path& res
 }
 
 Result<std::string> read_zpk_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return make_error(with_os_error("Failed to read file: ", errno));
-    // Read through to the end (as a whole-file read would) without keeping the bytes.
-    char buffer[65536];
-    uint64_t total = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return make_error(with_os_error("Failed to read file: ", error));
-        }
-        if (n == 0) break;
-        total += static_cast<uint64_t>(n);
-    }
-    ::close(fd);
-    return "ZPK file size: " + std::to_string(total) + " bytes";
+    // A regular file's length; a device or FIFO is refused rather than read without end.
+    Result<uint64_t> size = regular_file_size(path);
+    if (!size) return make_error("Failed to read file: " + size.error());
+    return "ZPK file size: " + std::to_string(*size) + " bytes";
 }
 
 }  // namespace morvask::archive

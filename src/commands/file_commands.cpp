@@ -73,16 +73,19 @@ class TreeWalk {
 public:
     using Visit = std::function<void(const fs::path& path, const std::string& name, bool is_regular_file)>;
 
-    TreeWalk(std::optional<uint64_t> depth_limit, Visit visit) : limit_(depth_limit), visit_(std::move(visit)) {}
+    TreeWalk(uint64_t depth_limit, uint64_t max_entries, Visit visit)
+        : limit_(depth_limit), entries_left_(max_entries), visit_(std::move(visit)) {}
 
     // Walks `root`; the error is the cause when `root` itself cannot be listed.
     Result<void> run(const fs::path& root) { return walk(root, 0); }
+    // Whether the walk stopped at the entry limit.
+    bool cut_short() const { return cut_short_; }
 
 private:
     using FolderId = std::pair<dev_t, ino_t>;
 
     Result<void> walk(const fs::path& folder, uint64_t depth) {
-        if (limit_ && depth > *limit_) return {};
+        if (depth > limit_ || cut_short_) return {};
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0) return make_error(os_error_text(errno));
         FolderId id{st.st_dev, st.st_ino};
@@ -97,7 +100,12 @@ private:
         fs::directory_iterator it(folder, ec);
         if (ec) return make_error(os_error_text(ec.value()));
         for (fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec) break;
+            if (ec || cut_short_) break;
+            if (entries_left_ == 0) {
+                cut_short_ = true;
+                break;
+            }
+            --entries_left_;
             const fs::directory_entry& entry = *it;
             std::error_code type_ec;
             fs::file_status status = entry.status(type_ec);  // follows links
@@ -110,7 +118,9 @@ private:
         return {};
     }
 
-    std::optional<uint64_t> limit_;
+    uint64_t limit_;
+    uint64_t entries_left_;
+    bool cut_short_ = false;
     Visit visit_;
     std::set<FolderId> branch_;
 };
@@ -133,9 +143,7 @@ Result<void> replace_file(const fs::path& path, ByteView bytes) {
     // A file the user made read-only stays protected, as a write in place would.
     if (exists && S_ISREG(existing.st_mode) && ::access(target.c_str(), W_OK) != 0)
         return make_error(os_error_text(errno));
-    AtomicWriteOptions options;
-    if (exists && S_ISREG(existing.st_mode)) options.exact_mode = existing.st_mode & 07777;
-    return write_file_atomically(target, bytes, options);
+    return write_file_atomically(target, bytes);  // keeps the file's mode
 }
 
 struct SplitName {
@@ -208,11 +216,12 @@ Result<void> write_file_base64(const std::string& path, const std::string& data)
 }
 
 std::vector<std::string> find_files_recursive(const std::string& directory, const std::string& extension,
-                                              std::optional<uint32_t> max_depth) {
+                                              std::optional<uint32_t> max_depth, const WalkLimits& limits) {
     std::vector<std::string> found;
     if (!is_folder(directory)) return found;
     const std::string wanted = unicode_lowercase(extension);
-    TreeWalk walk(max_depth.value_or(kDefaultFindDepth), [&](const fs::path& path, const std::string& name, bool regular) {
+    const uint64_t depth = std::min<uint64_t>(max_depth.value_or(kDefaultFindDepth), limits.max_depth);
+    TreeWalk walk(depth, limits.max_entries, [&](const fs::path& path, const std::string& name, bool regular) {
         if (!regular) return;
         auto ext = file_name_extension(name);
         if (ext && unicode_lowercase(*ext) == wanted) found.push_back(to_utf8_text(path.string()));
@@ -242,7 +251,8 @@ Result<std::vector<std::string>> list_directory_files(const std::string& directo
     return names;
 }
 
-Result<std::vector<FileEntry>> scan_directory_for_files(const std::string& directory, const std::string& extension) {
+Result<std::vector<FileEntry>> scan_directory_for_files(const std::string& directory, const std::string& extension,
+                                                       const WalkLimits& limits) {
     struct stat st;
     if (!stat_path(directory, st)) return make_error("Directory does not exist: " + directory);
     if (!S_ISDIR(st.st_mode)) return make_error("Path is not a directory: " + directory);
@@ -250,12 +260,15 @@ Result<std::vector<FileEntry>> scan_directory_for_files(const std::string& direc
     wanted.erase(0, wanted.find_first_not_of('.'));  // all dots: erases everything
 
     std::vector<FileEntry> found;
-    TreeWalk walk(std::nullopt, [&](const fs::path& path, const std::string& name, bool) {
+    TreeWalk walk(limits.max_depth, limits.max_entries, [&](const fs::path& path, const std::string& name, bool) {
         auto ext = file_name_extension(name);
         if (ext && unicode_lowercase(*ext) == wanted) found.push_back({to_utf8_text(name), to_utf8_text(path.string())});
     });
     Result<void> walked = walk.run(directory);
     if (!walked) return make_error("Failed to read directory: " + walked.error());
+    if (walk.cut_short())
+        return make_error("Failed to read directory: the scan stopped after " + std::to_string(limits.max_entries) +
+                          " entries; choose a smaller folder");
     sort_by_lowercased(found, [](const FileEntry& e) -> const std::string& { return e.name; });
     return found;
 }

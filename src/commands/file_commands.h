@@ -31,6 +31,15 @@ struct Base64File {
 };
 
 constexpr uint32_t kDefaultFindDepth = 3;
+
+// Bounds of a folder walk, so a walk of "/" or of a huge tree ends quickly: folders deeper
+// than `max_depth` below the start are not entered, and a walk that meets more than
+// `max_entries` entries stops (find_files_recursive answers what it found so far,
+// scan_directory_for_files fails with a text).
+struct WalkLimits {
+    uint32_t max_depth = 32;
+    uint64_t max_entries = 200'000;
+};
 constexpr std::string_view kFileManagerProgram = "xdg-open";
 
 // Stable sort by name_lowercase_less: names equal when lower-cased keep their order.
@@ -48,10 +57,11 @@ Result<Base64File> read_file_base64(const std::string& path);
 Result<void> write_file_base64(const std::string& path, const std::string& data);
 
 std::vector<std::string> find_files_recursive(const std::string& directory, const std::string& extension,
-                                              std::optional<uint32_t> max_depth);
+                                              std::optional<uint32_t> max_depth, const WalkLimits& limits = {});
 Result<std::vector<std::string>> list_directory_files(const std::string& directory,
                                                       const std::string& extension_prefix);
-Result<std::vector<FileEntry>> scan_directory_for_files(const std::string& directory, const std::string& extension);
+Result<std::vector<FileEntry>> scan_directory_for_files(const std::string& directory, const std::string& extension,
+                                                       const WalkLimits& limits = {});
 Result<std::string> find_available_filename(const std::string& base_path);
 
 // The argument vector that shows `path` in the desktop's file manager: a folder opens

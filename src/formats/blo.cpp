@@ -136,13 +136,46 @@ std::string zpk_entry_name(std::string_view name) {
     return std::string(utf8_prefix(full, kMaxEntryNameBytes));
 }
 
+Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path) {
+    if (path_has_nul(blo_path)) return make_error(std::string(kNulPathText));
+    if (!path_metadata_readable(blo_path)) return std::optional<Bytes>();
+    Result<Bytes> read = read_whole_file(blo_path, blo_layout::kMaxPackedSize);
+    if (!read) return std::move(read).take_error();
+    return std::optional<Bytes>(std::move(*read));
+}
+
+uint32_t blo_version_for_update(const std::optional<Bytes>& existing) {
+    if (!existing || existing->size() < 4) return blo_layout::kNewArchiveVersion;
+    return load_u32_le(existing->data());
+}
+
+Result<void> check_sprite_name(std::string_view zpk_name, uint32_t archive_version) {
+    const std::string quoted = "'" + std::string(zpk_name) + "'";
+    if (zpk_name.empty()) return make_error("Invalid sprite name: the name is empty");
+    if (zpk_name.find_first_of("/\\") != std::string_view::npos || zpk_name.find("..") != std::string_view::npos)
+        return make_error("Invalid sprite name " + quoted + ": it must not contain '/', '\\' or '..'");
+    std::string stored(zpk_name);
+    if (!stored.ends_with(kZpkSuffix)) stored += kZpkSuffix;
+    const uint64_t room = blo_name_width(archive_version) - 1;
+    if (stored.size() > room)
+        return make_error("Invalid sprite name " + quoted + ": '" + stored + "' takes " + std::to_string(stored.size()) +
+                          " bytes, the archive's name field holds at most " + std::to_string(room));
+    return {};
+}
+
 Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_name, Bytes zpk_data) {
-    Bytes file;
+    Result<std::optional<Bytes>> existing = read_blo_for_update(blo_path);
+    if (!existing) return std::move(existing).take_error();
+    Result<Bytes> packed = add_zpk_to_blo_bytes(*existing, zpk_name, zpk_data);
+    if (!packed) return std::move(packed).take_error();
+    return write_file_atomically(blo_path, *packed);
+}
+
+Result<Bytes> add_zpk_to_blo_bytes(const std::optional<Bytes>& existing, std::string_view zpk_name, ByteView zpk_data) {
+    static const Bytes kNoFile;
+    const Bytes& file = existing ? *existing : kNoFile;
     BloDirectory directory;
-    if (path_metadata_readable(blo_path)) {
-        Result<Bytes> read = read_whole_file(blo_path);
-        if (!read) return std::move(read).take_error();
-        file = std::move(*read);
+    if (existing) {
         Result<BloDirectory> parsed = read_blo_directory(file);
         if (!parsed) return std::move(parsed).take_error();
         directory = std::move(*parsed);
@@ -187,16 +220,7 @@ Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_na
     std::vector<PackedEntry> entries;
     entries.reserve(pending.size());
     for (Pending& item : pending) entries.push_back(std::move(item.entry));
-    Result<Bytes> packed = pack(directory.version, entries);
-    if (!packed) return std::move(packed).take_error();
-    return replace_file_via_tmp(blo_path, *packed);
-}
-
-Result<void> replace_file_via_tmp(const std::string& path, ByteView bytes) {
-    AtomicWriteOptions options;
-    options.temp_path = path + ".tmp";
-    options.remove_temp_on_failure = false;
-    return write_file_atomically(path, bytes, options);
+    return pack(directory.version, entries);
 }
 
 }  // namespace morvask::formats

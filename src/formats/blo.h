@@ -8,6 +8,7 @@
 // The reader is strict; the writer always produces the packed, sorted form.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,17 +83,26 @@ Result<Bytes> write_blo_bytes(const BloArchive& archive);
 // ".zpk", then cut to 31 bytes (never inside a UTF-8 character).
 std::string zpk_entry_name(std::string_view name);
 
-// Adds the entry to the archive at `blo_path`, or replaces the first entry of the same
-// name ignoring case (in place, taking the new name's case). A missing file starts a new
-// version-2 archive. A new entry is appended and the directory stably sorted by
-// name_lowercase_less. The archive is written whole to "<blo_path>.tmp" and renamed over
-// the original. Errors: the reader's texts, the system's text of a failed read, write or
-// rename, or the 4 GiB limit.
+// The archive file as the writer finds it: its bytes, or nothing when its metadata cannot
+// be read (a new archive is started then). A read failure is the system's text.
+Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path);
+
+// The archive bytes after adding the entry to `existing` (nothing: a new version-2
+// archive), or replacing the first entry of the same name ignoring case (in place, taking
+// the new name's case). A new entry is appended and the directory stably sorted by
+// name_lowercase_less. Errors: the reader's texts or the 4 GiB limit.
+Result<Bytes> add_zpk_to_blo_bytes(const std::optional<Bytes>& existing, std::string_view zpk_name, ByteView zpk_data);
+
+// Adds the entry to the archive at `blo_path` (read_blo_for_update, add_zpk_to_blo_bytes),
+// and replaces the file whole through a new temporary file beside it. Errors: the reader's
+// texts, the system's text of a failed read, write or rename, or the 4 GiB limit.
 Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_name, Bytes zpk_data);
 
-// Writes `bytes` to "<path>.tmp" (created or truncated) and renames it over `path`, the way
-// archives are replaced. On failure the error is the system's text; a partly written ".tmp"
-// file may remain.
-Result<void> replace_file_via_tmp(const std::string& path, ByteView bytes);
+// The version an archive read by read_blo_for_update has, or will have when new.
+uint32_t blo_version_for_update(const std::optional<Bytes>& existing);
+
+// Refuses a sprite name that would not be stored as given: empty, holding "/", "\" or
+// "..", or too long for the archive's name field once ".zpk" is added.
+Result<void> check_sprite_name(std::string_view zpk_name, uint32_t archive_version);
 
 }  // namespace morvask::formats

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/base64.h"
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "shell/plugins.h"
 
@@ -56,26 +57,12 @@ Result<void> write_all(const fs::path& path, const Bytes& bytes, bool append) {
         if (!out) return make_error(with_os_error("failed to write file at path: " + path.string() + " with error: ", errno));
         return {};
     }
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            int err = errno;
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return make_error(with_os_error("failed to write file at path: " + path.string() + " with error: ", err));
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return make_error(with_os_error("failed to write file at path: " + path.string() + " with error: ", ec));
-    }
-    return {};
+    // Replaced through a new file beside it that keeps the file's mode.
+    AtomicWriteOptions options;
+    const std::string prefix = "failed to write file at path: " + path.string() + " with error: ";
+    options.create_error_prefix = prefix;
+    options.write_error_prefix = prefix;
+    return write_file_atomically(path.string(), bytes, options);
 }
 
 Json stat_json(const fs::path& path, bool follow) {

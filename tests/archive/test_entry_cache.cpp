@@ -1,6 +1,7 @@
 // The on-disk entry cache: keys, files, index.json, statistics, flush and clear.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "archive/blo_archive.h"
 #include "archive/entry_cache.h"
@@ -153,4 +154,41 @@ TEST(EntryCacheUninitialised, CommandsRefuseAndLookupsMiss) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().rfind("Failed to create cache directory: ", 0), 0u);
     EXPECT_EQ(flush_zpk_cache().error(), "Cache not initialized");
+}
+
+TEST_F(EntryCacheTest, TheFolderIsPrivateAndSoAreItsFiles) {
+    ASSERT_TRUE(store("wall.zpk", bytes_of("12345")));
+    ASSERT_TRUE(flush_zpk_cache());
+    auto mode = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(app_data.path()), 0700u);
+    EXPECT_EQ(mode(cache_dir()), 0700u);
+    EXPECT_EQ(mode(cache_dir() / (zpk_cache_key(archive, "wall.zpk") + ".zpk")), 0600u);
+    EXPECT_EQ(mode(index_file()), 0600u);
+
+    // A folder made before (with the default mode) is tightened at the next start.
+    ASSERT_EQ(::chmod(cache_dir().c_str(), 0755), 0);
+    ASSERT_TRUE(zpk_cache_init(app_data.path()));
+    EXPECT_EQ(mode(cache_dir()), 0700u);
+}
+
+TEST_F(EntryCacheTest, TotalSizeIsBoundedByEvictingTheEntriesStoredFirst) {
+    zpk_cache_set_byte_limit(10);
+    ASSERT_TRUE(store("a", bytes_of("1111")));
+    ASSERT_TRUE(store("b", bytes_of("2222")));
+    ASSERT_TRUE(store("a", bytes_of("333")));  // stored again: now the newest
+    ASSERT_TRUE(store("c", bytes_of("444")));  // 4 + 3 + 3 fits
+    EXPECT_EQ(get_zpk_cache_stats(), (std::pair<uint64_t, uint64_t>{3, 10}));
+    ASSERT_TRUE(store("d", bytes_of("55")));  // b goes
+    EXPECT_EQ(get_zpk_cache_stats(), (std::pair<uint64_t, uint64_t>{3, 8}));
+    EXPECT_EQ(zpk_cache_lookup(archive, "b"), std::nullopt);
+    EXPECT_FALSE(fs::exists(cache_dir() / (zpk_cache_key(archive, "b") + ".zpk")));
+    EXPECT_EQ(zpk_cache_lookup(archive, "a"), bytes_of("333"));
+
+    ASSERT_TRUE(store("huge", Bytes(11, 1)));  // larger than the bound: not kept, nothing evicted
+    EXPECT_EQ(zpk_cache_lookup(archive, "huge"), std::nullopt);
+    EXPECT_EQ(get_zpk_cache_stats(), (std::pair<uint64_t, uint64_t>{3, 8}));
 }

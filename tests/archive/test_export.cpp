@@ -1,6 +1,9 @@
 // Exports of entries to files, replacement of an entry, and the whole-file commands.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "archive/blo_archive.h"
 #include "archive/entry_cache.h"
@@ -159,4 +162,86 @@ TEST(Placement, ShieldVariantsAndLooseSpriteSize) {
     write_file(dir.file("some.zpk"), Bytes(70000, 1));
     EXPECT_EQ(*read_zpk_file(dir.file("some.zpk")), "ZPK file size: 70000 bytes");
     EXPECT_EQ(read_zpk_file(dir.file("none.zpk")).error(), "Failed to read file: No such file or directory (os error 2)");
+}
+
+TEST_F(ExportTest, WritersNeverFollowALinkPlantedAtTheOldTemporaryName) {
+    const std::string victim = dir.file("victim");
+    write_file(victim, bytes_of("precious"));
+    const std::string out = dir.file("out.zpk");
+    for (const std::string& planted : {archive + ".tmp", out + ".tmp"}) fs::create_symlink(victim, planted);
+
+    ASSERT_TRUE(update_blo_entry(archive, "a.zpk", base64_encode(bytes_of("new"))));
+    ASSERT_TRUE(export_blo_entry(archive, "a.zpk", out));
+    EXPECT_EQ(read_file(victim), bytes_of("precious"));
+    EXPECT_EQ(read_file(out), bytes_of("new"));
+    EXPECT_TRUE(fs::is_symlink(archive + ".tmp"));
+}
+
+TEST_F(ExportTest, ExportsAndUpdatesKeepTheTargetsMode) {
+    const std::string out = dir.file("private.zpk");
+    write_file(out, bytes_of("old"));
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(archive.c_str(), 0600), 0);
+    ASSERT_TRUE(export_blo_entry(archive, "a.zpk", out));
+    ASSERT_TRUE(update_blo_entry(archive, "a.zpk", base64_encode(bytes_of("new"))));
+    for (const std::string& path : {out, archive}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    }
+}
+
+// A process exporting in a loop is killed at arbitrary points: the output is always one of
+// the two entries whole, and the next export removes what the killed one left behind.
+TEST_F(ExportTest, KillDuringExportLeavesTheOldOrTheNewFileWhole) {
+    const Bytes first(3 << 20, 'a'), second(2 << 20, 'b');
+    const std::string big = dir.file("big.blo");
+    write_file(big, make_blo(2, {{"one.zpk", first}, {"two.zpk", second}}));
+    const std::string out = dir.file("exports/out.zpk");
+    fs::create_directories(dir.file("exports"));
+    ASSERT_TRUE(export_blo_entry(big, "one.zpk", out));
+
+    for (int trial = 0; trial < 6; ++trial) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (int round = 0;; ++round) {
+                (void)export_blo_entry(big, round % 2 ? "one.zpk" : "two.zpk", out);
+                if (round == trial) (void)!::write(ready[1], "x", 1);
+            }
+        }
+        ::close(ready[1]);
+        char signal_byte = 0;
+        ASSERT_EQ(::read(ready[0], &signal_byte, 1), 1);  // the child is in its next export now
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(ready[0]);
+        const Bytes now = read_file(out);
+        EXPECT_TRUE(now == first || now == second) << "trial " << trial << ": " << now.size() << " bytes";
+    }
+    ASSERT_TRUE(export_blo_entry(big, "one.zpk", out));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.file("exports"))) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"out.zpk"}) << "leftovers are removed by the next export";
+}
+
+TEST(Placement, DevicesAndFifosAreRefusedWithoutReading) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        auto size = read_zpk_file(path);
+        ASSERT_FALSE(size) << path;
+        EXPECT_EQ(size.error(), "Failed to read file: not a regular file");
+        auto listing = open_blo_cached(path);
+        ASSERT_FALSE(listing) << path;
+        EXPECT_EQ(listing.error(), "Failed to memory-map BLO file: not a regular file");
+        auto copied = copy_blo_to_map_folder(path, dir.path().string());
+        ASSERT_FALSE(copied) << path;
+        EXPECT_EQ(copied.error(), "Failed to copy BLO file: not a regular file");
+    }
 }

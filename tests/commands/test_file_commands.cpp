@@ -274,6 +274,32 @@ TEST_F(FileTree, ScanHasNoDepthLimitAndSortsByNameOnly) {
     EXPECT_EQ(scanned->back().path, path("z/y/x/w/v/u/deep.blo"));
 }
 
+TEST_F(FileTree, WalksStopAtTheirDepthAndEntryLimits) {
+    file("a/b/c/deep.cfg");
+    file("top.cfg");
+    const WalkLimits shallow{1, 1000};
+    EXPECT_THAT(find_files_recursive(root_.string(), "cfg", 10, shallow), ElementsAre(path("top.cfg")));
+    auto scanned = scan_directory_for_files(root_.string(), "cfg", shallow);
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(scanned->size(), 1u);
+
+    for (int i = 0; i < 5; ++i) file("many/" + std::to_string(i) + ".cfg");
+    const WalkLimits few{32, 4};
+    EXPECT_LE(find_files_recursive(path("many"), "cfg", 3, few).size(), 4u) << "answers what it found";
+    auto cut = scan_directory_for_files(path("many"), "cfg", few);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "Failed to read directory: the scan stopped after 4 entries; choose a smaller folder");
+}
+
+TEST_F(FileTree, DevicesAndFifosAreRefusedWithoutReading) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    for (const std::string& p : {std::string("/dev/zero"), path("fifo")}) {
+        auto read = read_file_bytes(p);
+        ASSERT_FALSE(read) << p;
+        EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
+    }
+}
+
 TEST_F(FileTree, ListDirectoryFilesMatchesExtensionPrefix) {
     file("x.mc0");
     file("y.MC1");

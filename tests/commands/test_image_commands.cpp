@@ -97,6 +97,8 @@ TEST_F(ImageCommands, GetImageInfoDecodesByExtensionAndNamesTheContent) {
     EXPECT_EQ(call("get_image_info", {{"path", path("shot.png")}}).json, R"({"width":7,"height":5,"format":"Png"})");
     EXPECT_EQ(call("get_image_info", {{"path", path("photo.jpeg")}}).json, R"({"width":6,"height":4,"format":"Jpeg"})");
     EXPECT_EQ(call("get_image_info", {{"path", path("sprite.tga")}}).json, R"({"width":6,"height":4,"format":"Unknown"})");
+    for (const char* command : {"get_image_info", "read_image_as_data_url"})
+        EXPECT_THAT(call(command, {{"path", "/dev/zero"}}).json, HasSubstr("not a regular file")) << command;
 
     fs::copy_file(path("shot.png"), path("shot.jpg"));
     fs::copy_file(path("photo.jpeg"), path("photo.png"));

@@ -47,7 +47,7 @@ Bytes packed_blo(uint32_t version, const std::vector<std::pair<std::string, std:
     return bytes.ok() ? *bytes : Bytes{};
 }
 
-void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(replace_file_via_tmp(path, bytes).ok()); }
+void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(write_file_atomically(path, bytes).ok()); }
 
 BloArchive read_back(const std::string& path) {
     Result<BloArchive> archive = read_blo_file(path);

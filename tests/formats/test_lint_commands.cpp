@@ -1,10 +1,12 @@
 // The lint and conversion commands through the command table.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/command_table.h"
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "formats/blo.h"
 #include "shell/dispatcher.h"
@@ -28,7 +30,7 @@ protected:
     }
     std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(replace_file_via_tmp(path, bytes).ok());
+        EXPECT_TRUE(write_file_atomically(path, bytes).ok());
         return path;
     }
     static std::string error_text(const std::string& text) { return Json(text).dump(); }
@@ -120,4 +122,36 @@ TEST_F(LintCommands, ConvertRefusesWithoutTouchingTheArchive) {
 }
 
 }  // namespace
+TEST_F(LintCommands, ConvertRefusesSpriteNamesTheArchiveWouldNotStoreAsGiven) {
+    struct Case {
+        std::string file, error;
+    };
+    const std::vector<Case> cases = {
+        {"a_sheet_name_far_too_long_for_it.bmp",
+         "Invalid sprite name 'a_sheet_name_far_too_long_for_it': 'a_sheet_name_far_too_long_for_it.zpk' takes 36 "
+         "bytes, the archive's name field holds at most 31"},
+        {"...bmp", "Invalid sprite name '..': it must not contain '/', '\\' or '..'"},
+        {"a\\b.bmp", "Invalid sprite name 'a\\b': it must not contain '/', '\\' or '..'"},
+    };
+    const std::string output = dir.file("out.blo");
+    for (const Case& c : cases) {
+        const std::string input = write(c.file, sheet_bmp());
+        const shell::Answer answer = call("convert_bmp_to_zpk", convert_args(input, output));
+        EXPECT_EQ(answer.kind, shell::AnswerKind::error) << c.file;
+        EXPECT_EQ(answer.json, error_text(c.error)) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.file;
+    }
+}
+
+TEST_F(LintCommands, DevicesAndFifosAreRefusedWithoutReading) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        for (const char* command : {"lint_blo_file", "lint_zpk_file"}) {
+            const shell::Answer answer = call(command, {{"path", path}, {"strict", true}});
+            EXPECT_EQ(answer.json, error_text("Failed to read file: not a regular file")) << command << " " << path;
+        }
+    }
+}
+
 }  // namespace morvask::formats

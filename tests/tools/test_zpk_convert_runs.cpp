@@ -389,4 +389,50 @@ TEST_F(Converter, ArchiveWriteFailures) {
     EXPECT_EQ(bytes_of("tiny.blo"), (Bytes{'a', 'b'}));
 }
 
+TEST_F(Converter, SpriteNamesTheArchiveCannotStoreAsGivenAreRefusedBeforeAnythingIsWritten) {
+    formats::BloArchive v1;
+    v1.version = 1;
+    put("v1.blo", *formats::write_blo_bytes(v1));
+    const Bytes v1_before = bytes_of("v1.blo");
+    struct Case {
+        std::string name, blo, error;
+    };
+    const std::vector<Case> cases = {
+        {"", "out.blo", "Invalid sprite name: the name is empty"},
+        {"a/b", "out.blo", "Invalid sprite name 'a/b': it must not contain '/', '\\' or '..'"},
+        {"a\\b", "out.blo", "Invalid sprite name 'a\\b': it must not contain '/', '\\' or '..'"},
+        {"..", "out.blo", "Invalid sprite name '..': it must not contain '/', '\\' or '..'"},
+        {"a_sprite_name_of_28_bytes__", "out.blo",
+         "Invalid sprite name 'a_sprite_name_of_28_bytes__': 'a_sprite_name_of_28_bytes__.zpk' takes 31 bytes, "
+         "the archive's name field holds at most 31"},
+        {"a_sprite_name_of_28_bytes___", "out.blo",
+         "Invalid sprite name 'a_sprite_name_of_28_bytes___': 'a_sprite_name_of_28_bytes___.zpk' takes 32 bytes, "
+         "the archive's name field holds at most 31"},
+        {"fourteen_bytes", "v1.blo",
+         "Invalid sprite name 'fourteen_bytes': 'fourteen_bytes.zpk' takes 18 bytes, the archive's name field holds "
+         "at most 13"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(direct({"--zpk-name", c.name, "--blo", c.blo}));
+        if (c.error.find("takes 31 bytes") != std::string::npos) {
+            EXPECT_EQ(r.exit_code, 0) << "31 bytes fit: " << r.err;
+            fs::remove(root_ / "out.blo");
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.error + "\n") << c.name;
+        EXPECT_FALSE(fs::exists(root_ / "out.blo")) << c.name;
+    }
+    EXPECT_EQ(bytes_of("v1.blo"), v1_before);
+    EXPECT_EQ(run(direct({"--zpk-name", "short", "--blo", "v1.blo"})).exit_code, 0);
+}
+
+TEST_F(Converter, ASheetThatIsADeviceIsRefusedAtOnce) {
+    RunResult r = run(direct({"--png", "/dev/zero"}));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.err, HasSubstr("not a regular file"));
+    EXPECT_FALSE(fs::exists(root_ / "out.blo"));
+}
+
 }  // namespace

@@ -209,32 +209,35 @@ std::string fmt_findings_debug(const std::vector<formats::Finding>& findings) {
     return out + "]";
 }
 
-Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, RunTempFolder& temp, std::ostream& out) {
+Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::ostream& out) {
     const uint64_t sprite_size = sprite.bytes.size();
 
-    // The new archive is made and judged as a copy, so an archive that fails the re-check
-    // never replaces the one the user had.
-    Result<std::string> staged = temp.file("archive.blo");
-    if (!staged) return std::move(staged).take_error();
-    struct stat info {};
-    if (::stat(job.blo_path.c_str(), &info) == 0) {
-        Result<Bytes> original = read_whole_file(job.blo_path);
-        if (!original) return make_error("BLO write: " + original.error());
-        if (Result<void> copied = formats::replace_file_via_tmp(*staged, *original); !copied)
-            return make_error("BLO write: " + copied.error());
-    }
-    if (Result<void> added = formats::add_zpk_to_blo(*staged, job.zpk_name, std::move(sprite.bytes)); !added)
-        return make_error("BLO write: " + added.error());
+    // One read of the archive, one write of the new one beside it. The written file is
+    // read back and judged before it replaces the archive, so an archive that fails the
+    // re-check never replaces the one the user had.
+    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path);
+    if (!original) return make_error("BLO write: " + original.error());
+    if (Result<void> named = formats::check_sprite_name(job.zpk_name, formats::blo_version_for_update(*original));
+        !named)
+        return std::move(named).take_error();
+    Result<Bytes> updated = formats::add_zpk_to_blo_bytes(*original, job.zpk_name, sprite.bytes);
+    if (!updated) return make_error("BLO write: " + updated.error());
+    original->reset();
+    sprite.bytes = Bytes();
 
-    Result<Bytes> archive = read_whole_file(*staged);
+    Result<ReplacingFile> staged = ReplacingFile::open(job.blo_path);
+    if (!staged) return make_error("BLO write: " + staged.error());
+    if (Result<void> written = staged->write(*updated); !written) return make_error("BLO write: " + written.error());
+    *updated = Bytes();
+
+    Result<Bytes> archive = read_whole_file(staged->temp_path(), formats::blo_layout::kMaxPackedSize);
     if (!archive) return std::move(archive).take_error();
     formats::BloLintReport report = formats::lint_blo(*archive, true, sprite.authored);
     std::optional<formats::Severity> worst = worst_severity(report);
     if (worst && *worst >= formats::Severity::Visual)
         return make_error("output BLO fails lint after write: " + fmt_findings_debug(report.findings));
 
-    if (Result<void> written = formats::replace_file_via_tmp(job.blo_path, *archive); !written)
-        return make_error("BLO write: " + written.error());
+    if (Result<void> committed = staged->commit(); !committed) return make_error("BLO write: " + committed.error());
 
     out << "converted " << job.sheet_path << " -> " << job.blo_path << "::" << job.zpk_name << " (" << sprite_size
         << " bytes ZPK, " << report.entry_count << " entries in BLO, lint clean)\n";
@@ -264,11 +267,15 @@ int converter_main(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     };
     if (!job) return fail(job.error());
+    // Names that would not be stored as given are refused before any work; the archive's
+    // own name field is checked again once its version is known.
+    if (Result<void> named = formats::check_sprite_name(job->zpk_name, formats::blo_layout::kNewArchiveVersion); !named)
+        return fail(named.error());
     Result<formats::IndexedSheet> sheet = prepare_sheet(*job, temp);
     if (!sheet) return fail(sheet.error());
     Result<GatedSprite> sprite = encode_and_gate(*job, *sheet, out);
     if (!sprite) return fail(sprite.error());
-    Result<void> stored = store_and_recheck(*job, std::move(sprite).value(), temp, out);
+    Result<void> stored = store_and_recheck(*job, std::move(sprite).value(), out);
     if (!stored) return fail(stored.error());
     out.flush();
     return 0;

@@ -46,10 +46,11 @@ struct GatedSprite {
 // every finding is written to `out` as a lint line.
 Result<GatedSprite> encode_and_gate(const ConvertJob& job, const formats::IndexedSheet& sheet, std::ostream& out);
 
-// Adds the sprite to a copy of the archive, reads the copy back and lints it whole; only an
-// archive that passes replaces the original (through "<blo_path>.tmp"). Writes the summary
-// line on success.
-Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, RunTempFolder& temp, std::ostream& out);
+// Reads the archive once, writes the archive with the sprite added to a new file beside it,
+// reads that file back and lints it whole; only an archive that passes replaces the
+// original. A sprite name the archive cannot store as given is refused before anything is
+// written. Writes the summary line on success.
+Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::ostream& out);
 
 // The highest severity of the archive's own findings and of every entry's; none when there are none.
 std::optional<formats::Severity> worst_severity(const formats::BloLintReport& report);
