@@ -24,8 +24,8 @@ const OLD_ENTITY_SIZE = 14;
 const DEFAULT_LIGHT = 0x01010101;
 const MAX_RUN = 65535;
 /** Largest tile grid accepted from a file (sides and total), so a header cannot demand gigabytes. */
-export const MAX_LEVEL_SIDE = 8192;
-export const MAX_LEVEL_TILES = 4096 * 4096;
+export const MAX_LEVEL_SIDE = 4096;
+export const MAX_LEVEL_TILES = 2 * 2080 * 2080;
 /** Most sprite references a level may list (object ids are 13 bits; floors fewer). */
 export const MAX_LEVEL_REFERENCES = 65536;
 
