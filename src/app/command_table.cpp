@@ -11,6 +11,7 @@ shell::CommandTable build_command_table() {
     add_lint_commands(table);
     add_image_commands(table);
     add_media_commands(table);
+    add_map_commands(table);
     return table;
 }
 

@@ -14,6 +14,7 @@ void add_archive_commands(shell::CommandTable& table);     // listing, scanning,
 void add_sprite_commands(shell::CommandTable& table);      // rendering, thumbnails, entry cache
 void add_image_commands(shell::CommandTable& table);       // palette conversion, blending, image information
 void add_media_commands(shell::CommandTable& table);       // recording remux and re-encode
+void add_map_commands(shell::CommandTable& table);         // compiled maps: compile, read, extract textures
 
 // Every command of the application.
 shell::CommandTable build_command_table();

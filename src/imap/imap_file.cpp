@@ -1,0 +1,248 @@
+#include "imap/imap_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <cstdio>
+#include <set>
+
+#include <zstd.h>
+
+#include "base/base64.h"
+#include "base/file_io.h"
+#include "base/log.h"
+#include "image/png_codec.h"
+
+namespace morvask::imap {
+
+ImapHeader make_imap_header(uint64_t manifest_length, uint64_t table_length) {
+    ImapHeader header;
+    header.manifest_offset = layout::kHeaderSize;
+    header.manifest_length = manifest_length;
+    header.table_offset = header.manifest_offset + manifest_length;
+    header.table_length = table_length;
+    header.data_base = header.table_offset + table_length;
+    return header;
+}
+
+Bytes encode_imap_header(const ImapHeader& header) {
+    ByteWriter out;
+    out.reserve(layout::kHeaderSize);
+    out.u32_le(header.magic);
+    out.u32_le(header.version);
+    out.u64_le(header.manifest_offset);
+    out.u64_le(header.manifest_length);
+    out.u64_le(header.table_offset);
+    out.u64_le(header.table_length);
+    out.u64_le(header.data_base);
+    out.zeros(layout::kHeaderSize - out.size());
+    return out.take();
+}
+
+ImapHeader decode_imap_header(ByteView bytes) {
+    ImapHeader header;
+    const uint8_t* p = bytes.data();
+    header.magic = load_u32_le(p + layout::kMagicOffset);
+    header.version = load_u32_le(p + layout::kVersionOffset);
+    header.manifest_offset = load_u64_le(p + layout::kManifestOffset);
+    header.manifest_length = load_u64_le(p + layout::kManifestLength);
+    header.table_offset = load_u64_le(p + layout::kTableOffset);
+    header.table_length = load_u64_le(p + layout::kTableLength);
+    header.data_base = load_u64_le(p + layout::kDataBase);
+    return header;
+}
+
+Result<Bytes> zstd_compress(ByteView data) {
+    Bytes out(ZSTD_compressBound(data.size()));
+    const size_t written = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), layout::kCompressionLevel);
+    if (ZSTD_isError(written)) return make_error(ZSTD_getErrorName(written));
+    out.resize(written);
+    return out;
+}
+
+Result<Bytes> zstd_decompress_capped(ByteView frame, uint64_t cap) {
+    const unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (declared == ZSTD_CONTENTSIZE_ERROR) return make_error("not a zstd frame");
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > cap)
+        return make_error("frame declares " + std::to_string(declared) + " bytes, more than the limit of " +
+                          std::to_string(cap));
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!ctx) return make_error("out of memory");
+    // Grow the output as bytes arrive: a small frame's claim alone never sizes the buffer.
+    uint64_t first = declared != ZSTD_CONTENTSIZE_UNKNOWN ? declared : frame.size() * 4;
+    first = std::min<uint64_t>(std::min<uint64_t>(first, cap), uint64_t(frame.size()) * 1024 + 65536);
+    Bytes out(static_cast<size_t>(std::max<uint64_t>(first, 1)));
+    ZSTD_inBuffer in{frame.data(), frame.size(), 0};
+    size_t produced = 0;
+    for (;;) {
+        if (produced == out.size()) {
+            if (out.size() >= cap)
+                return make_error("decompressed data exceeds the limit of " + std::to_string(cap) + " bytes");
+            out.resize(static_cast<size_t>(std::min<uint64_t>(cap, uint64_t(out.size()) * 2)));
+        }
+        ZSTD_outBuffer o{out.data() + produced, out.size() - produced, 0};
+        const size_t status = ZSTD_decompressStream(ctx.get(), &o, &in);
+        if (ZSTD_isError(status)) return make_error(ZSTD_getErrorName(status));
+        produced += o.pos;
+        if (in.pos == in.size) {
+            if (status == 0) break;
+            if (o.pos < o.size) return make_error("truncated zstd frame");
+        }
+    }
+    out.resize(produced);
+    return out;
+}
+
+namespace {
+
+struct LoadedTexture {
+    uint32_t width = 0, height = 0;
+    Bytes rgba;
+};
+
+std::string hex_list(ByteView bytes) {
+    std::string out = "[";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
+        if (i) out += ", ";
+        out += cell;
+    }
+    return out + "]";
+}
+
+Result<LoadedTexture> load_texture_file(const std::string& path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) return make_error("File does not exist: " + path);
+    auto bytes = read_whole_file(path);
+    if (!bytes) return make_error("Failed to read file " + path + ": " + bytes.error());
+    if (bytes->size() < 8)
+        return make_error("File too small (" + std::to_string(bytes->size()) + " bytes): " + path);
+    static constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    log_line("[compile_map] ", "Debug: " + path + " - first 8 bytes: " + hex_list(ByteView(bytes->data(), 8)) +
+                                   ", expected PNG: " + hex_list(kPngSignature));
+    auto image = image::decode_image(*bytes);
+    if (!image) return make_error("Failed to decode image " + path + ": " + image.error());
+    return LoadedTexture{image->width, image->height, std::move(image->rgba)};
+}
+
+Result<LoadedTexture> load_texture(const CompileMapInput& input, const std::string& id) {
+    if (auto embedded = input.embedded_textures.find(id); embedded != input.embedded_textures.end()) {
+        auto rgba = base64_decode(embedded->second.rgba_base64);
+        if (!rgba) return make_error("Failed to decode embedded texture " + id + ": " + rgba.error());
+        return LoadedTexture{embedded->second.width, embedded->second.height, std::move(*rgba)};
+    }
+    if (auto path = input.texture_paths.find(id); path != input.texture_paths.end())
+        return load_texture_file(path->second);
+    return make_error("Missing texture path or embedded data for: " + id);
+}
+
+// The first number that JSON cannot carry (NaN or an infinity), named by where it sits.
+std::optional<std::string> find_non_finite(const Json& value, const std::string& where) {
+    if (value.is_number_float() && !std::isfinite(value.get<double>())) return where;
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (auto found = find_non_finite(it.value(), where.empty() ? it.key() : where + "." + it.key())) return found;
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            if (auto found = find_non_finite(value[i], where + "[" + std::to_string(i) + "]")) return found;
+    }
+    return std::nullopt;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> compile_map(const CompileMapInput& input) {
+    CompiledMapManifest manifest;
+    manifest.name = input.map_name;
+    manifest.version = layout::kVersion;
+    manifest.objects = input.objects;
+    manifest.floor_tiles = input.floor_tiles;
+    manifest.turrets = input.turrets;
+    manifest.camera_x = input.camera_x;
+    manifest.camera_y = input.camera_y;
+    manifest.zoom = input.zoom;
+    manifest.grid_size = input.grid_size;
+    manifest.asset_scale = input.asset_scale;
+    const Json manifest_json = manifest_to_json(manifest);
+    // Such a number would be stored as null and the file would no longer read back.
+    if (auto where = find_non_finite(manifest_json, ""))
+        return make_error("Failed to serialize manifest: the number at " + *where + " is not finite");
+
+    // Sorted, so the same map always compiles to the same bytes.
+    std::set<std::string> ids;
+    for (const auto& object : input.objects) ids.insert(object.asset_id);
+    for (const auto& tile : input.floor_tiles) ids.insert(tile.texture_id);
+
+    std::vector<CompiledTexture> table;
+    std::vector<Bytes> blobs;
+    std::vector<std::string> skipped;
+    uint64_t data_size = 0;
+    for (const auto& id : ids) {
+        auto texture = load_texture(input, id);
+        if (!texture) {
+            log_line("[compile_map] ", "Warning: Skipping texture '" + id + "': " + texture.error());
+            skipped.push_back(id + ": " + texture.error());
+            continue;
+        }
+        auto blob = zstd_compress(texture->rgba);
+        if (!blob) {
+            log_line("[compile_map] ", "Warning: Failed to compress '" + id + "': " + blob.error());
+            skipped.push_back(id + ": compression failed");
+            continue;
+        }
+        table.push_back(CompiledTexture{id, texture->width, texture->height, data_size, blob->size(),
+                                        texture->rgba.size()});
+        data_size += blob->size();
+        blobs.push_back(std::move(*blob));
+    }
+    if (table.empty() && !ids.empty()) return make_error("All textures failed to load. Errors: " + join(skipped, "; "));
+
+    std::string manifest_text;
+    std::string table_text;
+    try {
+        manifest_text = manifest_json.dump();
+    } catch (const std::exception& e) {
+        return make_error(std::string("Failed to serialize manifest: ") + e.what());
+    }
+    auto manifest_frame = zstd_compress(ByteView(reinterpret_cast<const uint8_t*>(manifest_text.data()), manifest_text.size()));
+    if (!manifest_frame) return make_error("Failed to compress manifest: " + manifest_frame.error());
+    try {
+        table_text = texture_table_to_json(table).dump();
+    } catch (const std::exception& e) {
+        return make_error(std::string("Failed to serialize texture table: ") + e.what());
+    }
+    auto table_frame = zstd_compress(ByteView(reinterpret_cast<const uint8_t*>(table_text.data()), table_text.size()));
+    if (!table_frame) return make_error("Failed to compress texture table: " + table_frame.error());
+
+    const ImapHeader header = make_imap_header(manifest_frame->size(), table_frame->size());
+
+    ByteWriter file(encode_imap_header(header));
+    file.reserve(static_cast<size_t>(header.data_base + data_size));
+    file.append(*manifest_frame);
+    file.append(*table_frame);
+    for (const auto& blob : blobs) file.append(blob);
+    const uint64_t file_size = file.size();
+    if (auto written = write_file_atomically(input.output_path, file.bytes()); !written)
+        return make_error("Failed to write .imap file: " + written.error());
+
+    std::string summary = "Compiled map saved to " + input.output_path + " (" + std::to_string(table.size()) +
+                          " textures, " + std::to_string(file_size) + " bytes)";
+    if (!skipped.empty())
+        summary += ". WARNING: " + std::to_string(skipped.size()) +
+                   " texture(s) were skipped due to errors: " + join(skipped, ", ");
+    return summary;
+}
+
+}  // namespace morvask::imap
