@@ -46,9 +46,6 @@ Result<ImapFile> open_imap_bytes(Bytes bytes, VersionCheck version) {
 }
 
 Result<ImapFile> open_imap_file(const std::string& path, VersionCheck version) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return make_error("Failed to read .imap file: not a regular file");
     auto bytes = read_whole_file(path);
     if (!bytes) return make_error("Failed to read .imap file: " + bytes.error());
     return open_imap_bytes(std::move(*bytes), version);
@@ -154,8 +151,10 @@ Result<ImapExtractResult> extract_imap_textures_to_temp(const std::string& path)
 
     auto folder = temp_textures_folder();
     if (!folder) return make_error("Failed to create temp directory: " + folder.error());
-    if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
-        return make_error("Failed to create temp directory: " + os_error_text(errno));
+    if (auto made = create_private_folder(*folder); !made)
+        return make_error("Failed to create temp directory: " + made.error());
+
+    remove_stale_temp_files(*folder);
 
     // Names are settled before the parallel step, so no two tasks write one file.
     std::vector<std::string> paths;
@@ -183,6 +182,7 @@ Result<ImapExtractResult> extract_imap_textures_to_temp(const std::string& path)
         const std::string save_prefix = "Failed to save texture " + texture.id + ": ";
         AtomicWriteOptions options;
         options.sync = false;
+        options.remove_leftovers = false;  // swept once for the whole folder above
         options.create_error_prefix = create_prefix;
         options.write_error_prefix = save_prefix;
         if (auto written = write_file_atomically(paths[i], *png, options); !written) return std::move(written).take_error();
