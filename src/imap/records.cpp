@@ -116,7 +116,9 @@ R decode_record(const Json& value, Form form) {
         if (form == Form::argument)
             std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
         std::array<bool, count> given{};
-        for (const auto& [key, member] : members) {
+        for (const auto& entry : members) {
+            const std::string* key = entry.first;
+            const Json* member = entry.second;
             const size_t index = match_key<R>(*key);
             if (index == count) continue;
             if (given[index]) fail("duplicate field `" + *key + "`");
