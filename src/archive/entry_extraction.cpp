@@ -43,14 +43,20 @@ Result<Bytes> extract_single(const std::string& blo_path, const std::string& ent
 }
 
 // One archive's requests, in batch order.
-std::vector<ExtractedEntry> extract_group(const std::string& blo_path, const std::vector<const ZpkBatchRequest*>& group) {
+// Entries are taken from the batch's budget before they are read from the archive.
+std::vector<ExtractedEntry> extract_group(const std::string& blo_path, const std::vector<const ZpkBatchRequest*>& group,
+                                          BatchBudget& budget) {
     std::vector<ExtractedEntry> out;
     std::vector<const ZpkBatchRequest*> misses;
     for (const ZpkBatchRequest* r : group) {
-        if (auto cached = zpk_cache_lookup(blo_path, r->entry_name))
-            out.push_back(ExtractedEntry{r->index, std::move(*cached)});
-        else
+        if (auto cached = zpk_cache_lookup(blo_path, r->entry_name)) {
+            if (budget.take(cached->size()))
+                out.push_back(ExtractedEntry{r->index, std::move(*cached)});
+            else
+                out.push_back(ExtractedEntry{r->index, batch_bytes_text(budget.limit())});
+        } else {
             misses.push_back(r);
+        }
     }
     if (misses.empty()) return out;
     auto archive = open_blo_cached(blo_path);
@@ -66,6 +72,10 @@ std::vector<ExtractedEntry> extract_group(const std::string& blo_path, const std
         }
         if (span->size > kMaxEntrySize) {
             out.push_back(ExtractedEntry{r->index, too_large_text(r->entry_name)});
+            continue;
+        }
+        if (!budget.take(span->size)) {
+            out.push_back(ExtractedEntry{r->index, batch_bytes_text(budget.limit())});
             continue;
         }
         auto bytes = (*archive)->entry_bytes(span->offset, span->size);
@@ -100,7 +110,8 @@ Bytes extract_blo_entry_binary(const std::string& blo_path, const std::string& e
     return std::move(bytes).value();
 }
 
-std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& requests) {
+std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& requests, const BatchLimits& limits) {
+    BatchBudget budget(limits.max_answer_bytes);
     // Groups in order of first appearance; exact path text equality.
     std::vector<std::string> paths;
     std::vector<std::vector<const ZpkBatchRequest*>> groups;
@@ -113,7 +124,7 @@ std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& 
         }
         groups[it->second].push_back(&r);
     }
-    auto per_group = ordered_parallel_map(groups.size(), [&](size_t g) { return extract_group(paths[g], groups[g]); });
+    auto per_group = ordered_parallel_map(groups.size(), [&](size_t g) { return extract_group(paths[g], groups[g], budget); });
     std::vector<ExtractedEntry> out;
     out.reserve(requests.size());
     for (auto& results : per_group)
@@ -122,9 +133,10 @@ std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& 
     return out;
 }
 
-std::vector<BatchEntryResult> extract_blo_entries_batch(const std::vector<ZpkBatchRequest>& requests) {
+std::vector<BatchEntryResult> extract_blo_entries_batch(const std::vector<ZpkBatchRequest>& requests,
+                                                        const BatchLimits& limits) {
     std::vector<BatchEntryResult> out;
-    for (auto& r : extract_entries(requests)) {
+    for (auto& r : extract_entries(requests, limits)) {
         if (r.ok())
             out.push_back(BatchEntryResult{r.index, true, base64_encode(std::get<Bytes>(r.outcome)), std::nullopt});
         else
@@ -156,8 +168,8 @@ Bytes encode_raw_batch(const std::vector<ExtractedEntry>& results) {
     return out.take();
 }
 
-Bytes extract_blo_entries_batch_binary(const std::vector<ZpkBatchRequest>& requests) {
-    return encode_raw_batch(extract_entries(requests));
+Bytes extract_blo_entries_batch_binary(const std::vector<ZpkBatchRequest>& requests, const BatchLimits& limits) {
+    return encode_raw_batch(extract_entries(requests, limits));
 }
 
 Result<std::vector<ExtractedEntry>> decode_raw_batch(ByteView raw) {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "archive/batch_limits.h"
 #include "archive/sprite_requests.h"
 #include "base/byte_io.h"
 #include "base/json.h"
@@ -39,10 +40,13 @@ Result<std::string> extract_blo_entry(const std::string& blo_path, const std::st
 // Never fails: a failure writes its line to standard error and answers no bytes.
 Bytes extract_blo_entry_binary(const std::string& blo_path, const std::string& entry_name);
 
-// Groups by archive path, works the groups on the pool, answers ascending by index.
-std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& requests);
-std::vector<BatchEntryResult> extract_blo_entries_batch(const std::vector<ZpkBatchRequest>& requests);
-Bytes extract_blo_entries_batch_binary(const std::vector<ZpkBatchRequest>& requests);
+// Groups by archive path, works the groups on the pool, answers ascending by index. The
+// entries of one call hold at most `limits.max_answer_bytes` together; requests past it
+// get their failure record.
+std::vector<ExtractedEntry> extract_entries(const std::vector<ZpkBatchRequest>& requests, const BatchLimits& limits = {});
+std::vector<BatchEntryResult> extract_blo_entries_batch(const std::vector<ZpkBatchRequest>& requests,
+                                                        const BatchLimits& limits = {});
+Bytes extract_blo_entries_batch_binary(const std::vector<ZpkBatchRequest>& requests, const BatchLimits& limits = {});
 
 // The raw batch answer: u32 count; per result u32 index, u32 length word (bit 31 set for
 // an error text), payload.

@@ -1,32 +1,13 @@
 #include "archive/sprite_batches.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "archive/worker_pool.h"
 #include "base/base64.h"
 
 namespace morvask::archive {
 namespace {
-
-constexpr size_t kFrameBlobReserve = 8 * 1024 * 1024;
-constexpr size_t kRgbaBlobReserve = 32 * 1024 * 1024;
-
-// u32 J, the directory's J bytes, then the blob, allocated once.
-Bytes frame_answer(const Json& directory, const Bytes& blob) {
-    std::string text;
-    try {
-        text = directory.dump();
-    } catch (const Json::exception&) {
-        text = "[]";
-    }
-    Bytes out;
-    out.reserve(4 + text.size() + blob.size());
-    ByteWriter w(std::move(out));
-    w.u32_le(static_cast<uint32_t>(text.size()));
-    w.append(std::string_view(text));
-    w.append(ByteView(blob));
-    return w.take();
-}
 
 // Clamps a single-precision value into a byte the way every colour step here does:
 // capped at 255, raised to at least 0, rounded half away from zero.
@@ -39,14 +20,55 @@ uint8_t to_byte(float v) {
 
 Json blob_frames_json(const std::vector<ZpkBlobFrame>& frames) { return json_encode(frames); }
 
+// The raw render answer, laid out before any pixel is written: u32 J, the directory's J
+// bytes, then room for the blob. Each request's pixels are then written once, straight
+// into their place.
+struct RawAnswer {
+    Bytes bytes;
+    uint64_t blob_start = 0;
+};
+
+RawAnswer lay_out_answer(const Json& directory, uint64_t blob_size) {
+    std::string text;
+    try {
+        text = directory.dump();
+    } catch (const Json::exception&) {
+        text = "[]";
+    }
+    RawAnswer out;
+    out.blob_start = 4 + text.size();
+    out.bytes.resize(static_cast<size_t>(out.blob_start + blob_size));
+    store_u32_le(out.bytes.data(), static_cast<uint32_t>(text.size()));
+    std::copy(text.begin(), text.end(), out.bytes.begin() + 4);
+    return out;
+}
+
+// Runs fn(i) for every request on the worker pool; the order does not matter.
+template <class Fn>
+void for_each_request(size_t count, Fn&& fn) {
+    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, count), [&](const auto& range) {
+        for (size_t i = range.begin(); i != range.end(); ++i) fn(i);
+    });
+}
+
+Json failure_element(uint32_t index, const std::string& error) {
+    Json element = Json::object();
+    element["i"] = index;
+    element["ok"] = false;
+    element["error"] = error;
+    return element;
+}
+
 }  // namespace
 
-std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRenderRequest>& requests) {
+std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRenderRequest>& requests,
+                                                     const BatchLimits& limits) {
+    BatchBudget budget(limits.max_pixels);
     return ordered_parallel_map(requests.size(), [&](size_t i) {
         const ZpkRenderRequest& r = requests[i];
         ZpkRenderResult out;
         out.index = r.index;
-        auto sprite = decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices);
+        auto sprite = decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices, &budget);
         if (!sprite) {
             out.error = sprite.error();
             return out;
@@ -60,37 +82,44 @@ std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRender
     });
 }
 
-Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests) {
+Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests, const BatchLimits& limits) {
+    BatchBudget budget(limits.max_pixels);
     auto decoded = ordered_parallel_map(requests.size(), [&](size_t i) {
         const ZpkRenderRequest& r = requests[i];
-        return decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices);
+        return decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices, &budget);
     });
     Json directory = Json::array();
-    Bytes blob;
-    blob.reserve(kFrameBlobReserve);
+    std::vector<uint64_t> starts(decoded.size(), 0);  // where each request's palette goes in the blob
+    uint64_t blob_size = 0;
     for (size_t i = 0; i < decoded.size(); ++i) {
-        Json element = Json::object();
-        element["i"] = requests[i].index;
         if (!decoded[i]) {
-            element["ok"] = false;
-            element["error"] = decoded[i].error();
-            directory.push_back(std::move(element));
+            directory.push_back(failure_element(requests[i].index, decoded[i].error()));
             continue;
         }
         const ZpkDisplaySprite& sprite = *decoded[i];
+        Json element = Json::object();
+        element["i"] = requests[i].index;
         element["ok"] = true;
         element["header"] = json_encode(sprite.header);
-        element["pal"] = Json::array({uint64_t(blob.size()), uint64_t(sprite.palette.size())});
-        blob.insert(blob.end(), sprite.palette.begin(), sprite.palette.end());
+        starts[i] = blob_size;
+        element["pal"] = Json::array({blob_size, uint64_t(sprite.palette.size())});
+        blob_size += sprite.palette.size();
         std::vector<ZpkBlobFrame> frames;
         for (const auto& f : sprite.frames) {
-            frames.push_back(ZpkBlobFrame{f.width, f.height, f.x, f.y, blob.size(), f.pixels.size()});
-            blob.insert(blob.end(), f.pixels.begin(), f.pixels.end());
+            frames.push_back(ZpkBlobFrame{f.width, f.height, f.x, f.y, blob_size, f.pixels.size()});
+            blob_size += f.pixels.size();
         }
         element["frames"] = blob_frames_json(frames);
         directory.push_back(std::move(element));
     }
-    return frame_answer(directory, blob);
+    RawAnswer answer = lay_out_answer(directory, blob_size);
+    for_each_request(decoded.size(), [&](size_t i) {
+        if (!decoded[i]) return;
+        uint8_t* at = answer.bytes.data() + answer.blob_start + starts[i];
+        at = std::copy(decoded[i]->palette.begin(), decoded[i]->palette.end(), at);
+        for (const auto& f : decoded[i]->frames) at = std::copy(f.pixels.begin(), f.pixels.end(), at);
+    });
+    return std::move(answer.bytes);
 }
 
 LightColour light_colour(int32_t permutation) {
@@ -103,15 +132,14 @@ LightColour light_colour(int32_t permutation) {
     return out;
 }
 
-std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, const LightColour& light, float light_factor) {
+RgbaColourTable rgba_colour_table(const ZpkDisplaySprite& sprite, const LightColour& light, float light_factor) {
     const ZpkHeaderInfo& h = sprite.header;
     const uint16_t shadow_start = h.shadow_count > 256 ? 0 : static_cast<uint16_t>(256 - h.shadow_count);
     const uint16_t light_start = h.light_count > shadow_start ? 0 : static_cast<uint16_t>(shadow_start - h.light_count);
     const bool has_shadow = h.shadow_count != 0;
     const bool has_light = h.light_count != 0;
 
-    // One RGBA colour per palette index, computed once for the sprite.
-    std::array<std::array<uint8_t, 4>, 256> colours{};
+    RgbaColourTable colours{};
     const uint8_t low_alpha = to_byte(light_factor * 192.0f);
     for (unsigned m = 0; m < 256; ++m) {
         auto& c = colours[m];
@@ -126,7 +154,18 @@ std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, co
             if (m <= 1 && has_light && light_factor < 1.0f) c[3] = low_alpha;
         }
     }
+    return colours;
+}
 
+void write_rgba(ByteView indices, const RgbaColourTable& colours, uint8_t* out) {
+    for (uint8_t m : indices) {
+        std::memcpy(out, colours[m].data(), 4);
+        out += 4;
+    }
+}
+
+std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, const LightColour& light, float light_factor) {
+    const RgbaColourTable colours = rgba_colour_table(sprite, light, light_factor);
     std::vector<RgbaFrame> out;
     out.reserve(sprite.frames.size());
     for (const auto& f : sprite.frames) {
@@ -137,53 +176,58 @@ std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, co
             frame.width = f.width;
             frame.height = f.height;
             frame.rgba.resize(f.pixels.size() * 4);
-            uint8_t* dst = frame.rgba.data();
-            for (uint8_t m : f.pixels) {
-                std::copy_n(colours[m].data(), 4, dst);
-                dst += 4;
-            }
+            write_rgba(f.pixels, colours, frame.rgba.data());
         }
         out.push_back(std::move(frame));
     }
     return out;
 }
 
-Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params) {
+Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
+                            const BatchLimits& limits) {
     // glow_boost and light_gamma are part of the record but do not change the picture.
     const float light_factor = params.light_alpha_scale * params.bake_alpha;
-    struct Rendered {
-        ZpkHeaderInfo header;
-        std::vector<RgbaFrame> frames;
-    };
-    auto rendered = ordered_parallel_map(requests.size(), [&](size_t i) -> Result<Rendered> {
+    BatchBudget budget(limits.max_pixels);
+    auto decoded = ordered_parallel_map(requests.size(), [&](size_t i) {
         const ZpkRgbaRequest& r = requests[i];
-        auto sprite = decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices);
-        if (!sprite) return std::move(sprite).take_error();
-        return Rendered{sprite->header, render_rgba_with_light(*sprite, light_colour(r.light_permutation), light_factor)};
+        return decode_zpk_frames(r.blo_path, r.entry_name, r.frame_indices, &budget);
     });
     Json directory = Json::array();
-    Bytes blob;
-    blob.reserve(kRgbaBlobReserve);
-    for (size_t i = 0; i < rendered.size(); ++i) {
-        Json element = Json::object();
-        element["i"] = requests[i].index;
-        if (!rendered[i]) {
-            element["ok"] = false;
-            element["error"] = rendered[i].error();
-            directory.push_back(std::move(element));
+    std::vector<uint64_t> starts(decoded.size(), 0);
+    uint64_t blob_size = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (!decoded[i]) {
+            directory.push_back(failure_element(requests[i].index, decoded[i].error()));
             continue;
         }
+        Json element = Json::object();
+        element["i"] = requests[i].index;
         element["ok"] = true;
-        element["header"] = json_encode(rendered[i]->header);
+        element["header"] = json_encode(decoded[i]->header);
+        starts[i] = blob_size;
         std::vector<ZpkBlobFrame> frames;
-        for (const auto& f : rendered[i]->frames) {
-            frames.push_back(ZpkBlobFrame{f.width, f.height, f.x, f.y, blob.size(), f.rgba.size()});
-            blob.insert(blob.end(), f.rgba.begin(), f.rgba.end());
+        for (const auto& f : decoded[i]->frames) {
+            const bool drawn = f.width != 0 && f.height != 0;
+            const uint64_t size = drawn ? uint64_t(f.pixels.size()) * 4 : 0;
+            frames.push_back(ZpkBlobFrame{drawn ? f.width : 0, drawn ? f.height : 0, f.x, f.y, blob_size, size});
+            blob_size += size;
         }
         element["frames"] = blob_frames_json(frames);
         directory.push_back(std::move(element));
     }
-    return frame_answer(directory, blob);
+    RawAnswer answer = lay_out_answer(directory, blob_size);
+    for_each_request(decoded.size(), [&](size_t i) {
+        if (!decoded[i]) return;
+        const RgbaColourTable colours =
+            rgba_colour_table(*decoded[i], light_colour(requests[i].light_permutation), light_factor);
+        uint8_t* at = answer.bytes.data() + answer.blob_start + starts[i];
+        for (const auto& f : decoded[i]->frames) {
+            if (f.width == 0 || f.height == 0) continue;
+            write_rgba(f.pixels, colours, at);
+            at += f.pixels.size() * 4;
+        }
+    });
+    return std::move(answer.bytes);
 }
 
 Result<RenderAnswer> decode_render_answer(ByteView raw) {

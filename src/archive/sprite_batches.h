@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "archive/batch_limits.h"
 #include "archive/sprite_requests.h"
 #include "archive/zpk_display.h"
 #include "base/byte_io.h"
@@ -55,8 +56,11 @@ struct ZpkBlobFrame {
                    field("y", &ZpkBlobFrame::y), field("o", &ZpkBlobFrame::o), field("s", &ZpkBlobFrame::s)};
 };
 
-std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRenderRequest>& requests);
-Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests);
+// Both take at most `limits.max_pixels` decoded pixels per call; requests past it get
+// their failure record.
+std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRenderRequest>& requests,
+                                                     const BatchLimits& limits = {});
+Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests, const BatchLimits& limits = {});
 
 // ---- RGBA light rendering ------------------------------------------------------------
 
@@ -73,11 +77,20 @@ struct RgbaFrame {
     Bytes rgba;
 };
 
-// Colours the decoded frames of one sprite: shadow band removed, light band in the light
-// colour with an alpha ramp scaled by `light_factor`.
+// One RGBA colour per palette index of a sprite: shadow band removed, light band in the
+// light colour with an alpha ramp scaled by `light_factor`.
+using RgbaColourTable = std::array<std::array<uint8_t, 4>, 256>;
+RgbaColourTable rgba_colour_table(const ZpkDisplaySprite& sprite, const LightColour& light, float light_factor);
+// Writes 4 bytes per index to `out`.
+void write_rgba(ByteView indices, const RgbaColourTable& colours, uint8_t* out);
+
+// Colours the decoded frames of one sprite with rgba_colour_table.
 std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, const LightColour& light, float light_factor);
 
-Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params);
+// Each frame's RGBA pixels are written once, straight into the answer; at most
+// `limits.max_pixels` decoded pixels per call.
+Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
+                            const BatchLimits& limits = {});
 
 // ---- the raw render answer -----------------------------------------------------------
 

@@ -41,7 +41,8 @@ Bytes scale_nearest_rgba(ByteView rgba, uint32_t w, uint32_t h, uint32_t new_w, 
     return out;
 }
 
-Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& entry_name, uint32_t frame_index) {
+Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& entry_name, uint32_t frame_index,
+                                           BatchBudget* budget) {
     auto header = read_display_header(entry, " for '" + entry_name + "'");
     if (!header) return std::move(header).take_error();
     const ZpkDisplayHeader& h = *header;
@@ -58,6 +59,7 @@ Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& en
     if (w * hh > kMaxRequestPixels)
         return make_error("Sprite frames exceed the pixel budget of " + std::to_string(kMaxRequestPixels) +
                           " pixels per request");
+    if (budget && !budget->take(w * hh)) return make_error(batch_pixels_text(budget->limit()));
     ZpkDisplayFrame frame = decode_display_frame(entry, h, *record);
     out.width = frame.width;
     out.height = frame.height;
@@ -75,12 +77,12 @@ Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& en
 }
 
 Result<ZpkThumbnail> extract_zpk_thumbnail(const std::string& blo_path, const std::string& entry_name,
-                                           uint32_t frame_index, uint32_t max_size) {
+                                           uint32_t frame_index, uint32_t max_size, BatchBudget* budget) {
     const std::string name = trim_entry_name(entry_name);
     if (!path_exists(blo_path)) return make_error("BLO file does not exist: " + blo_path);
     auto bytes = read_entry_to_decode(blo_path, name);
     if (!bytes) return std::move(bytes).take_error();
-    auto picture = thumbnail_picture(*bytes, name, frame_index);
+    auto picture = thumbnail_picture(*bytes, name, frame_index, budget);
     if (!picture) return std::move(picture).take_error();
     ZpkThumbnail out;
     out.frame_count = picture->frame_count;
@@ -98,12 +100,13 @@ Result<ZpkThumbnail> extract_zpk_thumbnail(const std::string& blo_path, const st
 }
 
 std::vector<ZpkThumbnailResult> extract_zpk_thumbnails_batch(const std::vector<ZpkThumbnailRequest>& requests,
-                                                             uint32_t max_size) {
+                                                             uint32_t max_size, const BatchLimits& limits) {
+    BatchBudget budget(limits.max_pixels);
     return ordered_parallel_map(requests.size(), [&](size_t i) {
         const ZpkThumbnailRequest& r = requests[i];
         ZpkThumbnailResult out;
         out.request_id = r.request_id;
-        auto thumb = extract_zpk_thumbnail(r.blo_path, r.entry_name, r.frame_index, max_size);
+        auto thumb = extract_zpk_thumbnail(r.blo_path, r.entry_name, r.frame_index, max_size, &budget);
         if (!thumb) {
             out.error = thumb.error();
             return out;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "archive/batch_limits.h"
 #include "archive/sprite_requests.h"
 #include "base/byte_io.h"
 #include "base/json.h"
@@ -53,11 +54,14 @@ struct ThumbnailPicture {
     uint32_t width = 0, height = 0;
     uint16_t frame_count = 0;
 };
-Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& entry_name, uint32_t frame_index);
+// The frame's pixels are taken from `budget` (a batch's share) before it is decoded.
+Result<ThumbnailPicture> thumbnail_picture(ByteView entry, const std::string& entry_name, uint32_t frame_index,
+                                           BatchBudget* budget = nullptr);
 
 Result<ZpkThumbnail> extract_zpk_thumbnail(const std::string& blo_path, const std::string& entry_name,
-                                           uint32_t frame_index, uint32_t max_size);
+                                           uint32_t frame_index, uint32_t max_size, BatchBudget* budget = nullptr);
+// At most `limits.max_pixels` decoded pixels per call; requests past it get their failure record.
 std::vector<ZpkThumbnailResult> extract_zpk_thumbnails_batch(const std::vector<ZpkThumbnailRequest>& requests,
-                                                             uint32_t max_size);
+                                                             uint32_t max_size, const BatchLimits& limits = {});
 
 }  // namespace morvask::archive

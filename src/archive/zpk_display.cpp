@@ -1,6 +1,7 @@
 #include "archive/zpk_display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "archive/blo_archive.h"
 #include "base/unicode.h"
@@ -123,15 +124,13 @@ void decode_frame_lenient(ByteView data, uint64_t start, uint8_t* buffer, uint64
             uint64_t skip = token >> 4, count = token & 15;
             uint64_t q = x + skip;
             if (count > 0 && q < W && c + 1 < row_length) {
-                uint64_t taken = 0;
-                for (uint64_t j = 0;; ++j) {
-                    uint64_t from = p + c + 1 + j;
-                    if (from >= L) break;
-                    uint64_t to = r * W + q + j;
-                    if (to < buffer_size) buffer[to] = data[from];
-                    taken = j + 1;
-                    if (j + 1 == count || q + j + 1 >= W || c + j + 2 >= row_length) break;
-                }
+                // The literals of the token, cut at the row's end, the row's stated length
+                // and the data's end: one check for the whole run, then one copy.
+                const uint64_t from = p + c + 1;
+                const uint64_t taken = std::min({count, W - q, row_length - c - 1, L > from ? L - from : uint64_t(0)});
+                const uint64_t to = r * W + q;
+                if (to < buffer_size)
+                    std::memcpy(buffer + to, data.data() + from, static_cast<size_t>(std::min(taken, buffer_size - to)));
                 c += 1 + taken;
                 x = q + taken;
             } else {
@@ -154,7 +153,7 @@ void flip_frame_rows(uint8_t* buffer, uint32_t width, uint32_t height) {
         std::swap_ranges(buffer + r * width, buffer + (r + 1) * width, buffer + (uint64_t(height) - 1 - r) * width);
 }
 
-Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint32_t>& indices) {
+Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint32_t>& indices, BatchBudget* budget) {
     auto header = read_display_header(entry);
     if (!header) return std::move(header).take_error();
     const ZpkDisplayHeader& h = *header;
@@ -176,6 +175,7 @@ Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint
             return make_error("Sprite frames exceed the pixel budget of " + std::to_string(kMaxRequestPixels) +
                               " pixels per request");
     }
+    if (budget && !budget->take(pixels)) return make_error(batch_pixels_text(budget->limit()));
     sprite.frames.reserve(static_cast<size_t>(wanted));
     for (uint64_t n = 0; n < wanted; ++n)
         if (auto rec = record_for(index_at(n))) sprite.frames.push_back(decode_display_frame(entry, h, *rec));
@@ -183,11 +183,11 @@ Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint
 }
 
 Result<ZpkDisplaySprite> decode_zpk_frames(const std::string& blo_path, const std::string& entry_name,
-                                           const std::vector<uint32_t>& indices) {
+                                           const std::vector<uint32_t>& indices, BatchBudget* budget) {
     const std::string name = trim_entry_name(entry_name);
     auto bytes = read_entry_to_decode(blo_path, name);
     if (!bytes) return std::move(bytes).take_error();
-    return decode_zpk_entry(*bytes, indices);
+    return decode_zpk_entry(*bytes, indices, budget);
 }
 
 // ---- categories ----------------------------------------------------------------------

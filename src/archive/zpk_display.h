@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "archive/batch_limits.h"
 #include "base/byte_io.h"
 #include "base/json.h"
 #include "base/result.h"
@@ -39,7 +40,11 @@ inline uint64_t palette_start(uint16_t version) {
 
 // Most decoded pixels one request may produce (all its frames together). A crafted
 // sprite could otherwise ask for tens of gigabytes; real sprite sheets stay far below.
+#ifdef MORVASK_FUZZ_CAPS
+inline constexpr uint64_t kMaxRequestPixels = uint64_t(1) << 20;
+#else
 inline constexpr uint64_t kMaxRequestPixels = uint64_t(64) * 1024 * 1024;
+#endif
 
 struct ZpkHeaderInfo {
     uint16_t width = 0;
@@ -108,11 +113,13 @@ std::optional<ZpkFrameRecord> read_frame_record(ByteView entry, const ZpkDisplay
 // Decodes one frame from its record (raw copy or lenient rows, then mirror and flip).
 ZpkDisplayFrame decode_display_frame(ByteView entry, const ZpkDisplayHeader& header, const ZpkFrameRecord& record);
 
-// Decodes the frames `indices` (every frame when empty) of a sprite already in memory.
-Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint32_t>& indices);
+// Decodes the frames `indices` (every frame when empty) of a sprite already in memory. The
+// frames' pixels are taken from `budget` (a batch's share) before anything is decoded.
+Result<ZpkDisplaySprite> decode_zpk_entry(ByteView entry, const std::vector<uint32_t>& indices,
+                                          BatchBudget* budget = nullptr);
 // Opens the archive through the open-archive table and decodes the entry.
 Result<ZpkDisplaySprite> decode_zpk_frames(const std::string& blo_path, const std::string& entry_name,
-                                           const std::vector<uint32_t>& indices);
+                                           const std::vector<uint32_t>& indices, BatchBudget* budget = nullptr);
 
 // Fills `buffer` (width * rows bytes, zero) from row-encoded data starting at `start`.
 void decode_frame_lenient(ByteView data, uint64_t start, uint8_t* buffer, uint64_t buffer_size, uint32_t width,

@@ -172,3 +172,26 @@ TEST_F(ExtractionTest, WorksWithoutAnInitialisedCache) {
     EXPECT_EQ(*extract_blo_entry(archive, "tree.zpk"), base64_encode(bytes_of("tree")));
     EXPECT_EQ(get_zpk_cache_stats().first, 0u);
 }
+
+TEST_F(ExtractionTest, BatchesStopAtTheirByteCapWithFailureRecords) {
+    std::vector<ZpkBatchRequest> requests;
+    for (uint32_t i = 0; i < 20; ++i) requests.push_back({archive, "Wall.zpk", i});
+    const BatchLimits two_entries{25, 1 << 20};  // "wall-bytes" is 10 bytes
+    const Bytes raw = extract_blo_entries_batch_binary(requests, two_entries);
+    auto decoded = decode_raw_batch(raw);
+    ASSERT_TRUE(decoded) << decoded.error();
+    int answered = 0;
+    for (const auto& e : *decoded) {
+        if (e.ok())
+            ++answered;
+        else
+            EXPECT_EQ(std::get<std::string>(e.outcome), batch_bytes_text(25));
+    }
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(decoded->size(), 20u);
+    EXPECT_LT(raw.size(), 20u * 8 + 2 * 10 + 18 * batch_bytes_text(25).size() + 5);
+
+    int json_answered = 0;
+    for (const auto& r : extract_blo_entries_batch(requests, two_entries)) json_answered += r.success;
+    EXPECT_EQ(json_answered, 2);
+}

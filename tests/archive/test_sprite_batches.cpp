@@ -4,6 +4,7 @@
 
 #include "archive/blo_archive.h"
 #include "archive/sprite_batches.h"
+#include "archive/thumbnails.h"
 #include "base/base64.h"
 #include "fixtures.h"
 
@@ -201,4 +202,68 @@ TEST_F(BatchTest, RgbaBatchLayout) {
               R"([{"w":3,"h":2,"x":4,"y":-2,"o":24,"s":24},{"w":0,"h":0,"x":0,"y":0,"o":48,"s":0}])");
     ASSERT_EQ(answer->blob.size(), 48u);
     EXPECT_EQ(px(answer->blob, 0), palette_colour(1, 255));
+}
+
+// A batch takes at most its pixel cap: requests past it get their failure record and the
+// answer holds only the pixels of those that fit.
+TEST_F(BatchTest, BatchesStopAtTheirPixelCapWithFailureRecords) {
+    const BatchLimits two_sprites{1 << 20, 12};  // hero decodes 6 pixels
+    const std::string over = batch_pixels_text(12);
+
+    std::vector<ZpkRgbaRequest> rgba;
+    std::vector<ZpkRenderRequest> frames;
+    std::vector<ZpkThumbnailRequest> thumbs;
+    for (uint32_t i = 0; i < 4; ++i) {
+        rgba.push_back({archive, "hero.zpk", i, {}, 0});
+        frames.push_back({archive, "hero.zpk", i, {}});
+        thumbs.push_back({std::to_string(i), archive, "hero.zpk", 0});
+    }
+    auto count_refused = [&](const Json& directory) {
+        int refused = 0;
+        for (const Json& element : directory)
+            if (!element["ok"].get<bool>()) refused += element["error"] == over ? 1 : 100;
+        return refused;
+    };
+    auto rgba_answer = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}, two_sprites));
+    ASSERT_TRUE(rgba_answer) << rgba_answer.error();
+    EXPECT_EQ(count_refused(rgba_answer->directory), 2);
+    EXPECT_EQ(rgba_answer->blob.size(), 2u * 6 * 4);
+
+    auto frame_answer = decode_render_answer(render_zpk_frames_batch_binary(frames, two_sprites));
+    ASSERT_TRUE(frame_answer) << frame_answer.error();
+    EXPECT_EQ(count_refused(frame_answer->directory), 2);
+    EXPECT_EQ(frame_answer->blob.size(), 2u * (1024 + 6));
+
+    int json_refused = 0;
+    for (const auto& r : render_zpk_frames_batch(frames, two_sprites)) json_refused += r.error == over;
+    EXPECT_EQ(json_refused, 2);
+    int thumbs_refused = 0;
+    for (const auto& r : extract_zpk_thumbnails_batch(thumbs, 8, two_sprites)) thumbs_refused += r.error == over;
+    EXPECT_EQ(thumbs_refused, 2);
+
+    // Without a cap in reach every request is answered.
+    auto all = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(count_refused(all->directory), 0);
+}
+
+// The pixels written straight into the answer are those of the one-sprite renderer.
+TEST_F(BatchTest, RgbaBatchPixelsMatchTheSpriteRenderer) {
+    const std::vector<ZpkRgbaRequest> requests = {{archive, "hero.zpk", 7, {}, 30}, {archive, "broken.zpk", 8, {}, 0},
+                                                  {archive, "hero.zpk", 9, {1, 0}, 60}};
+    auto answer = decode_render_answer(render_zpk_rgba_batch(requests, {0.5f, 1, 0, 1}));
+    ASSERT_TRUE(answer) << answer.error();
+    for (size_t r : {size_t(0), size_t(2)}) {
+        auto sprite = decode_zpk_entry(hero, requests[r].frame_indices);
+        ASSERT_TRUE(sprite);
+        auto expected = render_rgba_with_light(*sprite, light_colour(requests[r].light_permutation), 0.5f);
+        const Json& frames = answer->directory[r]["frames"];
+        ASSERT_EQ(frames.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const uint64_t o = frames[k]["o"], s = frames[k]["s"];
+            EXPECT_EQ(Bytes(answer->blob.begin() + o, answer->blob.begin() + o + s), expected[k].rgba) << r << "/" << k;
+            EXPECT_EQ(frames[k]["w"], expected[k].width);
+        }
+    }
+    EXPECT_FALSE(answer->directory[1]["ok"].get<bool>());
 }
