@@ -23,8 +23,11 @@ AppContext build_app_context() {
     main.title = config.product_name;
     main.width = 1353;
     main.height = 838;
+    main.minWidth = 960;
+    main.minHeight = 600;
     config.windows.push_back(main);
     config.files = shell::EmbeddedTable(morvask_web_files, static_cast<size_t>(morvask_web_file_count));
+    config.icon = "/icon.svg";
     context.capability = shell::app_capability();
     return context;
 }

@@ -135,6 +135,7 @@ struct ShellConfig {
     std::string package_name = "morvask-zpk-studio";
     std::vector<WindowOptions> windows;  // created when the loop is ready
     EmbeddedTable files;
+    std::string icon;  // path of the windows' icon among the embedded files; none when empty
 };
 
 // What plugins and backends share; under management as a state of the application.

@@ -532,7 +532,33 @@ void NativeBackend::on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, Gt
     g_backend->app_.handle().emit_to(w->label, "drag-drop", payload);
 }
 
+// The desktop's theme may be light; the application is dark throughout, so what GTK draws
+// for the pages (drop-down lists, dialogs) follows the dark variant.
+void apply_application_look(const ShellConfig& config) {
+    g_set_prgname(config.identifier.c_str());
+    gdk_set_program_class(config.identifier.c_str());
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (config.icon.empty()) return;
+    std::optional<Result<ServedFile>> file = serve_embedded(config.files, config.icon);
+    if (!file || !*file) {
+        log_line("[IPC] ", "window icon " + config.icon + " is not among the embedded files");
+        return;
+    }
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* error = nullptr;
+    const Bytes& bytes = (*file)->body;
+    if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) && gdk_pixbuf_loader_close(loader, &error)) {
+        gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+        log_line("[IPC] ", "window icon " + config.icon + " unreadable: " + (error ? error->message : "unknown"));
+    }
+    if (error) g_error_free(error);
+    g_object_unref(loader);
+}
+
 void NativeBackend::setup_context() {
+    apply_application_look(app_.services->config);
     std::filesystem::path data;
     if (auto dir = app_.handle().app_data_dir()) data = *dir / "webview";
     // One persistent store for every window: local storage, IndexedDB and broadcast
