@@ -39,3 +39,20 @@ target_link_libraries(morvask_app_run PUBLIC morvask_app morvask_shell_native mo
 add_executable(morvask_zpk_studio ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/app_context.cpp)
 target_link_libraries(morvask_zpk_studio PRIVATE morvask_app_run morvask_web_assets)
 set_target_properties(morvask_zpk_studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Installation: both programs, the desktop entry and the icon. The entry names the program
+# by its installed path, written at install time so that `cmake --install --prefix` holds.
+include(GNUInstallDirs)
+install(TARGETS morvask_zpk_studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${web_root}/public/icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME com.delvik.morvask-zpk-studio.svg)
+install(CODE "set(MORVASK_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/desktop/com.delvik.morvask-zpk-studio.desktop.in\")
+              set(MORVASK_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+              set(MORVASK_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+  set(MORVASK_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/${MORVASK_BINDIR}/morvask_zpk_studio")
+  set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${MORVASK_DATADIR}/applications/com.delvik.morvask-zpk-studio.desktop")
+  message(STATUS "Installing: ${entry}")
+  configure_file("${MORVASK_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
+]])
