@@ -117,7 +117,7 @@ describe("new vehicles and summaries", () => {
     const car = createVehicle(VehicleType.Car, []);
     Object.assign(car.spriteStopped as VehicleGraphic, { blobName: "o_c.blo", blobId: "stop.zpk", hsv: { hue: 5, saturation: 0, value: 0 } });
     Object.assign(car.spriteRoll as VehicleGraphic, { blobName: "o_c.blo", blobId: "roll.zpk" });
-    const turret = { ...createVehicle(VehicleType.Computer, [car]), spriteTurretZAdjust: 6 };
+    const turret: Vehicle = { ...createVehicle(VehicleType.Computer, [car]), spriteTurretZAdjust: 6 };
     Object.assign(turret.spriteBase as VehicleGraphic, { blobName: "o_t.blo", blobId: "base.zpk" });
     Object.assign(turret.spriteTurret as VehicleGraphic, { blobName: "o_t.blo", blobId: "gun.zpk" });
     const file = parseVehicleFile([car, turret].map(serializeVehicle).join("\r\n"));
