@@ -1,0 +1,210 @@
+import { describe, expect, it, vi } from "vitest";
+import type { NetEvent } from "./clientEvents";
+import { arenaLine, ClientSession, stripBongs, type CanvasOps, type ChatLine, type RosterSummary, type SessionEnv } from "./clientSession";
+
+function setup(opts: { canvas?: boolean; teams?: { id: number; name: string }[] } = {}) {
+  let now = 10_000;
+  const lines: ChatLine[] = [];
+  const frames: (() => void)[] = [];
+  const published: RosterSummary[] = [];
+  const calls: string[] = [];
+  const canvas: Partial<CanvasOps> = {
+    spawnNetPlayer: (id, alias, side) => (calls.push(`spawn ${id} ${alias} ${side}`), id),
+    removeNetPlayer: (id) => void calls.push(`remove ${id}`),
+    removeAllNetPlayers: () => void calls.push("removeAll"),
+    updateNetPlayerTeam: (id, side) => void calls.push(`team ${id} ${side}`),
+    killNetPlayerDummy: (id) => void calls.push(`kill ${id}`),
+    netKillPlayer: (killer) => void calls.push(`ownDeath ${killer}`),
+    showChatBubble: (id, text) => void calls.push(`bubble ${id} ${text}`),
+  };
+  const env: SessionEnv = {
+    now: () => now,
+    ownAlias: () => "Ace",
+    zoneTeams: () => opts.teams ?? [{ id: 0, name: "Red" }, { id: 1, name: "Blue" }],
+    canvas: () => (opts.canvas === false ? null : canvas),
+    chat: (line) => void lines.push(line),
+    ignoreList: () => ["Pest"],
+    zoneTransitionEndedAt: () => 0,
+    requestFrame: (cb) => void frames.push(cb),
+    publish: (r) => void published.push(r),
+    setTimeout: (cb) => cb(),
+  };
+  const session = new ClientSession(env);
+  return {
+    session,
+    lines,
+    calls,
+    published,
+    feed: (events: NetEvent[]) => events.forEach((e) => session.handle(e)),
+    frame: () => frames.splice(0).forEach((cb) => cb()),
+    advance: (ms: number) => (now += ms),
+  };
+}
+
+const enter = (player_id: number, alias: string, team_id: number, team_name: string) => ({
+  type: "PlayerEnter" as const,
+  player_id,
+  alias,
+  team_name,
+  squad_name: "",
+  vehicle_type_id: 3,
+  team_id,
+});
+const chat = (chat_type: number, from: string, message: string) => ({ type: "Chat" as const, chat_type, bong: 0, from, message });
+const death = (player_id: number, killer_id: number, points = 10) => ({
+  type: "VehicleDeath" as const,
+  kill_type: 0,
+  player_id,
+  vehicle_id: player_id,
+  killer_id,
+  points,
+  personal_points: 0,
+  personal_exp: 0,
+  personal_cash: 0,
+  pos_x: 0,
+  pos_y: 0,
+  pos_z: 0,
+  yaw: 0,
+});
+
+describe("a recorded arena session", () => {
+  it("builds the roster, the chat and kill lines and the kill feed", () => {
+    const t = setup();
+    t.feed([
+      { type: "ArenaJoining", arena: "duel" },
+      { type: "ArenaEntered" },
+      enter(4, "Ace", 0, "Red"),
+      enter(7, "Bolt", 1, "Blue"),
+      enter(9, "Cane", 0, "Red"),
+      enter(11, "Watcher", 2, "spec"),
+      chat(0, "Bolt", "hi all%3"),
+      chat(0, "Pest", "spam"),
+      chat(0, "Ace", "?help"),
+      chat(0, "Bolt", "*hidden"),
+      chat(2, "Cane", "psst"),
+      chat(3, "Cane", "go left"),
+      chat(6, "Bolt", "ops:meet at base"),
+      chat(7, "Cane", "squad up"),
+      chat(5, "", "!Watch out"),
+      chat(5, "", "[ModChat] calm down"),
+      death(7, 4, 25),
+      death(4, 7),
+      death(9, 7),
+      { type: "PlayerLeave", player_id: 9 },
+      { type: "ChangeTeam", player_id: 4, team_id: 1, team_name: "Blue" },
+    ]);
+    expect([...t.session.roster.keys()]).toEqual([4, 7, 11]);
+    expect(t.session.roster.get(11)).toMatchObject({ alias: "Watcher", teamName: "spec", isSpectating: true });
+    expect(t.session.ownId).toBe(4);
+    expect(t.lines).toEqual([
+      { channel: "join", text: "Entering: Bolt", color: "#cc88ff" },
+      { channel: "join", text: "Entering: Cane", color: "#cc88ff" },
+      { channel: "join", text: "Entering: Watcher", color: "#cc88ff" },
+      { channel: "public", text: "Bolt> hi all" },
+      { channel: "private", text: "[PM] Cane: psst" },
+      { channel: "team", text: "Cane> go left" },
+      { channel: "channel", text: "[ops] Bolt: meet at base" },
+      { channel: "squad", text: "[Squad] Cane: squad up" },
+      { channel: "arena", text: "Watch out", color: "#ff6666" },
+      { channel: "arena", text: "[ModChat] calm down", color: "#e8e0ff" },
+      { channel: "kill", text: "Bolt killed by You (+25 pts)", color: "#ff4444" },
+      { channel: "kill", text: "Killed by Bolt", color: "#ff4444" },
+      { channel: "kill", text: "Cane killed by Bolt", color: "#ff4444" },
+      { channel: "join", text: "Leaving: Cane", color: "#cc88ff" },
+      { channel: "arena", text: "Team joined: Blue" },
+    ]);
+    expect(t.session.killFeed.map((k) => [k.killer, k.victim, k.killerTeam, k.victimTeam, k.isSelfKill])).toEqual([
+      ["You", "Bolt", "player", "enemy", true],
+      ["Bolt", "Ace", "enemy", "player", false],
+      ["Bolt", "Cane", "enemy", "player", false],
+    ]);
+    // Bodies: enemies and friends classified against the own team, re-classified on a change.
+    expect(t.calls).toEqual(
+      expect.arrayContaining(["spawn 7 Bolt enemy", "spawn 9 Cane player", "kill 7", "kill 9", "remove 9", "team 7 player"]),
+    );
+    expect(t.calls.filter((c) => c.startsWith("spawn 11"))).toEqual([]);
+    expect(t.calls).toContain("bubble 7 hi all");
+
+    t.frame();
+    expect(t.published).toHaveLength(1);
+    expect(t.published[0].summary).toMatchObject({ myTeamId: 1, myTeamName: "Blue" });
+    expect(t.published[0].teamCounts).toEqual([{ teamId: 1, teamName: "Blue", count: 2 }]);
+  });
+
+  it("keeps the last 20 kill-feed entries and adds nothing for a vehicle without a player", () => {
+    const t = setup();
+    t.feed([enter(4, "Ace", 0, "Red"), enter(7, "Bolt", 1, "Blue")]);
+    for (let i = 0; i < 25; i++) t.feed([death(7, 4, i)]);
+    expect(t.session.killFeed).toHaveLength(20);
+    expect(t.session.killFeed[0].timestamp).toBeDefined();
+    const lines = t.lines.length;
+    t.feed([{ ...death(0, 7), vehicle_id: 300 }]);
+    expect(t.lines).toHaveLength(lines);
+    expect(t.session.killFeed).toHaveLength(20);
+  });
+
+  it("the local alias under a second id is a remote player; a new own id wipes the old arena", () => {
+    const t = setup();
+    t.feed([enter(4, "Ace", 0, "Red"), enter(7, "Bolt", 1, "Blue"), enter(8, "ace", 1, "Blue")]);
+    expect(t.session.ownId).toBe(4);
+    expect(t.calls).toContain("spawn 8 ace enemy");
+    t.feed([{ type: "ArenaJoining", arena: "two" }, enter(12, "Ace", 1, "Blue")]);
+    expect(t.session.ownId).toBe(12);
+    expect([...t.session.roster.keys()]).toEqual([12]);
+  });
+
+  it("a refused spectate notice is dropped unless the player asked to spectate lately", () => {
+    const t = setup();
+    t.feed([chat(5, "", "Spectating is not allowed at this time")]);
+    expect(t.lines).toEqual([]);
+    t.session.lastSpectateRequestAt = 10_000;
+    t.advance(1000);
+    t.feed([chat(5, "", "Spectating is not allowed at this time")]);
+    expect(t.lines.map((l) => l.text)).toEqual(["Spectating is not allowed at this time"]);
+  });
+
+  it("runs without a canvas", () => {
+    const t = setup({ canvas: false });
+    t.feed([enter(4, "Ace", 0, "Red"), enter(7, "Bolt", 1, "Blue"), death(7, 4), { type: "Disconnected", reason: "bye" }]);
+    expect(t.lines.at(-1)).toEqual({ channel: "arena", text: "Disconnected: bye" });
+    expect(t.session.roster.size).toBe(0);
+    expect(t.session.ownId).toBeNull();
+  });
+});
+
+describe("arena messages and tickers", () => {
+  it("address slots 0-4, expire by their timer and skip repeats", () => {
+    const t = setup();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const msg = (message: string, timer = 0, colour = 0) => ({ type: "ArenaMessage" as const, colour, timer, message });
+    t.feed([msg("*7 far slot"), msg("*2 capture the flag", 500, 4)]);
+    expect(warn).toHaveBeenCalled();
+    expect(t.session.tickers.has(7)).toBe(false);
+    expect(t.session.tickers.get(2)).toMatchObject({ text: " capture the flag", color: "#ffcc00", endTime: 15_000 });
+    t.advance(100);
+    t.feed([msg("*2 capture the flag", 500, 4)]);
+    expect(t.session.tickers.get(2)!.endTime).toBe(15_000);
+    t.feed([msg("*2", 0)]);
+    expect(t.session.tickers.has(2)).toBe(false);
+    t.feed([msg("~plain green is for chat only"), msg("$purple")]);
+    expect(t.lines).toEqual([
+      { channel: "arena", text: "~plain green is for chat only" },
+      { channel: "arena", text: "purple", color: "#9933cc" },
+    ]);
+  });
+
+  it.each([
+    ["hello %3 there", "hello  there", [3]],
+    ["%31 stays", "%31 stays", []],
+    ["%123 stays", "%123 stays", []],
+    ["%7%30", "", [7, 30]],
+  ])("strips bongs from %j", (input, text, bongs) => {
+    expect(stripBongs(input)).toEqual({ text, bongs });
+  });
+
+  it("colours arena lines by their first character", () => {
+    expect(arenaLine("&white", false)).toEqual({ text: "white", color: "#ffffff" });
+    expect(arenaLine("~green", true)).toEqual({ text: "green", color: "#86efac" });
+    expect(arenaLine("plain", true)).toEqual({ text: "plain", color: undefined });
+  });
+});

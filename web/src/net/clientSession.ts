@@ -1,0 +1,615 @@
+// Turns the game client's events into the state of the online session: the roster of remote
+// players, the local player's identity, team and spectator status, flags, crowns, tickers,
+// charts, the kill feed and the chat lines that announce what happened. The live world
+// belongs to the game canvas and is changed only through its named operations, each
+// skipped while the canvas does not offer it. Events are handled one at a time, in order.
+//
+// Every text from the server (names, chat, arena messages) is handed on as plain text; the
+// chat view renders it as text, never as markup.
+import type { ClientEvent, FlagRecord, NetEvent, ScoreChartEntry } from "./clientEvents";
+
+export interface NetPlayer {
+  alias: string;
+  teamName: string;
+  teamId: number;
+  vehicleId: number;
+  x: number;
+  y: number;
+  vx: number;
+  vy: number;
+  direction: number;
+  health: number;
+  bounty: number;
+  lastUpdateTime: number;
+  isSpectating: boolean;
+  specByVehicle: boolean;
+  isBot: boolean;
+}
+
+export type ChatChannel =
+  | "public"
+  | "private"
+  | "team"
+  | "arena"
+  | "channel"
+  | "squad"
+  | "join"
+  | "kill"
+  | "feedback"
+  | "notification";
+
+export interface ChatLine {
+  channel: ChatChannel;
+  text: string;
+  color?: string;
+}
+
+export interface KillFeedEntry {
+  killer: string;
+  victim: string;
+  killerTeam: "player" | "enemy";
+  victimTeam: "player" | "enemy";
+  isSelfKill: boolean;
+  timestamp: number;
+  victimBounty: number;
+}
+
+export interface TickerSlot {
+  position: number;
+  text: string;
+  color?: string;
+  endTime: number | null;
+}
+
+export interface ZoneTeam {
+  id: number;
+  name: string;
+}
+
+/** The canvas operations this module calls; any of them may be missing. */
+export interface CanvasOps {
+  spawnNetPlayer(id: number, alias: string, side: "player" | "enemy", teamId: number, vehicleType: number): number;
+  updateNetPlayerTeam(id: number, side: "player" | "enemy", teamId: number): void;
+  removeNetPlayer(id: number): void;
+  removeAllNetPlayers(): void;
+  enterSpectatorMode(): void;
+  showChatBubble(id: number, text: string): void;
+  netKillPlayer(killer: string, points: number, exp: number, cash: number): void;
+  addPlayerKill(): void;
+  addNetPlayerKill(id: number): void;
+  killNetPlayerDummy(id: number): void;
+  getNetDeathHoldMs(): number;
+  getNetVehicleName(vehicleId: number): string | undefined;
+  setNetPlayerBounty(id: number, bounty: number): void;
+  setPlayerBounty(bounty: number): void;
+  addNetPlayerStats(id: number, kills: number, deaths: number): void;
+  setNetPlayerStats(id: number, kills: number, deaths: number): void;
+  setLocalPlayerStats(kills: number, deaths: number): void;
+  setNetPing(ms: number): void;
+}
+
+export interface SessionEnv {
+  now(): number;
+  /** The local player's alias as typed at login. */
+  ownAlias(): string;
+  /** Teams of the zone's settings, in order. */
+  zoneTeams(): ZoneTeam[];
+  canvas(): Partial<CanvasOps> | null;
+  chat(line: ChatLine): void;
+  ignoreList(): string[];
+  /** When the last zone transition ended (lines of players entering come only after it). */
+  zoneTransitionEndedAt(): number;
+  /** Called once per animation frame at most with the roster to publish. */
+  requestFrame(callback: () => void): void;
+  publish(roster: RosterSummary): void;
+  setTimeout(callback: () => void, ms: number): void;
+  sendRequestSpectator?(playerId: number): void;
+}
+
+export interface RosterSummary {
+  players: NetPlayer[];
+  summary: {
+    players: { alias: string; teamName: string; teamId: number; playerId: number; isSpectating: boolean }[];
+    myTeamId: number | null;
+    myTeamName: string | null;
+  };
+  teamCounts: { teamId: number; teamName: string; count: number }[];
+}
+
+const KILL_FEED_MAX = 20;
+const KILL_COLOR = "#ff4444";
+const JOIN_COLOR = "#cc88ff";
+const ARENA_PREFIX_COLORS: Record<string, string> = {
+  "!": "#ff6666",
+  "@": "#cc3333",
+  "#": "#cc66ff",
+  $: "#9933cc",
+  "%": "#6699ff",
+  "^": "#3366cc",
+  "&": "#ffffff",
+  "*": "#cccccc",
+  "~": "#86efac",
+};
+const MODCHAT_COLOR = "#e8e0ff";
+const TICKER_TIMER_CAP = 8_640_000;
+const SPECTATE_REFUSAL =
+  /(doesn'?t allow|isn'?t allow|not allow|aren'?t allow|won'?t allow|cannot be|can'?t be|not be|this time)/i;
+
+export function isSpectatorTeamName(name: string): boolean {
+  const lower = name.toLowerCase();
+  return lower === "spec" || lower === "spectator";
+}
+
+/** Removes "%" + one or two digits (0-30) not followed by a third; returns the bongs found. */
+export function stripBongs(text: string): { text: string; bongs: number[] } {
+  const bongs: number[] = [];
+  const stripped = text.replace(/%(\d{1,2})(?!\d)/g, (whole, digits: string) => {
+    const value = Number(digits);
+    if (value > 30) return whole;
+    bongs.push(value);
+    return "";
+  });
+  return { text: stripped, bongs };
+}
+
+/** The colour an arena line's first character picks, and the line without it. */
+export function arenaLine(text: string, allowGreen: boolean): { text: string; color?: string } {
+  const first = text[0];
+  const color = first !== undefined && (first !== "~" || allowGreen) ? ARENA_PREFIX_COLORS[first] : undefined;
+  const rest = color ? text.slice(1) : text;
+  if (rest.startsWith("[ModChat]")) return { text: rest, color: MODCHAT_COLOR };
+  return { text: rest, color };
+}
+
+export class ClientSession {
+  readonly roster = new Map<number, NetPlayer>();
+  readonly bodies = new Set<number>();
+  readonly pendingStats = new Map<number, { k: number; d: number }>();
+  readonly flags = new Map<number, FlagRecord>();
+  flagsKnown = false;
+  readonly crowns = new Set<number>();
+  crownVersion = 0;
+  readonly tickers = new Map<number, TickerSlot & { key: string }>();
+  readonly killFeed: KillFeedEntry[] = [];
+  readonly scoreCharts = new Map<number, { type: "score"; chartType: number; columns: string; entries: ScoreChartEntry[]; receivedAt: number }>();
+  readonly displayCharts = new Map<string, { type: "display"; title: string; columns: string; rows: string[]; receivedAt: number }>();
+  chartVersion = 0;
+  arenaList: { arenas: { arena_name: string; player_count: number }[]; at: number } | null = null;
+  ownId: number | null = null;
+  ownTeam: { teamId: number; teamName: string } | null = null;
+  ownEntryProcessed = false;
+  firstEntryExpected = true;
+  spectatorMode = false;
+  arenaEnteredAt = 0;
+  arenaName = "";
+  ownBounty = 0;
+  ping = 0;
+  lastSpectateRequestAt = 0;
+  private publishScheduled = false;
+
+  constructor(private readonly env: SessionEnv) {}
+
+  private canvasOp<K extends keyof CanvasOps>(name: K): CanvasOps[K] | undefined {
+    const canvas = this.env.canvas();
+    const op = canvas?.[name];
+    return typeof op === "function" ? (op.bind(canvas) as CanvasOps[K]) : undefined;
+  }
+
+  private line(channel: ChatChannel, text: string, color?: string): void {
+    this.env.chat(color ? { channel, text, color } : { channel, text });
+  }
+
+  effectiveOwnTeamId(): number {
+    const own = this.ownTeam;
+    if (!own) return -1;
+    if (isSpectatorTeamName(own.teamName)) return this.env.zoneTeams()[0]?.id ?? 0;
+    return own.teamId;
+  }
+
+  classify(teamId: number): "player" | "enemy" {
+    const teams = this.env.zoneTeams();
+    if (teamId === this.effectiveOwnTeamId()) return "player";
+    if (teams.length > 0 && !teams.some((t) => t.id === teamId)) return "player";
+    return "enemy";
+  }
+
+  handle(event: NetEvent): void {
+    const e = event as ClientEvent;
+    switch (e.type) {
+      case "Chat":
+        return this.onChat(e);
+      case "PlayerEnter":
+        return this.onPlayerEnter(e);
+      case "PlayerLeave":
+        return this.onPlayerLeave(e.player_id);
+      case "ChangeTeam":
+        return this.onChangeTeam(e);
+      case "SetBounty":
+        return this.onSetBounty(e.player_id, e.bounty);
+      case "VehicleDeath":
+        return this.onVehicleDeath(e);
+      case "ArenaMessage":
+        return this.onArenaMessage(e);
+      case "FlagUpdate":
+        this.flagsKnown = true;
+        if (e.disable_all) this.flags.clear();
+        else for (const f of e.flags) this.flags.set(f.flag_id, f);
+        return;
+      case "SetCrowns":
+        for (const id of e.player_ids) {
+          if (e.crown) this.crowns.add(id);
+          else this.crowns.delete(id);
+        }
+        this.crownVersion++;
+        return;
+      case "ArenaList":
+        this.arenaList = { arenas: e.arenas, at: this.env.now() };
+        return;
+      case "PingUpdate":
+        this.ping = e.ping_ms;
+        this.canvasOp("setNetPing")?.(e.ping_ms);
+        return;
+      case "ScoreChart":
+        return this.onScoreChart(e);
+      case "DisplayChart":
+        this.displayCharts.set(e.title, { type: "display", title: e.title, columns: e.columns, rows: e.rows, receivedAt: this.env.now() });
+        this.chartVersion++;
+        return;
+      case "ArenaJoining":
+        this.clearArena();
+        this.arenaName = e.arena;
+        return;
+      case "ArenaEntered":
+        if (!this.spectatorMode) this.enterSpectatorMode();
+        this.arenaEnteredAt = this.env.now();
+        this.lastSpectateRequestAt = 0;
+        return;
+      case "GameReset":
+        this.crowns.clear();
+        this.crownVersion++;
+        this.flags.clear();
+        this.tickers.clear();
+        this.line("arena", "Game reset");
+        return;
+      case "PlayerSpectate":
+        if (e.player_id === 0) this.line("arena", "Spectate ended by server");
+        return;
+      case "Disconnected":
+        this.clearArena();
+        this.ownTeam = null;
+        this.ownId = null;
+        this.flagsKnown = false;
+        this.tickers.clear();
+        this.ping = 0;
+        this.line("arena", "Disconnected: " + e.reason);
+        return;
+    }
+  }
+
+  private enterSpectatorMode(): void {
+    this.spectatorMode = true;
+    this.canvasOp("enterSpectatorMode")?.();
+  }
+
+  private clearArena(): void {
+    this.canvasOp("removeAllNetPlayers")?.();
+    this.roster.clear();
+    this.bodies.clear();
+    this.pendingStats.clear();
+    this.flags.clear();
+    this.crowns.clear();
+    this.crownVersion++;
+    this.ownEntryProcessed = false;
+    this.firstEntryExpected = true;
+    this.schedulePublish();
+  }
+
+  // ---- chat ----
+
+  private onChat(e: Extract<ClientEvent, { type: "Chat" }>): void {
+    const ignored = this.env.ignoreList().map((a) => a.toLowerCase());
+    if (e.chat_type !== 5 && ignored.includes(e.from.toLowerCase())) return;
+    if (/spectat/i.test(e.message) && SPECTATE_REFUSAL.test(e.message) && this.env.now() - this.lastSpectateRequestAt > 3000)
+      return;
+    const { text } = stripBongs(e.message);
+    const self = e.from.toLowerCase() === this.env.ownAlias().toLowerCase();
+    switch (e.chat_type) {
+      case 2:
+        this.line("private", `[PM] ${e.from}: ${text}`);
+        break;
+      case 6: {
+        const colon = text.indexOf(":");
+        if (colon >= 1) this.line("channel", `[${text.slice(0, colon)}] ${e.from}: ${text.slice(colon + 1)}`);
+        else this.line("channel", `${e.from}: ${text}`);
+        break;
+      }
+      case 3:
+      case 4:
+        this.line("team", `${e.from}> ${text}`);
+        break;
+      case 5: {
+        if (/have been sent to spectator|sent to spectator mode/i.test(text) && !this.spectatorMode) {
+          this.enterSpectatorMode();
+          this.line("feedback", "Press F9 to rejoin the game");
+        }
+        const shown = arenaLine(text, true);
+        this.line("arena", shown.text, shown.color);
+        break;
+      }
+      case 7:
+        this.line("squad", `[Squad] ${e.from}: ${text}`);
+        break;
+      default:
+        if ((self && text.startsWith("?")) || text.startsWith("*")) return;
+        this.line("public", `${e.from}> ${text}`);
+    }
+    if (e.chat_type === 0 || e.chat_type === 3 || e.chat_type === 4) {
+      const sender = this.findByAlias(e.from);
+      if (sender !== null) this.canvasOp("showChatBubble")?.(sender, text);
+    }
+  }
+
+  private findByAlias(alias: string): number | null {
+    const lower = alias.toLowerCase();
+    for (const [id, p] of this.roster) if (p.alias.toLowerCase() === lower) return id;
+    return null;
+  }
+
+  // ---- players ----
+
+  private onPlayerEnter(e: Extract<ClientEvent, { type: "PlayerEnter" }>): void {
+    const spectator = isSpectatorTeamName(e.team_name);
+    const isOwnAlias = e.alias.toLowerCase() === this.env.ownAlias().toLowerCase();
+    const local = isOwnAlias && (this.ownId === null || this.ownId === e.player_id || this.firstEntryExpected);
+    if (isOwnAlias && !local) console.warn("[Net] a second session of the local alias entered as player", e.player_id);
+    if (local && this.ownId !== null && this.ownId !== e.player_id) {
+      // A new arena: nothing of the old one stays.
+      this.canvasOp("removeAllNetPlayers")?.();
+      this.roster.clear();
+      this.bodies.clear();
+      this.ownEntryProcessed = false;
+    }
+    this.roster.set(e.player_id, {
+      alias: e.alias,
+      teamName: spectator ? "spec" : e.team_name,
+      teamId: e.team_id,
+      vehicleId: e.vehicle_type_id,
+      x: 0,
+      y: 0,
+      vx: 0,
+      vy: 0,
+      direction: 0,
+      health: 0,
+      bounty: 0,
+      lastUpdateTime: 0,
+      isSpectating: spectator,
+      specByVehicle: false,
+      isBot: false,
+    });
+    if (local) {
+      this.ownId = e.player_id;
+      this.firstEntryExpected = false;
+      const teamChanged = this.ownTeam === null || this.ownTeam.teamId !== e.team_id;
+      if (teamChanged) {
+        this.ownTeam = { teamId: e.team_id, teamName: spectator ? "spec" : e.team_name };
+        this.reclassifyAll();
+      }
+      this.ownEntryProcessed = true;
+      if (spectator && !this.spectatorMode) this.enterSpectatorMode();
+    } else {
+      if (!spectator) this.spawnBody(e.player_id);
+      if (this.ownEntryProcessed && this.env.now() - this.env.zoneTransitionEndedAt() > 500)
+        this.line("join", "Entering: " + e.alias, JOIN_COLOR);
+    }
+    this.schedulePublish();
+  }
+
+  private spawnBody(id: number): void {
+    const p = this.roster.get(id);
+    const spawn = this.canvasOp("spawnNetPlayer");
+    if (!p || !spawn) return;
+    if (spawn(id, p.alias, this.classify(p.teamId), p.teamId, p.vehicleId) < 0) return;
+    this.bodies.add(id);
+    const stats = this.pendingStats.get(id);
+    if (stats) {
+      this.canvasOp("addNetPlayerStats")?.(id, stats.k, stats.d);
+      this.pendingStats.delete(id);
+    }
+  }
+
+  private reclassifyAll(): void {
+    const update = this.canvasOp("updateNetPlayerTeam");
+    if (!update) return;
+    for (const id of this.bodies) {
+      const p = this.roster.get(id);
+      if (p && id !== this.ownId && !isSpectatorTeamName(p.teamName)) update(id, this.classify(p.teamId), p.teamId);
+    }
+  }
+
+  private onPlayerLeave(id: number): void {
+    const p = this.roster.get(id);
+    this.canvasOp("removeNetPlayer")?.(id);
+    this.roster.delete(id);
+    this.bodies.delete(id);
+    this.line("join", "Leaving: " + (p ? p.alias : `Player #${id}`), JOIN_COLOR);
+    this.schedulePublish();
+  }
+
+  private onChangeTeam(e: Extract<ClientEvent, { type: "ChangeTeam" }>): void {
+    const spectator = isSpectatorTeamName(e.team_name);
+    const p = this.roster.get(e.player_id);
+    const oldTeam = p?.teamId;
+    if (p) {
+      p.teamId = e.team_id;
+      p.teamName = e.team_name;
+      if (spectator) p.isSpectating = true;
+    }
+    if (e.player_id === this.ownId) {
+      this.ownTeam = { teamId: e.team_id, teamName: e.team_name };
+      if (!this.spectatorMode && spectator) this.enterSpectatorMode();
+      this.reclassifyAll();
+      this.line("arena", "Team joined: " + e.team_name);
+    } else if (p && oldTeam !== e.team_id && this.bodies.has(e.player_id)) {
+      this.canvasOp("updateNetPlayerTeam")?.(e.player_id, this.classify(e.team_id), e.team_id);
+    }
+    this.schedulePublish();
+  }
+
+  private onSetBounty(id: number, bounty: number): void {
+    const p = this.roster.get(id);
+    if (p) p.bounty = bounty;
+    if (id === this.ownId) {
+      this.ownBounty = bounty;
+      this.canvasOp("setPlayerBounty")?.(bounty);
+    }
+    this.canvasOp("setNetPlayerBounty")?.(id, bounty);
+  }
+
+  // ---- deaths ----
+
+  private nameOf(id: number): string {
+    const p = this.roster.get(id);
+    if (p) return p.alias;
+    return this.canvasOp("getNetVehicleName")?.(id) ?? `#${id}`;
+  }
+
+  private onVehicleDeath(e: Extract<ClientEvent, { type: "VehicleDeath" }>): void {
+    const killerId = e.killer_id & 0xffff;
+    const vehicleOnly = e.player_id === 0;
+    const victimId = vehicleOnly ? e.vehicle_id & 0xffff : e.player_id;
+    const killer = this.nameOf(killerId);
+    const victim = this.nameOf(victimId);
+    const own = this.ownId;
+    const ownDeath = own !== null && e.player_id === own;
+    const ownKill = own !== null && (e.killer_id === own || killerId === own);
+    const teamOf = (id: number): "player" | "enemy" => {
+      const p = this.roster.get(id);
+      return p && p.teamId === this.ownTeam?.teamId ? "player" : "enemy";
+    };
+    let shown = false;
+    if (ownDeath) {
+      this.canvasOp("netKillPlayer")?.(killer, e.points, e.personal_exp, e.personal_cash);
+      this.line("kill", "Killed by " + killer, KILL_COLOR);
+      shown = true;
+    } else if (ownKill) {
+      this.canvasOp("addPlayerKill")?.();
+      if (!vehicleOnly) {
+        this.line("kill", `${victim} killed by You (+${e.points} pts)`, KILL_COLOR);
+        shown = true;
+      }
+    } else if (!vehicleOnly) {
+      this.line("kill", `${victim} killed by ${killer}`, KILL_COLOR);
+      shown = true;
+    }
+    if (shown) {
+      this.killFeed.push({
+        killer: ownKill ? "You" : killer,
+        victim,
+        killerTeam: ownKill ? "player" : teamOf(killerId),
+        victimTeam: ownDeath ? "player" : teamOf(victimId),
+        isSelfKill: ownKill,
+        timestamp: this.env.now(),
+        victimBounty: ownDeath ? this.ownBounty : (this.roster.get(victimId)?.bounty ?? 0),
+      });
+      if (this.killFeed.length > KILL_FEED_MAX) this.killFeed.splice(0, this.killFeed.length - KILL_FEED_MAX);
+    }
+    if (!ownKill && killerId !== 0 && this.roster.has(killerId)) {
+      if (this.bodies.has(killerId)) this.canvasOp("addNetPlayerKill")?.(killerId);
+      else this.addPendingStat(killerId, 1, 0);
+    }
+    if (victimId !== 0 && victimId !== own && this.roster.has(victimId)) {
+      if (!this.bodies.has(victimId)) return this.addPendingStat(victimId, 0, 1);
+      const kill = this.canvasOp("killNetPlayerDummy");
+      const hold = this.canvasOp("getNetDeathHoldMs")?.() ?? 0;
+      if (kill) {
+        if (hold > 0) this.env.setTimeout(() => kill(victimId), hold);
+        else kill(victimId);
+      }
+    }
+  }
+
+  private addPendingStat(id: number, k: number, d: number): void {
+    const stats = this.pendingStats.get(id) ?? { k: 0, d: 0 };
+    stats.k += k;
+    stats.d += d;
+    this.pendingStats.set(id, stats);
+  }
+
+  // ---- arena messages and charts ----
+
+  private onArenaMessage(e: Extract<ClientEvent, { type: "ArenaMessage" }>): void {
+    const ticker = /^\*(\d)(.*)$/s.exec(e.message);
+    if (ticker) {
+      const slot = Number(ticker[1]);
+      if (slot > 4) {
+        console.warn("[Net] ticker slot", slot, "is not shown");
+        return;
+      }
+      const text = ticker[2];
+      const timer = e.timer >= TICKER_TIMER_CAP ? 0 : e.timer;
+      const key = `${text}|${timer}`;
+      if (this.tickers.get(slot)?.key === key) return;
+      if (text.trim() !== "" || timer > 0) {
+        this.tickers.set(slot, {
+          key,
+          position: slot,
+          text,
+          color: e.colour === 4 ? "#ffcc00" : undefined,
+          endTime: timer > 0 ? this.env.now() + timer * 10 : null,
+        });
+      } else {
+        this.tickers.delete(slot);
+      }
+      return;
+    }
+    if (e.message.trim() === "") return;
+    const shown = arenaLine(e.message, false);
+    this.line("arena", shown.text, shown.color);
+  }
+
+  private onScoreChart(e: Extract<ClientEvent, { type: "ScoreChart" }>): void {
+    this.scoreCharts.set(e.chart_type, { type: "score", chartType: e.chart_type, columns: e.columns, entries: e.entries, receivedAt: this.env.now() });
+    this.chartVersion++;
+    if (e.chart_type !== 2) return;
+    for (const entry of e.entries) {
+      const id = this.findByAlias(entry.alias);
+      if (id === null) continue;
+      if (id === this.ownId) this.canvasOp("setLocalPlayerStats")?.(entry.kills, entry.deaths);
+      else this.canvasOp("setNetPlayerStats")?.(id, entry.kills, entry.deaths);
+      this.pendingStats.delete(id);
+    }
+  }
+
+  // ---- publishing ----
+
+  private schedulePublish(): void {
+    if (this.publishScheduled) return;
+    this.publishScheduled = true;
+    this.env.requestFrame(() => {
+      this.publishScheduled = false;
+      this.env.publish(this.summary());
+    });
+  }
+
+  summary(): RosterSummary {
+    const players = [...this.roster.values()];
+    const counts = new Map<number, { teamId: number; teamName: string; count: number }>();
+    for (const p of players) {
+      if (p.isSpectating || isSpectatorTeamName(p.teamName)) continue;
+      const c = counts.get(p.teamId) ?? { teamId: p.teamId, teamName: p.teamName, count: 0 };
+      c.count++;
+      counts.set(p.teamId, c);
+    }
+    return {
+      players,
+      summary: {
+        players: [...this.roster.entries()]
+          .filter(([, p]) => !p.isBot)
+          .map(([playerId, p]) => ({ alias: p.alias, teamName: p.teamName, teamId: p.teamId, playerId, isSpectating: p.isSpectating })),
+        myTeamId: this.ownTeam?.teamId ?? null,
+        myTeamName: this.ownTeam?.teamName ?? null,
+      },
+      teamCounts: [...counts.values()].sort((a, b) => b.count - a.count || a.teamId - b.teamId),
+    };
+  }
+}
