@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <sstream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "base/clock.h"
 
@@ -95,6 +102,171 @@ TEST(RunProcess, StopsAProgramThatOutlivesTheTimeLimit) {
         EXPECT_EQ(outcome.signal, SIGKILL) << script;
         EXPECT_FALSE(outcome.succeeded());
     }
+}
+
+// ---- long-running children -------------------------------------------------------------
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(got));
+    return text;
+}
+
+SpawnedChild spawn_ok(SpawnRequest request) {
+    auto child = spawn_process(request);
+    EXPECT_TRUE(child) << (child ? "" : child.error());
+    return child ? std::move(*child) : SpawnedChild{};
+}
+
+pid_t process_group_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // Fields after the parenthesised name: state, ppid, pgrp.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0, group = 0;
+    rest >> state >> parent >> group;
+    return group;
+}
+
+TEST(SpawnProcess, PipesStreamsWithEnvironmentWorkingFolderAndOwnGroup) {
+    setenv("MORVASK_TEST_REPLACED", "old", 1);
+    SpawnRequest request;
+    request.program = "sh";
+    request.arguments = {"-c", "echo \"$MORVASK_TEST_ADDED|$MORVASK_TEST_REPLACED|$(pwd)\"; echo oops >&2; exit 7"};
+    request.working_directory = "/usr/share";
+    request.extra_environment = {{"MORVASK_TEST_ADDED", "a b"}, {"MORVASK_TEST_REPLACED", "new"}};
+    request.standard_output = ChildStream::pipe();
+    request.standard_error = ChildStream::pipe();
+    SpawnedChild child = spawn_ok(request);
+    unsetenv("MORVASK_TEST_REPLACED");
+    EXPECT_EQ(read_all(child.stdout_pipe.get()), "a b|new|/usr/share\n");
+    EXPECT_EQ(read_all(child.stderr_pipe.get()), "oops\n");
+    auto status = wait_for_exit(child.pid, std::chrono::seconds(20), system_clock(), child.exit_notifier.get());
+    ASSERT_TRUE(status && status->has_value());
+    EXPECT_TRUE((*status)->exited);
+    EXPECT_EQ((*status)->code(), 7);
+    // Reaped: the pid is no longer ours to ask about.
+    EXPECT_FALSE(poll_exit(child.pid));
+}
+
+TEST(SpawnProcess, StreamsGoToAFileOrNowhere) {
+    std::string log = (std::filesystem::temp_directory_path() / ("morvask-spawn-" + std::to_string(::getpid()) + ".log")).string();
+    UniqueFd file(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file);
+    SpawnRequest request;
+    request.program = "sh";
+    request.arguments = {"-c", "read x || echo empty-input; echo out; echo err >&2"};
+    request.standard_output = ChildStream::descriptor(file.get());
+    request.standard_error = ChildStream::descriptor(file.get());
+    SpawnedChild child = spawn_ok(request);
+    EXPECT_FALSE(child.stdout_pipe);
+    auto status = wait_for_exit(child.pid, std::chrono::seconds(20));
+    ASSERT_TRUE(status && status->has_value());
+    std::ifstream in(log);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "empty-input\nout\nerr\n");
+    std::filesystem::remove(log);
+}
+
+TEST(SpawnProcess, GroupSignalEndsTheChildAndWhatItStarted) {
+    SpawnRequest request;
+    request.program = "sh";
+    // The grandchild reports its pid, then both sleep.
+    request.arguments = {"-c", "sleep 60 & echo $!; wait"};
+    request.standard_output = ChildStream::pipe();
+    SpawnedChild child = spawn_ok(request);
+    EXPECT_EQ(process_group_of(child.pid), child.pid);
+    char buffer[32] = {};
+    ASSERT_GT(::read(child.stdout_pipe.get(), buffer, sizeof buffer - 1), 0);
+    const pid_t grandchild = static_cast<pid_t>(std::atol(buffer));
+    EXPECT_EQ(process_group_of(grandchild), child.pid);
+
+    // A limited wait on a running child comes back empty-handed without waiting for real.
+    FakeClock clock;
+    auto still = wait_for_exit(child.pid, std::chrono::seconds(5), clock);
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(still->has_value());
+
+    ASSERT_TRUE(signal_process_group(child.pid, SIGKILL));
+    auto status = wait_for_exit(child.pid, std::chrono::seconds(20), system_clock(), child.exit_notifier.get());
+    ASSERT_TRUE(status && status->has_value());
+    EXPECT_FALSE((*status)->exited);
+    EXPECT_EQ((*status)->signal, SIGKILL);
+    EXPECT_EQ((*status)->code(), 128 + SIGKILL);
+    // The grandchild belonged to init after its parent died; it is gone (or a zombie).
+    for (int i = 0; i < 200 && ::kill(grandchild, 0) == 0 && process_group_of(grandchild) == child.pid; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        if (text.find(") Z") != std::string::npos) break;
+        ::usleep(10000);
+    }
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    EXPECT_TRUE(text.empty() || text.find(") Z") != std::string::npos) << text;
+}
+
+TEST(SpawnProcess, ExitNoticeComesWithoutReaping) {
+    SpawnRequest request;
+    request.program = "true";
+    SpawnedChild child = spawn_ok(request);
+    ASSERT_TRUE(child.exit_notifier);
+    EXPECT_TRUE(wait_for_exit_notice(child.exit_notifier.get(), std::chrono::seconds(20)));
+    // Still ours to reap, and signals to the ended child count as delivered.
+    EXPECT_TRUE(signal_process(child.pid, SIGKILL));
+    auto status = poll_exit(child.pid);
+    ASSERT_TRUE(status && status->has_value());
+    EXPECT_EQ((*status)->code(), 0);
+}
+
+TEST(SpawnProcess, ReportsAProgramThatCannotBeStarted) {
+    SpawnRequest request;
+    request.program = "morvask-no-such-program-42";
+    auto child = spawn_process(request);
+    ASSERT_FALSE(child);
+    EXPECT_EQ(child.error(), "No such file or directory (os error 2)");
+}
+
+TEST(ProcessList, FindsAChildByNameWithoutRegardToCase) {
+    auto folder = std::filesystem::temp_directory_path() / ("morvask-list-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/bin/sh", folder / "ZEZEREDEZE.EXE");
+    EXPECT_FALSE(is_process_running("ZezeRedeze.exe"));
+    SpawnRequest request;
+    request.program = (folder / "ZEZEREDEZE.EXE").string();
+    request.arguments = {"-c", "sleep 60; exit 0", "marker-argument"};
+    SpawnedChild child = spawn_ok(request);
+    // The new program's argv shows once its start has settled.
+    std::vector<std::string> shown;
+    for (int i = 0; i < 500 && shown.size() < 4; ++i) {
+        for (const ProcessInfo& p : list_processes())
+            if (p.pid == child.pid) shown = p.command_line;
+        if (shown.size() < 4) ::usleep(10000);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{request.program, "-c", "sleep 60; exit 0", "marker-argument"}));
+    EXPECT_TRUE(is_process_running("ZezeRedeze.exe"));
+    EXPECT_TRUE(is_process_running("zezeredeze.EXE"));
+    EXPECT_FALSE(is_process_running("ZezeRedeze"));
+    ASSERT_TRUE(signal_process_group(child.pid, SIGKILL));
+    EXPECT_TRUE(wait_for_exit(child.pid, std::chrono::seconds(20)));
+    EXPECT_FALSE(is_process_running("ZezeRedeze.exe"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(TcpProbe, AnswersOnlyForAListeningPort) {
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    const uint16_t port = ntohs(address.sin_port);
+    EXPECT_FALSE(tcp_port_answers("127.0.0.1", port, std::chrono::milliseconds(300)));
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    EXPECT_TRUE(tcp_port_answers("127.0.0.1", port, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(tcp_port_answers("not an address", port, std::chrono::milliseconds(300)));
 }
 
 }  // namespace
