@@ -12,6 +12,7 @@ shell::CommandTable build_command_table() {
     add_image_commands(table);
     add_media_commands(table);
     add_map_commands(table);
+    add_server_commands(table);
     return table;
 }
 

@@ -15,6 +15,7 @@ void add_sprite_commands(shell::CommandTable& table);      // rendering, thumbna
 void add_image_commands(shell::CommandTable& table);       // palette conversion, blending, image information
 void add_media_commands(shell::CommandTable& table);       // recording remux and re-encode
 void add_map_commands(shell::CommandTable& table);         // compiled maps: compile, read, extract textures
+void add_server_commands(shell::CommandTable& table);      // local zone server, runtime, configuration, bots
 
 // Every command of the application.
 shell::CommandTable build_command_table();

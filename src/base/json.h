@@ -79,6 +79,8 @@ constexpr JsonField<R, M> field_or_default(const char* key, M R::*member) {
 }
 
 // A record opts in by declaring `static constexpr auto json_fields = std::tuple{field(...), ...};`.
+// One that also declares `static constexpr const char* kName` is named in decoding texts as
+// "struct <kName>" ("struct <kName> with <N> elements" for an array of the wrong length).
 template <class T, class = void>
 struct is_json_record : std::false_type {};
 template <class T>
@@ -128,14 +130,19 @@ struct JsonCodec<R, std::enable_if_t<is_json_record<R>::value>> {
             return record;
         }
         if (value.is_array()) {
-            if (value.size() != count)
+            if (value.size() != count) {
+                if constexpr (requires { R::kName; })
+                    throw JsonDecodeError("invalid length " + std::to_string(value.size()) + ", expected struct " +
+                                          std::string(R::kName) + " with " + std::to_string(count) + " elements");
                 throw JsonDecodeError("invalid length " + std::to_string(value.size()) + ", expected a record of " +
                                       std::to_string(count) + " fields");
+            }
             size_t index = 0;
             std::apply([&](const auto&... f) { ((record.*(f.member) = decode_field(value[index++], f)), ...); },
                        R::json_fields);
             return record;
         }
+        if constexpr (requires { R::kName; }) json_detail::throw_mismatch(value, "struct " + std::string(R::kName));
         json_detail::throw_mismatch(value, "a record (object or array)");
     }
 

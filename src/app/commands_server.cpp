@@ -1,0 +1,64 @@
+// Local zone server commands: the server's configuration files, its process and output,
+// the runtime choice, bot processes and their snapshots. Bodies live in src/server/.
+
+#include "app/command_table.h"
+#include "server/server_config.h"
+#include "server/server_host.h"
+#include "server/zone_files.h"
+
+namespace morvask::app {
+
+namespace {
+
+server::ServerHost host_of(const shell::AppHandle& app) {
+    server::ServerHost host;
+    host.emit = [app](std::string_view event, const Json& payload) { app.emit(event, payload); };
+    host.app_data_dir = [app] { return app.app_data_dir(); };
+    return host;
+}
+
+}  // namespace
+
+void add_server_commands(shell::CommandTable& table) {
+    using std::string;
+    using Strings = std::vector<std::string>;
+
+    // server.xml
+    table.add(shell::sync_command(
+        "read_server_config", [](const string& dir) { return server::read_server_config(dir); },
+        shell::arg<string>("serverPath")));
+    table.add(shell::sync_command(
+        "write_server_config",
+        [](const string& dir, const server::ServerConfig& config) { return server::write_server_config(dir, config); },
+        shell::arg<string>("serverPath"), shell::arg<server::ServerConfig>("config")));
+    table.add(shell::sync_command(
+        "open_server_xml", [](const string& dir) { return server::open_server_xml(dir); }, shell::arg<string>("serverPath")));
+    table.add(shell::sync_command(
+        "validate_server_path",
+        [](const string& path, const shell::AppHandle& app) {
+            return server::validate_server_path(path, server::load_server_passwords(host_of(app)));
+        },
+        shell::arg<string>("path"), shell::app()));
+
+    // scripts.xml, game types, zone level files
+    table.add(shell::sync_command(
+        "list_game_types", [](const string& dir) -> Result<Strings> { return server::list_game_types(dir); },
+        shell::arg<string>("serverPath")));
+    table.add(shell::sync_command(
+        "sync_scripts_xml", [](const string& dir) { return server::sync_scripts_xml(dir); }, shell::arg<string>("serverPath")));
+    table.add(shell::sync_command(
+        "list_zone_configs", [](const string& dir) -> Result<Strings> { return server::list_zone_configs(dir); },
+        shell::arg<string>("serverPath")));
+    table.add(shell::sync_command(
+        "read_zone_level_config",
+        [](const string& dir, const string& cfg) { return server::read_zone_level_config(dir, cfg); },
+        shell::arg<string>("serverPath"), shell::arg<string>("cfgName")));
+    table.add(shell::sync_command(
+        "write_zone_level_config",
+        [](const string& dir, const string& cfg, const server::LevelConfig& config) {
+            return server::write_zone_level_config(dir, cfg, config);
+        },
+        shell::arg<string>("serverPath"), shell::arg<string>("cfgName"), shell::arg<server::LevelConfig>("config")));
+}
+
+}  // namespace morvask::app
