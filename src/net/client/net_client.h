@@ -1,0 +1,176 @@
+#pragma once
+// The game client record: one connection to one zone server over UDP. Every field lives
+// here and every operation (connection.h, datagram.h, reliable.h, tick.h, dispatcher.h,
+// game_sends.h, assets.h) runs on it while the caller holds the NetState lock.
+//
+// What the record needs from the world comes through NetEnvironment: the monotonic clock
+// (whose tick_ms() also stands in for the system tick counter), the random source, the
+// log sink and the socket opener. Tests put fakes there and run every timer on fake time.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/byte_io.h"
+#include "base/clock.h"
+#include "base/poisonable_mutex.h"
+#include "base/result.h"
+#include "net/client/client_events.h"
+#include "net/protocol/crc32.h"
+#include "net/protocol/game_packets.h"
+
+namespace morvask::net {
+
+enum class ConnState : uint8_t { Disconnected = 0, Connecting = 1, Connected = 2, LoggingIn = 3, InZone = 4 };
+
+// "Connected", "InZone"... (log lines) and "connected", "in_zone"... (net_state).
+const char* conn_state_name(ConnState state);
+const char* conn_state_text(ConnState state);
+
+// One connected datagram socket. Receiving never blocks.
+class DatagramSocket {
+public:
+    virtual ~DatagramSocket() = default;
+    virtual Result<void> send(ByteView datagram) = 0;
+    // One datagram into `buffer`: its length, or nothing when none is waiting or on any
+    // error (a datagram larger than the buffer included).
+    virtual std::optional<size_t> receive(std::span<uint8_t> buffer) = 0;
+};
+
+// Opens a socket bound to an ephemeral port and connected to `address` ("host:port").
+using SocketOpener = std::function<Result<std::unique_ptr<DatagramSocket>>(const std::string& address)>;
+
+struct NetEnvironment {
+    Clock* clock = &system_clock();
+    // Unpredictable 32-bit values (connection ids, login values).
+    std::function<uint32_t()> random_u32;
+    // One diagnostic line, tag included ("[NET] ..."); by default standard error.
+    std::function<void(std::string_view line)> log;
+    SocketOpener open_socket;
+};
+
+// The real world: the system clock, a cryptographically seeded generator, standard error
+// and non-blocking UDP sockets with a 256 KiB receive buffer.
+NetEnvironment default_net_environment();
+
+struct PendingPacket {
+    Bytes bytes;  // the framed datagram, without trailer
+    Instant sent_at{};
+    uint32_t resends = 0;
+    bool long_timeout = false;
+};
+
+struct ReliableStream {
+    uint16_t send_seq = 0;
+    uint16_t recv_seq = 0;
+    std::map<uint16_t, PendingPacket> unacked;
+    std::map<uint16_t, Bytes> data_backlog;
+    std::map<uint16_t, Bytes> chunk_backlog;  // chunk bodies with their sequence bytes
+    std::optional<Instant> gap_started_at;
+    std::optional<Instant> notice_answered_at;
+    Bytes chunk_buffer;
+    uint64_t chunk_received = 0;
+    uint64_t chunk_total = 0;
+    bool chunk_in_progress = false;
+    // The announced total was above kMaxChunkedMessage: the bytes are counted, not kept.
+    bool chunk_discarding = false;
+};
+
+struct AssetInfoEntry {
+    std::string name;
+    uint32_t crc = 0;
+    bool optional = false;
+};
+
+// A downloaded file waiting to be written outside the NetState lock (see take_file_writes).
+struct PendingFileWrite {
+    std::string name;
+    std::string path;
+    Bytes contents;
+    std::optional<uint32_t> expected_crc;  // from the accepted asset list
+};
+
+struct NetClient {
+    explicit NetClient(NetEnvironment env = default_net_environment());
+    ~NetClient();  // runs drop_client
+    NetClient(const NetClient&) = delete;
+    NetClient& operator=(const NetClient&) = delete;
+
+    NetEnvironment env;
+
+    std::string server_addr;
+    std::unique_ptr<DatagramSocket> socket;
+    ConnState state = ConnState::Disconnected;
+    int32_t conn_id = 0;
+    uint32_t connect_attempts = 0;
+    uint8_t crc_len = 0;
+    CrcState send_crc;
+    CrcState recv_crc;
+    uint64_t datagrams_sent = 0;
+    uint64_t datagrams_received = 0;
+    std::array<ReliableStream, 4> streams;
+    std::vector<ClientEvent> events;
+    std::optional<Instant> connected_at;
+    std::optional<Instant> connect_request_sent_at;
+    std::optional<Instant> clock_sync_sent_at;
+    double update_interval_ms = 0.0;
+    double smoothed_rtt_ms = -1.0;
+    int64_t clock_offset_ms = 0;
+    uint32_t clock_sync_replies = 0;
+    uint32_t offset_samples = 0;
+    std::optional<Instant> login_ok_at;
+    uint8_t cs_ready_sends = 0;
+    bool asset_info_seen = false;
+    std::optional<std::pair<Instant, std::string>> pending_login_failure;
+    uint32_t login_failures_after_ok = 0;
+    bool arena_join_pending = false;
+    std::optional<PlayerUpdateRecord> last_player_update;
+    std::optional<Instant> player_update_sent_at;
+    std::optional<Instant> spectator_update_sent_at;
+    std::optional<Instant> heartbeat_sent_at;
+    uint32_t heartbeat_count = 0;
+    std::optional<std::string> morvask_path;
+    std::vector<AssetInfoEntry> asset_info_batch;
+    std::optional<Instant> asset_info_batch_at;
+    std::set<std::string> seen_asset_names;
+    std::vector<AssetInfoEntry> asset_list;
+    std::vector<std::string> ready_assets;
+    uint32_t asset_checksum = 0;
+    uint64_t asset_checksum_files = 0;
+    std::vector<std::string> download_queue;
+    std::vector<std::string> download_files;
+    std::map<std::string, uint64_t> download_sizes;
+    uint64_t files_total = 0, bytes_done = 0, bytes_total = 0;
+    bool download_active = false;
+    std::optional<Instant> download_started_at;
+    std::optional<Instant> download_progress_at;
+    uint8_t raw_dump_budget = 3;
+    std::vector<PendingFileWrite> pending_writes;
+
+    // Helpers over env.
+    Instant now() const { return env.clock->now(); }
+    uint64_t tick_count_ms() const { return env.clock->tick_ms(); }
+    void log(std::string_view line) const { env.log(line); }
+    void push(ClientEvent event) { events.push_back(std::move(event)); }
+};
+
+// The managed state: one lock around one client, alive for the whole process.
+using NetState = PoisonableMutex<NetClient>;
+
+std::shared_ptr<NetState> new_net_state(NetEnvironment env = default_net_environment());
+
+// Whole milliseconds from `since` to `now` (negative durations count as 0).
+uint64_t elapsed_ms(Instant since, Instant now);
+// Whole milliseconds since an optional instant, 0 when absent.
+uint64_t elapsed_ms_or_zero(const std::optional<Instant>& since, Instant now);
+
+}  // namespace morvask::net
