@@ -1,0 +1,305 @@
+// Cash, inventory, the item store, utilities, squad, ignore lists, marks and chat channels
+// of the game client. Persisted: a chosen set of fields under "inventory-store" (as
+// {state, version}), and the two ignore lists under keys of their own.
+import { createStore } from "zustand/vanilla";
+import { ItemType, StartMode, type Item } from "../formats/itm";
+import { isRecord, readStored, writeStored } from "./persisted";
+
+export const STORE_KEY = "inventory-store";
+export const IGNORE_KEY = "mvk-ignore-list";
+export const ACCOUNT_IGNORE_KEY = "mvk-account-ignore-list";
+export const STARTING_CASH = 500000;
+
+export interface InventoryEntry {
+  itemId: number;
+  quantity: number;
+  grantedAt: number;
+}
+
+export interface MarkStyle {
+  shape: "dot" | "square" | "triangle" | "diamond" | "cross" | "star";
+  color: string;
+}
+
+export interface InventoryState {
+  cash: number;
+  inventory: InventoryEntry[];
+  allItems: Item[];
+  storeItems: Item[];
+  innateItemIds: number[];
+  activeUtilities: number[];
+  squadName: string;
+  squadOwner: string;
+  squadMembers: string[];
+  squadPassword: string;
+  ignoreList: string[];
+  accountIgnoreList: string[];
+  markedPlayers: string[];
+  markStyles: Record<string, MarkStyle>;
+  chatChannels: string[];
+  nameWidth: number;
+  soundDelay: number;
+  viewPercent: number;
+  /** Expire clocks per item id (ms), started on the first tick. */
+  expireClocks: Record<number, number>;
+}
+
+export interface InventoryActions {
+  setItems(items: Item[]): void;
+  setCash(cash: number): void;
+  addCash(amount: number): void;
+  getInventoryQuantity(itemId: number): number;
+  addToInventory(itemId: number, count?: number): void;
+  removeFromInventory(itemId: number, count?: number): void;
+  buyItem(itemId: number, count?: number): boolean;
+  sellItem(itemId: number, count?: number): boolean;
+  setInnateItems(ids: number[]): void;
+  syncAlwaysOnUtilities(): void;
+  tickExpireTimers(now: number): number[];
+  toggleIgnore(alias: string): boolean;
+  toggleAccountIgnore(alias: string): boolean;
+  addChatChannel(name: string): boolean;
+  removeChatChannel(name: string): boolean;
+  toggleMark(alias: string): boolean;
+}
+
+export type InventoryStore = InventoryState & InventoryActions;
+
+const PERSISTED = [
+  "cash",
+  "squadName",
+  "squadOwner",
+  "squadMembers",
+  "markedPlayers",
+  "markStyles",
+  "chatChannels",
+  "nameWidth",
+  "soundDelay",
+  "viewPercent",
+] as const;
+
+function defaults(): InventoryState {
+  return {
+    cash: STARTING_CASH,
+    inventory: [],
+    allItems: [],
+    storeItems: [],
+    innateItemIds: [],
+    activeUtilities: [],
+    squadName: "",
+    squadOwner: "",
+    squadMembers: [],
+    squadPassword: "",
+    ignoreList: [],
+    accountIgnoreList: [],
+    markedPlayers: [],
+    markStyles: {},
+    chatChannels: [],
+    nameWidth: 84,
+    soundDelay: 5,
+    viewPercent: 75,
+    expireClocks: {},
+  };
+}
+
+const isTextList = (v: unknown): v is string[] => Array.isArray(v) && v.every((x) => typeof x === "string");
+
+/** The persisted fields that have the right shape; anything else keeps its default. */
+function readPersistedFields(): Partial<InventoryState> {
+  const stored = readStored(STORE_KEY);
+  const state = isRecord(stored) && isRecord(stored.state) ? stored.state : {};
+  const base = defaults();
+  const out: Record<string, unknown> = {};
+  for (const key of PERSISTED) {
+    const value = state[key];
+    const fallback = base[key];
+    if (value === undefined) continue;
+    if (typeof fallback === "number" && typeof value === "number" && Number.isFinite(value)) out[key] = value;
+    else if (typeof fallback === "string" && typeof value === "string") out[key] = value;
+    else if (Array.isArray(fallback) && isTextList(value)) out[key] = value;
+    else if (isRecord(fallback) && isRecord(value)) out[key] = value;
+  }
+  if (typeof out.cash === "number") out.cash = Math.max(0, out.cash);
+  return out as Partial<InventoryState>;
+}
+
+/** An ignore list from its own key, else once from the older combined record. */
+function readIgnoreList(key: string, olderField: "ignoreList" | "accountIgnoreList"): string[] {
+  const own = readStored(key);
+  if (isTextList(own)) return own;
+  const older = readStored(STORE_KEY);
+  const list = isRecord(older) && isRecord(older.state) ? older.state[olderField] : undefined;
+  const taken = isTextList(list) ? list : [];
+  if (own === undefined) writeIgnoreList(key, taken);
+  return taken;
+}
+
+function writeIgnoreList(key: string, list: string[]): void {
+  if (!writeStored(key, list)) console.warn(`[Store] could not persist '${key}' (localStorage full)`);
+}
+
+const num = (item: Item | undefined, field: string): number => Number(item?.[field] ?? 0) || 0;
+
+export function createInventoryStore(now: () => number = () => Date.now()) {
+  const store = createStore<InventoryStore>()((set, get) => {
+    const item = (id: number) => get().allItems.find((i) => i.id === id);
+    const setQuantity = (itemId: number, quantity: number) => {
+      const inventory = get().inventory.filter((e) => e.itemId !== itemId || quantity > 0);
+      const entry = inventory.find((e) => e.itemId === itemId);
+      if (entry) entry.quantity = quantity;
+      else if (quantity > 0) inventory.push({ itemId, quantity, grantedAt: now() });
+      const activeUtilities = quantity > 0 ? get().activeUtilities : get().activeUtilities.filter((id) => id !== itemId);
+      set({ inventory: inventory.map((e) => ({ ...e })), activeUtilities });
+    };
+    return {
+      ...defaults(),
+      ...readPersistedFields(),
+      ignoreList: readIgnoreList(IGNORE_KEY, "ignoreList"),
+      accountIgnoreList: readIgnoreList(ACCOUNT_IGNORE_KEY, "accountIgnoreList"),
+
+      setItems: (items) => set({ allItems: items, storeItems: items.filter((i) => num(i, "buyPrice") > 0) }),
+      setCash: (cash) => set({ cash: Math.max(0, cash) }),
+      addCash: (amount) => set({ cash: Math.max(0, get().cash + amount) }),
+      getInventoryQuantity: (itemId) => get().inventory.find((e) => e.itemId === itemId)?.quantity ?? 0,
+
+      addToInventory: (itemId, count = 1) => {
+        const def = item(itemId);
+        if (def?.itemType === ItemType.Multi) {
+          const slots = Array.isArray(def.slots) ? (def.slots as number[]) : [];
+          for (let n = 0; n < count; n++) for (const slot of slots) if (slot) get().addToInventory(slot, 1);
+          return;
+        }
+        let quantity = get().getInventoryQuantity(itemId) + count;
+        const max = num(def, "maxAllowed");
+        if (max < 0) quantity = Math.min(quantity, -max);
+        setQuantity(itemId, quantity);
+        if (def?.itemType === ItemType.Utility && num(def, "startMode") === StartMode.On && !get().activeUtilities.includes(itemId))
+          set({ activeUtilities: [...get().activeUtilities, itemId] });
+      },
+
+      removeFromInventory: (itemId, count = 1) => {
+        const held = get().getInventoryQuantity(itemId);
+        if (held === 0) return;
+        const floor = get().innateItemIds.includes(itemId) ? 1 : 0;
+        setQuantity(itemId, Math.max(floor, held - count));
+      },
+
+      buyItem: (itemId, count = 1) => {
+        const def = get().storeItems.find((i) => i.id === itemId);
+        if (!def) {
+          console.warn("[Store] no store item", itemId);
+          return false;
+        }
+        const max = num(def, "maxAllowed");
+        if (max !== 0) count = Math.min(count, Math.abs(max) - get().getInventoryQuantity(itemId));
+        if (count <= 0) return false;
+        const cost = num(def, "buyPrice") * count;
+        if (get().cash < cost) {
+          console.warn(`Not enough cash: have ${get().cash}, need ${cost}`);
+          return false;
+        }
+        set({ cash: get().cash - cost });
+        setQuantity(itemId, get().getInventoryQuantity(itemId) + count);
+        return true;
+      },
+
+      sellItem: (itemId, count = 1) => {
+        const def = get().storeItems.find((i) => i.id === itemId);
+        const price = num(def, "sellPrice");
+        if (get().getInventoryQuantity(itemId) < count || !def || price === -1) {
+          console.warn("[Store] cannot sell", itemId);
+          return false;
+        }
+        setQuantity(itemId, get().getInventoryQuantity(itemId) - count);
+        set({ cash: get().cash + price * count });
+        return true;
+      },
+
+      setInnateItems: (ids) => {
+        const next = ids.filter((id) => id !== 0);
+        const before = get().innateItemIds;
+        set({ innateItemIds: next });
+        for (const id of before) if (!next.includes(id)) get().removeFromInventory(id, 1);
+        for (const id of next) if (!before.includes(id) && get().getInventoryQuantity(id) === 0) setQuantity(id, 1);
+      },
+
+      syncAlwaysOnUtilities: () => {
+        const active = new Set(get().activeUtilities);
+        for (const entry of get().inventory) {
+          const def = item(entry.itemId);
+          if (entry.quantity > 0 && def?.itemType === ItemType.Utility && num(def, "startMode") === StartMode.AlwaysOn)
+            active.add(entry.itemId);
+        }
+        set({ activeUtilities: [...active] });
+      },
+
+      tickExpireTimers: (time) => {
+        const lost: number[] = [];
+        const clocks = { ...get().expireClocks };
+        for (const entry of get().inventory) {
+          const timer = Math.abs(num(item(entry.itemId), "expireTimer"));
+          if (timer === 0) continue;
+          const period = timer * 10;
+          if (clocks[entry.itemId] === undefined) {
+            clocks[entry.itemId] = time;
+            continue;
+          }
+          while (time - clocks[entry.itemId] >= period && get().getInventoryQuantity(entry.itemId) > 0) {
+            clocks[entry.itemId] += period;
+            setQuantity(entry.itemId, get().getInventoryQuantity(entry.itemId) - 1);
+            lost.push(entry.itemId);
+          }
+        }
+        for (const id of Object.keys(clocks).map(Number)) if (get().getInventoryQuantity(id) === 0) delete clocks[id];
+        set({ expireClocks: clocks });
+        return lost;
+      },
+
+      toggleIgnore: (alias) => toggleList("ignoreList", IGNORE_KEY, alias),
+      toggleAccountIgnore: (alias) => toggleList("accountIgnoreList", ACCOUNT_IGNORE_KEY, alias),
+
+      addChatChannel: (name) => {
+        const lower = name.toLowerCase();
+        if (!lower || get().chatChannels.includes(lower)) return false;
+        set({ chatChannels: [...get().chatChannels, lower] });
+        return true;
+      },
+      removeChatChannel: (name) => {
+        const lower = name.toLowerCase();
+        if (!get().chatChannels.includes(lower)) return false;
+        set({ chatChannels: get().chatChannels.filter((c) => c !== lower) });
+        return true;
+      },
+      toggleMark: (alias) => {
+        const marked = get().markedPlayers;
+        if (marked.includes(alias)) {
+          const markStyles = { ...get().markStyles };
+          delete markStyles[alias];
+          set({ markedPlayers: marked.filter((a) => a !== alias), markStyles });
+          return false;
+        }
+        set({ markedPlayers: [...marked, alias] });
+        return true;
+      },
+    };
+
+    function toggleList(field: "ignoreList" | "accountIgnoreList", key: string, alias: string): boolean {
+      const lower = alias.toLowerCase();
+      const list = get()[field];
+      const added = !list.some((a) => a.toLowerCase() === lower);
+      const next = added ? [...list, alias] : list.filter((a) => a.toLowerCase() !== lower);
+      set({ [field]: next } as Partial<InventoryStore>);
+      writeIgnoreList(key, next);
+      return added;
+    }
+  });
+
+  // The persisted fields are written whenever one of them changes.
+  store.subscribe((state, previous) => {
+    if (!PERSISTED.some((k) => state[k] !== previous[k])) return;
+    const picked = Object.fromEntries(PERSISTED.map((k) => [k, state[k]]));
+    if (!writeStored(STORE_KEY, { state: picked, version: 0 }))
+      console.warn(`[Store] localStorage quota exceeded for '${STORE_KEY}', skipping persist`);
+  });
+  return store;
+}
