@@ -65,7 +65,77 @@ export type ClientEvent =
   | { type: "ScoreChart"; chart_type: number; columns: string; entries: ScoreChartEntry[] }
   | { type: "DisplayChart"; title: string; columns: string; rows: string[] }
   | { type: "PlayerState"; cash: number; experience: number; experience_remaining: number; inventory: [number, number][] }
-  | { type: "PlayerSpectate"; spectator_id: number; player_id: number };
+  | { type: "PlayerSpectate"; spectator_id: number; player_id: number }
+  | {
+      type: "PlayerUpdate";
+      player_id: number;
+      vehicle_id: number;
+      position_x: number;
+      position_y: number;
+      position_z: number;
+      velocity_x: number;
+      velocity_y: number;
+      velocity_z: number;
+      direction: number;
+      health: number;
+      yaw: number;
+      item_id: number;
+      tick_update: number;
+      cloaked: boolean;
+    }
+  | {
+      type: "PlayerTeamUpdate";
+      player_id: number;
+      vehicle_id: number;
+      energy: number;
+      item_id: number;
+      tick_update: number;
+      health: number;
+      position_x: number;
+      position_y: number;
+      position_z: number;
+      velocity_x: number;
+      velocity_y: number;
+      velocity_z: number;
+      direction: number;
+      yaw: number;
+      active_equip: number[];
+    }
+  | { type: "VehiclesUpdate"; vehicles: VehicleRecord[] }
+  | { type: "ItemsUpdate"; items: { pos_x: number; pos_y: number; drop_id: number; item_id: number; quantity: number }[] }
+  | { type: "ItemDrop"; drop_id: number; quantity: number }
+  | { type: "Projectile"; projectile_id: number; player_id: number; position_x: number; position_y: number; position_z: number; yaw: number }
+  | { type: "VehicleState"; flags: number; energy: number }
+  | { type: "LioUpdate"; updates: { open: boolean; switch_id: number }[] }
+  | { type: "MultiItem"; multi_item_id: number; item_count: number }
+  | {
+      type: "PlayerWarp";
+      warp_flags: number;
+      invuln_time: number;
+      top_x: number;
+      top_y: number;
+      bottom_x: number;
+      bottom_y: number;
+      energy: number;
+    }
+  | { type: "PlayerWarpEx"; warp_flags: number; invuln_time: number; position_x: number; position_y: number; warp_radius: number; energy: number; yaw: number }
+  | { type: "BannerInfo"; player_id: number; banner_data: number[] }
+  | { type: "ShopFinished"; success: boolean }
+  | { type: "ReliableGapSkipped"; stream: number; dropped: number }
+  | { type: "DownloadProgress"; current_file: string; files_done: number; files_total: number; files: string[] };
+
+/** A vehicle record of VehiclesUpdate, tagged by "vehicle_type". */
+export interface VehicleRecord {
+  vehicle_type: "Car" | "Dependent" | "Spectator" | "Computer";
+  vehicle_id: number;
+  type_id: number;
+  owner_id: number;
+  pos_x?: number;
+  pos_y?: number;
+  yaw?: number;
+  health?: number;
+  team_id?: number;
+}
 
 export type UnknownClientEvent = { type: string; [key: string]: unknown };
 

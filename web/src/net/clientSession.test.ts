@@ -208,3 +208,130 @@ describe("arena messages and tickers", () => {
     expect(arenaLine("plain", true)).toEqual({ text: "plain", color: undefined });
   });
 });
+
+describe("movement, items and the account", () => {
+  const move = (player_id: number, x: number, y: number, vehicle_id = 40, item_id = 0) => ({
+    type: "PlayerUpdate" as const,
+    player_id,
+    vehicle_id,
+    position_x: x,
+    position_y: y,
+    position_z: 0,
+    velocity_x: 1,
+    velocity_y: 2,
+    velocity_z: 0,
+    direction: 5,
+    health: 90,
+    yaw: 3,
+    item_id,
+    tick_update: 100,
+    cloaked: false,
+  });
+
+  it("makes a bot of an unannounced mover only after 500 ms of sightings and a known vehicle type", () => {
+    const t = setup();
+    t.feed([enter(4, "Ace", 0, "Red"), move(30, 0, 0), move(30, 100, 100)]);
+    t.advance(600);
+    t.feed([move(30, 110, 100)]);
+    expect(t.session.roster.has(30)).toBe(false); // type still unknown
+    t.feed([{ type: "VehiclesUpdate", vehicles: [{ vehicle_type: "Car", vehicle_id: 40, type_id: 12, owner_id: 30 }] }]);
+    t.feed([move(31, 0, 0)]);
+    t.advance(600);
+    t.feed([move(31, 0, 0)]);
+    expect(t.session.roster.has(31)).toBe(false); // (0, 0) never counts
+    t.feed([move(30, 120, 100, 40, -25)]);
+    expect(t.session.roster.get(30)).toMatchObject({ alias: "Bot 1", teamName: "bot", teamId: -1, isBot: true, x: 120, bounty: 25 });
+    expect(t.calls).toContain("spawn 30 Bot 1 enemy");
+  });
+
+  it("a player who entered after being sighted starts at the sighting", () => {
+    const t = setup();
+    t.feed([enter(4, "Ace", 0, "Red"), move(8, 300, 200)]);
+    t.feed([enter(8, "Dusk", 1, "Blue")]);
+    expect(t.session.roster.get(8)).toMatchObject({ x: 300, y: 200, health: 90 });
+    expect(t.session.sightings.size).toBe(0);
+  });
+
+  it("syncs the inventory to the account, keeping expiring items and dropping upgrades", () => {
+    const t = setup();
+    const held = new Map([
+      [1, 4],
+      [2, 1],
+      [3, 1],
+    ]);
+    let cash = 100;
+    const allowed: boolean[] = [];
+    const session = new ClientSession({
+      ...(t.session as unknown as { env: SessionEnv }).env,
+      sendAllowSpectator: (allow) => void allowed.push(allow),
+      inventory: {
+        isUpgrade: (id) => id === 9,
+        hasExpireTimer: (id) => id === 3,
+        held: () => [...held].map(([itemId, quantity]) => ({ itemId, quantity })),
+        setQuantity: (id, q) => void (q > 0 ? held.set(id, q) : held.delete(id)),
+        syncAlwaysOnUtilities: () => {},
+        cash: () => cash,
+        addCash: (amount) => void (cash += amount),
+      },
+    });
+    session.handle({ type: "PlayerState", cash: 2500, experience: 0, experience_remaining: 0, inventory: [[1, 2], [9, 1], [5, 3], [6, 0]] });
+    expect([...held].sort()).toEqual([
+      [1, 2],
+      [3, 1],
+      [5, 3],
+    ]);
+    expect(cash).toBe(2500);
+    expect(allowed).toEqual([true]);
+  });
+
+  it("ignores a short banner, asks before optional updates and selects a display chart only when asked for lately", async () => {
+    const t = setup();
+    let asked = "";
+    let accepted: string[] = [];
+    let lastRequest = 0;
+    const env = (t.session as unknown as { env: SessionEnv }).env;
+    const stored: string[] = [];
+    const session = new ClientSession({
+      ...env,
+      storeBanner: (key) => void stored.push(key),
+      confirm: async (text) => ((asked = text), true),
+      acceptOptionalUpdates: (files) => void (accepted = files),
+      lastChartRequestAt: () => lastRequest,
+    });
+    session.handle({ type: "BannerInfo", player_id: 3, banner_data: new Array(431).fill(1) });
+    session.handle({ type: "BannerInfo", player_id: 4, banner_data: new Array(432).fill(1) });
+    expect(stored).toEqual(["net_banner_4"]);
+
+    const files = Array.from({ length: 12 }, (_, i) => `f${i}.blo`);
+    session.handle({ type: "AssetOptionalUpdates", files });
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(asked).toBe(
+      ["Server has updated versions of 12 files:", ...files.slice(0, 10), "...and 2 more"].join("\n") +
+        "\n\nDownload updates? (They apply the next time you enter the zone.)",
+    );
+    expect(accepted).toEqual(files);
+
+    t.advance(20_000);
+    lastRequest = 30_000 - 16_000;
+    session.handle({ type: "DisplayChart", title: "Top", columns: "a", rows: [] });
+    expect(session.selectedChart).toBeNull();
+    lastRequest = 30_000 - 15_000;
+    session.handle({ type: "DisplayChart", title: "Top", columns: "a", rows: [] });
+    expect(session.selectedChart).toBe("display:Top");
+  });
+
+  it("warps to the rectangle's centre or to a position carried as float bits", () => {
+    const t = setup();
+    const warps: unknown[] = [];
+    const env = (t.session as unknown as { env: SessionEnv }).env;
+    const session = new ClientSession({ ...env, canvas: () => ({ warpToPositionNet: (x, y, keep) => void warps.push([x, y, keep]) }) });
+    session.handle({ type: "PlayerWarp", warp_flags: 4, invuln_time: 0, top_x: 10, top_y: 20, bottom_x: 15, bottom_y: 31, energy: 0 });
+    const bits = (f: number) => new Uint32Array(new Float32Array([f]).buffer)[0];
+    session.handle({ type: "PlayerWarpEx", warp_flags: 0, invuln_time: 0, position_x: bits(1234.6), position_y: bits(-7.2) | 0, warp_radius: 0, energy: 0, yaw: 0 });
+    expect(warps).toEqual([
+      [13, 26, true],
+      [1235, -7, false],
+    ]);
+  });
+});

@@ -86,6 +86,32 @@ export interface CanvasOps {
   setNetPlayerStats(id: number, kills: number, deaths: number): void;
   setLocalPlayerStats(kills: number, deaths: number): void;
   setNetPing(ms: number): void;
+  updateNetPlayer(
+    id: number,
+    x: number,
+    y: number,
+    vx: number,
+    vy: number,
+    yaw: number,
+    health: number,
+    energy: number | undefined,
+    direction: number,
+    tick: number,
+    cloaked: boolean | undefined,
+    activeEquip: number[] | undefined,
+  ): void;
+  spawnNetProjectile(id: number, itemId: number, yaw: number, tick: number, x: number, y: number): void;
+  spawnServerProjectile(x: number, y: number, z: number, projectileId: number, yaw: number, playerId: number): void;
+  setNetGroundItems(items: { posX: number; posY: number; dropId: number; itemId: number; quantity: number }[]): void;
+  updateNetGroundItem(dropId: number, quantity: number): void;
+  resetPlayerEnergy(): void;
+  resetPlayerHealth(): void;
+  resetPlayerVelocity(): void;
+  setPlayerEnergy(energy: number): void;
+  warpToPositionNet(x: number, y: number, keepState: boolean): void;
+  setNetSwitchState(switchId: number, open: boolean): boolean | void;
+  applyMultiItemHeal(multiItemId: number, count: number): void;
+  setNetPlayerBanner(id: number, key: string): void;
 }
 
 export interface SessionEnv {
@@ -104,7 +130,43 @@ export interface SessionEnv {
   publish(roster: RosterSummary): void;
   setTimeout(callback: () => void, ms: number): void;
   sendRequestSpectator?(playerId: number): void;
+  sendAllowSpectator?(allow: boolean): void;
+  acceptOptionalUpdates?(files: string[]): void;
+  /** Asks the user; resolves to the answer. */
+  confirm?(text: string): Promise<boolean>;
+  /** Stores a decoded 18 x 12 banner under `key`. */
+  storeBanner?(key: string, bytes: number[]): void;
+  /** When the local player last asked for a chart (ms), or 0. */
+  lastChartRequestAt?(): number;
+  /** The local player's account items as the inventory store holds them. */
+  inventory?: {
+    isUpgrade(itemId: number): boolean;
+    hasExpireTimer(itemId: number): boolean;
+    held(): { itemId: number; quantity: number }[];
+    setQuantity(itemId: number, quantity: number): void;
+    syncAlwaysOnUtilities(): void;
+    cash(): number;
+    addCash(amount: number): void;
+  };
 }
+
+/** The text of the dialog that offers a server's optional file updates. */
+export function optionalUpdatesQuestion(files: string[]): string {
+  const lines = [`Server has updated versions of ${files.length} file${files.length > 1 ? "s" : ""}:`, ...files.slice(0, 10)];
+  if (files.length > 10) lines.push(`...and ${files.length - 10} more`);
+  return lines.join("\n") + "\n\nDownload updates? (They apply the next time you enter the zone.)";
+}
+
+/** A 32-bit float carried in the bits of an integer, rounded to the nearest whole number. */
+export function floatFromBits(bits: number): number {
+  const view = new DataView(new ArrayBuffer(4));
+  view.setUint32(0, bits >>> 0);
+  return Math.round(view.getFloat32(0));
+}
+
+export const BANNER_BYTES = 432;
+const BOT_SIGHTING_MS = 500;
+const DISPLAY_CHART_SELECT_MS = 15000;
 
 export interface RosterSummary {
   players: NetPlayer[];
@@ -186,6 +248,15 @@ export class ClientSession {
   ping = 0;
   lastSpectateRequestAt = 0;
   private publishScheduled = false;
+  readonly sightings = new Map<number, { x: number; y: number; vx: number; vy: number; vehicleId: number; health: number; teammate: boolean; firstSeen: number }>();
+  readonly vehicleTypes = new Map<number, number>();
+  private botCounter = 0;
+  readonly waitingSwitches: { switch_id: number; open: boolean }[] = [];
+  readonly bannerKeys = new Map<number, string>();
+  readonly ownedSkills = new Set<number>();
+  inventoryIds: number[] = [];
+  selectedChart: string | null = null;
+  downloadOverlay: { currentFile: string; filesDone: number; filesTotal: number; files: string[] } | null = null;
 
   constructor(private readonly env: SessionEnv) {}
 
@@ -251,10 +322,17 @@ export class ClientSession {
         return;
       case "ScoreChart":
         return this.onScoreChart(e);
-      case "DisplayChart":
-        this.displayCharts.set(e.title, { type: "display", title: e.title, columns: e.columns, rows: e.rows, receivedAt: this.env.now() });
+      case "DisplayChart": {
+        const now = this.env.now();
+        this.displayCharts.set(e.title, { type: "display", title: e.title, columns: e.columns, rows: e.rows, receivedAt: now });
         this.chartVersion++;
+        const asked = this.env.lastChartRequestAt?.() ?? 0;
+        if (asked > 0 && now - asked <= DISPLAY_CHART_SELECT_MS) {
+          this.selectedChart = "display:" + e.title;
+          this.chartVersion++;
+        }
         return;
+      }
       case "ArenaJoining":
         this.clearArena();
         this.arenaName = e.arena;
@@ -271,6 +349,66 @@ export class ClientSession {
         this.tickers.clear();
         this.line("arena", "Game reset");
         return;
+      case "PlayerUpdate":
+        return this.onPlayerUpdate(e.player_id, e, false);
+      case "PlayerTeamUpdate":
+        return this.onPlayerUpdate(e.player_id, e, true);
+      case "VehiclesUpdate":
+        for (const v of e.vehicles) this.vehicleTypes.set(v.vehicle_id, v.type_id);
+        return;
+      case "Projectile":
+        this.canvasOp("spawnServerProjectile")?.(e.position_x, e.position_y, e.position_z, e.projectile_id, e.yaw, e.player_id);
+        return;
+      case "ItemsUpdate":
+        this.canvasOp("setNetGroundItems")?.(
+          e.items.map((i) => ({ posX: i.pos_x, posY: i.pos_y, dropId: i.drop_id, itemId: i.item_id, quantity: i.quantity })),
+        );
+        return;
+      case "ItemDrop":
+        this.canvasOp("updateNetGroundItem")?.(e.drop_id, e.quantity);
+        return;
+      case "VehicleState":
+        if (e.flags & 1) this.canvasOp("resetPlayerEnergy")?.();
+        if (e.flags & 2) this.canvasOp("resetPlayerHealth")?.();
+        if (e.flags & 4) this.canvasOp("resetPlayerVelocity")?.();
+        if (e.energy !== 0 && !(e.flags & 1)) this.canvasOp("setPlayerEnergy")?.(e.energy);
+        return;
+      case "LioUpdate":
+        this.waitingSwitches.push(...e.updates);
+        return this.flushSwitches();
+      case "MultiItem":
+        if (!this.spectatorMode) this.canvasOp("applyMultiItemHeal")?.(e.multi_item_id, e.item_count);
+        return;
+      case "PlayerWarp":
+        return this.warp(Math.round((e.top_x + e.bottom_x) / 2), Math.round((e.top_y + e.bottom_y) / 2), e.warp_flags);
+      case "PlayerWarpEx":
+        return this.warp(floatFromBits(e.position_x), floatFromBits(e.position_y), e.warp_flags);
+      case "BannerInfo": {
+        if (e.banner_data.length < BANNER_BYTES) return;
+        const key = `net_banner_${e.player_id}`;
+        this.env.storeBanner?.(key, e.banner_data.slice(0, BANNER_BYTES));
+        this.bannerKeys.set(e.player_id, key);
+        if (this.bodies.has(e.player_id)) this.canvasOp("setNetPlayerBanner")?.(e.player_id, key);
+        return;
+      }
+      case "AssetOptionalUpdates":
+        if (e.files.length === 0 || !this.env.confirm) return;
+        void this.env.confirm(optionalUpdatesQuestion(e.files)).then((yes) => {
+          if (yes) this.env.acceptOptionalUpdates?.(e.files);
+        });
+        return;
+      case "DownloadProgress":
+        this.downloadOverlay = { currentFile: e.current_file, filesDone: e.files_done, filesTotal: e.files_total, files: e.files };
+        return;
+      case "PlayerState":
+        return this.onPlayerState(e);
+      case "Skills":
+        this.ownedSkills.clear();
+        for (const id of e.skill_ids) this.ownedSkills.add(id);
+        return;
+      case "ShopFinished":
+        this.line("arena", e.success ? "Purchase complete" : "Purchase failed");
+        return;
       case "PlayerSpectate":
         if (e.player_id === 0) this.line("arena", "Spectate ended by server");
         return;
@@ -280,6 +418,10 @@ export class ClientSession {
         this.ownId = null;
         this.flagsKnown = false;
         this.tickers.clear();
+        this.sightings.clear();
+        this.vehicleTypes.clear();
+        this.ownedSkills.clear();
+        this.waitingSwitches.length = 0;
         this.ping = 0;
         this.line("arena", "Disconnected: " + e.reason);
         return;
@@ -369,19 +511,26 @@ export class ClientSession {
       this.bodies.clear();
       this.ownEntryProcessed = false;
     }
+    const sighting = this.sightings.get(e.player_id);
+    this.sightings.delete(e.player_id);
+    const formerBot = this.roster.get(e.player_id)?.isBot === true;
+    if (formerBot) {
+      this.canvasOp("removeNetPlayer")?.(e.player_id);
+      this.bodies.delete(e.player_id);
+    }
     this.roster.set(e.player_id, {
       alias: e.alias,
       teamName: spectator ? "spec" : e.team_name,
       teamId: e.team_id,
       vehicleId: e.vehicle_type_id,
-      x: 0,
-      y: 0,
-      vx: 0,
-      vy: 0,
+      x: sighting?.x ?? 0,
+      y: sighting?.y ?? 0,
+      vx: sighting?.vx ?? 0,
+      vy: sighting?.vy ?? 0,
       direction: 0,
-      health: 0,
+      health: sighting?.health ?? 0,
       bounty: 0,
-      lastUpdateTime: 0,
+      lastUpdateTime: sighting ? this.env.now() : 0,
       isSpectating: spectator,
       specByVehicle: false,
       isBot: false,
@@ -404,12 +553,113 @@ export class ClientSession {
     this.schedulePublish();
   }
 
+  private onPlayerUpdate(
+    id: number,
+    e: Extract<ClientEvent, { type: "PlayerUpdate" }> | Extract<ClientEvent, { type: "PlayerTeamUpdate" }>,
+    teammate: boolean,
+  ): void {
+    if (id === this.ownId) return;
+    const now = this.env.now();
+    let p = this.roster.get(id);
+    if (!p) {
+      if (e.position_x === 0 && e.position_y === 0) return;
+      const seen = this.sightings.get(id);
+      const record = { x: e.position_x, y: e.position_y, vx: e.velocity_x, vy: e.velocity_y, vehicleId: e.vehicle_id, health: e.health, teammate };
+      if (!seen) {
+        this.sightings.set(id, { ...record, firstSeen: now });
+        return;
+      }
+      this.sightings.set(id, { ...record, firstSeen: seen.firstSeen });
+      const type = this.vehicleTypes.get(e.vehicle_id & 0xffff);
+      if (now - seen.firstSeen < BOT_SIGHTING_MS || type === undefined) return;
+      this.sightings.delete(id);
+      p = {
+        alias: `Bot ${++this.botCounter}`,
+        teamName: "bot",
+        teamId: teammate ? (this.ownTeam?.teamId ?? -1) : -1,
+        vehicleId: type,
+        x: 0,
+        y: 0,
+        vx: 0,
+        vy: 0,
+        direction: 0,
+        health: 0,
+        bounty: 0,
+        lastUpdateTime: 0,
+        isSpectating: false,
+        specByVehicle: false,
+        isBot: true,
+      };
+      this.roster.set(id, p);
+      const spawn = this.canvasOp("spawnNetPlayer");
+      if (spawn && spawn(id, p.alias, teammate ? "player" : "enemy", p.teamId, type) >= 0) this.bodies.add(id);
+    }
+    p.x = e.position_x;
+    p.y = e.position_y;
+    p.vx = e.velocity_x;
+    p.vy = e.velocity_y;
+    p.direction = e.direction;
+    p.health = e.health;
+    p.lastUpdateTime = now;
+    if (p.isSpectating && !p.specByVehicle && e.health > 0) p.isSpectating = false;
+    if (!p.isSpectating && !this.bodies.has(id)) this.spawnBody(id);
+    const full = e.type === "PlayerTeamUpdate";
+    this.canvasOp("updateNetPlayer")?.(
+      id,
+      e.position_x,
+      e.position_y,
+      e.velocity_x,
+      e.velocity_y,
+      e.yaw,
+      e.health,
+      full ? e.energy : undefined,
+      e.direction,
+      e.tick_update,
+      full ? undefined : e.cloaked,
+      full ? e.active_equip : undefined,
+    );
+    if (e.item_id > 0) this.canvasOp("spawnNetProjectile")?.(id, e.item_id, e.yaw, e.tick_update, e.position_x, e.position_y);
+    else if (e.item_id < 0) p.bounty = -e.item_id;
+    this.schedulePublish();
+  }
+
+  private warp(x: number, y: number, flags: number): void {
+    this.canvasOp("warpToPositionNet")?.(x, y, (flags & 4) !== 0);
+  }
+
+  /** Switch states wait until the canvas can take them. */
+  private flushSwitches(): void {
+    const set = this.canvasOp("setNetSwitchState");
+    if (!set) return;
+    while (this.waitingSwitches.length > 0) {
+      const next = this.waitingSwitches[0];
+      if (set(next.switch_id, next.open) === false) return;
+      this.waitingSwitches.shift();
+    }
+  }
+
+  private onPlayerState(e: Extract<ClientEvent, { type: "PlayerState" }>): void {
+    const inv = this.env.inventory;
+    if (inv) {
+      const kept = e.inventory.filter(([id, quantity]) => quantity > 0 && !inv.isUpgrade(id));
+      const keptIds = new Set(kept.map(([id]) => id));
+      for (const [id, quantity] of kept) inv.setQuantity(id, quantity);
+      for (const held of inv.held()) if (!keptIds.has(held.itemId) && !inv.hasExpireTimer(held.itemId)) inv.setQuantity(held.itemId, 0);
+      this.inventoryIds = [...keptIds];
+      inv.syncAlwaysOnUtilities();
+      if (e.cash > 0) inv.addCash(e.cash - inv.cash());
+    }
+    this.env.sendAllowSpectator?.(true);
+  }
+
   private spawnBody(id: number): void {
     const p = this.roster.get(id);
     const spawn = this.canvasOp("spawnNetPlayer");
     if (!p || !spawn) return;
     if (spawn(id, p.alias, this.classify(p.teamId), p.teamId, p.vehicleId) < 0) return;
     this.bodies.add(id);
+    const banner = this.bannerKeys.get(id);
+    if (banner) this.canvasOp("setNetPlayerBanner")?.(id, banner);
     const stats = this.pendingStats.get(id);
     if (stats) {
       this.canvasOp("addNetPlayerStats")?.(id, stats.k, stats.d);
