@@ -8,6 +8,9 @@ import { BLOParser, ZPKParser } from "./zpk";
 import { LVLParser, defaultEntity, DEFAULT_FLOOR } from "./lvl";
 import { MAPParser } from "./map";
 import { LIOParser } from "./lio";
+import { ItemType, createItem, parseItemFile, serializeItemFile } from "./itm";
+import { VehicleType, createVehicle, parseVehicleFile, serializeVehicleFile } from "./veh";
+import { createSkill, parseSkillFile, serializeSkillFile } from "./rpg";
 import { buildBlo, buildZpk, encodeRows, fixtureRandom, randomPixels } from "./testing/zpkFixtures";
 
 const rand = fixtureRandom(1234);
@@ -120,6 +123,31 @@ describe("LIO reader with malformed text", () => {
     for (let n = 0; n < 200; n++) {
       const chars = Array.from({ length: 200 }, () => ',"\r\n0123456789-aNone '[Math.floor(rand() * 20)]).join("");
       expect(() => LIOParser.parse(chars)).not.toThrow();
+    }
+  });
+});
+
+describe("item, vehicle and skill readers with malformed text", () => {
+  const samples: [string, (t: string) => unknown, string][] = [
+    [
+      "ITM",
+      parseItemFile,
+      serializeItemFile({ items: Object.values(ItemType).map((k) => createItem(k, [])), filePath: "" }),
+    ],
+    [
+      "VEH",
+      parseVehicleFile,
+      serializeVehicleFile({ vehicles: Object.values(VehicleType).map((k) => createVehicle(k, [])), filePath: "", items: [] }),
+    ],
+    ["RPG", parseSkillFile, serializeSkillFile({ skills: [createSkill([]), createSkill([])], filePath: "" })],
+  ];
+
+  it.each(samples)("%s reader never throws on cut or scrambled text", (_, read, text) => {
+    for (let n = 0; n <= text.length; n += 13) expect(() => read(text.slice(0, n))).not.toThrow();
+    for (let n = 0; n < 100; n++) {
+      const chars = text.split("");
+      for (let f = 0; f < 20; f++) chars[Math.floor(rand() * chars.length)] = ',"\r\nvx0-9aNone '[Math.floor(rand() * 16)];
+      expect(() => read(chars.join(""))).not.toThrow();
     }
   });
 });
