@@ -22,9 +22,11 @@ export function padLevel(level: LvlLevel, width = 2080, height = 2080): LvlLevel
   const h = Math.max(level.height, height);
   const tiles: LvlTile[] = new Array(w * h);
   for (let y = 0; y < h; y++) {
+    const row = y * w;
+    const inside = y < level.height;
     for (let x = 0; x < w; x++) {
-      const old = x < level.width && y < level.height ? level.tiles[y * level.width + x] : undefined;
-      tiles[y * w + x] = old ? { ...old } : { bitsA: 0, bitsB: 0, bitsC: 0 };
+      const old = inside && x < level.width ? level.tiles[y * level.width + x] : undefined;
+      tiles[row + x] = old ? { bitsA: old.bitsA, bitsB: old.bitsB, bitsC: old.bitsC } : { bitsA: 0, bitsB: 0, bitsC: 0 };
     }
   }
   return { ...level, width: w, height: h, tiles, _contentWidth: level.width, _contentHeight: level.height };

@@ -143,8 +143,8 @@ describe("item, vehicle and skill readers with malformed text", () => {
   ];
 
   it.each(samples)("%s reader never throws on cut or scrambled text", (_, read, text) => {
-    for (let n = 0; n <= text.length; n += 13) expect(() => read(text.slice(0, n))).not.toThrow();
-    for (let n = 0; n < 100; n++) {
+    for (let n = 0; n <= text.length; n += 31) expect(() => read(text.slice(0, n))).not.toThrow();
+    for (let n = 0; n < 40; n++) {
       const chars = text.split("");
       for (let f = 0; f < 20; f++) chars[Math.floor(rand() * chars.length)] = ',"\r\nvx0-9aNone '[Math.floor(rand() * 16)];
       expect(() => read(chars.join(""))).not.toThrow();

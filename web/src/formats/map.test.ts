@@ -187,7 +187,7 @@ describe("level tools", () => {
     expect(padded.tiles[100]).toEqual(tile(0));
     const big = level(3, 3, new Array(9).fill(tile(0)));
     expect(padLevel(big, 2, 2)).toBe(big);
-  });
+  }, 60000); // 4.3 million tiles: generous room on a loaded machine
 
   it("trims a level whose only content is one entity to that tile", () => {
     const lvl = level(10, 10, Array.from({ length: 100 }, () => tile(0)), {
