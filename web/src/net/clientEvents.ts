@@ -122,6 +122,7 @@ export type ClientEvent =
   | { type: "BannerInfo"; player_id: number; banner_data: number[] }
   | { type: "ShopFinished"; success: boolean }
   | { type: "ReliableGapSkipped"; stream: number; dropped: number }
+  | { type: "BindVehicle"; vehicle_id: number; vehicle2_id: number; inhabitant_id: number; is_spectator_vehicle: boolean }
   | { type: "DownloadProgress"; current_file: string; files_done: number; files_total: number; files: string[] };
 
 /** A vehicle record of VehiclesUpdate, tagged by "vehicle_type". */

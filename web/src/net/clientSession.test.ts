@@ -335,3 +335,75 @@ describe("movement, items and the account", () => {
     ]);
   });
 });
+
+describe("the local player's spectator and play status", () => {
+  const bind = (vehicle_id: number, inhabitant_id: number, is_spectator_vehicle = false) => ({
+    type: "BindVehicle" as const,
+    vehicle_id,
+    vehicle2_id: vehicle_id,
+    inhabitant_id,
+    is_spectator_vehicle,
+  });
+
+  function arena() {
+    const t = setup();
+    const joins: number[] = [];
+    const env = (t.session as unknown as { env: SessionEnv }).env;
+    const session = new ClientSession({ ...env, sendPlayerJoin: (v) => void joins.push(v), chatChannels: () => ["ops"] });
+    const lines: ChatLine[] = t.lines;
+    session.handle({ type: "ArenaJoining", arena: "duel" });
+    session.handle({ type: "ArenaEntered" });
+    session.handle(enter(4, "Ace", 0, "Red"));
+    return { t, session, joins, lines };
+  }
+
+  it("an arena is entered as a spectator; a bind 100 ms later changes nothing", () => {
+    const { t, session, joins } = arena();
+    expect(session.spectatorMode).toBe(true);
+    t.advance(100);
+    session.handle(bind(4, 4));
+    expect(session.spectatorMode).toBe(true);
+    expect(joins).toEqual([]);
+  });
+
+  it("5 s after the entry, a bind with a 1 s old team notice puts the player in play", () => {
+    const { t, session, lines } = arena();
+    t.advance(4000);
+    session.handle(chat(5, "", "Team joined: Blue"));
+    t.advance(1000);
+    session.handle(bind(4, 4));
+    expect(session.spectatorMode).toBe(false);
+    expect(session.status.playConfirmed).toBe(true);
+    expect(lines.slice(-2)).toEqual([
+      { channel: "arena", text: "Entering game" },
+      { channel: "feedback", text: "Rejoining chat channels: ops" },
+    ]);
+  });
+
+  it("an unasked bind is answered by asking to spectate again, at most once a second", () => {
+    const { t, session, joins } = arena();
+    t.advance(5000);
+    session.handle(bind(4, 4));
+    session.handle(bind(4, 4));
+    expect(joins).toEqual([-1]);
+    t.advance(1000);
+    session.handle(bind(4, 4));
+    expect(joins).toEqual([-1, -1]);
+    expect(session.spectatorMode).toBe(true);
+  });
+
+  it("the player's own recent request to play is honoured; the server can send them back", () => {
+    const { t, session, lines } = arena();
+    t.advance(5000);
+    session.status.arenaSpectatorPending = false;
+    session.status.playRequested = true;
+    session.status.playRequestedAt = t.advance(0);
+    t.advance(500);
+    session.handle(bind(4, 4));
+    expect(session.spectatorMode).toBe(false);
+    session.handle(chat(5, "", "You have been sent to spectator mode"));
+    expect(session.spectatorMode).toBe(true);
+    expect(lines.at(-1)).toEqual({ channel: "arena", text: "You have been sent to spectator mode" });
+    expect(lines.at(-2)).toEqual({ channel: "feedback", text: "Press F9 to rejoin the game" });
+  });
+});

@@ -7,6 +7,7 @@
 // Every text from the server (names, chat, arena messages) is handed on as plain text; the
 // chat view renders it as text, never as markup.
 import type { ClientEvent, FlagRecord, NetEvent, ScoreChartEntry } from "./clientEvents";
+import { newPlayStatus, onArenaNotice, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
 
 export interface NetPlayer {
   alias: string;
@@ -112,6 +113,10 @@ export interface CanvasOps {
   setNetSwitchState(switchId: number, open: boolean): boolean | void;
   applyMultiItemHeal(multiItemId: number, count: number): void;
   setNetPlayerBanner(id: number, key: string): void;
+  healPlayer(): void;
+  enterNetVehicle(vehicleId: number): void;
+  exitNetVehicle(): void;
+  changeNetPlayerVehicle(id: number, vehicleType: number): void;
 }
 
 export interface SessionEnv {
@@ -131,6 +136,13 @@ export interface SessionEnv {
   setTimeout(callback: () => void, ms: number): void;
   sendRequestSpectator?(playerId: number): void;
   sendAllowSpectator?(allow: boolean): void;
+  sendPlayerJoin?(vehicleId: number): void;
+  /** The network controller's state ("in_zone" once in an arena). */
+  netState?(): string;
+  /** "spectator" for a zone where players only watch. */
+  zoneMode?(): string;
+  /** The chat channels the local player has joined. */
+  chatChannels?(): string[];
   acceptOptionalUpdates?(files: string[]): void;
   /** Asks the user; resolves to the answer. */
   confirm?(text: string): Promise<boolean>;
@@ -242,6 +254,9 @@ export class ClientSession {
   ownEntryProcessed = false;
   firstEntryExpected = true;
   spectatorMode = false;
+  /** The local player's play and spectator status (see spectatorStatus.ts). */
+  readonly status: PlayStatus = newPlayStatus();
+  ownBase: number | null = null;
   arenaEnteredAt = 0;
   arenaName = "";
   ownBounty = 0;
@@ -258,15 +273,15 @@ export class ClientSession {
   selectedChart: string | null = null;
   downloadOverlay: { currentFile: string; filesDone: number; filesTotal: number; files: string[] } | null = null;
 
-  constructor(private readonly env: SessionEnv) {}
+  constructor(readonly env: SessionEnv) {}
 
-  private canvasOp<K extends keyof CanvasOps>(name: K): CanvasOps[K] | undefined {
+  canvasOp<K extends keyof CanvasOps>(name: K): CanvasOps[K] | undefined {
     const canvas = this.env.canvas();
     const op = canvas?.[name];
     return typeof op === "function" ? (op.bind(canvas) as CanvasOps[K]) : undefined;
   }
 
-  private line(channel: ChatChannel, text: string, color?: string): void {
+  line(channel: ChatChannel, text: string, color?: string): void {
     this.env.chat(color ? { channel, text, color } : { channel, text });
   }
 
@@ -341,7 +356,14 @@ export class ClientSession {
         if (!this.spectatorMode) this.enterSpectatorMode();
         this.arenaEnteredAt = this.env.now();
         this.lastSpectateRequestAt = 0;
+        this.status.arenaSpectatorPending = true;
+        this.status.spectatorVehicle = null;
         return;
+      case "BindVehicle":
+        return onBindVehicle(this, e);
+      case "ReliableGapSkipped":
+        if (this.env.netState && this.env.netState() !== "in_zone") return;
+        return onReliableGapSkipped(this);
       case "GameReset":
         this.crowns.clear();
         this.crownVersion++;
@@ -428,13 +450,15 @@ export class ClientSession {
     }
   }
 
-  private enterSpectatorMode(): void {
+  enterSpectatorMode(): void {
     this.spectatorMode = true;
     this.canvasOp("enterSpectatorMode")?.();
   }
 
   private clearArena(): void {
     this.canvasOp("removeAllNetPlayers")?.();
+    Object.assign(this.status, newPlayStatus());
+    this.ownBase = null;
     this.roster.clear();
     this.bodies.clear();
     this.pendingStats.clear();
@@ -470,10 +494,7 @@ export class ClientSession {
         this.line("team", `${e.from}> ${text}`);
         break;
       case 5: {
-        if (/have been sent to spectator|sent to spectator mode/i.test(text) && !this.spectatorMode) {
-          this.enterSpectatorMode();
-          this.line("feedback", "Press F9 to rejoin the game");
-        }
+        onArenaNotice(this, text);
         const shown = arenaLine(text, true);
         this.line("arena", shown.text, shown.color);
         break;
@@ -491,7 +512,7 @@ export class ClientSession {
     }
   }
 
-  private findByAlias(alias: string): number | null {
+  findByAlias(alias: string): number | null {
     const lower = alias.toLowerCase();
     for (const [id, p] of this.roster) if (p.alias.toLowerCase() === lower) return id;
     return null;
@@ -696,6 +717,7 @@ export class ClientSession {
     }
     if (e.player_id === this.ownId) {
       this.ownTeam = { teamId: e.team_id, teamName: e.team_name };
+      if (this.spectatorMode && !spectator) this.status.lastUnspecNoticeAt = this.env.now();
       if (!this.spectatorMode && spectator) this.enterSpectatorMode();
       this.reclassifyAll();
       this.line("arena", "Team joined: " + e.team_name);
@@ -832,7 +854,7 @@ export class ClientSession {
 
   // ---- publishing ----
 
-  private schedulePublish(): void {
+  schedulePublish(): void {
     if (this.publishScheduled) return;
     this.publishScheduled = true;
     this.env.requestFrame(() => {
