@@ -111,6 +111,7 @@ describe("new items", () => {
     expect(text.split(",")).toHaveLength(length);
     const back = one(text);
     expect(back.itemType).toBe(kind);
+    expect(serializeItem(back)).toBe(text);
     if (kind !== ItemType.Nested) expect(back).toMatchObject({ version: 56, name: `New ${itemTypeLabel(kind)}`, id: 1 });
   });
 

@@ -137,6 +137,19 @@ describe("LVLParser.parse by version", () => {
     expect(LVLParser.parse(bytes, "C:\\maps\\Arena.LVL").objects).toEqual([{ fileName: "Arena.lvb.blo", id: "o0.zpk" }]);
   });
 
+  it.each([1, 2, 3, 4, 5, 6])("reads version %i with the physics, lights and references its version stores", (version) => {
+    const refs: [string, string][] = version === 6 ? [["o.blo", "a.zpk"], ["f.blo", "b.zpk"]] : [];
+    const lvl = LVLParser.parse(
+      buildLvl({ version, width: 2, height: 1, objectCount: 1, floorCount: 1, refs, body: [2, 1, 2, 0, 2, 0x21] }),
+      "m.lvl",
+    );
+    expect(lvl.version).toBe(version);
+    expect(lvl.tiles).toEqual([tile(1, 0, 0x21), tile(1, 0, 0x21)]);
+    expect(lvl.physicsHigh[3]).toBe(version >= 4 ? 30 : 1024);
+    expect(lvl.lightColorWhite).toBe(version >= 4 ? 0x11 : 0x01010101);
+    expect(lvl.objects[0]).toEqual(version === 6 ? { fileName: "o.blo", id: "a.zpk" } : { fileName: "m.lvb.blo", id: "o0.zpk" });
+  });
+
   it("gives a version-3 file the default physics tables and light colours", () => {
     const lvl = LVLParser.parse(buildLvl({ version: 3, width: 0, height: 0 }));
     expect(lvl.physicsHigh[0]).toBe(0);

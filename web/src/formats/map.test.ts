@@ -124,6 +124,12 @@ describe("MAPParser.parse", () => {
     expect(map.lightColorWhite).toBe(0xabcdef00);
   });
 
+  it.each(Array.from({ length: 15 }, (_, i) => i + 1))("reads version %i with the same layout", (version) => {
+    const map = MAPParser.parse(buildMap({ version, width: 1, height: 1, tileData: [1, 2, 1, 0, 1, 3, 1, 4] }));
+    expect(map.version).toBe(version);
+    expect(map.tiles).toEqual([tile(2, 4, 3)]);
+  });
+
   it("reads no further than the stated tile data length", () => {
     const bytes = buildMap({ width: 2, height: 1, tileData: [2, 4, 2, 0, 2, 0, 2, 9], tileLength: 4 });
     expect(MAPParser.parse(bytes).tiles).toEqual([tile(4), tile(4)]);

@@ -90,6 +90,15 @@ describe("writing", () => {
     expect(back).toMatchObject({ trackingWeightHigh: 100000, densityRadius: 800, logicTakeOwnership: "1&!1", maxTypeByPlayerRegardlessOfTeam: -1 });
   });
 
+  it.each([2, 3, 4, 5, 6])("reads kind %i at every version 1 to 53 and writes it back as the same record", (kind) => {
+    for (let version = 1; version <= 53; version++) {
+      const line = [String(kind), `v${version}`, "5", '"Unit"', ...new Array(400).fill("7")].join(",");
+      const v = one(line);
+      expect(v).toMatchObject({ type: kind, version, id: 5, name: "Unit" });
+      expect({ ...one(serializeVehicle(v)), version }).toEqual(v);
+    }
+  });
+
   it("writes a nested vehicle's version, id and name twice", () => {
     const v = { ...createVehicle(VehicleType.Nested, []), id: 4, name: "Sub", unknown5C8: "more.veh" };
     expect(serializeVehicle(v).split(",").slice(0, 4)).toEqual(["6", "v53", "4", '"Sub"']);
