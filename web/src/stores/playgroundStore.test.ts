@@ -86,3 +86,16 @@ describe("cameras and selection", () => {
     expect(store.getState().selectedPlayerIndex).toBe(0);
   });
 });
+
+describe("damage log", () => {
+  it("keeps the newest 500 entries and counts every change", () => {
+    const store = createPlaygroundStore();
+    store.getState().pushDamageLogBatch(Array.from({ length: 498 }, (_, i) => i));
+    store.getState().pushDamageLog(498);
+    store.getState().pushDamageLogBatch([499, 500, 501]);
+    expect(store.getState().damageLog).toHaveLength(500);
+    expect(store.getState().damageLog[0]).toBe(2);
+    expect(store.getState().damageLog.at(-1)).toBe(501);
+    expect(store.getState().damageLogVersion).toBe(3);
+  });
+});

@@ -150,6 +150,8 @@ export interface PlaygroundState {
   spectatorActiveCamSlot: number;
   spectatorFollowTarget: number | null;
   selectedPlayerIndex: number | null;
+  damageLog: unknown[];
+  damageLogVersion: number;
 }
 
 export interface PlaygroundActions {
@@ -160,7 +162,12 @@ export interface PlaygroundActions {
   addCamSlot(targetIndex: number | null, label: string, zoom?: number): void;
   setSpectatorFollowTarget(index: number | null): void;
   movePlayerSelection(step: number, count: number): void;
+  pushDamageLog(entry: unknown): void;
+  pushDamageLogBatch(entries: unknown[]): void;
+  clearDamageLog(): void;
 }
+
+const DAMAGE_LOG_MAX = 500;
 
 export const DEBUG_OVERLAY_DEFAULTS: Record<string, unknown> = {
   showVehicle: false,
@@ -213,6 +220,8 @@ export function createPlaygroundStore() {
     spectatorActiveCamSlot: 0,
     spectatorFollowTarget: null,
     selectedPlayerIndex: null,
+    damageLog: [],
+    damageLogVersion: 0,
 
     togglePanel: (id) => {
       const current = get().playgroundPanels;
@@ -253,5 +262,9 @@ export function createPlaygroundStore() {
       const next = current === null ? (step > 0 ? 0 : count - 1) : Math.min(count - 1, Math.max(0, current + step));
       set({ selectedPlayerIndex: next });
     },
+    pushDamageLog: (entry) => get().pushDamageLogBatch([entry]),
+    pushDamageLogBatch: (entries) =>
+      set({ damageLog: [...get().damageLog, ...entries].slice(-DAMAGE_LOG_MAX), damageLogVersion: get().damageLogVersion + 1 }),
+    clearDamageLog: () => set({ damageLog: [], damageLogVersion: get().damageLogVersion + 1 }),
   }));
 }
