@@ -489,6 +489,6 @@ export class LIOParser {
 
   static getNextId(entries: LioEntry[]): number {
     if (entries.length === 0) return 1;
-    return Math.max(...entries.map((e) => e.general.id)) + 1;
+    return entries.reduce((max, e) => Math.max(max, e.general.id), -Infinity) + 1;
   }
 }

@@ -343,13 +343,16 @@ export class ZPKParser {
 
   /** The row table followed by every row's tokens. */
   static encodeRLEFrameClone(pixels: Uint8Array, width: number, height: number): Uint8Array {
-    const table: number[] = [];
-    const body: number[] = [];
+    // Worst case per row: one token per literal pair plus a token per 15 zeros.
+    const table = new Uint8Array(height * 3);
+    const body = new Uint8Array(height * (width + Math.ceil(width / 15) + 2));
+    let t = 0;
+    let b = 0;
     for (let r = 0; r < height; r++) {
       const base = r * width;
       let last = width - 1;
       while (last >= 0 && pixels[base + last] === 0) last--;
-      const rowStart = body.length;
+      const rowStart = b;
       let i = 0;
       while (i <= last) {
         let zeros = 0;
@@ -359,17 +362,22 @@ export class ZPKParser {
         }
         let count = 0;
         while (count < 15 && i + count <= last && pixels[base + i + count] !== 0) count++;
-        body.push((zeros << 4) | count);
-        for (let j = 0; j < count; j++) body.push(pixels[base + i + j]);
+        body[b++] = (zeros << 4) | count;
+        for (let j = 0; j < count; j++) body[b++] = pixels[base + i + j];
         i += count;
       }
-      const length = body.length - rowStart;
-      if (length >= LONG_ROW_MARK) table.push(LONG_ROW_MARK, length & 0xff, (length >> 8) & 0xff);
-      else table.push(length);
+      const length = b - rowStart;
+      if (length >= LONG_ROW_MARK) {
+        table[t++] = LONG_ROW_MARK;
+        table[t++] = length & 0xff;
+        table[t++] = (length >> 8) & 0xff;
+      } else {
+        table[t++] = length;
+      }
     }
-    const out = new Uint8Array(table.length + body.length);
-    out.set(table, 0);
-    out.set(body, table.length);
+    const out = new Uint8Array(t + b);
+    out.set(table.subarray(0, t), 0);
+    out.set(body.subarray(0, b), t);
     return out;
   }
 
