@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NetEvent } from "./clientEvents";
-import { arenaLine, ClientSession, stripBongs, type CanvasOps, type ChatLine, type RosterSummary, type SessionEnv } from "./clientSession";
+import { ClientSession } from "./clientSession";
+import { arenaLine, stripBongs, type CanvasOps, type ChatLine, type RosterSummary, type SessionEnv } from "./sessionModel";
 
 function setup(opts: { canvas?: boolean; teams?: { id: number; name: string }[] } = {}) {
   let now = 10_000;
