@@ -99,3 +99,54 @@ describe("damage log", () => {
     expect(store.getState().damageLogVersion).toBe(3);
   });
 });
+
+describe("item editor layout, weapon test and HUD", () => {
+  it("keeps the stored order of known sections, drops unknown ones and appends new defaults", async () => {
+    const { DEFAULT_SECTIONS, LAYOUT_KEY } = await import("./playgroundStore");
+    localStorage.setItem(
+      LAYOUT_KEY,
+      JSON.stringify({ version: 1, sections: [{ id: "firing", colSpan: 12 }, { id: "retired", colSpan: 3 }, { id: "general", colSpan: 2 }] }),
+    );
+    const sections = createPlaygroundStore().getState().sections;
+    expect(sections.slice(0, 3)).toEqual([
+      { id: "firing", colSpan: 12 },
+      { id: "general", colSpan: 2 },
+      { id: "economics", colSpan: 4 },
+    ]);
+    expect(sections).toHaveLength(DEFAULT_SECTIONS.length);
+    localStorage.setItem(LAYOUT_KEY, JSON.stringify({ version: 2, sections: [{ id: "firing", colSpan: 12 }] }));
+    expect(createPlaygroundStore().getState().sections[0]).toEqual({ id: "general", colSpan: 4 });
+  });
+
+  it("reads sizes only as positive integers, floors only as four, and removes what is set to none", async () => {
+    const { SIZE_KEYS, FLOORS_KEY } = await import("./playgroundStore");
+    localStorage.setItem(SIZE_KEYS.descHeight, "120");
+    localStorage.setItem(SIZE_KEYS.gfxLabelWidth, "-5");
+    localStorage.setItem(FLOORS_KEY, JSON.stringify([{ bloName: "a", blobId: "b" }]));
+    const store = createPlaygroundStore();
+    expect(store.getState()).toMatchObject({ descHeight: 120, gfxLabelWidth: null });
+    expect(store.getState().weaponTestFloors).toEqual(Array(4).fill({ bloName: "", blobId: "" }));
+    store.getState().setEditorSize("descHeight", null);
+    expect(localStorage.getItem(SIZE_KEYS.descHeight)).toBeNull();
+  });
+
+  it("merges the stored HUD over its defaults, panels apart, and cycles the player list", async () => {
+    const { HUD_KEY, nextPlayerListStage } = await import("./playgroundStore");
+    localStorage.setItem(HUD_KEY, JSON.stringify({ visible: false, panels: { radarZoom: 2 } }));
+    const store = createPlaygroundStore();
+    expect(store.getState().morvaskHud).toMatchObject({ visible: false, panels: { radarZoom: 2, inventoryWidth: 240 } });
+    store.getState().setRadarExpandedOpacity(3);
+    expect(JSON.parse(localStorage.getItem(HUD_KEY)!).panels.radarExpandedOpacity).toBe(1);
+    store.getState().togglePlayerList(false, false, false);
+    expect(store.getState().morvaskHud.panels).toMatchObject({ playerListHideStage: 1, playerListVisible: true });
+    store.getState().togglePlayerList(false, false, false);
+    expect(store.getState().morvaskHud.panels).toMatchObject({ playerListHideStage: 0 });
+    expect([
+      nextPlayerListStage(0, true, false, false),
+      nextPlayerListStage(2, true, false, false),
+      nextPlayerListStage(0, false, true, true),
+      nextPlayerListStage(1, false, true, false),
+      nextPlayerListStage(2, false, false, false),
+    ]).toEqual([2, 0, 2, 2, 0]);
+  });
+});

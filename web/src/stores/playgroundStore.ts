@@ -2,11 +2,151 @@
 // dummies' configuration, the debug overlays, the spectator cameras and the selection.
 // Each persisted part has its own local-storage key and is repaired when read.
 import { createStore } from "zustand/vanilla";
-import { isRecord, readStored, writeStored } from "./persisted";
+import { isRecord, readStored, removeStored, writeStored } from "./persisted";
 
 export const PANELS_KEY = "itm_playground_panels";
 export const DUMMY_KEY = "itm_weapon_test_dummy";
 export const DEBUG_KEY = "itm_playground_debug";
+export const LAYOUT_KEY = "itm_editor_layout";
+export const FLOORS_KEY = "itm_weapon_test_floors";
+export const TEST_VEHICLE_KEY = "itm_weapon_test_vehicle";
+export const HUD_KEY = "itm_morvask_hud";
+export const SIZE_KEYS = {
+  descHeight: "itm_editor_desc_height",
+  gfxLabelWidth: "itm_gfx_label_w",
+  gfxPreviewWidth: "itm_gfx_preview_w",
+  gfxPreviewHeight: "itm_gfx_preview_h",
+} as const;
+const LAYOUT_VERSION = 1;
+
+export interface EditorSection {
+  id: string;
+  colSpan: number;
+  height?: number;
+  labelWidth?: number;
+}
+
+/** The item editor's sections in their default order and width. */
+export const DEFAULT_SECTIONS: EditorSection[] = (
+  [
+    ["general", 4], ["economics", 4], ["advanced", 4], ["item-graphics", 6], ["item-sounds", 6], ["ammo-req", 6],
+    ["firing", 6], ["reload", 3], ["routing", 3], ["recoil-cost", 3], ["prefire", 3], ["energy-cost", 6],
+    ["carry-soccer", 6], ["proj-physics", 6], ["proj-timing", 6], ["proj-trail", 6], ["proj-damage", 4],
+    ["proj-anti", 4], ["proj-density", 4], ["weapon-test", 12], ["multi-rewards", 6], ["multi-slots", 6],
+    ["veh-maker", 4], ["multiuse-children", 6], ["repair-settings", 6], ["control-settings", 4],
+    ["util-settings", 6], ["util-stealth", 6], ["util-armor", 4], ["util-vehicle", 4], ["util-los", 4],
+    ["item-maker", 4], ["upgrades", 6], ["skills", 6], ["warp-settings", 6], ["nested", 4],
+  ] as const
+).map(([id, colSpan]) => ({ id, colSpan }));
+
+/** The stored layout of this version: known sections in their stored order, then new ones. */
+export function readSections(stored: unknown): EditorSection[] {
+  const defaults = DEFAULT_SECTIONS.map((sec) => ({ ...sec }));
+  if (!isRecord(stored) || stored.version !== LAYOUT_VERSION || !Array.isArray(stored.sections)) return defaults;
+  const known = new Map(defaults.map((sec) => [sec.id, sec]));
+  const out: EditorSection[] = [];
+  for (const sec of stored.sections) {
+    if (!isRecord(sec) || typeof sec.id !== "string" || !known.has(sec.id) || out.some((o) => o.id === sec.id)) continue;
+    out.push({ ...known.get(sec.id)!, ...(typeof sec.colSpan === "number" ? { colSpan: sec.colSpan } : {}), ...pickSizes(sec) });
+  }
+  for (const sec of defaults) if (!out.some((o) => o.id === sec.id)) out.push(sec);
+  return out;
+}
+
+function pickSizes(sec: Record<string, unknown>): Partial<EditorSection> {
+  const out: Partial<EditorSection> = {};
+  if (typeof sec.height === "number") out.height = sec.height;
+  if (typeof sec.labelWidth === "number") out.labelWidth = sec.labelWidth;
+  return out;
+}
+
+function readPositiveInt(key: string): number | null {
+  const value = readStored(key);
+  return typeof value === "number" && Number.isInteger(value) && value > 0 ? value : null;
+}
+
+export interface TestFloor {
+  bloName: string;
+  blobId: string;
+}
+
+function readFloors(stored: unknown): TestFloor[] {
+  if (Array.isArray(stored) && stored.length === 4 && stored.every((f) => isRecord(f) && typeof f.bloName === "string" && typeof f.blobId === "string"))
+    return stored as TestFloor[];
+  return Array.from({ length: 4 }, () => ({ bloName: "", blobId: "" }));
+}
+
+export interface HudPanels {
+  playerListVisible: boolean;
+  chatOverlayVisible: boolean;
+  chatExpanded: boolean;
+  radarVisible: boolean;
+  radarExpanded: boolean;
+  ammoClipPosition: { x: number; y: number } | null;
+  ammoClipScale: number;
+  ammoClipVisible: boolean;
+  playerListHeight: number;
+  inventoryWidth: number;
+  inventoryHeight: number;
+  radarWidth: number;
+  radarHeight: number;
+  radarZoom: number;
+  radarExpandedZoom: number;
+  radarExpandedOpacity: number;
+  playerListHideStage?: 0 | 1 | 2;
+  [more: string]: unknown;
+}
+
+export interface MorvaskHud {
+  visible: boolean;
+  panels: HudPanels;
+  [more: string]: unknown;
+}
+
+export function defaultHud(): MorvaskHud {
+  return {
+    visible: true,
+    panels: {
+      playerListVisible: true,
+      chatOverlayVisible: true,
+      chatExpanded: false,
+      radarVisible: true,
+      radarExpanded: false,
+      ammoClipPosition: null,
+      ammoClipScale: 1,
+      ammoClipVisible: true,
+      playerListHeight: 180,
+      inventoryWidth: 240,
+      inventoryHeight: 280,
+      radarWidth: 240,
+      radarHeight: 240,
+      radarZoom: 3.8,
+      radarExpandedZoom: 1,
+      radarExpandedOpacity: 1,
+    },
+  };
+}
+
+function readHud(stored: unknown): MorvaskHud {
+  const base = defaultHud();
+  if (!isRecord(stored)) return base;
+  return { ...base, ...stored, panels: { ...base.panels, ...(isRecord(stored.panels) ? stored.panels : {}) } } as MorvaskHud;
+}
+
+/** The next hide stage of the player list (0 shown, 1 half, 2 hidden). */
+export function nextPlayerListStage(
+  stage: 0 | 1 | 2,
+  legacyUi: boolean,
+  inventoryDetached: boolean,
+  playerListDetached: boolean,
+): 0 | 1 | 2 {
+  if (legacyUi) return stage === 0 ? 2 : 0;
+  const eitherDocked = !inventoryDetached || !playerListDetached;
+  const eitherFloats = inventoryDetached || playerListDetached;
+  if (stage === 0) return eitherDocked ? 1 : 2;
+  if (stage === 1) return eitherFloats ? 2 : 0;
+  return 0;
+}
 
 export interface Waypoint {
   id: number;
@@ -142,6 +282,14 @@ export interface CamSlot {
 }
 
 export interface PlaygroundState {
+  sections: EditorSection[];
+  descHeight: number | null;
+  gfxLabelWidth: number | null;
+  gfxPreviewWidth: number | null;
+  gfxPreviewHeight: number | null;
+  weaponTestFloors: TestFloor[];
+  weaponTestVehicle: unknown | null;
+  morvaskHud: MorvaskHud;
   playgroundPanels: PlaygroundPanels;
   playgroundOpen: boolean;
   dummyConfig: DummyConfig;
@@ -155,6 +303,15 @@ export interface PlaygroundState {
 }
 
 export interface PlaygroundActions {
+  reorderSections(ids: string[]): void;
+  setColSpan(id: string, colSpan: number): void;
+  setEditorSize(field: keyof typeof SIZE_KEYS, value: number | null): void;
+  resetToDefault(): void;
+  setWeaponTestFloors(floors: TestFloor[]): void;
+  setWeaponTestVehicle(vehicle: unknown | null): void;
+  setInventorySize(size: Partial<Pick<HudPanels, "inventoryWidth" | "inventoryHeight" | "playerListHeight" | "radarWidth" | "radarHeight">>): void;
+  setRadarExpandedOpacity(value: number): void;
+  togglePlayerList(legacyUi: boolean, inventoryDetached: boolean, playerListDetached: boolean): void;
   togglePanel(id: string): void;
   setPlaygroundOpen(open: boolean): void;
   setDummyConfig(partial: Partial<DummyConfig>): void;
@@ -211,60 +368,112 @@ function readDebugOverlays(stored: unknown): Record<string, unknown> {
 const MAX_CAM_SLOTS = 6;
 
 export function createPlaygroundStore() {
-  return createStore<PlaygroundState & PlaygroundActions>()((set, get) => ({
-    playgroundPanels: readPanels(readStored(PANELS_KEY)),
-    playgroundOpen: false,
-    dummyConfig: repairDummyConfig(readStored(DUMMY_KEY)),
-    debugOverlays: readDebugOverlays(readStored(DEBUG_KEY)),
-    spectatorCamSlots: [],
-    spectatorActiveCamSlot: 0,
-    spectatorFollowTarget: null,
-    selectedPlayerIndex: null,
-    damageLog: [],
-    damageLogVersion: 0,
+  return createStore<PlaygroundState & PlaygroundActions>()((set, get) => {
+    const saveSections = (sections: EditorSection[]) => {
+      set({ sections });
+      writeStored(LAYOUT_KEY, { version: LAYOUT_VERSION, sections });
+    };
+    const saveHud = (hud: MorvaskHud) => {
+      set({ morvaskHud: hud });
+      writeStored(HUD_KEY, hud);
+    };
+    const setPanels = (partial: Partial<HudPanels>) => {
+      const hud = get().morvaskHud;
+      saveHud({ ...hud, panels: { ...hud.panels, ...partial } });
+    };
+    return {
+      sections: readSections(readStored(LAYOUT_KEY)),
+      descHeight: readPositiveInt(SIZE_KEYS.descHeight),
+      gfxLabelWidth: readPositiveInt(SIZE_KEYS.gfxLabelWidth),
+      gfxPreviewWidth: readPositiveInt(SIZE_KEYS.gfxPreviewWidth),
+      gfxPreviewHeight: readPositiveInt(SIZE_KEYS.gfxPreviewHeight),
+      weaponTestFloors: readFloors(readStored(FLOORS_KEY)),
+      weaponTestVehicle: readStored(TEST_VEHICLE_KEY) ?? null,
+      morvaskHud: readHud(readStored(HUD_KEY)),
+      reorderSections: (ids) => {
+        const byId = new Map(get().sections.map((sec) => [sec.id, sec]));
+        const ordered = ids.filter((id) => byId.has(id)).map((id) => byId.get(id)!);
+        saveSections([...ordered, ...get().sections.filter((sec) => !ids.includes(sec.id))]);
+      },
+      setColSpan: (id, colSpan) => saveSections(get().sections.map((sec) => (sec.id === id ? { ...sec, colSpan } : sec))),
+      setEditorSize: (field, value) => {
+        const valid = value !== null && Number.isInteger(value) && value > 0 ? value : null;
+        set({ [field]: valid } as Partial<PlaygroundState>);
+        if (valid === null) removeStored(SIZE_KEYS[field]);
+        else writeStored(SIZE_KEYS[field], valid);
+      },
+      resetToDefault: () => saveSections(DEFAULT_SECTIONS.map((sec) => ({ ...sec }))),
+      setWeaponTestFloors: (floors) => {
+        set({ weaponTestFloors: floors });
+        writeStored(FLOORS_KEY, floors);
+      },
+      setWeaponTestVehicle: (vehicle) => {
+        set({ weaponTestVehicle: vehicle });
+        if (vehicle === null) removeStored(TEST_VEHICLE_KEY);
+        else writeStored(TEST_VEHICLE_KEY, vehicle);
+      },
+      setInventorySize: (size) => setPanels(Object.fromEntries(Object.entries(size).filter(([, v]) => v !== undefined))),
+      setRadarExpandedOpacity: (value) => setPanels({ radarExpandedOpacity: Math.min(1, Math.max(0, value)) }),
+      togglePlayerList: (legacyUi, inventoryDetached, playerListDetached) => {
+        const panels = get().morvaskHud.panels;
+        const current = panels.playerListHideStage ?? (panels.playerListVisible ? 0 : 2);
+        const stage = nextPlayerListStage(current, legacyUi, inventoryDetached, playerListDetached);
+        setPanels({ playerListHideStage: stage, playerListVisible: stage !== 2 });
+      },
+      playgroundPanels: readPanels(readStored(PANELS_KEY)),
+      playgroundOpen: false,
+      dummyConfig: repairDummyConfig(readStored(DUMMY_KEY)),
+      debugOverlays: readDebugOverlays(readStored(DEBUG_KEY)),
+      spectatorCamSlots: [],
+      spectatorActiveCamSlot: 0,
+      spectatorFollowTarget: null,
+      selectedPlayerIndex: null,
+      damageLog: [],
+      damageLogVersion: 0,
 
-    togglePanel: (id) => {
-      const current = get().playgroundPanels;
-      const next = { ...current, activePanel: current.activePanel === id ? null : id };
-      set({ playgroundPanels: next });
-      writeStored(PANELS_KEY, next);
-    },
-    setPlaygroundOpen: (open) => {
-      set({ playgroundOpen: open });
-      if (open && !get().playgroundPanels.activePanel) {
-        const next = { ...get().playgroundPanels, activePanel: "physics" };
+      togglePanel: (id) => {
+        const current = get().playgroundPanels;
+        const next = { ...current, activePanel: current.activePanel === id ? null : id };
         set({ playgroundPanels: next });
         writeStored(PANELS_KEY, next);
-      }
-    },
-    setDummyConfig: (partial) => {
-      const next = { ...get().dummyConfig, ...partial };
-      set({ dummyConfig: next });
-      const { patrolWaypoints: _p, flagWaypoints: _f, ...stored } = next;
-      writeStored(DUMMY_KEY, stored);
-    },
-    setDebugOverlays: (partial) => {
-      const next = { ...get().debugOverlays, ...partial };
-      set({ debugOverlays: next });
-      writeStored(DEBUG_KEY, next);
-    },
-    addCamSlot: (targetIndex, label, zoom = 1) => {
-      let slots = get().spectatorCamSlots;
-      if (slots.length >= MAX_CAM_SLOTS) return;
-      if (slots.length === 0) slots = [{ id: 0, targetIndex: get().spectatorFollowTarget, zoom: 1, label: "Main" }];
-      const id = Math.max(...slots.map((s) => s.id)) + 1;
-      set({ spectatorCamSlots: [...slots, { id, targetIndex, zoom, label }].slice(0, MAX_CAM_SLOTS), spectatorActiveCamSlot: 0 });
-    },
-    setSpectatorFollowTarget: (index) => set({ spectatorFollowTarget: index }),
-    movePlayerSelection: (step, count) => {
-      if (count === 0) return;
-      const current = get().selectedPlayerIndex;
-      const next = current === null ? (step > 0 ? 0 : count - 1) : Math.min(count - 1, Math.max(0, current + step));
-      set({ selectedPlayerIndex: next });
-    },
-    pushDamageLog: (entry) => get().pushDamageLogBatch([entry]),
-    pushDamageLogBatch: (entries) =>
-      set({ damageLog: [...get().damageLog, ...entries].slice(-DAMAGE_LOG_MAX), damageLogVersion: get().damageLogVersion + 1 }),
-    clearDamageLog: () => set({ damageLog: [], damageLogVersion: get().damageLogVersion + 1 }),
-  }));
+      },
+      setPlaygroundOpen: (open) => {
+        set({ playgroundOpen: open });
+        if (open && !get().playgroundPanels.activePanel) {
+          const next = { ...get().playgroundPanels, activePanel: "physics" };
+          set({ playgroundPanels: next });
+          writeStored(PANELS_KEY, next);
+        }
+      },
+      setDummyConfig: (partial) => {
+        const next = { ...get().dummyConfig, ...partial };
+        set({ dummyConfig: next });
+        const { patrolWaypoints: _p, flagWaypoints: _f, ...stored } = next;
+        writeStored(DUMMY_KEY, stored);
+      },
+      setDebugOverlays: (partial) => {
+        const next = { ...get().debugOverlays, ...partial };
+        set({ debugOverlays: next });
+        writeStored(DEBUG_KEY, next);
+      },
+      addCamSlot: (targetIndex, label, zoom = 1) => {
+        let slots = get().spectatorCamSlots;
+        if (slots.length >= MAX_CAM_SLOTS) return;
+        if (slots.length === 0) slots = [{ id: 0, targetIndex: get().spectatorFollowTarget, zoom: 1, label: "Main" }];
+        const id = Math.max(...slots.map((s) => s.id)) + 1;
+        set({ spectatorCamSlots: [...slots, { id, targetIndex, zoom, label }].slice(0, MAX_CAM_SLOTS), spectatorActiveCamSlot: 0 });
+      },
+      setSpectatorFollowTarget: (index) => set({ spectatorFollowTarget: index }),
+      movePlayerSelection: (step, count) => {
+        if (count === 0) return;
+        const current = get().selectedPlayerIndex;
+        const next = current === null ? (step > 0 ? 0 : count - 1) : Math.min(count - 1, Math.max(0, current + step));
+        set({ selectedPlayerIndex: next });
+      },
+      pushDamageLog: (entry) => get().pushDamageLogBatch([entry]),
+      pushDamageLogBatch: (entries) =>
+        set({ damageLog: [...get().damageLog, ...entries].slice(-DAMAGE_LOG_MAX), damageLogVersion: get().damageLogVersion + 1 }),
+      clearDamageLog: () => set({ damageLog: [], damageLogVersion: get().damageLogVersion + 1 }),
+    };
+  });
 }
