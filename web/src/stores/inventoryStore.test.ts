@@ -110,3 +110,39 @@ describe("inventory store rules", () => {
     expect(s.getState().activeUtilities).toEqual([21]);
   });
 });
+
+describe("zone snapshots, blocks and marks", () => {
+  it("restores a zone's inventory, or starts a zone without one from the innate items", async () => {
+    const { ZONE_SNAPSHOT_PREFIX } = await import("./inventoryStore");
+    const s = createInventoryStore(() => 42);
+    s.getState().setItems([item(1), item(5)]);
+    s.getState().setInnateItems([5]);
+    s.getState().addToInventory(1, 3);
+    s.getState().addCash(-100);
+    s.getState().saveZoneSnapshot("Arena One");
+    expect(localStorage.getItem(ZONE_SNAPSHOT_PREFIX + "arena one")).not.toBeNull();
+
+    s.getState().loadZoneSnapshot("elsewhere");
+    expect(s.getState()).toMatchObject({ cash: 500000, inventory: [{ itemId: 5, quantity: 1, grantedAt: 42 }], activeUtilities: [] });
+    s.getState().loadZoneSnapshot("ARENA ONE");
+    expect(s.getState().cash).toBe(499900);
+    expect(s.getState().inventory.map((e) => [e.itemId, e.quantity])).toEqual([
+      [5, 1],
+      [1, 3],
+    ]);
+    localStorage.setItem(ZONE_SNAPSHOT_PREFIX + "broken", "{");
+    s.getState().loadZoneSnapshot("broken");
+    expect(s.getState().cash).toBe(500000);
+  });
+
+  it("replaces an earlier block of the alias and marks with named colours", () => {
+    const s = createInventoryStore(() => 1000);
+    s.getState().addBlock("Troll", "spam", 10);
+    s.getState().addBlock("troll", "again", 0);
+    expect(s.getState().blockedPlayers).toEqual([{ alias: "troll", reason: "again", expiry: 0 }]);
+    s.getState().setMarkStyle("Bolt", { color: "red", shape: "star" });
+    expect(s.getState().markStyles.Bolt).toEqual({ shape: "star", color: "#ff1616" });
+    expect(s.getState().toggleMark("Bolt")).toBe(false);
+    expect(s.getState().markStyles).toEqual({});
+  });
+});

@@ -40,6 +40,9 @@ export interface InventoryState {
   nameWidth: number;
   soundDelay: number;
   viewPercent: number;
+  squadInvitesSent: { alias: string; squad: string }[];
+  squadInvitesReceived: { squad: string; from: string }[];
+  blockedPlayers: { alias: string; reason: string; expiry: number }[];
   /** Expire clocks per item id (ms), started on the first tick. */
   expireClocks: Record<number, number>;
 }
@@ -61,7 +64,41 @@ export interface InventoryActions {
   addChatChannel(name: string): boolean;
   removeChatChannel(name: string): boolean;
   toggleMark(alias: string): boolean;
+  setMarkStyle(alias: string, style: Partial<MarkStyle>): void;
+  addBlock(alias: string, reason: string, minutes: number): void;
+  removeBlock(alias: string): void;
+  createSquad(name: string, password: string): void;
+  leaveSquad(): void;
+  inviteToSquad(alias: string): void;
+  acceptInvite(squad: string): void;
+  clearInventory(): void;
+  saveZoneSnapshot(zone: string): void;
+  loadZoneSnapshot(zone: string): void;
 }
+
+export const ZONE_SNAPSHOT_PREFIX = "inventory-zone:";
+
+/** Mark colours by name or code 1-9. */
+export const MARK_COLORS: Record<string, string> = {
+  "1": "#ffffff",
+  white: "#ffffff",
+  "2": "#ff1616",
+  red: "#ff1616",
+  "3": "#ff8000",
+  orange: "#ff8000",
+  "4": "#ffe500",
+  yellow: "#ffe500",
+  "5": "#00e02a",
+  green: "#00e02a",
+  "6": "#00e5ff",
+  cyan: "#00e5ff",
+  "7": "#2b6cff",
+  blue: "#2b6cff",
+  "8": "#b400ff",
+  purple: "#b400ff",
+  "9": "#ff2fa0",
+  pink: "#ff2fa0",
+};
 
 export type InventoryStore = InventoryState & InventoryActions;
 
@@ -90,6 +127,9 @@ function defaults(): InventoryState {
     squadOwner: "",
     squadMembers: [],
     squadPassword: "",
+    squadInvitesSent: [],
+    squadInvitesReceived: [],
+    blockedPlayers: [],
     ignoreList: [],
     accountIgnoreList: [],
     markedPlayers: [],
@@ -269,6 +309,59 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
         if (!get().chatChannels.includes(lower)) return false;
         set({ chatChannels: get().chatChannels.filter((c) => c !== lower) });
         return true;
+      },
+      setMarkStyle: (alias, style) => {
+        const color = style.color !== undefined ? (MARK_COLORS[style.color.toLowerCase()] ?? style.color) : undefined;
+        const current = get().markStyles[alias] ?? { shape: "dot", color: "#ffffff" };
+        const markStyles = { ...get().markStyles, [alias]: { ...current, ...style, ...(color ? { color } : {}) } };
+        const markedPlayers = get().markedPlayers.includes(alias) ? get().markedPlayers : [...get().markedPlayers, alias];
+        set({ markStyles, markedPlayers });
+      },
+      addBlock: (alias, reason, minutes) => {
+        const others = get().blockedPlayers.filter((b) => b.alias.toLowerCase() !== alias.toLowerCase());
+        set({ blockedPlayers: [...others, { alias, reason, expiry: minutes > 0 ? now() + minutes * 60000 : 0 }] });
+      },
+      removeBlock: (alias) => set({ blockedPlayers: get().blockedPlayers.filter((b) => b.alias.toLowerCase() !== alias.toLowerCase()) }),
+      createSquad: (name, password) => set({ squadName: name, squadOwner: "self", squadMembers: [], squadPassword: password }),
+      leaveSquad: () => set({ squadName: "", squadOwner: "", squadMembers: [], squadPassword: "", squadInvitesSent: [] }),
+      inviteToSquad: (alias) => {
+        if (!get().squadName || get().squadInvitesSent.some((i) => i.alias === alias)) return;
+        set({ squadInvitesSent: [...get().squadInvitesSent, { alias, squad: get().squadName }] });
+      },
+      acceptInvite: (squad) => {
+        const invite = get().squadInvitesReceived.find((i) => i.squad === squad);
+        if (!invite) return;
+        set({
+          squadName: squad,
+          squadOwner: invite.from,
+          squadInvitesReceived: get().squadInvitesReceived.filter((i) => i.squad !== squad),
+        });
+      },
+      clearInventory: () => {
+        set({ inventory: [], activeUtilities: [], expireClocks: {} });
+        for (const id of get().innateItemIds) setQuantity(id, 1);
+      },
+      saveZoneSnapshot: (zone) => {
+        const { inventory, cash, activeUtilities } = get();
+        writeStored(ZONE_SNAPSHOT_PREFIX + zone.toLowerCase(), { inventory, cash, activeUtilities });
+      },
+      loadZoneSnapshot: (zone) => {
+        const stored = readStored(ZONE_SNAPSHOT_PREFIX + zone.toLowerCase());
+        const innate = get().innateItemIds;
+        if (!isRecord(stored) || !Array.isArray(stored.inventory)) {
+          set({ inventory: innate.map((itemId) => ({ itemId, quantity: 1, grantedAt: now() })), cash: STARTING_CASH, activeUtilities: [], expireClocks: {} });
+          return;
+        }
+        const inventory = (stored.inventory as unknown[])
+          .filter((e): e is InventoryEntry => isRecord(e) && typeof e.itemId === "number" && typeof e.quantity === "number" && e.quantity > 0)
+          .map((e) => ({ itemId: e.itemId, quantity: e.quantity, grantedAt: typeof e.grantedAt === "number" ? e.grantedAt : now() }));
+        for (const id of innate) if (!inventory.some((e) => e.itemId === id)) inventory.push({ itemId: id, quantity: 1, grantedAt: now() });
+        set({
+          inventory,
+          cash: typeof stored.cash === "number" ? Math.max(0, stored.cash) : STARTING_CASH,
+          activeUtilities: Array.isArray(stored.activeUtilities) ? stored.activeUtilities.filter((x): x is number => typeof x === "number") : [],
+          expireClocks: {},
+        });
       },
       toggleMark: (alias) => {
         const marked = get().markedPlayers;
