@@ -122,6 +122,9 @@ export type ClientEvent =
   | { type: "BannerInfo"; player_id: number; banner_data: number[] }
   | { type: "ShopFinished"; success: boolean }
   | { type: "ReliableGapSkipped"; stream: number; dropped: number }
+  | { type: "VehicleDestroy"; vehicle_id: number }
+  | { type: "ItemUsed"; user_player: number; target_vehicle: number; item_id: number; pos_x: number; pos_y: number; yaw: number }
+  | { type: "BannerData"; player_id: number; banner_data: number[] }
   | { type: "BindVehicle"; vehicle_id: number; vehicle2_id: number; inhabitant_id: number; is_spectator_vehicle: boolean }
   | { type: "DownloadProgress"; current_file: string; files_done: number; files_total: number; files: string[] };
 

@@ -408,3 +408,124 @@ describe("the local player's spectator and play status", () => {
     expect(lines.at(-2)).toEqual({ channel: "feedback", text: "Press F9 to rejoin the game" });
   });
 });
+
+describe("vehicles, items, flags and crowns", () => {
+  function world(extra: Partial<SessionEnv> = {}, canvas: Partial<CanvasOps> = {}) {
+    const t = setup();
+    const calls: string[] = [];
+    const env = (t.session as unknown as { env: SessionEnv }).env;
+    const session = new ClientSession({
+      ...env,
+      canvas: () => ({
+        spawnNetPlayer: (id) => (calls.push(`spawn ${id}`), id),
+        removeNetPlayer: (id) => void calls.push(`remove ${id}`),
+        applyNetRepairItem: (item) => void calls.push(`repair self ${item}`),
+        applyNetRepairToTarget: (target, item) => void calls.push(`repair ${target} ${item}`),
+        spawnNetExplosion: (x, y) => void calls.push(`explosion ${x},${y}`),
+        destroyNetVehicle: (id) => void calls.push(`destroy ${id}`),
+        ...canvas,
+      }),
+      ...extra,
+    });
+    return { t, session, calls };
+  }
+
+  it("a spectator vehicle seen before a player's entry makes them enter as a spectator", () => {
+    const { session, calls } = world();
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle({ type: "VehiclesUpdate", vehicles: [{ vehicle_type: "Spectator", vehicle_id: 900, type_id: 1, owner_id: 8, pos_x: 0, pos_y: 0 }] });
+    session.handle(enter(8, "Ghost", 1, "Blue"));
+    expect(session.roster.get(8)).toMatchObject({ isSpectating: true, specByVehicle: true });
+    expect(calls).not.toContain("spawn 8");
+    expect(session.preAnnounced.size).toBe(0);
+  });
+
+  it("a destroyed bot leaves the roster; a repair on the local player applies unless it is its own echo", () => {
+    const { session, calls } = world();
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle(enter(7, "Medic", 0, "Red"));
+    session.roster.set(30, { ...session.roster.get(7)!, alias: "Bot 1", isBot: true });
+    session.handle({ type: "VehicleDestroy", vehicle_id: 30 });
+    expect(session.roster.has(30)).toBe(false);
+    const use = (user: number, target: number) => ({ type: "ItemUsed" as const, user_player: user, target_vehicle: target, item_id: 12, pos_x: 5, pos_y: 6, yaw: 0 });
+    session.handle(use(7, 4));
+    session.handle(use(4, 4));
+    session.handle(use(4, 7));
+    expect(calls.filter((c) => c.startsWith("repair") || c.startsWith("explosion"))).toEqual([
+      "repair self 12",
+      "explosion 5,6",
+      "repair 7 12",
+    ]);
+  });
+
+  it("puts carried flags at their carrier and free flags where they lie, in the team's radar colour", () => {
+    const { session } = world({ teamRadarColor: (team) => (team === 0 ? 0xff0000 : undefined) });
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle(enter(7, "Bolt", 1, "Blue"));
+    session.roster.get(7)!.x = 70;
+    session.roster.get(7)!.y = 80;
+    session.handle({
+      type: "FlagUpdate",
+      disable_all: false,
+      flags: [
+        { flag_id: 1, carrier_id: 7, pos_x: 0, pos_y: 0, team_id: 0 },
+        { flag_id: 2, carrier_id: -1, pos_x: 10, pos_y: 20, team_id: 1 },
+        { flag_id: 3, carrier_id: -1, pos_x: -1, pos_y: 20, team_id: 1 },
+      ],
+    });
+    expect(session.radarFlags).toEqual([
+      { flagId: 1, x: 70, y: 80, color: "#ff0000", carried: true },
+      { flagId: 2, x: 10, y: 20, color: "#808080", carried: false },
+    ]);
+    session.handle({ type: "FlagUpdate", disable_all: true, flags: [] });
+    expect(session.radarFlags).toEqual([]);
+  });
+
+  it("a crowned local player's kills renew the crown; uncrowned kills of crowned players are counted", () => {
+    const { t, session } = world({ crownExpireSeconds: () => 30 });
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle(enter(7, "Bolt", 1, "Blue"));
+    session.handle({ type: "SetCrowns", crown: true, player_ids: [7] });
+    session.handle(death(7, 4));
+    expect(session.crownKills).toBe(1);
+    session.handle({ type: "SetCrowns", crown: true, player_ids: [4] });
+    expect([session.ownCrownExpiry, session.crownKills]).toEqual([10_000 + 30_000, 0]);
+    t.advance(5000);
+    session.handle(death(7, 4));
+    expect(session.ownCrownExpiry).toBe(15_000 + 30_000);
+    session.handle({ type: "SetCrowns", crown: false, player_ids: [4] });
+    expect(session.ownCrownExpiry).toBeNull();
+  });
+
+  it("counts friendly and enemy kills for the HUD and a game reset clears them", () => {
+    const { t, session } = world();
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle(enter(7, "Bolt", 1, "Blue"));
+    session.handle(enter(9, "Cane", 0, "Red"));
+    session.handle(death(7, 9)); // a teammate's kill
+    session.handle(death(9, 7)); // an enemy's kill
+    session.handle(death(4, 5000)); // unknown killer of the local player
+    expect(session.hud).toMatchObject({ netPlayerTeamKills: 1, netEnemyTeamKills: 2 });
+    session.handle({ type: "GameReset" });
+    expect(session.hud).toMatchObject({ netPlayerTeamKills: 0, netEnemyTeamKills: 0 });
+    expect(t.lines.at(-1)).toEqual({ channel: "arena", text: "Game reset" });
+  });
+
+  it("offers a banner sent to the player with an action that hands it to the editor", () => {
+    const offers: [string, string, () => void][] = [];
+    const received: [string, number[]][] = [];
+    const { session } = world({
+      notify: (text, id, action) => void offers.push([text, id, action]),
+      receiveBanner: (name, bytes) => void received.push([name, bytes]),
+    });
+    session.handle(enter(7, "Bolt", 1, "Blue"));
+    session.handle({ type: "BannerData", player_id: 7, banner_data: [1, 2, 3] });
+    session.handle({ type: "BannerData", player_id: 8, banner_data: [4] });
+    expect(offers.map(([text, id]) => [text, id])).toEqual([
+      ["Bolt sent you a banner", "banner_7_10000"],
+      ["Player 8 sent you a banner", "banner_8_10000"],
+    ]);
+    offers[0][2]();
+    expect(received).toEqual([["From Bolt", [1, 2, 3]]]);
+  });
+});

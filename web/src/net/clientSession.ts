@@ -28,7 +28,20 @@ import {
   type CanvasOps,
   type SessionEnv,
   type RosterSummary,
+  type HudStats,
+  type RadarFlag,
 } from "./sessionModel";
+import {
+  crownAfterKill,
+  onBannerData,
+  onFlagUpdate,
+  onGameReset,
+  onItemUsed,
+  onSetCrowns,
+  onVehicleDestroy,
+  onVehiclesUpdate,
+} from "./sessionWorld";
+import type { VehicleRecord } from "./clientEvents";
 import { newPlayStatus, onArenaNotice, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
 
 export class ClientSession {
@@ -59,6 +72,15 @@ export class ClientSession {
   ping = 0;
   lastSpectateRequestAt = 0;
   private publishScheduled = false;
+  readonly occupied = new Map<number, number>();
+  readonly baseVehicles = new Map<number, number>();
+  readonly preAnnounced = new Set<number>();
+  readonly waitingTurrets = new Map<number, VehicleRecord>();
+  readonly waitingVehicles: { vehicleId: number; typeId: number; posX: number; posY: number; ownerId: number; yaw: number }[] = [];
+  radarFlags: RadarFlag[] = [];
+  ownCrownExpiry: number | null = null;
+  crownKills = 0;
+  readonly hud: HudStats = { netPlayerTeamKills: 0, netEnemyTeamKills: 0, ping: 0 };
   readonly sightings = new Map<number, { x: number; y: number; vx: number; vy: number; vehicleId: number; health: number; teammate: boolean; firstSeen: number }>();
   readonly vehicleTypes = new Map<number, number>();
   private botCounter = 0;
@@ -113,22 +135,21 @@ export class ClientSession {
       case "ArenaMessage":
         return this.onArenaMessage(e);
       case "FlagUpdate":
-        this.flagsKnown = true;
-        if (e.disable_all) this.flags.clear();
-        else for (const f of e.flags) this.flags.set(f.flag_id, f);
-        return;
+        return onFlagUpdate(this, e);
       case "SetCrowns":
-        for (const id of e.player_ids) {
-          if (e.crown) this.crowns.add(id);
-          else this.crowns.delete(id);
-        }
-        this.crownVersion++;
-        return;
+        return onSetCrowns(this, e);
+      case "VehicleDestroy":
+        return onVehicleDestroy(this, e.vehicle_id);
+      case "ItemUsed":
+        return onItemUsed(this, e);
+      case "BannerData":
+        return onBannerData(this, e);
       case "ArenaList":
         this.arenaList = { arenas: e.arenas, at: this.env.now() };
         return;
       case "PingUpdate":
         this.ping = e.ping_ms;
+        this.hud.ping = e.ping_ms;
         this.canvasOp("setNetPing")?.(e.ping_ms);
         return;
       case "ScoreChart":
@@ -161,19 +182,13 @@ export class ClientSession {
         if (this.env.netState && this.env.netState() !== "in_zone") return;
         return onReliableGapSkipped(this);
       case "GameReset":
-        this.crowns.clear();
-        this.crownVersion++;
-        this.flags.clear();
-        this.tickers.clear();
-        this.line("arena", "Game reset");
-        return;
+        return onGameReset(this);
       case "PlayerUpdate":
         return this.onPlayerUpdate(e.player_id, e, false);
       case "PlayerTeamUpdate":
         return this.onPlayerUpdate(e.player_id, e, true);
       case "VehiclesUpdate":
-        for (const v of e.vehicles) this.vehicleTypes.set(v.vehicle_id, v.type_id);
-        return;
+        return onVehiclesUpdate(this, e);
       case "Projectile":
         this.canvasOp("spawnServerProjectile")?.(e.position_x, e.position_y, e.position_z, e.projectile_id, e.yaw, e.player_id);
         return;
@@ -240,6 +255,11 @@ export class ClientSession {
         this.vehicleTypes.clear();
         this.ownedSkills.clear();
         this.waitingSwitches.length = 0;
+        this.waitingTurrets.clear();
+        this.waitingVehicles.length = 0;
+        this.preAnnounced.clear();
+        this.baseVehicles.clear();
+        this.radarFlags = [];
         this.ping = 0;
         this.line("arena", "Disconnected: " + e.reason);
         return;
@@ -255,6 +275,9 @@ export class ClientSession {
     this.canvasOp("removeAllNetPlayers")?.();
     Object.assign(this.status, newPlayStatus());
     this.ownBase = null;
+    this.occupied.clear();
+    this.baseVehicles.clear();
+    this.radarFlags = [];
     this.roster.clear();
     this.bodies.clear();
     this.pendingStats.clear();
@@ -316,8 +339,17 @@ export class ClientSession {
 
   // ---- players ----
 
+  /** Whether a player enters as a spectator: by team name, vehicle definition or announcement. */
+  private entersAsSpectator(e: Extract<ClientEvent, { type: "PlayerEnter" }>): { spectator: boolean; announced: boolean } {
+    const announced = this.preAnnounced.delete(e.player_id);
+    const byDef = (typeId: number | undefined) => typeId !== undefined && this.env.vehicleDefType?.(typeId) === 4;
+    const spectator =
+      isSpectatorTeamName(e.team_name) || byDef(e.vehicle_type_id) || byDef(this.vehicleTypes.get(e.player_id)) || announced;
+    return { spectator, announced };
+  }
+
   private onPlayerEnter(e: Extract<ClientEvent, { type: "PlayerEnter" }>): void {
-    const spectator = isSpectatorTeamName(e.team_name);
+    const { spectator, announced } = this.entersAsSpectator(e);
     const isOwnAlias = e.alias.toLowerCase() === this.env.ownAlias().toLowerCase();
     const local = isOwnAlias && (this.ownId === null || this.ownId === e.player_id || this.firstEntryExpected);
     if (isOwnAlias && !local) console.warn("[Net] a second session of the local alias entered as player", e.player_id);
@@ -349,9 +381,10 @@ export class ClientSession {
       bounty: 0,
       lastUpdateTime: sighting ? this.env.now() : 0,
       isSpectating: spectator,
-      specByVehicle: false,
+      specByVehicle: announced,
       isBot: false,
     });
+    this.baseVehicles.set(e.player_id, e.vehicle_type_id);
     if (local) {
       this.ownId = e.player_id;
       this.firstEntryExpected = false;
@@ -581,19 +614,37 @@ export class ClientSession {
       });
       if (this.killFeed.length > KILL_FEED_MAX) this.killFeed.splice(0, this.killFeed.length - KILL_FEED_MAX);
     }
+    crownAfterKill(this, ownKill, victimId);
+    if (!vehicleOnly) this.countTeamKill(killerId, victimId, ownDeath);
     if (!ownKill && killerId !== 0 && this.roster.has(killerId)) {
       if (this.bodies.has(killerId)) this.canvasOp("addNetPlayerKill")?.(killerId);
       else this.addPendingStat(killerId, 1, 0);
     }
     if (victimId !== 0 && victimId !== own && this.roster.has(victimId)) {
       if (!this.bodies.has(victimId)) return this.addPendingStat(victimId, 0, 1);
-      const kill = this.canvasOp("killNetPlayerDummy");
-      const hold = this.canvasOp("getNetDeathHoldMs")?.() ?? 0;
-      if (kill) {
-        if (hold > 0) this.env.setTimeout(() => kill(victimId), hold);
-        else kill(victimId);
-      }
+      this.killBodyAfterHold(victimId);
     }
+  }
+
+  /** The body falls after the canvas's death hold (at once when it has none). */
+  killBodyAfterHold(id: number): void {
+    const kill = this.canvasOp("killNetPlayerDummy");
+    if (!kill) return;
+    const hold = this.canvasOp("getNetDeathHoldMs")?.() ?? 0;
+    if (hold > 0) this.env.setTimeout(() => kill(id), hold);
+    else kill(id);
+  }
+
+  /** Friendly and enemy kills of the HUD, seen from the local player's team. */
+  private countTeamKill(killerId: number, victimId: number, ownDeath: boolean): void {
+    const own = this.effectiveOwnTeamId();
+    const killer = killerId === this.ownId ? own : this.roster.get(killerId)?.teamId;
+    let friendly: boolean;
+    if (killer !== undefined) friendly = killer === own;
+    else if (ownDeath) friendly = false;
+    else friendly = this.roster.get(victimId)?.teamId !== own;
+    if (friendly) this.hud.netPlayerTeamKills++;
+    else this.hud.netEnemyTeamKills++;
   }
 
   private addPendingStat(id: number, k: number, d: number): void {
@@ -678,6 +729,10 @@ export class ClientSession {
         myTeamName: this.ownTeam?.teamName ?? null,
       },
       teamCounts: [...counts.values()].sort((a, b) => b.count - a.count || a.teamId - b.teamId),
+      radarPlayers: [...this.roster.entries()]
+        .filter(([, p]) => p.x !== 0 || p.y !== 0)
+        .map(([netPlayerId, p]) => ({ x: p.x, y: p.y, teamId: p.teamId, alias: p.alias, netPlayerId, lastUpdateTime: p.lastUpdateTime })),
+      radarFlags: this.radarFlags,
     };
   }
 }

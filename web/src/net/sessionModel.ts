@@ -109,6 +109,38 @@ export interface CanvasOps {
   enterNetVehicle(vehicleId: number): void;
   exitNetVehicle(): void;
   changeNetPlayerVehicle(id: number, vehicleType: number): void;
+  spawnNetTurret(vehicleId: number, typeId: number, x: number, y: number, team: number, health: number, angle: number | null, z: number): void;
+  syncNetVehicles(vehicles: { vehicleId: number; typeId: number; posX: number; posY: number; ownerId: number; yaw: number }[]): boolean | void;
+  destroyNetVehicle(vehicleId: number): void;
+  applyNetRepairItem(itemId: number, x: number, y: number): void;
+  applyNetRepairToTarget(targetId: number, itemId: number, x: number, y: number): void;
+  noteNetRepairUse(userId: number, itemId: number): void;
+  spawnNetExplosion(x: number, y: number, z: number): void;
+  clearNetTurrets(): void;
+}
+
+/** The HUD's counters that client events move. */
+export interface HudStats {
+  netPlayerTeamKills: number;
+  netEnemyTeamKills: number;
+  ping: number;
+}
+
+export interface RadarFlag {
+  flagId: number;
+  x: number;
+  y: number;
+  color: string;
+  carried: boolean;
+}
+
+export interface RadarPlayer {
+  x: number;
+  y: number;
+  teamId: number;
+  alias: string;
+  netPlayerId: number;
+  lastUpdateTime: number;
 }
 
 export interface SessionEnv {
@@ -129,6 +161,16 @@ export interface SessionEnv {
   sendRequestSpectator?(playerId: number): void;
   sendAllowSpectator?(allow: boolean): void;
   sendPlayerJoin?(vehicleId: number): void;
+  /** A zone vehicle definition's type (4 is a spectator vehicle), when the zone defines the id. */
+  vehicleDefType?(typeId: number): number | undefined;
+  /** A team's radar colour as 0xRRGGBB, when the zone gives one. */
+  teamRadarColor?(teamId: number): number | undefined;
+  /** Seconds a crown lasts in this zone. */
+  crownExpireSeconds?(): number;
+  /** Offers a chat notification with one action. */
+  notify?(text: string, actionId: string, action: () => void): void;
+  /** The banner editor: open with a pending banner. */
+  receiveBanner?(name: string, bytes: number[]): void;
   /** The network controller's state ("in_zone" once in an arena). */
   netState?(): string;
   /** "spectator" for a zone where players only watch. */
@@ -180,6 +222,8 @@ export interface RosterSummary {
     myTeamName: string | null;
   };
   teamCounts: { teamId: number; teamName: string; count: number }[];
+  radarPlayers: RadarPlayer[];
+  radarFlags: RadarFlag[];
 }
 
 export const KILL_FEED_MAX = 20;
