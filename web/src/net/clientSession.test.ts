@@ -529,3 +529,58 @@ describe("vehicles, items, flags and crowns", () => {
     expect(received).toEqual([["From Bolt", [1, 2, 3]]]);
   });
 });
+
+describe("zone files, away replies and bongs", () => {
+  function withEnv(extra: Partial<SessionEnv>) {
+    const t = setup();
+    const env = (t.session as unknown as { env: SessionEnv }).env;
+    return { t, session: new ClientSession({ ...env, ...extra }) };
+  }
+
+  it("loads the zone from its .cfg in the install folder, else the local server's assets, and remembers it", () => {
+    localStorage.clear();
+    const loads: [string, number][] = [];
+    const { session } = withEnv({
+      installPath: () => "C:\\Games\\Morvask",
+      zoneAddress: () => "127.0.0.1:5000",
+      connectionGen: () => 3,
+      startZoneLoad: (path, gen) => void loads.push([path, gen]),
+    });
+    session.handle({ type: "AssetReady", assets: ["lvl.lvl", "Zone.CFG"] });
+    expect(loads).toEqual([["C:/Games/Morvask/zone.cfg", 3]]);
+    expect(JSON.parse(localStorage.getItem("zoneCfgByAddr")!)).toEqual({ "127.0.0.1:5000": "C:/Games/Morvask/zone.cfg" });
+
+    const fromServer = withEnv({ installPath: () => "", localServerPath: () => "/srv/zone", startZoneLoad: (p) => void loads.push([p, 0]) });
+    fromServer.session.handle({ type: "AssetReady", assets: ["Zone.cfg"] });
+    expect(loads.at(-1)).toEqual(["/srv/zone/assets/Zone.cfg", 0]);
+
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    withEnv({ startZoneLoad: () => loads.push(["never", 0]) }).session.handle({ type: "AssetReady", assets: ["z.cfg"] });
+    expect(warn).toHaveBeenCalledWith("[Net] AssetReady but no Morvask/server path — cannot resolve z.cfg");
+    expect(loads).toHaveLength(2);
+  });
+
+  it("answers private messages once per sender a minute while away and in a zone", () => {
+    const sent: [string, string][] = [];
+    const { t, session } = withEnv({ awayMessage: () => "", netState: () => "in_zone", sendPrivate: (to, text) => void sent.push([to, text]) });
+    session.handle(chat(2, "Bolt", "you there?"));
+    session.handle(chat(2, "Bolt", "hello?"));
+    session.handle(chat(2, "Cane", "[Away] Cane is out"));
+    t.advance(60_000);
+    session.handle(chat(2, "bolt", "now?"));
+    expect(sent).toEqual([
+      ["Bolt", "[Away] Ace is away from the keyboard."],
+      ["bolt", "[Away] Ace is away from the keyboard."],
+    ]);
+    expect(t.lines[1]).toEqual({ channel: "private", text: "-> Bolt: [Away] Ace is away from the keyboard." });
+    expect(session.lastPmSender).toBe("bolt");
+  });
+
+  it("plays the first bong that can be played and strips bong marks from the text", () => {
+    const tried: number[] = [];
+    const { t, session } = withEnv({ playBong: (n) => (tried.push(n), n === 12) });
+    session.handle({ type: "Chat", chat_type: 0, bong: 0, from: "Bolt", message: "go %3go %12 %31" });
+    expect(tried).toEqual([3, 12]);
+    expect(t.lines).toEqual([{ channel: "public", text: "Bolt> go go  %31" }]);
+  });
+});

@@ -44,6 +44,21 @@ import {
 import type { VehicleRecord } from "./clientEvents";
 import { newPlayStatus, onArenaNotice, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
 
+export const ZONE_CFG_KEY = "zoneCfgByAddr";
+
+/** Records which .cfg belongs to a zone address in the local-storage object "zoneCfgByAddr". */
+function rememberZoneCfg(address: string, path: string): void {
+  try {
+    let map: Record<string, string> = {};
+    const stored = JSON.parse(localStorage.getItem(ZONE_CFG_KEY) ?? "{}") as unknown;
+    if (stored && typeof stored === "object" && !Array.isArray(stored)) map = stored as Record<string, string>;
+    map[address] = path;
+    localStorage.setItem(ZONE_CFG_KEY, JSON.stringify(map));
+  } catch {
+    // an unreadable or full storage only loses the memory of this zone's file
+  }
+}
+
 export class ClientSession {
   readonly roster = new Map<number, NetPlayer>();
   readonly bodies = new Set<number>();
@@ -72,6 +87,8 @@ export class ClientSession {
   ping = 0;
   lastSpectateRequestAt = 0;
   private publishScheduled = false;
+  lastPmSender: string | null = null;
+  private awayRepliedAt = new Map<string, number>();
   readonly occupied = new Map<number, number>();
   readonly baseVehicles = new Map<number, number>();
   readonly preAnnounced = new Set<number>();
@@ -232,7 +249,10 @@ export class ClientSession {
         return;
       case "DownloadProgress":
         this.downloadOverlay = { currentFile: e.current_file, filesDone: e.files_done, filesTotal: e.files_total, files: e.files };
+        if (e.files_total > 0) this.env.forgetLoadedZone?.();
         return;
+      case "AssetReady":
+        return this.onAssetReady(e.assets);
       case "PlayerState":
         return this.onPlayerState(e);
       case "Skills":
@@ -296,11 +316,16 @@ export class ClientSession {
     if (e.chat_type !== 5 && ignored.includes(e.from.toLowerCase())) return;
     if (/spectat/i.test(e.message) && SPECTATE_REFUSAL.test(e.message) && this.env.now() - this.lastSpectateRequestAt > 3000)
       return;
-    const { text } = stripBongs(e.message);
+    const { text, bongs } = stripBongs(e.message);
+    if (e.chat_type !== 5 && this.env.playBong) {
+      for (const bong of e.bong ? [e.bong, ...bongs] : bongs) if (bong >= 1 && bong <= 30 && this.env.playBong(bong)) break;
+    }
     const self = e.from.toLowerCase() === this.env.ownAlias().toLowerCase();
     switch (e.chat_type) {
       case 2:
         this.line("private", `[PM] ${e.from}: ${text}`);
+        this.lastPmSender = e.from;
+        this.replyAway(e.from, text, self);
         break;
       case 6: {
         const colon = text.indexOf(":");
@@ -329,6 +354,41 @@ export class ClientSession {
       const sender = this.findByAlias(e.from);
       if (sender !== null) this.canvasOp("showChatBubble")?.(sender, text);
     }
+  }
+
+  /** Away mode answers a private message once per sender a minute, only in a zone. */
+  private replyAway(sender: string, text: string, self: boolean): void {
+    const message = this.env.awayMessage?.();
+    if (message === undefined || message === null || self || text.startsWith("[Away]")) return;
+    if (this.env.netState && this.env.netState() !== "in_zone") return;
+    const now = this.env.now();
+    const key = sender.toLowerCase();
+    const last = this.awayRepliedAt.get(key);
+    if (last !== undefined && now - last < 60000) return;
+    this.awayRepliedAt.set(key, now);
+    const reply = `[Away] ${this.env.ownAlias()} ${message || "is away from the keyboard."}`;
+    this.env.sendPrivate?.(sender, reply);
+    this.line("private", `-> ${sender}: ${reply}`);
+  }
+
+  /** The zone's files are there: find its .cfg, remember it for the address and load it. */
+  private onAssetReady(assets: string[]): void {
+    this.env.setTimeout(() => (this.downloadOverlay = null), 800);
+    const cfg = assets.find((a) => a.toLowerCase().endsWith(".cfg"));
+    if (!cfg) return;
+    const install = this.env.installPath?.() ?? "";
+    const server = this.env.localServerPath?.() ?? "";
+    let path = "";
+    if (install) path = `${install}/${cfg.toLowerCase()}`;
+    else if (server) path = `${server}/assets/${cfg}`;
+    if (!path) {
+      console.warn("[Net] AssetReady but no Morvask/server path — cannot resolve " + cfg);
+      return;
+    }
+    path = path.replace(/\\/g, "/");
+    const address = this.env.zoneAddress?.();
+    if (address) rememberZoneCfg(address, path);
+    this.env.startZoneLoad?.(path, this.env.connectionGen?.() ?? 0);
   }
 
   findByAlias(alias: string): number | null {
@@ -393,7 +453,11 @@ export class ClientSession {
         this.ownTeam = { teamId: e.team_id, teamName: spectator ? "spec" : e.team_name };
         this.reclassifyAll();
       }
-      this.ownEntryProcessed = true;
+      if (!this.ownEntryProcessed) {
+        this.ownEntryProcessed = true;
+        this.env.onOwnFirstEntry?.();
+        if (this.spectatorMode) for (const id of this.roster.keys()) if (id !== e.player_id) this.env.sendRequestSpectator?.(id);
+      }
       if (spectator && !this.spectatorMode) this.enterSpectatorMode();
     } else {
       if (!spectator) this.spawnBody(e.player_id);

@@ -171,6 +171,24 @@ export interface SessionEnv {
   notify?(text: string, actionId: string, action: () => void): void;
   /** The banner editor: open with a pending banner. */
   receiveBanner?(name: string, bytes: number[]): void;
+  /** Plays bong 1-30 of the zone; false when it cannot be played. */
+  playBong?(bong: number): boolean;
+  /** The away message while away mode is on, else null. */
+  awayMessage?(): string | null;
+  sendPrivate?(to: string, text: string): void;
+  /** Once per arena, after the local player's first entry: menu, channels, banner. */
+  onOwnFirstEntry?(): void;
+  /** The game's install folder, else the back end's detection; "" when unknown. */
+  installPath?(): string;
+  /** The local server's folder; "" when unknown. */
+  localServerPath?(): string;
+  /** The zone server's address the controller connected to. */
+  zoneAddress?(): string | null;
+  connectionGen?(): number;
+  /** New files are coming: the next zone load rebuilds its sprite caches. */
+  forgetLoadedZone?(): void;
+  /** Starts loading the zone from its .cfg; the load ends by completing the arena join. */
+  startZoneLoad?(cfgPath: string, generation: number): void;
   /** The network controller's state ("in_zone" once in an arena). */
   netState?(): string;
   /** "spectator" for a zone where players only watch. */
