@@ -71,6 +71,14 @@ export interface InventoryActions {
   leaveSquad(): void;
   inviteToSquad(alias: string): void;
   acceptInvite(squad: string): void;
+  rejectInvite(squad: string): void;
+  revokeInvite(alias: string): void;
+  kickFromSquad(alias: string): void;
+  transferOwnership(alias: string): void;
+  renameSquad(name: string): void;
+  dissolveSquad(): void;
+  setSquadPassword(password: string): void;
+  loadConfig(config: { startingCash?: number }): void;
   clearInventory(): void;
   saveZoneSnapshot(zone: string): void;
   loadZoneSnapshot(zone: string): void;
@@ -337,6 +345,24 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
           squadInvitesReceived: get().squadInvitesReceived.filter((i) => i.squad !== squad),
         });
       },
+      rejectInvite: (squad) => set({ squadInvitesReceived: get().squadInvitesReceived.filter((i) => i.squad !== squad) }),
+      revokeInvite: (alias) => set({ squadInvitesSent: get().squadInvitesSent.filter((i) => i.alias !== alias) }),
+      kickFromSquad: (alias) => {
+        if (get().squadOwner !== "self") return;
+        set({ squadMembers: get().squadMembers.filter((m) => m.toLowerCase() !== alias.toLowerCase()) });
+      },
+      transferOwnership: (alias) => {
+        if (get().squadOwner !== "self" || !get().squadMembers.some((m) => m.toLowerCase() === alias.toLowerCase())) return;
+        set({ squadOwner: alias });
+      },
+      renameSquad: (name) => {
+        if (get().squadOwner === "self" && name) set({ squadName: name });
+      },
+      dissolveSquad: () => {
+        if (get().squadOwner === "self") get().leaveSquad();
+      },
+      setSquadPassword: (password) => set({ squadPassword: password }),
+      loadConfig: (config) => set({ cash: Math.max(0, config.startingCash ?? STARTING_CASH) }),
       clearInventory: () => {
         set({ inventory: [], activeUtilities: [], expireClocks: {} });
         for (const id of get().innateItemIds) setQuantity(id, 1);

@@ -150,3 +150,31 @@ describe("item editor layout, weapon test and HUD", () => {
     ]).toEqual([2, 0, 2, 2, 0]);
   });
 });
+
+describe("camera slots and per-level routes", () => {
+  it("removing a slot keeps the active index in range and follows its target; zoom can be synchronised", () => {
+    const store = createPlaygroundStore();
+    store.getState().addCamSlot(5, "five");
+    store.getState().addCamSlot(6, "six");
+    store.getState().setActiveCamSlot(2);
+    expect(store.getState().spectatorFollowTarget).toBe(6);
+    store.getState().removeCamSlot(2);
+    expect(store.getState()).toMatchObject({ spectatorActiveCamSlot: 1, spectatorFollowTarget: 5 });
+    store.getState().setCamSlotZoom(0, 2);
+    expect(store.getState().spectatorCamSlots.map((s) => s.zoom)).toEqual([2, 1]);
+    store.getState().toggleCamSyncZoom();
+    store.getState().setCamSlotZoom(0, 3);
+    expect(store.getState().spectatorCamSlots.map((s) => s.zoom)).toEqual([3, 3]);
+  });
+
+  it("keeps routes per lower-case level name and repairs them when loaded", async () => {
+    const { LVL_KEYS } = await import("./playgroundStore");
+    const store = createPlaygroundStore();
+    localStorage.setItem(LVL_KEYS.waypoints + "duel.lvl", JSON.stringify([{ x: 1, y: 1 }]));
+    expect(store.getState().loadWaypointsForLvl("Duel.LVL")).toEqual({ enemy: [{ x: 1, y: 1, id: 0, next: null }], player: [] });
+    expect(store.getState().loadWaypointsForLvl("none.lvl")).toEqual({ enemy: [], player: [] });
+    store.getState().saveRoleRoutesForLvl("Duel.lvl", { enemy: { a: 1 }, player: {} });
+    expect(store.getState().loadRoleRoutesForLvl("duel.lvl")).toEqual({ enemy: { a: 1 }, player: {} });
+    expect(store.getState().loadFlagWaypointsForLvl("duel.lvl")).toEqual({ enemy: null, player: null });
+  });
+});

@@ -274,6 +274,39 @@ export function readPanels(stored: unknown): PlaygroundPanels {
   return { activePanel, panelPosition: { x: -1, y: -1 } };
 }
 
+/** Per-level memory of the dummies' routes, by lower-case level file name. */
+export const LVL_KEYS = { waypoints: "waypoints-lvl:", flagWaypoints: "flagwp-lvl:", roleRoutes: "roleroutes-lvl:" } as const;
+
+export interface CinematicCamera {
+  slowPanMode: boolean;
+  orbitActive: boolean;
+  orbitSpeed: number;
+  orbitRadius: number;
+  zoomSpeed: number;
+  easing: string;
+  autoDirector: boolean;
+  specZoomDuration: number;
+  cycleInterval: number;
+  autoCamera: boolean;
+  directorCamera: boolean;
+}
+
+export function defaultCinematicCamera(): CinematicCamera {
+  return {
+    slowPanMode: false,
+    orbitActive: false,
+    orbitSpeed: 0.3,
+    orbitRadius: 40,
+    zoomSpeed: 1,
+    easing: "cubic",
+    autoDirector: false,
+    specZoomDuration: 2.5,
+    cycleInterval: 30,
+    autoCamera: false,
+    directorCamera: true,
+  };
+}
+
 export interface CamSlot {
   id: number;
   targetIndex: number | null;
@@ -296,6 +329,8 @@ export interface PlaygroundState {
   debugOverlays: Record<string, unknown>;
   spectatorCamSlots: CamSlot[];
   spectatorActiveCamSlot: number;
+  spectatorCamSyncZoom: boolean;
+  cinematicCamera: CinematicCamera;
   spectatorFollowTarget: number | null;
   selectedPlayerIndex: number | null;
   damageLog: unknown[];
@@ -317,6 +352,19 @@ export interface PlaygroundActions {
   setDummyConfig(partial: Partial<DummyConfig>): void;
   setDebugOverlays(partial: Record<string, unknown>): void;
   addCamSlot(targetIndex: number | null, label: string, zoom?: number): void;
+  removeCamSlot(index: number): void;
+  setActiveCamSlot(index: number): void;
+  setCamSlotTarget(index: number, target: number | null): void;
+  setCamSlotZoom(index: number, zoom: number): void;
+  toggleCamSyncZoom(): void;
+  setCinematicCamera(partial: Partial<CinematicCamera>): void;
+  toggleOrbit(): void;
+  saveWaypointsForLvl(lvl: string, waypoints: DummyConfig["patrolWaypoints"]): void;
+  loadWaypointsForLvl(lvl: string): DummyConfig["patrolWaypoints"];
+  saveFlagWaypointsForLvl(lvl: string, flagWaypoints: DummyConfig["flagWaypoints"]): void;
+  loadFlagWaypointsForLvl(lvl: string): DummyConfig["flagWaypoints"];
+  saveRoleRoutesForLvl(lvl: string, routes: DummyConfig["roleRoutes"]): void;
+  loadRoleRoutesForLvl(lvl: string): DummyConfig["roleRoutes"];
   setSpectatorFollowTarget(index: number | null): void;
   movePlayerSelection(step: number, count: number): void;
   pushDamageLog(entry: unknown): void;
@@ -425,6 +473,8 @@ export function createPlaygroundStore() {
       dummyConfig: repairDummyConfig(readStored(DUMMY_KEY)),
       debugOverlays: readDebugOverlays(readStored(DEBUG_KEY)),
       spectatorCamSlots: [],
+      spectatorCamSyncZoom: false,
+      cinematicCamera: defaultCinematicCamera(),
       spectatorActiveCamSlot: 0,
       spectatorFollowTarget: null,
       selectedPlayerIndex: null,
@@ -464,6 +514,34 @@ export function createPlaygroundStore() {
         set({ spectatorCamSlots: [...slots, { id, targetIndex, zoom, label }].slice(0, MAX_CAM_SLOTS), spectatorActiveCamSlot: 0 });
       },
       setSpectatorFollowTarget: (index) => set({ spectatorFollowTarget: index }),
+      removeCamSlot: (index) => {
+        const slots = get().spectatorCamSlots.filter((_, i) => i !== index);
+        const active = Math.min(get().spectatorActiveCamSlot, Math.max(0, slots.length - 1));
+        set({ spectatorCamSlots: slots, spectatorActiveCamSlot: active });
+        if (slots[active]) set({ spectatorFollowTarget: slots[active].targetIndex });
+      },
+      setActiveCamSlot: (index) => {
+        const slot = get().spectatorCamSlots[index];
+        if (slot) set({ spectatorActiveCamSlot: index, spectatorFollowTarget: slot.targetIndex });
+      },
+      setCamSlotTarget: (index, target) =>
+        set({ spectatorCamSlots: get().spectatorCamSlots.map((slot, i) => (i === index ? { ...slot, targetIndex: target } : slot)) }),
+      setCamSlotZoom: (index, zoom) =>
+        set({
+          spectatorCamSlots: get().spectatorCamSlots.map((slot, i) => (get().spectatorCamSyncZoom || i === index ? { ...slot, zoom } : slot)),
+        }),
+      toggleCamSyncZoom: () => set({ spectatorCamSyncZoom: !get().spectatorCamSyncZoom }),
+      setCinematicCamera: (partial) => set({ cinematicCamera: { ...get().cinematicCamera, ...partial } }),
+      toggleOrbit: () => set({ cinematicCamera: { ...get().cinematicCamera, orbitActive: !get().cinematicCamera.orbitActive } }),
+      saveWaypointsForLvl: (lvl, waypoints) => void writeStored(LVL_KEYS.waypoints + lvl.toLowerCase(), waypoints),
+      loadWaypointsForLvl: (lvl) => repairDummyConfig({ patrolWaypoints: readStored(LVL_KEYS.waypoints + lvl.toLowerCase()) }).patrolWaypoints,
+      saveFlagWaypointsForLvl: (lvl, flagWaypoints) => void writeStored(LVL_KEYS.flagWaypoints + lvl.toLowerCase(), flagWaypoints),
+      loadFlagWaypointsForLvl: (lvl) => {
+        const stored = readStored(LVL_KEYS.flagWaypoints + lvl.toLowerCase());
+        return isRecord(stored) ? { enemy: stored.enemy ?? null, player: stored.player ?? null } : { enemy: null, player: null };
+      },
+      saveRoleRoutesForLvl: (lvl, routes) => void writeStored(LVL_KEYS.roleRoutes + lvl.toLowerCase(), routes),
+      loadRoleRoutesForLvl: (lvl) => repairDummyConfig({ roleRoutes: readStored(LVL_KEYS.roleRoutes + lvl.toLowerCase()) }).roleRoutes,
       movePlayerSelection: (step, count) => {
         if (count === 0) return;
         const current = get().selectedPlayerIndex;
