@@ -12,15 +12,9 @@ import {
   floatFromBits,
   BANNER_BYTES,
   isSpectatorTeamName,
-  stripBongs,
-  arenaLine,
   BOT_SIGHTING_MS,
   DISPLAY_CHART_SELECT_MS,
-  KILL_FEED_MAX,
-  KILL_COLOR,
   JOIN_COLOR,
-  TICKER_TIMER_CAP,
-  SPECTATE_REFUSAL,
   type NetPlayer,
   type ChatChannel,
   type KillFeedEntry,
@@ -32,7 +26,6 @@ import {
   type RadarFlag,
 } from "./sessionModel";
 import {
-  crownAfterKill,
   onBannerData,
   onFlagUpdate,
   onGameReset,
@@ -42,7 +35,9 @@ import {
   onVehiclesUpdate,
 } from "./sessionWorld";
 import type { VehicleRecord } from "./clientEvents";
-import { newPlayStatus, onArenaNotice, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
+import { onArenaMessage, onChat } from "./sessionChat";
+import { onVehicleDeath } from "./sessionDeaths";
+import { newPlayStatus, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
 
 export const ZONE_CFG_KEY = "zoneCfgByAddr";
 
@@ -88,7 +83,7 @@ export class ClientSession {
   lastSpectateRequestAt = 0;
   private publishScheduled = false;
   lastPmSender: string | null = null;
-  private awayRepliedAt = new Map<string, number>();
+  readonly awayRepliedAt = new Map<string, number>();
   readonly occupied = new Map<number, number>();
   readonly baseVehicles = new Map<number, number>();
   readonly preAnnounced = new Set<number>();
@@ -138,7 +133,7 @@ export class ClientSession {
     const e = event as ClientEvent;
     switch (e.type) {
       case "Chat":
-        return this.onChat(e);
+        return onChat(this, e);
       case "PlayerEnter":
         return this.onPlayerEnter(e);
       case "PlayerLeave":
@@ -148,9 +143,9 @@ export class ClientSession {
       case "SetBounty":
         return this.onSetBounty(e.player_id, e.bounty);
       case "VehicleDeath":
-        return this.onVehicleDeath(e);
+        return onVehicleDeath(this, e);
       case "ArenaMessage":
-        return this.onArenaMessage(e);
+        return onArenaMessage(this, e);
       case "FlagUpdate":
         return onFlagUpdate(this, e);
       case "SetCrowns":
@@ -310,66 +305,6 @@ export class ClientSession {
   }
 
   // ---- chat ----
-
-  private onChat(e: Extract<ClientEvent, { type: "Chat" }>): void {
-    const ignored = this.env.ignoreList().map((a) => a.toLowerCase());
-    if (e.chat_type !== 5 && ignored.includes(e.from.toLowerCase())) return;
-    if (/spectat/i.test(e.message) && SPECTATE_REFUSAL.test(e.message) && this.env.now() - this.lastSpectateRequestAt > 3000)
-      return;
-    const { text, bongs } = stripBongs(e.message);
-    if (e.chat_type !== 5 && this.env.playBong) {
-      for (const bong of e.bong ? [e.bong, ...bongs] : bongs) if (bong >= 1 && bong <= 30 && this.env.playBong(bong)) break;
-    }
-    const self = e.from.toLowerCase() === this.env.ownAlias().toLowerCase();
-    switch (e.chat_type) {
-      case 2:
-        this.line("private", `[PM] ${e.from}: ${text}`);
-        this.lastPmSender = e.from;
-        this.replyAway(e.from, text, self);
-        break;
-      case 6: {
-        const colon = text.indexOf(":");
-        if (colon >= 1) this.line("channel", `[${text.slice(0, colon)}] ${e.from}: ${text.slice(colon + 1)}`);
-        else this.line("channel", `${e.from}: ${text}`);
-        break;
-      }
-      case 3:
-      case 4:
-        this.line("team", `${e.from}> ${text}`);
-        break;
-      case 5: {
-        onArenaNotice(this, text);
-        const shown = arenaLine(text, true);
-        this.line("arena", shown.text, shown.color);
-        break;
-      }
-      case 7:
-        this.line("squad", `[Squad] ${e.from}: ${text}`);
-        break;
-      default:
-        if ((self && text.startsWith("?")) || text.startsWith("*")) return;
-        this.line("public", `${e.from}> ${text}`);
-    }
-    if (e.chat_type === 0 || e.chat_type === 3 || e.chat_type === 4) {
-      const sender = this.findByAlias(e.from);
-      if (sender !== null) this.canvasOp("showChatBubble")?.(sender, text);
-    }
-  }
-
-  /** Away mode answers a private message once per sender a minute, only in a zone. */
-  private replyAway(sender: string, text: string, self: boolean): void {
-    const message = this.env.awayMessage?.();
-    if (message === undefined || message === null || self || text.startsWith("[Away]")) return;
-    if (this.env.netState && this.env.netState() !== "in_zone") return;
-    const now = this.env.now();
-    const key = sender.toLowerCase();
-    const last = this.awayRepliedAt.get(key);
-    if (last !== undefined && now - last < 60000) return;
-    this.awayRepliedAt.set(key, now);
-    const reply = `[Away] ${this.env.ownAlias()} ${message || "is away from the keyboard."}`;
-    this.env.sendPrivate?.(sender, reply);
-    this.line("private", `-> ${sender}: ${reply}`);
-  }
 
   /** The zone's files are there: find its .cfg, remember it for the address and load it. */
   private onAssetReady(assets: string[]): void {
@@ -630,65 +565,7 @@ export class ClientSession {
     this.canvasOp("setNetPlayerBounty")?.(id, bounty);
   }
 
-  // ---- deaths ----
-
-  private nameOf(id: number): string {
-    const p = this.roster.get(id);
-    if (p) return p.alias;
-    return this.canvasOp("getNetVehicleName")?.(id) ?? `#${id}`;
-  }
-
-  private onVehicleDeath(e: Extract<ClientEvent, { type: "VehicleDeath" }>): void {
-    const killerId = e.killer_id & 0xffff;
-    const vehicleOnly = e.player_id === 0;
-    const victimId = vehicleOnly ? e.vehicle_id & 0xffff : e.player_id;
-    const killer = this.nameOf(killerId);
-    const victim = this.nameOf(victimId);
-    const own = this.ownId;
-    const ownDeath = own !== null && e.player_id === own;
-    const ownKill = own !== null && (e.killer_id === own || killerId === own);
-    const teamOf = (id: number): "player" | "enemy" => {
-      const p = this.roster.get(id);
-      return p && p.teamId === this.ownTeam?.teamId ? "player" : "enemy";
-    };
-    let shown = false;
-    if (ownDeath) {
-      this.canvasOp("netKillPlayer")?.(killer, e.points, e.personal_exp, e.personal_cash);
-      this.line("kill", "Killed by " + killer, KILL_COLOR);
-      shown = true;
-    } else if (ownKill) {
-      this.canvasOp("addPlayerKill")?.();
-      if (!vehicleOnly) {
-        this.line("kill", `${victim} killed by You (+${e.points} pts)`, KILL_COLOR);
-        shown = true;
-      }
-    } else if (!vehicleOnly) {
-      this.line("kill", `${victim} killed by ${killer}`, KILL_COLOR);
-      shown = true;
-    }
-    if (shown) {
-      this.killFeed.push({
-        killer: ownKill ? "You" : killer,
-        victim,
-        killerTeam: ownKill ? "player" : teamOf(killerId),
-        victimTeam: ownDeath ? "player" : teamOf(victimId),
-        isSelfKill: ownKill,
-        timestamp: this.env.now(),
-        victimBounty: ownDeath ? this.ownBounty : (this.roster.get(victimId)?.bounty ?? 0),
-      });
-      if (this.killFeed.length > KILL_FEED_MAX) this.killFeed.splice(0, this.killFeed.length - KILL_FEED_MAX);
-    }
-    crownAfterKill(this, ownKill, victimId);
-    if (!vehicleOnly) this.countTeamKill(killerId, victimId, ownDeath);
-    if (!ownKill && killerId !== 0 && this.roster.has(killerId)) {
-      if (this.bodies.has(killerId)) this.canvasOp("addNetPlayerKill")?.(killerId);
-      else this.addPendingStat(killerId, 1, 0);
-    }
-    if (victimId !== 0 && victimId !== own && this.roster.has(victimId)) {
-      if (!this.bodies.has(victimId)) return this.addPendingStat(victimId, 0, 1);
-      this.killBodyAfterHold(victimId);
-    }
-  }
+  // ---- bodies ----
 
   /** The body falls after the canvas's death hold (at once when it has none). */
   killBodyAfterHold(id: number): void {
@@ -699,56 +576,7 @@ export class ClientSession {
     else kill(id);
   }
 
-  /** Friendly and enemy kills of the HUD, seen from the local player's team. */
-  private countTeamKill(killerId: number, victimId: number, ownDeath: boolean): void {
-    const own = this.effectiveOwnTeamId();
-    const killer = killerId === this.ownId ? own : this.roster.get(killerId)?.teamId;
-    let friendly: boolean;
-    if (killer !== undefined) friendly = killer === own;
-    else if (ownDeath) friendly = false;
-    else friendly = this.roster.get(victimId)?.teamId !== own;
-    if (friendly) this.hud.netPlayerTeamKills++;
-    else this.hud.netEnemyTeamKills++;
-  }
-
-  private addPendingStat(id: number, k: number, d: number): void {
-    const stats = this.pendingStats.get(id) ?? { k: 0, d: 0 };
-    stats.k += k;
-    stats.d += d;
-    this.pendingStats.set(id, stats);
-  }
-
-  // ---- arena messages and charts ----
-
-  private onArenaMessage(e: Extract<ClientEvent, { type: "ArenaMessage" }>): void {
-    const ticker = /^\*(\d)(.*)$/s.exec(e.message);
-    if (ticker) {
-      const slot = Number(ticker[1]);
-      if (slot > 4) {
-        console.warn("[Net] ticker slot", slot, "is not shown");
-        return;
-      }
-      const text = ticker[2];
-      const timer = e.timer >= TICKER_TIMER_CAP ? 0 : e.timer;
-      const key = `${text}|${timer}`;
-      if (this.tickers.get(slot)?.key === key) return;
-      if (text.trim() !== "" || timer > 0) {
-        this.tickers.set(slot, {
-          key,
-          position: slot,
-          text,
-          color: e.colour === 4 ? "#ffcc00" : undefined,
-          endTime: timer > 0 ? this.env.now() + timer * 10 : null,
-        });
-      } else {
-        this.tickers.delete(slot);
-      }
-      return;
-    }
-    if (e.message.trim() === "") return;
-    const shown = arenaLine(e.message, false);
-    this.line("arena", shown.text, shown.color);
-  }
+  // ---- charts ----
 
   private onScoreChart(e: Extract<ClientEvent, { type: "ScoreChart" }>): void {
     this.scoreCharts.set(e.chart_type, { type: "score", chartType: e.chart_type, columns: e.columns, entries: e.entries, receivedAt: this.env.now() });
