@@ -50,7 +50,6 @@ export function onChat(s: ClientSession, e: Extract<ClientEvent, { type: "Chat" 
   }
 }
 
-
 /** Away mode answers a private message once per sender a minute, only in a zone. */
 function replyAway(s: ClientSession, sender: string, text: string, self: boolean): void {
   const message = s.env.awayMessage?.();
@@ -65,7 +64,6 @@ function replyAway(s: ClientSession, sender: string, text: string, self: boolean
   s.env.sendPrivate?.(sender, reply);
   s.line("private", `-> ${sender}: ${reply}`);
 }
-
 
 export function onArenaMessage(s: ClientSession, e: Extract<ClientEvent, { type: "ArenaMessage" }>): void {
   const ticker = /^\*(\d)(.*)$/s.exec(e.message);

@@ -11,7 +11,6 @@ function nameOf(s: ClientSession, id: number): string {
   return s.canvasOp("getNetVehicleName")?.(id) ?? `#${id}`;
 }
 
-
 export function onVehicleDeath(s: ClientSession, e: Extract<ClientEvent, { type: "VehicleDeath" }>): void {
   const killerId = e.killer_id & 0xffff;
   const vehicleOnly = e.player_id === 0;
@@ -64,7 +63,6 @@ export function onVehicleDeath(s: ClientSession, e: Extract<ClientEvent, { type:
   }
 }
 
-
 /** Friendly and enemy kills of the HUD, seen from the local player's team. */
 function countTeamKill(s: ClientSession, killerId: number, victimId: number, ownDeath: boolean): void {
   const own = s.effectiveOwnTeamId();
@@ -76,7 +74,6 @@ function countTeamKill(s: ClientSession, killerId: number, victimId: number, own
   if (friendly) s.hud.netPlayerTeamKills++;
   else s.hud.netEnemyTeamKills++;
 }
-
 
 function addPendingStat(s: ClientSession, id: number, k: number, d: number): void {
   const stats = s.pendingStats.get(id) ?? { k: 0, d: 0 };
