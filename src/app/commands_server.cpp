@@ -2,9 +2,12 @@
 // the runtime choice, bot processes and their snapshots. Bodies live in src/server/.
 
 #include "app/command_table.h"
+#include "server/runtime_detection.h"
 #include "server/server_config.h"
 #include "server/server_host.h"
 #include "server/zone_files.h"
+#include "server/zone_process.h"
+#include "server/zone_start.h"
 
 namespace morvask::app {
 
@@ -17,11 +20,35 @@ server::ServerHost host_of(const shell::AppHandle& app) {
     return host;
 }
 
+// The private runtime download; none until it is available.
+server::RuntimeInstaller runtime_installer() { return {}; }
+
 }  // namespace
 
 void add_server_commands(shell::CommandTable& table) {
     using std::string;
+    using std::optional;
     using Strings = std::vector<std::string>;
+
+    // the server process
+    table.add(shell::async_command(
+        "start_zone_server",
+        [](const shell::AppHandle& app, const string& dir) {
+            return server::start_zone_server(host_of(app), dir, runtime_installer());
+        },
+        shell::app(), shell::arg<string>("serverPath")));
+    table.add(shell::sync_command("stop_zone_server", [] { server::stop_zone_server(); }));
+    table.add(shell::sync_command("force_kill_zone_server", [] { server::stop_zone_server(); }));
+    table.add(shell::sync_command("is_server_running", [] { return server::is_server_running(); }));
+    table.add(shell::sync_command("get_server_pid", [] { return server::get_server_pid(); }));
+
+    // the runtime
+    table.add(shell::sync_command(
+        "detect_runtime",
+        [](const shell::AppHandle& app, const optional<string>& dir) { return server::detect_runtime(host_of(app), dir); },
+        shell::app(), shell::arg<optional<string>>("serverPath")));
+    table.add(shell::sync_command("check_dotnet_installed", [] { return !server::list_system_runtimes().empty(); }));
+    table.add(shell::sync_command("check_wsl_installed", [] { return server::wsl_installed(); }));
 
     // server.xml
     table.add(shell::sync_command(
