@@ -38,7 +38,7 @@ void add_server_commands(shell::CommandTable& table) {
         },
         shell::app(), shell::arg<string>("serverPath")));
     table.add(shell::sync_command("stop_zone_server", [] { server::stop_zone_server(); }));
-    table.add(shell::sync_command("force_kill_zone_server", [] { server::stop_zone_server(); }));
+    table.alias("force_kill_zone_server", "stop_zone_server");
     table.add(shell::sync_command("is_server_running", [] { return server::is_server_running(); }));
     table.add(shell::sync_command("get_server_pid", [] { return server::get_server_pid(); }));
 

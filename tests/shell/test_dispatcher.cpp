@@ -85,8 +85,8 @@ protected:
             throw std::runtime_error("body threw");
         }, state<Counter>()));
         table_.add(sync_command("bad_utf8_result", [] { return std::string("\xff\xfe"); }));
-        table_.add(sync_command("stop_zone_server", [] { return std::string("stopped"); }));
-        table_.alias("force_kill_zone_server", "stop_zone_server");
+        table_.add(sync_command("test_stop", [] { return std::string("stopped"); }));
+        table_.alias("test_stop_alias", "test_stop");
         table_.add(async_command("net_fetch_directory", [](const std::string& url) { return url; }, arg<std::string>("url")));
     }
 
@@ -221,7 +221,7 @@ TEST_F(Dispatcher, AnswersAsJsonBytesOrText) {
     EXPECT_EQ(null_answer.kind, AnswerKind::json);
     EXPECT_EQ(null_answer.json, "null");
     EXPECT_FALSE(error_of(call("bad_utf8_result", "{}")).empty());
-    EXPECT_EQ(call("stop_zone_server", "{}").json, call("force_kill_zone_server", "{}").json);
+    EXPECT_EQ(call("test_stop", "{}").json, call("test_stop_alias", "{}").json);
 }
 
 TEST_F(Dispatcher, ThrowingBodyAnswersOnceAndPoisonsItsLock) {
