@@ -11,5 +11,9 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // A ceiling for a loaded CI machine, not a speed goal: heavy table suites and the
+    // component tests can take several seconds when every core is busy.
+    testTimeout: 30000,
+    hookTimeout: 30000,
   },
 });
