@@ -13,6 +13,7 @@ shell::CommandTable build_command_table() {
     add_media_commands(table);
     add_map_commands(table);
     add_server_commands(table);
+    add_install_commands(table);
     return table;
 }
 
