@@ -2,6 +2,8 @@
 // the runtime choice, bot processes and their snapshots. Bodies live in src/server/.
 
 #include "app/command_table.h"
+#include "server/bot_processes.h"
+#include "server/bot_snapshots.h"
 #include "server/runtime_detection.h"
 #include "server/server_config.h"
 #include "server/server_host.h"
@@ -49,6 +51,37 @@ void add_server_commands(shell::CommandTable& table) {
         shell::app(), shell::arg<optional<string>>("serverPath")));
     table.add(shell::sync_command("check_dotnet_installed", [] { return !server::list_system_runtimes().empty(); }));
     table.add(shell::sync_command("check_wsl_installed", [] { return server::wsl_installed(); }));
+
+    // bots
+    table.add(shell::sync_command(
+        "os_bots_available",
+        [](const shell::AppHandle& app) { return server::find_bots_checkout(host_of(app)).has_value(); }, shell::app()));
+    table.add(shell::sync_command(
+        "os_bots_spawn",
+        [](const shell::AppHandle& app, const string& addr, const string& server_dir, uint32_t count, const string& brain,
+           const optional<string>& skill, const optional<string>& cmds, bool say_thoughts, bool ovd,
+           const optional<string>& auth_pw, bool private_teams) {
+            return server::spawn_bots(host_of(app), server::BotSpawnRequest{addr, server_dir, count, brain, skill, cmds,
+                                                                             say_thoughts, ovd, auth_pw, private_teams});
+        },
+        shell::app(), shell::arg<string>("addr"), shell::arg<string>("serverDir"), shell::arg<uint32_t>("count"),
+        shell::arg<string>("brain"), shell::arg<optional<string>>("skill"), shell::arg<optional<string>>("cmds"),
+        shell::arg<bool>("sayThoughts"), shell::arg<bool>("ovd"), shell::arg<optional<string>>("authPw"),
+        shell::arg<bool>("privateTeams")));
+    table.add(shell::sync_command("os_bots_stop", [] { return server::stop_bots(); }));
+    table.add(shell::sync_command("os_bots_running", [] { return server::bots_running(); }));
+    table.add(shell::sync_command(
+        "os_bots_snapshots",
+        [](const shell::AppHandle& app, const optional<string>& dir) { return server::bot_snapshots(host_of(app), dir); },
+        shell::app("appHandle"), shell::arg<optional<string>>("serverDir")));
+    table.add(shell::sync_command(
+        "zone_arena_caps",
+        [](const string& dir, const string& zone_config) -> Result<Json> {
+            auto caps = server::zone_arena_caps(dir, zone_config);
+            if (!caps) return std::move(caps).take_error();
+            return Json::array({(*caps)[0], (*caps)[1], (*caps)[2]});
+        },
+        shell::arg<string>("serverDir"), shell::arg<string>("zoneConfig")));
 
     // server.xml
     table.add(shell::sync_command(

@@ -12,6 +12,7 @@
 #include "archive/entry_cache.h"
 #include "base/log.h"
 #include "platform/known_folders.h"
+#include "server/bot_processes.h"
 #include "server/zone_process.h"
 #include "shell/loopback.h"
 #include "shell/native/native_backend.h"
@@ -46,6 +47,7 @@ void* run_context_job(void* raw) {
 LifecycleSteps lifecycle_steps() {
     LifecycleSteps steps;
     steps.init_entry_cache = archive::zpk_cache_init;
+    steps.stop_bots = [] { server::stop_bots(); };
     steps.stop_zone_server = server::stop_zone_server;
     return steps;
 }

@@ -21,6 +21,12 @@ echo "zone ready"
 exec sleep 60
 `;
 
+// Plays a bot proxy or runner: notes its arguments, then keeps running.
+const fakeNode = `#!/bin/sh
+printf '%s\\n' "$@" > "$FAKE_NODE_DIR/call-$$.txt"
+exec sleep 60
+`;
+
 let folder;
 let serverDir;
 let server;
@@ -32,11 +38,18 @@ before(async () => {
   mkdirSync(join(folder, "bin"));
   writeFileSync(join(folder, "bin", "dotnet"), fakeDotnet);
   chmodSync(join(folder, "bin", "dotnet"), 0o755);
+  writeFileSync(join(folder, "bin", "node"), fakeNode);
+  chmodSync(join(folder, "bin", "node"), 0o755);
+  mkdirSync(join(folder, "calls"));
   serverDir = join(folder, "srv");
   mkdirSync(serverDir);
   writeFileSync(join(serverDir, "ZezeRedeze.dll"), "");
   server = await startServer({
-    env: { PATH: `${join(folder, "bin")}:${process.env.PATH}`, XDG_DATA_HOME: join(folder, "data") },
+    env: {
+      PATH: `${join(folder, "bin")}:${process.env.PATH}`,
+      XDG_DATA_HOME: join(folder, "data"),
+      FAKE_NODE_DIR: join(folder, "calls"),
+    },
   });
   browser = await launchBrowser();
   page = await openWindow(browser, server);
@@ -44,7 +57,10 @@ before(async () => {
 });
 
 after(async () => {
-  if (page) await invokeInPage(page, server, "stop_zone_server");
+  if (page) {
+    await invokeInPage(page, server, "os_bots_stop");
+    await invokeInPage(page, server, "stop_zone_server");
+  }
   await browser?.close();
   await server?.stop();
   if (folder) rmSync(folder, { recursive: true, force: true });
@@ -141,5 +157,53 @@ test("runtime status and the configuration files", async () => {
   assert.deepEqual(await invokeInPage(page, server, "list_game_types", { serverPath: serverDir }), {
     status: 200,
     value: ["GameType_CTF"],
+  });
+});
+
+test("bot processes, snapshots and arena caps", async () => {
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_available"), { status: 200, value: false });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_running"), { status: 200, value: false });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_stop"), { status: 200, value: 0 });
+
+  const checkout = join(folder, "checkout");
+  mkdirSync(join(checkout, "bots"), { recursive: true });
+  mkdirSync(join(checkout, "node_modules", "tsx", "dist"), { recursive: true });
+  writeFileSync(join(checkout, "bots", "run.ts"), "");
+  writeFileSync(join(checkout, "node_modules", "tsx", "dist", "cli.mjs"), "");
+  const appData = join(folder, "data", "com.delvik.morvask-zpk-studio");
+  mkdirSync(appData, { recursive: true });
+  writeFileSync(join(appData, "bots-repo.txt"), checkout);
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_available"), { status: 200, value: true });
+
+  const refused = await invokeInPage(page, server, "os_bots_spawn", {
+    addr: "127.0.0.1:43213", serverDir, count: 2.5, brain: "", sayThoughts: false, ovd: false, privateTeams: false,
+  });
+  assert.equal(refused.status, 400);
+  const spawned = await invokeInPage(page, server, "os_bots_spawn", {
+    addr: "127.0.0.1:43213", serverDir, count: 1, brain: "", skill: null, cmds: null, sayThoughts: false,
+    ovd: false, authPw: "secret-pw", privateTeams: false,
+  });
+  assert.deepEqual(spawned, { status: 200, value: "spawned 2 process(es) for 1 bot(s)" });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_running"), { status: 200, value: true });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_stop"), { status: 200, value: 2 });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_running"), { status: 200, value: false });
+  // The password went to the runner only, never to the program's own output.
+  assert.doesNotMatch(server.stderr(), /secret-pw/);
+
+  const now = Date.now();
+  writeFileSync(join(serverDir, "botlogs", "osbots-g0.snap.json"), JSON.stringify({ ts: now, bots: [{ alias: "Bot1" }] }));
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_snapshots", { serverDir }), {
+    status: 200,
+    value: { bots: [{ alias: "Bot1" }], ts: now },
+  });
+  assert.deepEqual(await invokeInPage(page, server, "os_bots_snapshots", { serverDir: null }), {
+    status: 200,
+    value: { bots: [], ts: 0 },
+  });
+
+  writeFileSync(join(serverDir, "assets", "arena.cfg"), "[Arena]\nMaxPlayers = 40\nplayingMax=abc\n");
+  assert.deepEqual(await invokeInPage(page, server, "zone_arena_caps", { serverDir, zoneConfig: "arena.cfg" }), {
+    status: 200,
+    value: [40, -1, -1],
   });
 });

@@ -81,6 +81,8 @@ TEST_F(ZoneServer, OutputLinesArriveInOrderAndTheExitCodeIsReported) {
     Result<uint32_t> pid = start();
     ASSERT_TRUE(pid) << pid.error();
     ASSERT_TRUE(events_.wait_for("server-stopped"));
+    // The readers may hand over their last lines just after the end is reported.
+    ASSERT_TRUE(events_.wait_for("server-log", 5));
     EXPECT_THAT(events_.payloads("server-started"), ElementsAre(Json(*pid)));
     EXPECT_THAT(events_.payloads("server-stopped"), ElementsAre(Json(3)));
 
