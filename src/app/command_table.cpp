@@ -14,6 +14,7 @@ shell::CommandTable build_command_table() {
     add_map_commands(table);
     add_server_commands(table);
     add_install_commands(table);
+    add_udp_commands(table);
     return table;
 }
 

@@ -17,6 +17,7 @@ void add_media_commands(shell::CommandTable& table);       // recording remux an
 void add_map_commands(shell::CommandTable& table);         // compiled maps: compile, read, extract textures
 void add_server_commands(shell::CommandTable& table);      // local zone server, runtime, configuration, bots
 void add_install_commands(shell::CommandTable& table);     // asset packs, legacy client, clean-up, admin key and proxy
+void add_udp_commands(shell::CommandTable& table);         // UDP bridge sockets, raw send and poll
 
 // Every command of the application.
 shell::CommandTable build_command_table();

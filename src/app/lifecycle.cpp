@@ -19,6 +19,7 @@ void on_window_event(const std::string& label, const shell::WindowEvent& event, 
     if (steps.disconnect_client) steps.disconnect_client();
     if (steps.stop_bots) steps.stop_bots();
     if (steps.stop_zone_server) steps.stop_zone_server();
+    if (steps.close_udp_sockets) steps.close_udp_sockets();
 }
 
 void MainLoopMonitor::on_run_event(shell::RunEvent event) {

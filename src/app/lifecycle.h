@@ -27,6 +27,8 @@ struct LifecycleSteps {
     std::function<void()> disconnect_client;
     std::function<void()> stop_bots;
     std::function<void()> stop_zone_server;
+    // Closes every UDP bridge socket, so no receive thread outlives the window.
+    std::function<void()> close_udp_sockets;
 };
 
 inline constexpr const char* kDisconnectReason = "Client disconnected";
@@ -36,7 +38,7 @@ inline constexpr const char* kDisconnectReason = "Client disconnected";
 Result<void> setup_hook(const shell::AppHandle& app, const LifecycleSteps& steps);
 
 // Acts only on the destruction of the window "main": disconnects the game client, then stops
-// the bots and the local zone server.
+// the bots and the local zone server, and closes the UDP bridge's sockets.
 void on_window_event(const std::string& label, const shell::WindowEvent& event, const LifecycleSteps& steps);
 
 // Takes the client's lock and calls `disconnect` unless a previous holder failed inside.

@@ -11,6 +11,7 @@
 #include "app/lifecycle.h"
 #include "archive/entry_cache.h"
 #include "base/log.h"
+#include "net/udp_bridge/udp_bridge.h"
 #include "platform/known_folders.h"
 #include "server/bot_processes.h"
 #include "server/zone_process.h"
@@ -107,12 +108,15 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
         .plugin(shell::process_plugin());
 
     LifecycleSteps steps = lifecycle_steps();
+    auto udp_bridge = net::new_udp_bridge_state();
+    steps.close_udp_sockets = [udp_bridge] { (void)net::udp_close_all(*udp_bridge); };
     builder.setup([steps](const shell::AppHandle& app) { return setup_hook(app, steps); });
     builder.on_window_event(
         [steps](const std::string& label, const shell::WindowEvent& event) { on_window_event(label, event, steps); });
     auto monitor = std::make_shared<MainLoopMonitor>();
     builder.on_run_event([monitor](const shell::AppHandle&, shell::RunEvent event) { monitor->on_run_event(event); });
     builder.invoke_handler(build_command_table());
+    builder.manage(udp_bridge);  // after NetState
 
     AppContext context = build_context_on_big_stack(build_app_context);
     std::string identifier = context.config.identifier;

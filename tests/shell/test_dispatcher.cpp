@@ -72,9 +72,9 @@ protected:
                                     return **guard;
                                 },
                                 state<Counter>()));
-        table_.add(sync_command("udp_send",
+        table_.add(sync_command("raw_body_length",
                                 [](const RequestBody& body) -> Result<size_t> {
-                                    if (!body.is_raw()) return make_error("udp_send expects a raw body");
+                                    if (!body.is_raw()) return make_error("raw_body_length expects a raw body");
                                     return body.raw_bytes().size();
                                 },
                                 raw_body()));
@@ -207,9 +207,9 @@ TEST_F(Dispatcher, RawBodies) {
               "but the IPC call used a bytes payload");
     send("net_poll", RequestBody::raw({1, 2, 3}));  // no keyed arguments: the body is ignored
     EXPECT_EQ(answers_.list.back().json, "0");
-    send("udp_send", RequestBody::raw({1, 2, 3}));
+    send("raw_body_length", RequestBody::raw({1, 2, 3}));
     EXPECT_EQ(answers_.list.back().json, "3");
-    EXPECT_EQ(error_of(call("udp_send", "{}")), "udp_send expects a raw body");
+    EXPECT_EQ(error_of(call("raw_body_length", "{}")), "raw_body_length expects a raw body");
 }
 
 TEST_F(Dispatcher, AnswersAsJsonBytesOrText) {

@@ -119,6 +119,7 @@ TEST(Shutdown, OnlyTheDestructionOfMainStopsEverythingInOrder) {
     steps.disconnect_client = [&] { calls.push_back("disconnect"); };
     steps.stop_bots = [&] { calls.push_back("bots"); };
     steps.stop_zone_server = [&] { calls.push_back("server"); };
+    steps.close_udp_sockets = [&] { calls.push_back("udp"); };
 
     const std::pair<const char*, WindowEventKind> ignored[] = {
         {"palette", WindowEventKind::destroyed},   {"minimap", WindowEventKind::destroyed},
@@ -130,7 +131,7 @@ TEST(Shutdown, OnlyTheDestructionOfMainStopsEverythingInOrder) {
     EXPECT_TRUE(calls.empty());
 
     on_window_event("main", WindowEvent{WindowEventKind::destroyed, Json::object()}, steps);
-    EXPECT_EQ(calls, (std::vector<std::string>{"disconnect", "bots", "server"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"disconnect", "bots", "server", "udp"}));
 }
 
 TEST(Shutdown, APoisonedClientLockSkipsOnlyTheDisconnect) {
