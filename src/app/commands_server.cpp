@@ -5,6 +5,7 @@
 #include "server/bot_processes.h"
 #include "server/bot_snapshots.h"
 #include "server/runtime_detection.h"
+#include "server/runtime_download.h"
 #include "server/server_config.h"
 #include "server/server_host.h"
 #include "server/zone_files.h"
@@ -22,8 +23,7 @@ server::ServerHost host_of(const shell::AppHandle& app) {
     return host;
 }
 
-// The private runtime download; none until it is available.
-server::RuntimeInstaller runtime_installer() { return {}; }
+server::RuntimeInstaller runtime_installer() { return server::install_private_runtime; }
 
 }  // namespace
 
@@ -49,6 +49,10 @@ void add_server_commands(shell::CommandTable& table) {
         "detect_runtime",
         [](const shell::AppHandle& app, const optional<string>& dir) { return server::detect_runtime(host_of(app), dir); },
         shell::app(), shell::arg<optional<string>>("serverPath")));
+    table.add(shell::async_command(
+        "ensure_dotnet_runtime",
+        [](const shell::AppHandle& app, const string& dir) { return server::ensure_dotnet_runtime(host_of(app), dir); },
+        shell::app(), shell::arg<string>("serverPath")));
     table.add(shell::sync_command("check_dotnet_installed", [] { return !server::list_system_runtimes().empty(); }));
     table.add(shell::sync_command("check_wsl_installed", [] { return server::wsl_installed(); }));
 
