@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <future>
 #include <thread>
 
 #include "fake_programs.h"
@@ -156,6 +157,19 @@ TEST_F(ZoneServer, ANewStartEndsTheRunningServerFirst) {
     EXPECT_FALSE(alive(pid_t(*first)));
     EXPECT_EQ(*get_server_pid(), std::optional<uint32_t>(*second));
     EXPECT_TRUE(events_.payloads("server-stopped").empty());
+}
+
+TEST_F(ZoneServer, StartsAtTheSameTimeTakeTurns) {
+    setenv("FAKE_SERVER_MODE", "run", 1);
+    auto one = std::async(std::launch::async, [this] { return start(); });
+    auto two = std::async(std::launch::async, [this] { return start(); });
+    Result<uint32_t> a = one.get(), b = two.get();
+    ASSERT_TRUE(a && b);
+    // The later start stopped the earlier server: one runs, and the slot holds it.
+    const uint32_t tracked = get_server_pid()->value();
+    EXPECT_TRUE(tracked == *a || tracked == *b);
+    EXPECT_TRUE(alive(pid_t(tracked)));
+    EXPECT_FALSE(alive(pid_t(tracked == *a ? *b : *a)));
 }
 
 TEST_F(ZoneServer, StartFailuresLeaveNothingRunning) {
