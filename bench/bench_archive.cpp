@@ -20,6 +20,8 @@
 #include "archive/entry_extraction.h"
 #include "archive/sprite_batches.h"
 #include "archive/thumbnails.h"
+#include "app/command_table.h"
+#include "shell/dispatcher.h"
 
 using namespace morvask;
 using namespace morvask::archive;
@@ -137,6 +139,46 @@ void BM_ListArchive10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ListArchive10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The warm listing as the command answers it (JSON text), in-process and through the
+// command table, against a minimal parse of the same directory (the reference).
+void BM_ListingJsonWarm10000(benchmark::State& state) {
+    auto& f = fixture();
+    (void)read_blo_contents_json(f.big_archive);
+    for (auto _ : state) benchmark::DoNotOptimize(read_blo_contents_json(f.big_archive));
+}
+BENCHMARK(BM_ListingJsonWarm10000)->Unit(benchmark::kMicrosecond);
+
+void BM_ListingThroughCommandTable(benchmark::State& state) {
+    auto& f = fixture();
+    shell::CommandTable table;
+    app::add_archive_commands(table);
+    const std::string body = Json{{"bloPath", f.big_archive}}.dump();
+    auto call = [&] {
+        size_t answered = 0;
+        shell::Request request{"read_blo_contents", shell::RequestBody::json(body), shell::WindowRef{"main", {}},
+                               std::make_shared<shell::Responder>([&](shell::Answer a) { answered = a.json.size(); })};
+        shell::invoke_handler(table, request);
+        return answered;
+    };
+    call();
+    for (auto _ : state) benchmark::DoNotOptimize(call());
+}
+BENCHMARK(BM_ListingThroughCommandTable)->Unit(benchmark::kMicrosecond);
+
+void BM_MinimalParse10000(benchmark::State& state) {
+    auto& f = fixture();
+    std::ifstream in(f.big_archive, std::ios::binary);
+    Bytes head(8 + 40 * 10000);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    for (auto _ : state) {
+        // What any reader must do: read the directory records.
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < 10000; ++i) sum += load_u32_le(head.data() + 8 + i * 40 + 36);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MinimalParse10000)->Unit(benchmark::kMicrosecond);
+
 void BM_RawListing10000(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(read_all_blo_contents_binary({f.big_archive}));
@@ -199,6 +241,8 @@ void BM_ScalingRatio(benchmark::State& state) {
                     all_cores(), t1 / tn);
         std::printf("[bench_archive] 500-frame RGBA render: %.1f ms on 1 thread, %.1f ms on %zu cores, ratio %.2f\n", r1,
                     rn, all_cores(), r1 / rn);
+        state.counters["rgba_over_thumbs"] = (r1 / rn) / (t1 / tn);
+        std::printf("[bench_archive] RGBA speed-up / thumbnail speed-up: %.2f\n", (r1 / rn) / (t1 / tn));
     }
 }
 BENCHMARK(BM_ScalingRatio)->Iterations(1)->Unit(benchmark::kMillisecond);

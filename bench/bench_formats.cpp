@@ -1,8 +1,13 @@
 // Throughput of the sprite frame codec on a large generated frame, in megapixels per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <random>
 
+#include "archive/zpk_display.h"
 #include "formats/zpk_codec.h"
 
 namespace {
@@ -55,5 +60,54 @@ void BM_ScanZpkFrame(benchmark::State& state) {
     set_megapixels(state);
 }
 BENCHMARK(BM_ScanZpkFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The lenient display decoder on the same frame as the strict decoder above, with the
+// ratio of the two printed.
+void BM_LenientDecodeZpkFrame(benchmark::State& state) {
+    const Bytes coded = encode_zpk_frame(generated_frame(), kWidth, kHeight);
+    Bytes pixels(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        std::fill(pixels.begin(), pixels.end(), 0);
+        archive::decode_frame_lenient(coded, 0, pixels.data(), pixels.size(), kWidth, kHeight);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    set_megapixels(state);
+}
+BENCHMARK(BM_LenientDecodeZpkFrame)->Unit(benchmark::kMillisecond);
+
+double best_ms(const std::function<void()>& work, int rounds) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_LenientOverStrictRatio(benchmark::State& state) {
+    const Bytes coded = encode_zpk_frame(generated_frame(), kWidth, kHeight);
+    const ZpkFrameInfo frame{0, 0, int16_t(kWidth), int16_t(kHeight), 0};
+    Bytes pixels(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        // Both fill a fresh frame buffer: the strict decoder allocates its own.
+        const double strict = best_ms([&] { benchmark::DoNotOptimize(decode_zpk_frame(coded, frame, false)); }, 20);
+        const double lenient = best_ms(
+            [&] {
+                Bytes out(size_t(kWidth) * kHeight, 0);
+                archive::decode_frame_lenient(coded, 0, out.data(), out.size(), kWidth, kHeight);
+                benchmark::DoNotOptimize(out.data());
+            },
+            20);
+        state.counters["ratio"] = lenient / strict;
+        std::printf("[bench_formats] 2048x2048 frame: strict %.2f ms, lenient %.2f ms, ratio %.2f\n", strict, lenient,
+                    lenient / strict);
+    }
+}
+BENCHMARK(BM_LenientOverStrictRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

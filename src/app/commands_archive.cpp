@@ -10,6 +10,29 @@
 #include "archive/placement.h"
 
 namespace morvask::app {
+namespace {
+
+// A command of one argument whose body answers JSON text it wrote itself; decoding, the
+// rejection texts and the handling of exceptions are those of every other command.
+template <class Arg, class Body>
+shell::CommandEntry json_text_command(std::string name, std::string_view key, Body body) {
+    return shell::CommandEntry{
+        std::move(name), shell::CommandMode::sync,
+        [key, body = std::move(body)](shell::CallContext& ctx, shell::Responder& responder) {
+            std::string error;
+            std::optional<Arg> value = shell::command_detail::decode(ctx, shell::arg<Arg>(key), error);
+            if (!value) return responder.reject(error);
+            try {
+                Result<std::string> text = body(*value);
+                if (!text) return responder.reject(text.error());
+                responder.resolve_json(std::move(text).value());
+            } catch (const std::exception& e) {
+                responder.reject(e.what());
+            }
+        }};
+}
+
+}  // namespace
 
 void add_archive_commands(shell::CommandTable& table) {
     using std::optional;
@@ -31,13 +54,15 @@ void add_archive_commands(shell::CommandTable& table) {
         arg<vector<PathText>>("bloPaths")));
     table.add(sync_command("clear_blo_cache", [] { archive::clear_blo_cache(); }));
 
-    table.add(sync_command(
-        "read_blo_contents", [](const string& path) { return archive::read_blo_contents(path); },
-        arg<PathText>("bloPath")));
-    table.add(sync_command(
-        "read_all_blo_contents",
-        [](const vector<PathText>& paths) { return archive::read_all_blo_contents(path_texts(paths)); },
-        arg<vector<PathText>>("bloPaths")));
+    // Listings answer the JSON text the archive module keeps for them, without a JSON tree.
+    table.add(json_text_command<PathText>("read_blo_contents", "bloPath", [](const PathText& path) -> Result<string> {
+        auto text = archive::read_blo_contents_json(path);
+        if (!text) return std::move(text).take_error();
+        return **text;
+    }));
+    table.add(json_text_command<vector<PathText>>(
+        "read_all_blo_contents", "bloPaths",
+        [](const vector<PathText>& paths) -> Result<string> { return archive::read_all_blo_contents_json(path_texts(paths)); }));
     table.add(sync_command(
         "read_all_blo_contents_binary",
         [](const vector<PathText>& paths) {

@@ -54,10 +54,14 @@ Result<string> convert_bmp_to_zpk(const string& input_path, const string& output
     // A name the archive would cut or could not look up is refused before anything is written.
     if (Result<void> named = formats::check_sprite_name(name, formats::blo_version_for_update(*archive)); !named)
         return std::move(named).take_error();
-    Result<Bytes> updated = formats::add_zpk_to_blo_bytes(*archive, name, *sprite);
-    if (!updated) return make_error("Failed to add ZPK to BLO: " + updated.error());
-    if (Result<void> written = write_file_atomically(output_path, *updated); !written)
+    Result<formats::PackedBlo> packed = formats::pack_with_zpk(*archive, name, *sprite);
+    if (!packed) return make_error("Failed to add ZPK to BLO: " + packed.error());
+    Result<ReplacingFile> file = ReplacingFile::open(output_path);
+    if (!file) return make_error("Failed to add ZPK to BLO: " + file.error());
+    if (Result<void> written = packed->write_to(*file); !written)
         return make_error("Failed to add ZPK to BLO: " + written.error());
+    if (Result<void> committed = file->commit(); !committed)
+        return make_error("Failed to add ZPK to BLO: " + committed.error());
     const string file_name = utf8_component(std::filesystem::path(output_path).filename()).value_or("unknown.blo");
     return string(existed ? "Updated" : "Created") + " BLO file '" + file_name + "' with ZPK entry '" + name + ".zpk'";
 }

@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "archive/blo_archive.h"
 #include "archive/worker_pool.h"
 #include "base/log.h"
 #include "base/os_error.h"
+#include "base/poisonable_mutex.h"
 #include "base/unicode.h"
 
 namespace morvask::archive {
@@ -99,20 +102,149 @@ Result<void> scan_recursive(const std::string& folder, std::vector<BloFileInfo>&
     return {};
 }
 
-}  // namespace
+// One archive's listing in the three forms the commands answer, for one opened state of the
+// archive (the handle the open-archive table gave, which it replaces when the file changes).
+struct CachedListing {
+    BloHandle archive;
+    std::shared_ptr<const BloContents> contents;
+    std::shared_ptr<const std::string> json;
+    std::optional<Bytes> raw;  // none when a u16 length cannot describe it
+};
 
-Result<BloContents> read_blo_contents(const std::string& path) {
+// Listings by path text. Bounded: past the bound the table starts again empty.
+constexpr size_t kMaxCachedListings = 512;
+
+PoisonableMutex<std::unordered_map<std::string, std::shared_ptr<const CachedListing>>>& listing_table() {
+    static PoisonableMutex<std::unordered_map<std::string, std::shared_ptr<const CachedListing>>> table;
+    return table;
+}
+
+// The raw form of one archive: u16 path length, path, u32 version, u32 entry count, then
+// per entry u16 name length, name, u32 offset, u32 size, u8 kind.
+std::optional<Bytes> raw_listing_of(const BloContents& c) {
+    if (c.path.size() > 0xFFFF) return std::nullopt;
+    size_t size = 2 + c.path.size() + 8;
+    for (const auto& e : c.entries) {
+        if (e.name.size() > 0xFFFF) return std::nullopt;
+        size += 2 + e.name.size() + 9;
+    }
+    ByteWriter out;
+    out.reserve(size);
+    out.u16_le(static_cast<uint16_t>(c.path.size()));
+    out.append(std::string_view(c.path));
+    out.u32_le(c.version);
+    out.u32_le(static_cast<uint32_t>(c.entries.size()));
+    for (const auto& e : c.entries) {
+        out.u16_le(static_cast<uint16_t>(e.name.size()));
+        out.append(std::string_view(e.name));
+        out.u32_le(e.offset);
+        out.u32_le(e.size);
+        out.u8(static_cast<uint8_t>(e.file_type == "zpk" ? 0 : e.file_type == "wav" ? 1 : 2));
+    }
+    return out.take();
+}
+
+std::shared_ptr<const CachedListing> build_listing(const std::string& path, const BloHandle& archive) {
+    auto contents = std::make_shared<BloContents>();
+    contents->path = path;
+    contents->version = archive->version();
+    std::vector<BloRecord> records = walk_blo_records(archive->directory_bytes(), contents->version);
+    contents->entries.reserve(records.size());
+    for (BloRecord& r : records) {
+        const char* kind = entry_kind_text(entry_kind(r.name));
+        contents->entries.push_back(BloEntryInfo{std::move(r.name), r.offset, r.size, kind});
+    }
+    auto listing = std::make_shared<CachedListing>();
+    listing->archive = archive;
+    listing->json = std::make_shared<const std::string>(blo_contents_json(*contents));
+    listing->raw = raw_listing_of(*contents);
+    listing->contents = std::move(contents);
+    return listing;
+}
+
+// The listing of the archive as the open-archive table has it now (its checks of the file's
+// identity, size and times decide whether the cached listing still holds).
+Result<std::shared_ptr<const CachedListing>> cached_listing(const std::string& path) {
     if (!path_exists(path)) return make_error("BLO file does not exist: " + path);
     auto archive = open_blo_cached(path);
     if (!archive) return std::move(archive).take_error();
-    BloContents out;
-    out.path = path;
-    out.version = (*archive)->version();
-    for (BloRecord& r : walk_blo_records((*archive)->directory_bytes(), out.version)) {
-        const char* kind = entry_kind_text(entry_kind(r.name));
-        out.entries.push_back(BloEntryInfo{std::move(r.name), r.offset, r.size, kind});
+    {
+        auto guard = listing_table().lock();
+        if (guard) {
+            auto it = (*guard)->find(path);
+            if (it != (*guard)->end() && it->second->archive == *archive) return it->second;
+        }
     }
+    std::shared_ptr<const CachedListing> listing = build_listing(path, *archive);
+    auto guard = listing_table().lock();
+    if (guard) {
+        if ((*guard)->size() >= kMaxCachedListings) (*guard)->clear();
+        (**guard)[path] = listing;
+    }
+    return listing;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 15]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+std::string blo_contents_json(const BloContents& contents) {
+    std::string out;
+    out.reserve(64 + contents.path.size() + contents.entries.size() * 80);
+    out += "{\"path\":";
+    append_json_string(out, contents.path);
+    out += ",\"version\":" + std::to_string(contents.version) + ",\"entries\":[";
+    for (size_t i = 0; i < contents.entries.size(); ++i) {
+        const BloEntryInfo& e = contents.entries[i];
+        if (i > 0) out.push_back(',');
+        out += "{\"name\":";
+        append_json_string(out, e.name);
+        out += ",\"offset\":";
+        out += std::to_string(e.offset);
+        out += ",\"size\":";
+        out += std::to_string(e.size);
+        out += ",\"file_type\":";
+        append_json_string(out, e.file_type);
+        out.push_back('}');
+    }
+    out += "]}";
     return out;
+}
+
+Result<BloContents> read_blo_contents(const std::string& path) {
+    auto listing = cached_listing(path);
+    if (!listing) return std::move(listing).take_error();
+    return *(*listing)->contents;
+}
+
+Result<std::shared_ptr<const std::string>> read_blo_contents_json(const std::string& path) {
+    auto listing = cached_listing(path);
+    if (!listing) return std::move(listing).take_error();
+    return (*listing)->json;
 }
 
 std::optional<BloContents> scan_blo_entries(const std::string& path) {
@@ -129,30 +261,27 @@ std::vector<BloContents> read_all_blo_contents(const std::vector<std::string>& p
     return out;
 }
 
+std::string read_all_blo_contents_json(const std::vector<std::string>& paths) {
+    auto listed = ordered_parallel_map(paths.size(), [&](size_t i) { return cached_listing(paths[i]); });
+    std::string out = "[";
+    for (auto& l : listed) {
+        if (!l) continue;
+        if (out.size() > 1) out.push_back(',');
+        out += *(*l)->json;
+    }
+    out.push_back(']');
+    return out;
+}
+
 Bytes encode_raw_listing(const std::vector<BloContents>& listings) {
-    auto fits = [](const BloContents& c) {
-        if (c.path.size() > 0xFFFF) return false;
-        for (const auto& e : c.entries)
-            if (e.name.size() > 0xFFFF) return false;
-        return true;
-    };
     ByteWriter out;
     out.reserve(kRawListingReserve);
     out.u32_le(0);
     uint32_t written = 0;
     for (const auto& c : listings) {
-        if (!fits(c)) continue;  // a u16 length could not describe it
-        out.u16_le(static_cast<uint16_t>(c.path.size()));
-        out.append(std::string_view(c.path));
-        out.u32_le(c.version);
-        out.u32_le(static_cast<uint32_t>(c.entries.size()));
-        for (const auto& e : c.entries) {
-            out.u16_le(static_cast<uint16_t>(e.name.size()));
-            out.append(std::string_view(e.name));
-            out.u32_le(e.offset);
-            out.u32_le(e.size);
-            out.u8(static_cast<uint8_t>(e.file_type == "zpk" ? 0 : e.file_type == "wav" ? 1 : 2));
-        }
+        std::optional<Bytes> raw = raw_listing_of(c);
+        if (!raw) continue;  // a u16 length could not describe it
+        out.append(ByteView(*raw));
         ++written;
     }
     out.patch_u32_le(0, written);
@@ -160,7 +289,21 @@ Bytes encode_raw_listing(const std::vector<BloContents>& listings) {
 }
 
 Bytes read_all_blo_contents_binary(const std::vector<std::string>& paths) {
-    return encode_raw_listing(read_all_blo_contents(paths));
+    auto listed = ordered_parallel_map(paths.size(), [&](size_t i) { return cached_listing(paths[i]); });
+    size_t size = 4;
+    for (auto& l : listed)
+        if (l && (*l)->raw) size += (*l)->raw->size();
+    ByteWriter out;
+    out.reserve(size);
+    out.u32_le(0);
+    uint32_t written = 0;
+    for (auto& l : listed) {
+        if (!l || !(*l)->raw) continue;
+        out.append(ByteView(*(*l)->raw));
+        ++written;
+    }
+    out.patch_u32_le(0, written);
+    return out.take();
 }
 
 Result<std::vector<BloContents>> decode_raw_listing(ByteView raw) {

@@ -3,6 +3,7 @@
 // folder tree for archive files.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -53,12 +54,20 @@ struct BloScanResult {
 };
 
 // One archive's directory records in stored order ("BLO file does not exist: {}" and the
-// open texts of open_blo_cached).
+// open texts of open_blo_cached). Listings are kept per archive state: while the
+// open-archive table keeps its handle (the file's identity, size and times unchanged) a
+// listing is answered without walking the directory again.
 Result<BloContents> read_blo_contents(const std::string& path);
+// The same listing as the JSON text of BloContents, written directly (same bytes as
+// encoding the record).
+Result<std::shared_ptr<const std::string>> read_blo_contents_json(const std::string& path);
+std::string blo_contents_json(const BloContents& contents);
 // The same, or nothing for any failure.
 std::optional<BloContents> scan_blo_entries(const std::string& path);
 // Listings of every path that opens, on the worker pool, in the order of `paths`.
 std::vector<BloContents> read_all_blo_contents(const std::vector<std::string>& paths);
+// The same as a JSON list, from the kept listings' texts.
+std::string read_all_blo_contents_json(const std::vector<std::string>& paths);
 
 // The raw listing: u32 archive count; per archive u16 path length, path, u32 version,
 // u32 entry count; per entry u16 name length, name, u32 offset, u32 size, u8 kind.

@@ -114,31 +114,38 @@ void decode_frame_lenient(ByteView data, uint64_t start, uint8_t* buffer, uint64
             p += 1;
         }
     }
+    const uint8_t* const bytes = data.data();
     for (uint64_t r = 0; r < lengths.size(); ++r) {
         const uint64_t row_length = lengths[r];
         if (row_length == 0) continue;
         if (p >= L) break;
+        // The row's tokens end at its stated length or at the data's end, whichever is first;
+        // a row that lies in the buffer needs no check per run.
+        const uint64_t end = std::min(row_length, L - p);
+        const uint8_t* const row = bytes + p;
+        const uint64_t row_start = r * W;
+        const bool row_inside = row_start + W <= buffer_size;
         uint64_t x = 0, c = 0;
-        while (p + c < L) {
-            uint8_t token = data[p + c];
-            uint64_t skip = token >> 4, count = token & 15;
-            uint64_t q = x + skip;
+        do {
+            const uint8_t token = row[c];
+            const uint64_t count = token & 15;
+            const uint64_t q = x + (token >> 4);
             if (count > 0 && q < W && c + 1 < row_length) {
                 // The literals of the token, cut at the row's end, the row's stated length
                 // and the data's end: one check for the whole run, then one copy.
-                const uint64_t from = p + c + 1;
-                const uint64_t taken = std::min({count, W - q, row_length - c - 1, L > from ? L - from : uint64_t(0)});
-                const uint64_t to = r * W + q;
-                if (to < buffer_size)
-                    std::memcpy(buffer + to, data.data() + from, static_cast<size_t>(std::min(taken, buffer_size - to)));
+                const uint64_t taken = std::min({count, W - q, end - c - 1});
+                const uint64_t to = row_start + q;
+                if (row_inside)
+                    std::memcpy(buffer + to, row + c + 1, static_cast<size_t>(taken));
+                else if (to < buffer_size)
+                    std::memcpy(buffer + to, row + c + 1, static_cast<size_t>(std::min(taken, buffer_size - to)));
                 c += 1 + taken;
                 x = q + taken;
             } else {
                 x = q;
                 c += 1;
             }
-            if (c >= row_length || x >= W) break;
-        }
+        } while (c < end && x < W);
         p += row_length;
     }
 }

@@ -111,10 +111,16 @@ void remove_if_abandoned(const std::string& path) {
 bool path_has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 Result<Bytes> read_whole_file(const std::string& path, uint64_t max_bytes) {
+    Bytes bytes;
+    if (Result<void> read = read_whole_file_into(path, bytes, max_bytes); !read) return std::move(read).take_error();
+    return bytes;
+}
+
+Result<void> read_whole_file_into(const std::string& path, Bytes& bytes, uint64_t max_bytes, uint64_t room) {
     if (path_has_nul(path)) return make_error(std::string(kNulPathText));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return make_error(os_error_text(errno));
-    auto fail = [fd](std::string text) -> Result<Bytes> {
+    auto fail = [fd](std::string text) -> Result<void> {
         ::close(fd);
         return make_error(std::move(text));
     };
@@ -128,13 +134,23 @@ Result<Bytes> read_whole_file(const std::string& path, uint64_t max_bytes) {
     };
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > max_bytes) return fail(too_large(size));
-    // The size may change while we read; the cap holds whatever the file does.
-    Bytes bytes(static_cast<size_t>(size));
+    bytes.reserve(static_cast<size_t>(size + room));
+    bytes.resize(static_cast<size_t>(size));
+    // The size may change while we read; the cap holds whatever the file does. Once the
+    // stated size is in, the end is confirmed with a small read before the buffer grows.
     size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (bytes.size() > max_bytes) return fail(too_large(bytes.size()));
+            uint8_t probe[4096];
+            ssize_t more = ::read(fd, probe, sizeof probe);
+            if (more < 0 && errno == EINTR) continue;
+            if (more < 0) return fail(os_error_text(errno));
+            if (more == 0) break;
+            if (bytes.size() + static_cast<uint64_t>(more) > max_bytes) return fail(too_large(bytes.size() + more));
             bytes.resize(std::min<uint64_t>(max_bytes + 1, std::max<uint64_t>(bytes.size() * 2, 65536)));
+            std::copy(probe, probe + more, bytes.begin() + static_cast<ptrdiff_t>(done));
+            done += static_cast<size_t>(more);
+            continue;
         }
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0) {
@@ -147,7 +163,7 @@ Result<Bytes> read_whole_file(const std::string& path, uint64_t max_bytes) {
     ::close(fd);
     if (done > max_bytes) return make_error(too_large(done));
     bytes.resize(done);
-    return bytes;
+    return {};
 }
 
 Result<uint64_t> regular_file_size(const std::string& path) {
@@ -177,6 +193,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
       sync_(other.sync_),
+      synced_(other.synced_),
       write_error_prefix_(std::move(other.write_error_prefix_)) {
     other.temp_.clear();
 }
@@ -220,9 +237,16 @@ Result<void> ReplacingFile::write(ByteView bytes) {
     return {};
 }
 
+Result<void> ReplacingFile::sync() {
+    if (fd_ < 0) return make_error(with_os_error(write_error_prefix_, EBADF));
+    if (::fsync(fd_) != 0) return make_error(with_os_error(write_error_prefix_, errno));
+    synced_ = true;
+    return {};
+}
+
 Result<void> ReplacingFile::commit() {
     if (fd_ < 0) return make_error(with_os_error(write_error_prefix_, EBADF));
-    if (sync_ && ::fsync(fd_) != 0) return fail(errno);
+    if (sync_ && !synced_ && ::fsync(fd_) != 0) return fail(errno);
     // Renamed while the lock is held, so no sweep can take the file in between.
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
     temp_.clear();

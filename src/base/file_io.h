@@ -32,6 +32,11 @@ inline constexpr std::string_view kNulPathText = "path contains a NUL character"
 // cap's text.
 Result<Bytes> read_whole_file(const std::string& path, uint64_t max_bytes = kMaxWholeFileBytes);
 
+// The same into `bytes` (replacing what it held), whose storage is reused; `room` more bytes
+// of capacity are kept for later use of the buffer.
+Result<void> read_whole_file_into(const std::string& path, Bytes& bytes, uint64_t max_bytes = kMaxWholeFileBytes,
+                                  uint64_t room = 0);
+
 // The size of a regular file, under the same checks as read_whole_file but without reading.
 Result<uint64_t> regular_file_size(const std::string& path);
 
@@ -65,7 +70,10 @@ public:
     Result<void> write(ByteView bytes);
     // The temporary file's path, for checks of what was written before it replaces the target.
     const std::string& temp_path() const { return temp_; }
-    // Flushes (when asked), closes and renames over the target.
+    // Flushes what was written to disk now (commit then does not flush again); may run on
+    // another thread while this one reads the temporary file back.
+    Result<void> sync();
+    // Flushes (when asked and not done yet), closes and renames over the target.
     Result<void> commit();
 
 private:
@@ -77,6 +85,7 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool sync_ = true;
+    bool synced_ = false;
     std::string write_error_prefix_;
 };
 

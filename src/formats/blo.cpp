@@ -39,25 +39,28 @@ std::string too_large_text(uint64_t packed_size) {
            " bytes packed, more than the 4 GiB that 32-bit offsets can address";
 }
 
-Result<Bytes> pack(uint32_t version, const std::vector<PackedEntry>& entries) {
+Result<PackedBlo> pack(uint32_t version, const std::vector<PackedEntry>& entries) {
     const uint64_t record_size = blo_record_size(version);
     uint64_t total = blo_layout::kHeaderSize + record_size * entries.size();
     for (const PackedEntry& entry : entries) total += entry.data.size();
     if (total > blo_layout::kMaxPackedSize) return make_error(too_large_text(total));
 
-    ByteWriter out;
-    out.reserve(static_cast<size_t>(total));
-    out.u32_le(version);
-    out.u32_le(static_cast<uint32_t>(entries.size()));
+    PackedBlo packed;
+    ByteWriter head;
+    head.reserve(static_cast<size_t>(blo_layout::kHeaderSize + record_size * entries.size()));
+    head.u32_le(version);
+    head.u32_le(static_cast<uint32_t>(entries.size()));
     uint64_t offset = blo_layout::kHeaderSize + record_size * entries.size();
+    packed.data.reserve(entries.size());
     for (const PackedEntry& entry : entries) {
-        out.append(ByteView(entry.name_field));
-        out.u32_le(static_cast<uint32_t>(offset));
-        out.u32_le(static_cast<uint32_t>(entry.data.size()));
+        head.append(ByteView(entry.name_field));
+        head.u32_le(static_cast<uint32_t>(offset));
+        head.u32_le(static_cast<uint32_t>(entry.data.size()));
         offset += entry.data.size();
+        packed.data.push_back(entry.data);
     }
-    for (const PackedEntry& entry : entries) out.append(entry.data);
-    return out.take();
+    packed.head = head.take();
+    return packed;
 }
 
 bool path_metadata_readable(const std::string& path) {
@@ -122,12 +125,35 @@ Result<BloArchive> read_blo_file(const std::string& path) {
     return read_blo_bytes(*bytes);
 }
 
+uint64_t PackedBlo::size() const {
+    uint64_t total = head.size();
+    for (ByteView piece : data) total += piece.size();
+    return total;
+}
+
+Bytes PackedBlo::bytes() const {
+    Bytes out;
+    out.reserve(static_cast<size_t>(size()));
+    out.insert(out.end(), head.begin(), head.end());
+    for (ByteView piece : data) out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
+Result<void> PackedBlo::write_to(ReplacingFile& file) const {
+    if (Result<void> written = file.write(head); !written) return written;
+    for (ByteView piece : data)
+        if (Result<void> written = file.write(piece); !written) return written;
+    return {};
+}
+
 Result<Bytes> write_blo_bytes(const BloArchive& archive) {
     const uint64_t width = blo_name_width(archive.version);
     std::vector<PackedEntry> entries;
     entries.reserve(archive.entries.size());
     for (const BloEntry& entry : archive.entries) entries.push_back({name_field_from(entry.name, width), entry.data});
-    return pack(archive.version, entries);
+    Result<PackedBlo> packed = pack(archive.version, entries);
+    if (!packed) return std::move(packed).take_error();
+    return packed->bytes();
 }
 
 std::string zpk_entry_name(std::string_view name) {
@@ -136,12 +162,13 @@ std::string zpk_entry_name(std::string_view name) {
     return std::string(utf8_prefix(full, kMaxEntryNameBytes));
 }
 
-Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path) {
+Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path, uint64_t room) {
     if (path_has_nul(blo_path)) return make_error(std::string(kNulPathText));
     if (!path_metadata_readable(blo_path)) return std::optional<Bytes>();
-    Result<Bytes> read = read_whole_file(blo_path, blo_layout::kMaxPackedSize);
-    if (!read) return std::move(read).take_error();
-    return std::optional<Bytes>(std::move(*read));
+    std::optional<Bytes> bytes(std::in_place);
+    if (Result<void> read = read_whole_file_into(blo_path, *bytes, blo_layout::kMaxPackedSize, room); !read)
+        return std::move(read).take_error();
+    return bytes;
 }
 
 uint32_t blo_version_for_update(const std::optional<Bytes>& existing) {
@@ -166,12 +193,21 @@ Result<void> check_sprite_name(std::string_view zpk_name, uint32_t archive_versi
 Result<void> add_zpk_to_blo(const std::string& blo_path, std::string_view zpk_name, Bytes zpk_data) {
     Result<std::optional<Bytes>> existing = read_blo_for_update(blo_path);
     if (!existing) return std::move(existing).take_error();
-    Result<Bytes> packed = add_zpk_to_blo_bytes(*existing, zpk_name, zpk_data);
+    Result<PackedBlo> packed = pack_with_zpk(*existing, zpk_name, zpk_data);
     if (!packed) return std::move(packed).take_error();
-    return write_file_atomically(blo_path, *packed);
+    Result<ReplacingFile> file = ReplacingFile::open(blo_path);
+    if (!file) return std::move(file).take_error();
+    if (Result<void> written = packed->write_to(*file); !written) return written;
+    return file->commit();
 }
 
 Result<Bytes> add_zpk_to_blo_bytes(const std::optional<Bytes>& existing, std::string_view zpk_name, ByteView zpk_data) {
+    Result<PackedBlo> packed = pack_with_zpk(existing, zpk_name, zpk_data);
+    if (!packed) return std::move(packed).take_error();
+    return packed->bytes();
+}
+
+Result<PackedBlo> pack_with_zpk(const std::optional<Bytes>& existing, std::string_view zpk_name, ByteView zpk_data) {
     static const Bytes kNoFile;
     const Bytes& file = existing ? *existing : kNoFile;
     BloDirectory directory;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "base/file_io.h"
 #include "base/result.h"
 
 namespace morvask::formats {
@@ -83,9 +84,24 @@ Result<Bytes> write_blo_bytes(const BloArchive& archive);
 // ".zpk", then cut to 31 bytes (never inside a UTF-8 character).
 std::string zpk_entry_name(std::string_view name);
 
-// The archive file as the writer finds it: its bytes, or nothing when its metadata cannot
-// be read (a new archive is started then). A read failure is the system's text.
-Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path);
+// The archive file as the writer finds it: its bytes (with `room` bytes of spare capacity,
+// for a read back of the new archive into the same buffer), or nothing when its metadata
+// cannot be read (a new archive is started then). A read failure is the system's text.
+Result<std::optional<Bytes>> read_blo_for_update(const std::string& blo_path, uint64_t room = 0);
+
+// A packed archive before it is joined: the header and directory, then views of every
+// entry's data in order (into the bytes it was made from, which must outlive it).
+struct PackedBlo {
+    Bytes head;
+    std::vector<ByteView> data;
+    uint64_t size() const;
+    Bytes bytes() const;
+    // Writes the archive to `file` piece by piece, without joining it first.
+    Result<void> write_to(ReplacingFile& file) const;
+};
+
+// add_zpk_to_blo_bytes without joining the result.
+Result<PackedBlo> pack_with_zpk(const std::optional<Bytes>& existing, std::string_view zpk_name, ByteView zpk_data);
 
 // The archive bytes after adding the entry to `existing` (nothing: a new version-2
 // archive), or replacing the first entry of the same name ignoring case (in place, taking

@@ -1,6 +1,7 @@
 #include "formats/zpk_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "formats/utf8_text.h"
@@ -81,6 +82,13 @@ Result<RowWalk> walk_rows(ByteView rest, const RowTable& table, uint32_t width, 
     }
     walk.consumed = p;
     return walk;
+}
+
+void mark_used(ByteView indices, std::bitset<256>& used) {
+    std::array<uint8_t, 256> seen{};
+    for (uint8_t index : indices) seen[index] = 1;
+    for (unsigned index = 0; index < 256; ++index)
+        if (seen[index]) used.set(index);
 }
 
 Result<ByteView> frame_rest(ByteView frame_data, const ZpkFrameInfo& frame) {
@@ -252,7 +260,7 @@ Result<ZpkFrameScan> scan_zpk_frame(ByteView frame_data, const ZpkFrameInfo& fra
     if (no_compression) {
         Result<ByteView> raw = raw_pixels(*rest, frame, pixel_count);
         if (!raw) return std::move(raw).take_error();
-        for (uint8_t index : *raw) scan.used_indices.set(index);
+        mark_used(*raw, scan.used_indices);
         scan.consumed = pixel_count;
         return scan;
     }
@@ -260,12 +268,16 @@ Result<ZpkFrameScan> scan_zpk_frame(ByteView frame_data, const ZpkFrameInfo& fra
     Result<RowTable> table = read_row_table(*rest, frame.pixel_height());
     if (!table) return std::move(table).take_error();
     uint64_t literal_count = 0;
+    // Marks in a byte per index (independent stores), turned into the bitset once.
+    std::array<uint8_t, 256> seen{};
     Result<RowWalk> walk = walk_rows(*rest, *table, frame.pixel_width(),
                                      [&](size_t, uint32_t, const uint8_t* literals, unsigned count) {
-                                         for (unsigned k = 0; k < count; ++k) scan.used_indices.set(literals[k]);
+                                         for (unsigned k = 0; k < count; ++k) seen[literals[k]] = 1;
                                          literal_count += count;
                                      });
     if (!walk) return std::move(walk).take_error();
+    for (unsigned index = 0; index < 256; ++index)
+        if (seen[index]) scan.used_indices.set(index);
     if (literal_count < pixel_count) scan.used_indices.set(0);  // pixels no literal covers
     scan.consumed = walk->consumed;
     scan.trailing_transparency = walk->trailing_transparency;

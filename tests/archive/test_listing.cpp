@@ -146,3 +146,29 @@ TEST_F(ListingTest, ScanDoesNotLoopOnLinkCycles) {
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->total_count, 1u);
 }
+
+// The listing written as text is byte for byte what encoding the record gives, names with
+// quotes, controls and non-ASCII included; the kept listing follows the archive's changes.
+TEST_F(ListingTest, JsonTextMatchesTheRecordAndFollowsTheArchive) {
+    const std::string path = dir.file("q\"uote\\d \xC3\xA4.blo");
+    write_file(path, make_blo(2, {{"a\"b\\c.zpk", bytes_of("1")},
+                                  {std::string("tab\tnl\nbell\x07\x1f.wav"), bytes_of("22")},
+                                  {"\xC3\x84rm\xFF.zpk", bytes_of("333")}}));
+    auto text = read_blo_contents_json(path);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(**text, json_encode(*read_blo_contents(path)).dump());
+    EXPECT_EQ(read_all_blo_contents_json({dir.file("none.blo"), path, path}),
+              json_encode(read_all_blo_contents({dir.file("none.blo"), path, path})).dump());
+    EXPECT_EQ(read_all_blo_contents_json({}), "[]");
+    EXPECT_EQ(read_blo_contents_json(path)->get(), text->get()) << "a warm listing is the kept one";
+
+    // Same size, new contents: the listing is made again.
+    write_file(path, make_blo(2, {{"x\"y\\z.zpk", bytes_of("1")},
+                                  {std::string("TAB\tNL\nBELL\x07\x1f.wav"), bytes_of("22")},
+                                  {"\xC3\x84RM\xFF.zpk", bytes_of("333")}}));
+    auto again = read_blo_contents_json(path);
+    ASSERT_TRUE(again);
+    EXPECT_NE(**again, **text);
+    EXPECT_EQ(**again, json_encode(*read_blo_contents(path)).dump());
+    EXPECT_EQ(read_all_blo_contents_binary({path}), encode_raw_listing({*read_blo_contents(path)}));
+}

@@ -168,6 +168,11 @@ TEST_F(FileIo, ReadsRefuseDevicesFifosAndFilesOverTheCapWithoutBlocking) {
         EXPECT_EQ(read->error(), c.error) << c.path;
     }
     EXPECT_EQ(read_whole_file(path("big"), 100)->size(), 100u);
+    // A file whose stated size is 0 but that has content is read to its end.
+    Result<Bytes> status = read_whole_file("/proc/self/status");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_GT(status->size(), 100u);
+    EXPECT_FALSE(read_whole_file("/proc/self/status", 10)) << "the cap holds for such files too";
     EXPECT_EQ(regular_file_size("/dev/zero").error(), "not a regular file");
 }
 

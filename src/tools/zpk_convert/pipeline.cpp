@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -212,35 +213,40 @@ std::string fmt_findings_debug(const std::vector<formats::Finding>& findings) {
 Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::ostream& out) {
     const uint64_t sprite_size = sprite.bytes.size();
 
-    // One read of the archive, one write of the new one beside it. The written file is
-    // read back and judged before it replaces the archive, so an archive that fails the
-    // re-check never replaces the one the user had.
-    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path);
+    // One read of the archive, one write of the new one beside it, streamed from the pieces
+    // of the old one. The written file is read back (into the old archive's buffer, which
+    // has room for it) and judged before it replaces the archive, so an archive that fails
+    // the re-check never replaces the one the user had.
+    const uint64_t room = sprite.bytes.size() + formats::blo_record_size(formats::blo_layout::kNewArchiveVersion);
+    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path, room);
     if (!original) return make_error("BLO write: " + original.error());
     if (Result<void> named = formats::check_sprite_name(job.zpk_name, formats::blo_version_for_update(*original));
         !named)
         return std::move(named).take_error();
-    Result<Bytes> updated = formats::add_zpk_to_blo_bytes(*original, job.zpk_name, sprite.bytes);
-    if (!updated) return make_error("BLO write: " + updated.error());
-    original->reset();
-    sprite.bytes = Bytes();
+    Result<formats::PackedBlo> packed = formats::pack_with_zpk(*original, job.zpk_name, sprite.bytes);
+    if (!packed) return make_error("BLO write: " + packed.error());
 
     Result<ReplacingFile> staged = ReplacingFile::open(job.blo_path);
     if (!staged) return make_error("BLO write: " + staged.error());
-    if (Result<void> written = staged->write(*updated); !written) return make_error("BLO write: " + written.error());
-    *updated = Bytes();
+    if (Result<void> written = packed->write_to(*staged); !written) return make_error("BLO write: " + written.error());
 
-    Result<Bytes> archive = read_whole_file(staged->temp_path(), formats::blo_layout::kMaxPackedSize);
-    if (!archive) return std::move(archive).take_error();
-    formats::BloLintReport report = formats::lint_blo(*archive, true, sprite.authored);
-    std::optional<formats::Severity> worst = worst_severity(report);
+    // The flush to disk runs while the written file is read back and linted.
+    std::future<Result<void>> synced = std::async(std::launch::async, [&staged] { return staged->sync(); });
+    Result<Bytes> archive = *original ? std::move(**original) : Bytes();
+    Result<void> read = read_whole_file_into(staged->temp_path(), *archive, formats::blo_layout::kMaxPackedSize);
+    std::optional<formats::BloLintReport> report;
+    if (read) report = formats::lint_blo(*archive, true, sprite.authored);
+    Result<void> flushed = synced.get();
+    if (!read) return std::move(read).take_error();
+    std::optional<formats::Severity> worst = worst_severity(*report);
     if (worst && *worst >= formats::Severity::Visual)
-        return make_error("output BLO fails lint after write: " + fmt_findings_debug(report.findings));
+        return make_error("output BLO fails lint after write: " + fmt_findings_debug(report->findings));
+    if (!flushed) return make_error("BLO write: " + flushed.error());
 
     if (Result<void> committed = staged->commit(); !committed) return make_error("BLO write: " + committed.error());
 
     out << "converted " << job.sheet_path << " -> " << job.blo_path << "::" << job.zpk_name << " (" << sprite_size
-        << " bytes ZPK, " << report.entry_count << " entries in BLO, lint clean)\n";
+        << " bytes ZPK, " << report->entry_count << " entries in BLO, lint clean)\n";
     return {};
 }
 
