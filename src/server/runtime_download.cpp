@@ -131,6 +131,15 @@ Result<void> unpack_runtime(const fs::path& archive, const fs::path& target) {
 
 }  // namespace
 
+Json download_progress_payload(const RuntimeProgress& step) {
+    Json payload = Json::object();
+    payload["phase"] = step.phase;
+    payload["current"] = step.current;
+    payload["total"] = step.total;
+    payload["percentage"] = std::isfinite(step.percentage) ? Json(step.percentage) : Json(nullptr);
+    return payload;
+}
+
 Result<std::string> runtime_archive_url(const std::string& channel) {
     Result<std::string> base = platform::endpoint_url(platform::Endpoint::Runtime);
     if (!base) return std::move(base).take_error();

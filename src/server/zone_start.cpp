@@ -1,8 +1,5 @@
 #include "server/zone_start.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include "base/log.h"
@@ -36,15 +33,6 @@ Result<LaunchPlan> launch_for_choice(const DotnetChoice& choice, const fs::path&
 }
 
 }  // namespace
-
-Json download_progress_payload(const RuntimeProgress& step) {
-    Json payload = Json::object();
-    payload["phase"] = step.phase;
-    payload["current"] = step.current;
-    payload["total"] = step.total;
-    payload["percentage"] = std::isfinite(step.percentage) ? Json(step.percentage) : Json(nullptr);
-    return payload;
-}
 
 void park_server_logs(const ServerHost& host, const fs::path& server_dir) {
     const fs::path logs = server_dir / "logs";

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,7 +76,9 @@ protected:
         const char* path = getenv("PATH");
         saved_path_ = path ? path : "";
         setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-        host_.emit = [this](std::string_view name, const Json& payload) { events_.add(name, payload); };
+        // Threads of a started server may still emit after the test has ended: they hold the
+        // log, not the fixture.
+        host_.emit = [events = events_](std::string_view name, const Json& payload) { events->add(name, payload); };
         host_.app_data_dir = [this]() -> Result<fs::path> { return root_ / "data"; };
     }
     void TearDown() override {
@@ -98,7 +101,7 @@ protected:
 
     fs::path root_;
     std::string saved_path_;
-    EventLog events_;
+    std::shared_ptr<EventLog> events_ = std::make_shared<EventLog>();
     ServerHost host_;
 };
 

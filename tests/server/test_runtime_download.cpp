@@ -177,24 +177,24 @@ TEST_F(RuntimeDownload, EnsureAnswersTheRuntimeThatWillRunTheServer) {
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), ".NET 8.0 runtime still not detected after install");
 
-    events_.clear();
+    events_->clear();
     StubResponse unsized = StubResponse::text(200, "OK", runtime_zip("8.0.4"));
     unsized.framing = StubResponse::Framing::Chunked;
     stub_.route(kArchivePath, unsized);
     auto installed = ensure_dotnet_runtime(host_, server);
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(*installed, "private");
-    std::vector<Json> progress = events_.payloads("server-download-progress");
+    std::vector<Json> progress = events_->payloads("server-download-progress");
     ASSERT_EQ(progress.size(), 3u);
     EXPECT_EQ(progress.front().dump(), R"({"phase":"Downloading .NET 8.0 runtime...","current":0,"total":100,"percentage":0.0})");
     EXPECT_EQ(progress.back().dump(), R"({"phase":".NET 8.0 runtime installed","current":100,"total":100,"percentage":100.0})");
 
     // Present now: no second download, no event.
-    events_.clear();
+    events_->clear();
     const size_t requests = stub_.request_count();
     EXPECT_EQ(*ensure_dotnet_runtime(host_, server), "private");
     EXPECT_EQ(stub_.request_count(), requests);
-    EXPECT_TRUE(events_.all().empty());
+    EXPECT_TRUE(events_->all().empty());
 }
 
 TEST(RuntimeProgressPayload, NonFinitePercentageIsNull) {

@@ -81,21 +81,21 @@ TEST_F(ZoneServer, OutputLinesArriveInOrderAndTheExitCodeIsReported) {
     setenv("FAKE_SERVER_MODE", "lines", 1);
     Result<uint32_t> pid = start();
     ASSERT_TRUE(pid) << pid.error();
-    ASSERT_TRUE(events_.wait_for("server-stopped"));
+    ASSERT_TRUE(events_->wait_for("server-stopped"));
     // The readers may hand over their last lines just after the end is reported.
-    ASSERT_TRUE(events_.wait_for("server-log", 5));
-    EXPECT_THAT(events_.payloads("server-started"), ElementsAre(Json(*pid)));
-    EXPECT_THAT(events_.payloads("server-stopped"), ElementsAre(Json(3)));
+    ASSERT_TRUE(events_->wait_for("server-log", 5));
+    EXPECT_THAT(events_->payloads("server-started"), ElementsAre(Json(*pid)));
+    EXPECT_THAT(events_->payloads("server-stopped"), ElementsAre(Json(3)));
 
     std::vector<std::string> out, err;
-    for (const Json& line : events_.payloads("server-log")) {
+    for (const Json& line : events_->payloads("server-log")) {
         const std::string text = line.get<std::string>();
         (text.rfind("[ERR] ", 0) == 0 ? err : out).push_back(text);
     }
     EXPECT_THAT(out, ElementsAre("first line", "second", "bad \xEF\xBF\xBD byte", "no line feed"));
     EXPECT_THAT(err, ElementsAre("[ERR] to stderr"));
     // "server-started" comes before any output line.
-    EXPECT_EQ(events_.all().front().name, "server-started");
+    EXPECT_EQ(events_->all().front().name, "server-started");
 
     // The server ran as "dotnet <folder>/ZezeRedeze.dll" in its folder.
     EXPECT_THAT(note(), ElementsAre(std::to_string(*pid), server_.string(), (server_ / "ZezeRedeze.dll").string()));
@@ -107,9 +107,9 @@ TEST_F(ZoneServer, TheEndIsReportedSoonAfterTheServerExits) {
     setenv("FAKE_SERVER_MODE", "lines", 1);
     ASSERT_TRUE(start());
     // The last output line comes when the server closes its output, that is when it exits.
-    ASSERT_TRUE(events_.wait_for("server-log", 5));
+    ASSERT_TRUE(events_->wait_for("server-log", 5));
     const auto output_closed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(events_.wait_for("server-stopped"));
+    ASSERT_TRUE(events_->wait_for("server-stopped"));
     EXPECT_LT(std::chrono::steady_clock::now() - output_closed, std::chrono::milliseconds(600));
 }
 
@@ -125,8 +125,8 @@ TEST_F(ZoneServer, StopEndsOnlyTheTrackedServerAndReportsNothing) {
     setenv("FAKE_SERVER_MODE", "run", 1);
     Result<uint32_t> pid = start();
     ASSERT_TRUE(pid) << pid.error();
-    ASSERT_TRUE(events_.wait_for("server-log"));
-    EXPECT_EQ(events_.payloads("server-log").front(), "ready");
+    ASSERT_TRUE(events_->wait_for("server-log"));
+    EXPECT_EQ(events_->payloads("server-log").front(), "ready");
     EXPECT_TRUE(*is_server_running());
     EXPECT_EQ(*get_server_pid(), std::optional<uint32_t>(*pid));
 
@@ -135,7 +135,7 @@ TEST_F(ZoneServer, StopEndsOnlyTheTrackedServerAndReportsNothing) {
     EXPECT_FALSE(alive(pid_t(*pid)));
     // One watcher interval and more: the stopped server is not reported.
     std::this_thread::sleep_for(kExitWatchInterval + std::chrono::milliseconds(300));
-    EXPECT_TRUE(events_.payloads("server-stopped").empty());
+    EXPECT_TRUE(events_->payloads("server-stopped").empty());
     EXPECT_TRUE(alive(decoy->pid));
     ASSERT_TRUE(platform::signal_process_group(decoy->pid, SIGKILL));
     EXPECT_TRUE(platform::wait_for_exit(decoy->pid, std::chrono::seconds(20)));
@@ -156,7 +156,7 @@ TEST_F(ZoneServer, ANewStartEndsTheRunningServerFirst) {
     EXPECT_EQ(server_generation(), generation + 1);
     EXPECT_FALSE(alive(pid_t(*first)));
     EXPECT_EQ(*get_server_pid(), std::optional<uint32_t>(*second));
-    EXPECT_TRUE(events_.payloads("server-stopped").empty());
+    EXPECT_TRUE(events_->payloads("server-stopped").empty());
 }
 
 TEST_F(ZoneServer, StartsAtTheSameTimeTakeTurns) {
@@ -178,7 +178,7 @@ TEST_F(ZoneServer, StartFailuresLeaveNothingRunning) {
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error(), "ZezeRedeze executable not found (neither .exe nor .dll)");
     EXPECT_FALSE(*is_server_running());
-    EXPECT_TRUE(events_.all().empty());
+    EXPECT_TRUE(events_->all().empty());
 }
 
 // ---- the launch choice -------------------------------------------------------------------
@@ -259,7 +259,7 @@ TEST_F(LaunchChoice, PicksTheRuntimeForTheFolder) {
     ASSERT_TRUE(priv);
     EXPECT_EQ(priv->program, root_ / "data/dotnet/dotnet");
     EXPECT_EQ(priv->diagnostic, "Using private dotnet at " + (root_ / "data/dotnet/dotnet").string());
-    EXPECT_TRUE(events_.all().empty());
+    EXPECT_TRUE(events_->all().empty());
 }
 
 TEST_F(LaunchChoice, AMissingRuntimeIsInstalledWithItsProgressAsLogLines) {
@@ -269,7 +269,7 @@ TEST_F(LaunchChoice, AMissingRuntimeIsInstalledWithItsProgressAsLogLines) {
     ASSERT_TRUE(plan) << plan.error();
     EXPECT_EQ(plan->program, root_ / "data/dotnet/dotnet");
     std::vector<std::string> lines;
-    for (const Json& p : events_.payloads("server-log")) lines.push_back(p.get<std::string>());
+    for (const Json& p : events_->payloads("server-log")) lines.push_back(p.get<std::string>());
     EXPECT_THAT(lines, ElementsAre("Required .NET 8.0 runtime not found \u2014 downloading private runtime...",
                                    "Downloading .NET 8.0 runtime...", "Extracting .NET 8.0 runtime...",
                                    ".NET 8.0 runtime installed"));
@@ -295,7 +295,7 @@ TEST_F(ZoneServer, LogsProbeWaitsForAHeldFolderOnFakeTime) {
     fs::create_directories(server_ / "logs");
     write(server_ / "logs/a.log", "kept");
     park_server_logs(host_, server_);
-    EXPECT_TRUE(events_.all().empty());
+    EXPECT_TRUE(events_->all().empty());
     EXPECT_EQ(read(server_ / "logs/a.log"), "kept");
 
     // A non-empty folder in the probe's place makes every move fail.
@@ -304,7 +304,7 @@ TEST_F(ZoneServer, LogsProbeWaitsForAHeldFolderOnFakeTime) {
     park_server_logs(host_, server_);
     EXPECT_GE(clock.now() - before, std::chrono::seconds(6));
     std::vector<std::string> lines;
-    for (const Json& p : events_.payloads("server-log")) lines.push_back(p.get<std::string>());
+    for (const Json& p : events_->payloads("server-log")) lines.push_back(p.get<std::string>());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Waiting for log files to be released...");
     EXPECT_EQ(lines[1].rfind("Warning: logs/ still locked after 6s (Directory not empty (os error 39)) \u2014 starting anyway", 0), 0u)
