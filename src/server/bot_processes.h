@@ -72,7 +72,7 @@ Result<platform::SpawnedChild> spawn_bot_process(const std::filesystem::path& ch
                                                  const std::vector<std::pair<std::string, std::string>>& environment);
 
 // Stops the recorded bots, then starts the proxies and runner groups. Answers "spawned {}
-// process(es) for {} bot(s)". A failure part-way stops what this call started.
+// process(es) for {} bot(s)". A failure half-way stops what this call started.
 Result<std::string> spawn_bots(const ServerHost& host, const BotSpawnRequest& request,
                                const std::filesystem::path& program_dir = program_folder());
 

@@ -143,10 +143,10 @@ void read_output_lines(platform::UniqueFd fd, const std::function<void(std::stri
             deliver_terminated(std::string_view(pending).substr(start, newline - start));
         pending.erase(0, start);
         while (pending.size() >= kMaxServerLineBytes) {
-            std::string_view piece = utf8_prefix(pending, kMaxServerLineBytes);
-            if (piece.empty()) piece = std::string_view(pending).substr(0, kMaxServerLineBytes);
-            on_line(commands::lossy_utf8(piece));
-            pending.erase(0, piece.size());
+            std::string_view chunk = utf8_prefix(pending, kMaxServerLineBytes);
+            if (chunk.empty()) chunk = std::string_view(pending).substr(0, kMaxServerLineBytes);
+            on_line(commands::lossy_utf8(chunk));
+            pending.erase(0, chunk.size());
         }
     }
     if (!pending.empty()) on_line(commands::lossy_utf8(pending));

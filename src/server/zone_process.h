@@ -21,7 +21,7 @@ namespace morvask::server {
 inline constexpr std::chrono::milliseconds kExitWatchInterval{500};
 // How long the stop waits for a killed server to be gone before leaving it to a reaper.
 inline constexpr std::chrono::seconds kStopWaitLimit{5};
-// A server line longer than this is passed on in pieces of this size.
+// A server line longer than this is passed on split into lines of this size.
 inline constexpr size_t kMaxServerLineBytes = 1024 * 1024;
 
 // Whether the slot holds a process (not whether it still runs). Errors: the poisoned-lock

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 
 #include <future>
@@ -179,6 +180,34 @@ TEST_F(ZoneServer, StartFailuresLeaveNothingRunning) {
     EXPECT_EQ(empty.error(), "ZezeRedeze executable not found (neither .exe nor .dll)");
     EXPECT_FALSE(*is_server_running());
     EXPECT_TRUE(events_->all().empty());
+}
+
+TEST(OutputReader, LongLinesAreSplitAndFailingReadsEndTheReader) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([fd = fds[1]] {
+        const std::string text = std::string(2 * kMaxServerLineBytes + 10, 'x') + "\nend\r";
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(fd);
+    });
+    std::vector<size_t> sizes;
+    std::string last;
+    read_output_lines(platform::UniqueFd(fds[0]), [&](std::string line) {
+        sizes.push_back(line.size());
+        last = line;
+    });
+    writer.join();
+    EXPECT_THAT(sizes, ElementsAre(kMaxServerLineBytes, kMaxServerLineBytes, 10u, 4u));
+    EXPECT_EQ(last, "end\r");  // a carriage return counts only before a line feed
+
+    // Reading a folder fails every time: the reader gives up instead of spinning.
+    size_t lines = 0;
+    read_output_lines(platform::UniqueFd(::open("/", O_RDONLY | O_CLOEXEC)), [&](std::string) { ++lines; });
+    EXPECT_EQ(lines, 0u);
 }
 
 // ---- the launch choice -------------------------------------------------------------------
