@@ -10,6 +10,7 @@
 
 #include <zstd.h>
 
+#include "archive/worker_pool.h"
 #include "base/base64.h"
 #include "base/file_io.h"
 #include "base/log.h"
@@ -113,7 +114,8 @@ std::string hex_list(ByteView bytes) {
     return out + "]";
 }
 
-Result<LoadedTexture> load_texture_file(const std::string& path) {
+// `log` collects the texture's diagnostic lines, written in id order once all are loaded.
+Result<LoadedTexture> load_texture_file(const std::string& path, std::vector<std::string>& log) {
     struct stat info{};
     if (::stat(path.c_str(), &info) != 0) return make_error("File does not exist: " + path);
     auto bytes = read_whole_file(path);
@@ -121,21 +123,21 @@ Result<LoadedTexture> load_texture_file(const std::string& path) {
     if (bytes->size() < 8)
         return make_error("File too small (" + std::to_string(bytes->size()) + " bytes): " + path);
     static constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    log_line("[compile_map] ", "Debug: " + path + " - first 8 bytes: " + hex_list(ByteView(bytes->data(), 8)) +
-                                   ", expected PNG: " + hex_list(kPngSignature));
+    log.push_back("Debug: " + path + " - first 8 bytes: " + hex_list(ByteView(bytes->data(), 8)) +
+                  ", expected PNG: " + hex_list(kPngSignature));
     auto image = image::decode_image(*bytes);
     if (!image) return make_error("Failed to decode image " + path + ": " + image.error());
     return LoadedTexture{image->width, image->height, std::move(image->rgba)};
 }
 
-Result<LoadedTexture> load_texture(const CompileMapInput& input, const std::string& id) {
+Result<LoadedTexture> load_texture(const CompileMapInput& input, const std::string& id, std::vector<std::string>& log) {
     if (auto embedded = input.embedded_textures.find(id); embedded != input.embedded_textures.end()) {
         auto rgba = base64_decode(embedded->second.rgba_base64);
         if (!rgba) return make_error("Failed to decode embedded texture " + id + ": " + rgba.error());
         return LoadedTexture{embedded->second.width, embedded->second.height, std::move(*rgba)};
     }
     if (auto path = input.texture_paths.find(id); path != input.texture_paths.end())
-        return load_texture_file(path->second);
+        return load_texture_file(path->second, log);
     return make_error("Missing texture path or embedded data for: " + id);
 }
 
@@ -185,27 +187,53 @@ Result<std::string> compile_map(const CompileMapInput& input) {
     for (const auto& object : input.objects) ids.insert(object.asset_id);
     for (const auto& tile : input.floor_tiles) ids.insert(tile.texture_id);
 
+    // Textures load and compress side by side on the shared pool; their results, and their
+    // diagnostic lines, are then taken in id order, so the file is the same as one built
+    // texture by texture.
+    struct Prepared {
+        std::vector<std::string> log;
+        std::optional<std::string> error;
+        uint32_t width = 0, height = 0;
+        uint64_t rgba_size = 0;
+        Bytes blob;
+    };
+    const std::vector<std::string> id_list(ids.begin(), ids.end());
+    auto prepared = archive::ordered_parallel_map(id_list.size(), [&](size_t i) {
+        const std::string& id = id_list[i];
+        Prepared out;
+        auto texture = load_texture(input, id, out.log);
+        if (!texture) {
+            out.log.push_back("Warning: Skipping texture '" + id + "': " + texture.error());
+            out.error = texture.error();
+            return out;
+        }
+        auto blob = zstd_compress(texture->rgba);
+        if (!blob) {
+            out.log.push_back("Warning: Failed to compress '" + id + "': " + blob.error());
+            out.error = "compression failed";
+            return out;
+        }
+        out.width = texture->width;
+        out.height = texture->height;
+        out.rgba_size = texture->rgba.size();
+        out.blob = std::move(*blob);
+        return out;
+    });
+
     std::vector<CompiledTexture> table;
     std::vector<Bytes> blobs;
     std::vector<std::string> skipped;
     uint64_t data_size = 0;
-    for (const auto& id : ids) {
-        auto texture = load_texture(input, id);
-        if (!texture) {
-            log_line("[compile_map] ", "Warning: Skipping texture '" + id + "': " + texture.error());
-            skipped.push_back(id + ": " + texture.error());
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        Prepared& p = prepared[i];
+        for (const auto& line : p.log) log_line("[compile_map] ", line);
+        if (p.error) {
+            skipped.push_back(id_list[i] + ": " + *p.error);
             continue;
         }
-        auto blob = zstd_compress(texture->rgba);
-        if (!blob) {
-            log_line("[compile_map] ", "Warning: Failed to compress '" + id + "': " + blob.error());
-            skipped.push_back(id + ": compression failed");
-            continue;
-        }
-        table.push_back(CompiledTexture{id, texture->width, texture->height, data_size, blob->size(),
-                                        texture->rgba.size()});
-        data_size += blob->size();
-        blobs.push_back(std::move(*blob));
+        table.push_back(CompiledTexture{id_list[i], p.width, p.height, data_size, p.blob.size(), p.rgba_size});
+        data_size += p.blob.size();
+        blobs.push_back(std::move(p.blob));
     }
     if (table.empty() && !ids.empty()) return make_error("All textures failed to load. Errors: " + join(skipped, "; "));
 
