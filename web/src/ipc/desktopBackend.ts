@@ -48,8 +48,10 @@ export const desktopBackend: PlatformBackend = {
     return new Uint8Array(await invoke<ArrayBuffer>("read_file_bytes", { path }));
   },
 
-  scanBloDirectory(folder) {
-    return invoke<FoundBloArchive[]>("scan_blo_directory", { path: folder });
+  async scanBloDirectory(folder) {
+    // The command answers {directory, files, total_count}; callers want the list.
+    const answer = await invoke<{ files?: FoundBloArchive[] } | FoundBloArchive[]>("scan_blo_directory", { path: folder });
+    return Array.isArray(answer) ? answer : (answer?.files ?? []);
   },
 
   async readAllBloContents(bloPaths) {

@@ -1,0 +1,122 @@
+// The selected entry: a sprite in the player, a sound in the audio player, with export.
+import { useEffect, useMemo, useState } from "react";
+import { extractBloEntryChecked } from "../../services/fileAccess";
+import { useAppStore } from "../../stores/useAppStore";
+import { AudioPlayer } from "./AudioPlayer";
+import { exportEntryWithDialog, exportFailureText } from "./entryExport";
+import { libraryStore, useLibraryStore } from "./libraryInstance";
+import { thumbnailKey } from "./libraryModel";
+import { EntryBytesCache, parseSpriteForDisplay } from "./spriteParse";
+import { SpriteRenderer } from "./SpriteRenderer";
+
+const previewCache = new EntryBytesCache(30);
+
+const BACKGROUNDS: [string, string][] = [
+  ["checkerboard", "Checkerboard"],
+  ["#000000", "Black"],
+  ["#ffffff", "White"],
+  ["#ff00ff", "Magenta"],
+];
+
+export function PreviewPanel() {
+  const selected = useLibraryStore((s) => s.selectedItem);
+  const autoPlay = useLibraryStore((s) => s.autoPlayAudio);
+  const background = useLibraryStore((s) => s.previewBackground);
+  // Bytes and failures carry the key they belong to, so a new selection never shows the last one's.
+  const [loaded, setLoaded] = useState<{ key: string; bytes: Uint8Array | null; failed: boolean } | null>(null);
+  const selectedKey = selected.bloPath && selected.entryName ? thumbnailKey(selected.bloPath, selected.entryName) : null;
+
+  useEffect(() => {
+    const { bloPath, entryName } = selected;
+    if (!bloPath || !entryName) return;
+    const key = thumbnailKey(bloPath, entryName);
+    const cached = previewCache.get(key);
+    if (cached) {
+      setLoaded({ key, bytes: cached, failed: false });
+      return;
+    }
+    let stale = false;
+    extractBloEntryChecked(bloPath, entryName).then(
+      (data) => {
+        previewCache.set(key, data);
+        if (!stale) setLoaded({ key, bytes: data, failed: false });
+      },
+      (err) => {
+        console.error("Failed to load entry:", err);
+        if (!stale) setLoaded({ key, bytes: null, failed: true });
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [selected]);
+  const current = loaded && loaded.key === selectedKey ? loaded : null;
+  const bytes = current?.bytes ?? null;
+  const failed = current?.failed ?? false;
+
+  const name = selected.entryName ?? "";
+  const lower = name.toLowerCase();
+  const sprite = useMemo(() => (bytes && lower.endsWith(".zpk") ? parseSpriteForDisplay(bytes) : null), [bytes, lower]);
+
+  const onExport = async () => {
+    if (!selected.bloPath || !selected.entryName) return;
+    try {
+      if (await exportEntryWithDialog(selected.bloPath, selected.entryName)) {
+        useAppStore.getState().addSuccessMessage("Exported " + selected.entryName);
+      }
+    } catch (err) {
+      useAppStore.getState().addError(exportFailureText(selected.entryName, err));
+    }
+  };
+
+  return (
+    <div className="card-neon flex min-h-0 flex-col gap-3 p-4" data-testid="library-preview">
+      <div className="flex items-center gap-2">
+        <span className="truncate font-semibold text-cyan-200">{name || "Preview"}</span>
+        {name && (
+          <button type="button" className="btn-neon ml-auto px-3 py-1 text-sm" onClick={() => void onExport()}>
+            Export
+          </button>
+        )}
+      </div>
+      <div className="flex items-center gap-3 text-xs text-gray-400">
+        <label className="flex items-center gap-1">
+          Background
+          <select
+            className="input-neon px-1 py-0.5"
+            value={background}
+            onChange={(e) => libraryStore.getState().setPreviewBackground(e.target.value)}
+          >
+            {BACKGROUNDS.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="flex items-center gap-1">
+          <input type="checkbox" checked={autoPlay} onChange={(e) => libraryStore.getState().setAutoPlayAudio(e.target.checked)} />
+          Auto-play sounds
+        </label>
+      </div>
+      <div className="min-h-0 flex-1 overflow-auto">
+        {failed ? (
+          <div className="p-6 text-center text-red-400">Failed to load entry</div>
+        ) : !name ? (
+          <SpriteRenderer sprite={null} />
+        ) : lower.endsWith(".zpk") ? (
+          bytes ? (
+            <SpriteRenderer sprite={sprite} background={background === "checkerboard" ? null : background} />
+          ) : (
+            <div className="p-6 text-center text-gray-500">Loading...</div>
+          )
+        ) : lower.endsWith(".wav") ? (
+          <AudioPlayer bytes={bytes} autoPlay={autoPlay} />
+        ) : (
+          <div className="p-6 text-center text-gray-500">Unknown file type</div>
+        )}
+      </div>
+    </div>
+  );
+}
+
