@@ -6,6 +6,9 @@ import { useAppStore } from "../stores/useAppStore";
 export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
   home: lazy(() => import("../views/home/HomeView")),
   settings: lazy(() => import("../views/settings/SettingsView")),
+  library: lazy(() => import("../views/library/LibraryView")),
+  converter: lazy(() => import("../views/converter/ConverterView")),
+  batch: lazy(() => import("../views/batch/BatchView")),
 };
 
 export function resolveViewId(id: string): string {

@@ -1,0 +1,223 @@
+// "Image Converter": pick an image, choose a preset and settings, and turn it into a sprite
+// entry of an archive beside it, copied on to the game's folders.
+import { useEffect, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { descriptionProblem, type PendingConversion } from "../../hooks/imageConverter";
+import { useImageConverter } from "../../hooks/useImageConverter";
+import { listen } from "../../ipc/transport";
+import { errorText } from "../../lib/errorText";
+import { pickOpenFile } from "../../services/fileAccess";
+import { useAppStore } from "../../stores/useAppStore";
+import { ConverterPreview } from "./ConverterPreview";
+import { CONVERTER_EXTENSIONS, extensionOfPath, installDeveloperHooks, lastBrowseDirectory, loadImagePath } from "./imageInput";
+import { optionsWithPreset, presetsStore } from "./presets";
+import { SettingsForm } from "./SettingsForm";
+
+/** The first form problem that stops a conversion, or null. */
+export function convertProblem(bloFilename: string, category: string, description: string): string | null {
+  if (bloFilename.trim() === "") return "Please specify a BLO filename";
+  if (category.trim() === "") return "Please specify a Category";
+  if (description.trim() === "") return "Please specify a ZPK Filename/Description";
+  return descriptionProblem(description);
+}
+
+function useDroppedFiles(onPath: (path: string) => void) {
+  const [hovering, setHovering] = useState(false);
+  useEffect(() => {
+    let depth = 0;
+    const enter = (e: DragEvent) => {
+      e.preventDefault();
+      depth++;
+      setHovering(true);
+    };
+    const leave = () => {
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) setHovering(false);
+    };
+    const drop = (e: DragEvent) => {
+      e.preventDefault();
+      depth = 0;
+      setHovering(false);
+    };
+    const over = (e: DragEvent) => e.preventDefault();
+    window.addEventListener("dragenter", enter);
+    window.addEventListener("dragleave", leave);
+    window.addEventListener("dragover", over);
+    window.addEventListener("drop", drop);
+    let unlisten: (() => void) | null = null;
+    let gone = false;
+    listen<{ paths: string[] }>("drag-drop", (e) => {
+      setHovering(false);
+      const first = (e.payload?.paths ?? []).find((p) => CONVERTER_EXTENSIONS.includes(extensionOfPath(p)));
+      if (first) onPath(first);
+    })
+      .then((u) => (gone ? u() : (unlisten = u)))
+      .catch((err) => console.error("Failed to listen for dropped files:", err));
+    return () => {
+      gone = true;
+      unlisten?.();
+      window.removeEventListener("dragenter", enter);
+      window.removeEventListener("dragleave", leave);
+      window.removeEventListener("dragover", over);
+      window.removeEventListener("drop", drop);
+    };
+  }, [onPath]);
+  return hovering;
+}
+
+/** Runs the automatic conversion another view asked for, once per image. */
+function useAutoConvert() {
+  const converter = useImageConverter();
+  const pending = useAppStore((s) => s.autoConvertPending);
+  const processing = useAppStore((s) => s.isProcessing);
+  const currentFile = useAppStore((s) => s.currentFile);
+  const doneFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (!pending || processing || !currentFile || doneFor.current === currentFile) return;
+    doneFor.current = currentFile;
+    const app = useAppStore.getState();
+    app.setTransient({ autoConvertPending: false });
+    void (async () => {
+      await new Promise((r) => setTimeout(r, 100));
+      const s = useAppStore.getState();
+      const problem =
+        s.bloFilename.trim() === ""
+          ? "Auto-convert failed: No BLO filename set"
+          : s.options.category.trim() === ""
+            ? "Auto-convert failed: No category set"
+            : s.options.description.trim() === ""
+              ? "Auto-convert failed: No description set"
+              : null;
+      if (problem) return s.addError(problem);
+      await converter.convertComplete(currentFile, s.options).catch((err) => console.error("Auto-convert failed:", err));
+    })();
+  }, [pending, processing, currentFile, converter]);
+}
+
+export default function ConverterView() {
+  const converter = useImageConverter();
+  const currentFile = useAppStore((s) => s.currentFile);
+  const processing = useAppStore((s) => s.isProcessing);
+  const stage = useAppStore((s) => s.conversionStage);
+  const pending = useAppStore((s) => s.pendingConversion) as PendingConversion | null;
+  const activePreset = useAppStore((s) => s.activePreset);
+  const error = useAppStore((s) => s.error);
+  const presets = useStore(presetsStore, (s) => s.presets);
+  const [typing, setTyping] = useState(false);
+  const [typed, setTyped] = useState("");
+  const hovering = useDroppedFiles(loadImagePath);
+  useAutoConvert();
+
+  useEffect(() => installDeveloperHooks(window.location.search), []);
+
+  const loadTyped = () => {
+    if (typed.trim() === "") return;
+    void loadImagePath(typed.trim()).then((ok) => ok && setTyping(false));
+  };
+
+  const browse = async () => {
+    try {
+      const path = await pickOpenFile({ title: "Open image", defaultPath: lastBrowseDirectory(), filterName: "Image Files", extensions: CONVERTER_EXTENSIONS });
+      if (path) await loadImagePath(path);
+    } catch (err) {
+      useAppStore.getState().setError("Failed to open file dialog: " + errorText(err));
+    }
+  };
+
+  const choosePreset = (id: string) => {
+    const app = useAppStore.getState();
+    const preset = presets.find((p) => p.id === id);
+    if (!preset) return app.setActivePreset(null);
+    app.setOptions(optionsWithPreset(app.options, preset));
+    app.setActivePreset(preset.id);
+    if (app.bloFilename.trim() === "") app.setSetting("bloFilename", preset.prefix);
+  };
+
+  const convert = async () => {
+    const s = useAppStore.getState();
+    if (!s.currentFile) return;
+    const problem = convertProblem(s.bloFilename, s.options.category, s.options.description);
+    if (problem) return s.addError(problem);
+    await converter.convertComplete(s.currentFile, s.options).catch((err) => console.error("Conversion failed:", err));
+  };
+
+  return (
+    <div className="relative grid h-full grid-cols-[minmax(320px,420px)_1fr] gap-4 p-4" data-view="converter">
+      {hovering && (
+        <div className="pointer-events-none absolute inset-0 z-50 flex items-center justify-center border-4 border-dashed border-cyan-400 bg-black/60 text-2xl text-cyan-200">
+          Drop image to load
+        </div>
+      )}
+      <div className="flex min-h-0 flex-col gap-3 overflow-auto">
+        <h1 className="text-glow text-2xl font-bold text-cyan-300">Image Converter</h1>
+        <label className="flex items-center gap-2 text-sm">
+          Preset:
+          <select className="input-neon flex-1 px-2 py-1" value={activePreset ?? ""} disabled={processing} onChange={(e) => choosePreset(e.target.value)}>
+            <option value="">Custom</option>
+            {presets.map((p) => (
+              <option key={p.id} value={p.id} title={p.description}>
+                {p.icon} {p.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <div className="flex flex-col gap-1">
+          <span className="text-xs font-semibold tracking-wide text-gray-400">INPUT FILE</span>
+          {typing ? (
+            <div className="flex gap-1">
+              <input
+                className="input-neon flex-1 px-2 py-1 text-sm"
+                placeholder="F:/path/to/image.png"
+                value={typed}
+                data-testid="typed-path"
+                onChange={(e) => setTyped(e.target.value)}
+                onKeyDown={(e) => e.key === "Enter" && loadTyped()}
+              />
+              <button type="button" className="btn-neon px-2" title="Load" onClick={loadTyped}>
+                ✓
+              </button>
+            </div>
+          ) : (
+            <div className="input-neon truncate px-2 py-1 text-sm text-gray-300" title={currentFile ?? ""}>
+              {currentFile ?? "Drop file or browse..."}
+            </div>
+          )}
+          <div className="flex gap-1">
+            <button type="button" className="btn-neon px-3 py-1 text-sm" disabled={processing} onClick={() => void browse()}>
+              Browse
+            </button>
+            <button type="button" className="btn-neon px-2 py-1 text-sm" title="Type a path" onClick={() => setTyping((t) => !t)}>
+              ⌨️
+            </button>
+          </div>
+          {error && <span className="text-xs text-red-400">{error}</span>}
+        </div>
+        <SettingsForm />
+        {stage === "bmp_ready" && pending ? (
+          <div className="card-neon flex flex-col gap-2 p-3 text-sm">
+            <strong>📋 Scaled BMP Ready for Review</strong>
+            <span className="text-gray-400">Review the scaled texture in Texture Blend mode. Blend edges if needed, then click "Continue Conversion" to finish.</span>
+            <div className="flex gap-2">
+              <button
+                type="button"
+                className="btn-neon px-3 py-1"
+                disabled={processing}
+                onClick={() => void converter.continueFromBmp(pending.bmpPath, pending.bloPath, pending.options).catch((err) => console.error(err))}
+              >
+                ▶ Continue Conversion
+              </button>
+              <button type="button" className="btn-neon-magenta px-3 py-1" onClick={() => useAppStore.getState().setTransient({ conversionStage: "idle", pendingConversion: null })}>
+                ✕ Cancel
+              </button>
+            </div>
+          </div>
+        ) : (
+          <button type="button" className="btn-neon py-2 text-lg font-semibold" data-testid="convert" disabled={processing || !currentFile} onClick={() => void convert()}>
+            {processing ? "⏳ Converting..." : "Convert"}
+          </button>
+        )}
+      </div>
+      <ConverterPreview />
+    </div>
+  );
+}
