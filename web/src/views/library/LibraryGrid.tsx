@@ -9,10 +9,16 @@ import { whenIdle } from "../../lib/idle";
 import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { thumbnailKey } from "./libraryModel";
 
-type Row = { kind: "blo"; blo: FoundBloArchive } | { kind: "cells"; blo: FoundBloArchive; entries: BloEntryListing[] };
+// Archives not read yet take the rows their entry count needs, so the scroll height is
+// right from the start and reading follows the scroll position.
+type Row =
+  | { kind: "blo"; blo: FoundBloArchive }
+  | { kind: "cells"; blo: FoundBloArchive; entries: BloEntryListing[] }
+  | { kind: "unread"; blo: FoundBloArchive; cells: number };
 
 const CELL_PX = 112;
 const HEADER_PX = 30;
+const READ_AHEAD_ROWS = 40;
 
 export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
   const contents = useLibraryStore((s) => s.loadedContents);
@@ -38,6 +44,10 @@ export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
     const st = libraryStore.getState();
     for (const blo of files) {
       out.push({ kind: "blo", blo });
+      if (!st.loadedContents.has(blo.path)) {
+        for (let left = blo.entry_count; left > 0; left -= columns) out.push({ kind: "unread", blo, cells: Math.min(columns, left) });
+        continue;
+      }
       const entries = st.getFilteredEntries(blo.path);
       for (let i = 0; i < entries.length; i += columns) out.push({ kind: "cells", blo, entries: entries.slice(i, i + columns) });
     }
@@ -54,23 +64,45 @@ export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
   const first = items[0]?.index ?? 0;
   const last = items[items.length - 1]?.index ?? -1;
 
+  // One thumbnail request at a time, always for what is visible when it starts: scrolling
+  // fast never leaves a queue of requests for rows long gone.
+  const range = useRef({ first, last, rows });
+  range.current = { first, last, rows };
+  const inFlight = useRef(false);
+  const pump = useRef<() => void>(() => {});
+  pump.current = () => {
+    if (inFlight.current) return;
+    const { first: from, last: to, rows: all } = range.current;
+    const st = libraryStore.getState();
+    const wanted = new Map<string, string[]>();
+    // Archives in view and a little ahead of it are read together in one call.
+    const unread = new Set<string>();
+    for (let i = from; i <= to + READ_AHEAD_ROWS && i < all.length; i++) {
+      if (!st.loadedContents.has(all[i].blo.path)) unread.add(all[i].blo.path);
+    }
+    if (unread.size > 0) void st.loadBloContentsMany([...unread]);
+    for (let i = from; i <= to && i < all.length; i++) {
+      const row = all[i];
+      if (row.kind !== "cells") continue;
+      const names = row.entries
+        .filter((e) => e.file_type === "zpk" && !st.thumbnailCache.has(thumbnailKey(row.blo.path, e.name)))
+        .map((e) => e.name);
+      if (names.length > 0) wanted.set(row.blo.path, [...(wanted.get(row.blo.path) ?? []), ...names]);
+    }
+    if (wanted.size === 0) return;
+    inFlight.current = true;
+    void Promise.all([...wanted].map(([blo, names]) => st.preloadThumbnailsFor(blo, names))).finally(() => {
+      inFlight.current = false;
+      const before = [...wanted.values()].flat().length;
+      const stillMissing = [...wanted].flatMap(([blo, names]) => names.filter((n) => !libraryStore.getState().thumbnailCache.has(thumbnailKey(blo, n))));
+      // Ask again only when the view moved or something arrived; failed entries are not retried.
+      if (stillMissing.length < before || range.current.first !== from || range.current.last !== to) pump.current();
+    });
+  };
+
   useEffect(() => {
     let cancelled = false;
-    void whenIdle(200).then(() => {
-      if (cancelled) return;
-      const st = libraryStore.getState();
-      const wanted = new Map<string, string[]>();
-      for (let i = first; i <= last && i < rows.length; i++) {
-        const row = rows[i];
-        if (row.kind === "blo") {
-          if (!st.loadedContents.has(row.blo.path)) void st.loadBloContents(row.blo.path);
-          continue;
-        }
-        const names = row.entries.filter((e) => e.file_type === "zpk").map((e) => e.name);
-        wanted.set(row.blo.path, [...(wanted.get(row.blo.path) ?? []), ...names]);
-      }
-      for (const [blo, names] of wanted) void st.preloadThumbnailsFor(blo, names);
-    });
+    void whenIdle(100).then(() => !cancelled && pump.current());
     return () => {
       cancelled = true;
     };
@@ -87,6 +119,15 @@ export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
               <div key={v.key} style={{ ...style, height: HEADER_PX }} className="flex items-center px-2 text-sm font-semibold text-cyan-200">
                 {row.blo.name}
                 {!contents.has(row.blo.path) && <span className="ml-2 text-xs text-gray-500">Loading...</span>}
+              </div>
+            );
+          }
+          if (row.kind === "unread") {
+            return (
+              <div key={v.key} style={{ ...style, height: CELL_PX }} className="flex gap-1 px-1">
+                {Array.from({ length: row.cells }, (_, i) => (
+                  <div key={i} className="shrink-0 rounded border border-cyan-900/30" style={{ width: CELL_PX - 6, height: CELL_PX - 6 }} />
+                ))}
               </div>
             );
           }

@@ -116,6 +116,8 @@ export interface LibraryActions {
   removeDirectory(path: string): void;
   scanDirectory(path: string, additive: boolean): Promise<void>;
   loadBloContents(path: string, opts?: { preloadThumbs?: boolean }): Promise<BloArchiveListing | null>;
+  /** Reads the archives of `paths` not read or being read yet, in one call. */
+  loadBloContentsMany(paths: string[]): Promise<void>;
   toggleExpanded(path: string): void;
   setExpanded(path: string, open: boolean): void;
   expandAll(): Promise<void>;
@@ -493,6 +495,12 @@ export function createLibraryStore(deps: LibraryDeps) {
         } finally {
           set((s) => ({ loadingPaths: withRemoved(s.loadingPaths, path) }));
         }
+      },
+
+      async loadBloContentsMany(paths) {
+        const { loadedContents, loadingPaths } = get();
+        const unread = [...new Set(paths)].filter((p) => !loadedContents.has(p) && !loadingPaths.has(p));
+        if (unread.length > 0) await readGroup(unread);
       },
 
       toggleExpanded(path) {
