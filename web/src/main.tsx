@@ -7,6 +7,10 @@ declare global {
   interface Window {
     /** Opens the IPC latency test window; for use from the developer console. */
     __openIpcTest?: () => Promise<void>;
+    /** Mounts the game canvas on a generated level into `host`; for browser checks. */
+    __mountGameCanvasTest?: (host: HTMLElement) => Promise<import("./views/game/testMount").GameCanvasTest>;
+    /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
+    __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
   }
 }
 
@@ -33,6 +37,8 @@ async function boot(): Promise<void> {
     beforeRoot: (role) => {
       if (role === "main") {
         window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
+        window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
+        window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
       } else if (role === "palette" || role === "minimap") {
         import("./windows/windows")
           .then((w) => w.watchOwnPopoutClose(role))

@@ -1,0 +1,208 @@
+// The game canvas: owns the live world of the playground, its renderer and the frame loop. The
+// playground drives it through the operation handle given to `ref`.
+import { Texture, type TextureSource } from "pixi.js";
+import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
+import type { AimMode } from "../../game/physics";
+import { projectileSpec } from "../../game/projectileSpec";
+import type { SimLevel } from "../../game/terrain";
+import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
+import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
+import { createFrameLoop, type FrameLoop } from "./frameLoop";
+import { createGameHandle, type GameHandle } from "./gameHandle";
+import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
+import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
+import { orderMove } from "./playerOrders";
+
+export interface GameCanvasProps {
+  ref?: Ref<GameHandle | null>;
+  level: SimLevel | null;
+  vehicle: Record<string, unknown> | null;
+  /** The local vehicle's sprite; the world stays hidden until it exists. */
+  vehicleTexture: Texture | TextureSource | HTMLCanvasElement | null;
+  allItems?: readonly Record<string, unknown>[];
+  item?: number;
+  /** Whether the zone's primary assets have loaded. */
+  assetsLoaded?: boolean;
+  spawn?: { x: number; y: number };
+  speed?: number;
+  playgroundMode?: boolean;
+  spectator?: boolean;
+  aimMode?: AimMode;
+  rotateTimeMs?: number;
+  inputBlocked?: boolean;
+  godMode?: boolean;
+  noAmmo?: boolean;
+  itemPickupDistance?: number;
+  netConnected?: boolean;
+  warpDamageIgnoreTime?: number;
+  cfgWeightNormalMax?: number;
+  cfgWeightStopMax?: number;
+  cfgCombatAwarenessTime?: number;
+  zoneTransition?: string;
+  onReady?: () => void;
+  onLoadingStatus?: (text: string | null) => void;
+  onGameMessage?: (channel: string, text: string) => void;
+}
+
+// Basic keys until the key-binding section takes the keyboard over.
+const KEYS: Record<string, "forward" | "backward" | "rotateLeft" | "rotateRight" | "strafeLeft" | "strafeRight"> = {
+  ArrowUp: "forward",
+  KeyW: "forward",
+  ArrowDown: "backward",
+  KeyS: "backward",
+  ArrowLeft: "rotateLeft",
+  KeyA: "rotateLeft",
+  ArrowRight: "rotateRight",
+  KeyD: "rotateRight",
+  KeyQ: "strafeLeft",
+  KeyE: "strafeRight",
+};
+
+function asTexture(source: GameCanvasProps["vehicleTexture"]): Texture | null {
+  if (!source) return null;
+  if (source instanceof Texture) return source;
+  return Texture.from(source as TextureSource);
+}
+
+export function GameCanvas(props: GameCanvasProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const worldRef = useRef<GameWorld | null>(null);
+  if (worldRef.current === null) worldRef.current = createGameWorld(() => performance.now());
+  const world = worldRef.current;
+  const handleRef = useRef<GameHandle | null>(null);
+  if (handleRef.current === null) handleRef.current = createGameHandle(world);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const rendererRef = useRef<GameRenderer | null>(null);
+  const sceneRef = useRef<BasicScene | null>(null);
+  const loopRef = useRef<FrameLoop | null>(null);
+  const readyRef = useRef(false);
+
+  useImperativeHandle(props.ref, () => handleRef.current!, []);
+
+  // Configuration.
+  const c = world.config;
+  c.speed = Number.isFinite(props.speed) ? props.speed! : 1;
+  c.playgroundMode = props.playgroundMode ?? false;
+  c.spectator = props.spectator ?? false;
+  c.aimMode = props.aimMode ?? "keyboard";
+  c.rotateTimeMs = props.rotateTimeMs ?? 250;
+  c.inputBlocked = props.inputBlocked ?? false;
+  c.godMode = props.godMode ?? false;
+  c.noAmmo = props.noAmmo ?? false;
+  c.itemPickupDistance = props.itemPickupDistance ?? 96;
+  c.netConnected = props.netConnected ?? false;
+  c.warpDamageIgnoreTime = props.warpDamageIgnoreTime ?? 100;
+  c.cfgWeightNormalMax = props.cfgWeightNormalMax ?? 0;
+  c.cfgWeightStopMax = props.cfgWeightStopMax ?? 0;
+  c.cfgCombatAwarenessTime = props.cfgCombatAwarenessTime ?? 0;
+  if (props.item !== undefined && Number.isFinite(props.item)) world.itemId = props.item;
+
+  useEffect(() => {
+    world.specs.clear();
+    for (const item of props.allItems ?? []) {
+      const spec = projectileSpec(item);
+      world.specs.set(spec.id, spec);
+    }
+  }, [props.allItems, world]);
+
+  useEffect(() => {
+    if (!props.level) return;
+    setLevel(world, props.level, props.vehicle);
+    const spawn = props.spawn ?? (props.playgroundMode ? DEFAULT_SPAWN : { x: 240, y: 128 });
+    world.player.spawnX = spawn.x;
+    world.player.spawnY = spawn.y;
+    warpLocalPlayer(world.player, spawn.x, spawn.y);
+    if (sceneRef.current) buildFloor(sceneRef.current, world);
+  }, [props.level, props.vehicle, props.spawn, props.playgroundMode, world]);
+
+  // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
+  useEffect(() => {
+    let cancelled = false;
+    const el = host.current;
+    if (!el) return;
+    createGameRenderer(el, () => cancelled)
+      .then((r) => {
+        if (!r) return;
+        rendererRef.current = r;
+        tryStart();
+      })
+      .catch((err) => console.error("[GameCanvas] renderer unavailable:", err));
+    return () => {
+      cancelled = true;
+      readyRef.current = false;
+      rendererRef.current?.destroy();
+      rendererRef.current = null;
+      sceneRef.current = null;
+      loopRef.current = null;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // The game-ready gate: renderer, primary assets and the vehicle's texture.
+  function tryStart(): void {
+    const r = rendererRef.current;
+    const p = propsRef.current;
+    if (readyRef.current || !r || !(p.assetsLoaded ?? true)) return;
+    const texture = asTexture(p.vehicleTexture);
+    if (!texture) return;
+    readyRef.current = true;
+    const scene = createBasicScene(r, texture);
+    sceneRef.current = scene;
+    buildFloor(scene, world);
+    world.camera.x = world.player.body.x;
+    world.camera.y = world.player.body.y;
+    const loop = createFrameLoop(r, world, scene, {
+      zoneTransition: () => propsRef.current.zoneTransition ?? "none",
+      onLoadingStatus: (t) => propsRef.current.onLoadingStatus?.(t),
+      onReady: () => propsRef.current.onReady?.(),
+      onGameMessage: (ch, t) => propsRef.current.onGameMessage?.(ch, t),
+      onPerfLine: () => {},
+      startDeferredLoad: () => {},
+    });
+    loopRef.current = loop;
+    r.app.ticker.add(loop.tick);
+    r.app.ticker.start();
+  }
+
+  useEffect(() => {
+    tryStart();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.assetsLoaded, props.vehicleTexture]);
+
+  // Basic keyboard and click-to-move.
+  useEffect(() => {
+    const input = world.player.input;
+    const onKey = (down: boolean) => (e: KeyboardEvent) => {
+      const key = KEYS[e.code];
+      if (!key || !world.config.playgroundMode || world.config.inputBlocked) return;
+      input[key] = down;
+      e.preventDefault();
+    };
+    const keyDown = onKey(true);
+    const keyUp = onKey(false);
+    const blur = () => {
+      for (const k of Object.values(KEYS)) input[k] = false;
+    };
+    window.addEventListener("keydown", keyDown);
+    window.addEventListener("keyup", keyUp);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("keydown", keyDown);
+      window.removeEventListener("keyup", keyUp);
+      window.removeEventListener("blur", blur);
+    };
+  }, [world]);
+
+  const onContextMenu = (e: React.MouseEvent<HTMLDivElement>) => {
+    e.preventDefault();
+    const r = rendererRef.current;
+    if (!r || !world.config.playgroundMode || !world.player.alive) return;
+    const rect = e.currentTarget.getBoundingClientRect();
+    const x = (e.clientX - rect.left - rect.width / 2) / world.camera.zoom + world.camera.x;
+    const y = (e.clientY - rect.top - rect.height / 2) / world.camera.zoom + world.camera.y;
+    orderMove(world.moveOrder, x, y, e.shiftKey, world.player.body.direction);
+  };
+
+  return <div ref={host} className="relative h-full w-full overflow-hidden" onContextMenu={onContextMenu} data-testid="game-canvas" />;
+}
