@@ -224,8 +224,8 @@ Result<uint32_t> udp_open(UdpBridgeState& state, const std::string& server_addr,
     {
         auto sockets = state.sockets->lock();
         if (!sockets) return std::move(sockets).take_error();
-        if ((*sockets)->size() >= kUdpMaxSockets)
-            return make_error("Too many UDP bridge sockets open (at most " + std::to_string(kUdpMaxSockets) + ")");
+        if ((*sockets)->size() >= state.max_sockets)
+            return make_error("Too many UDP bridge sockets open (at most " + std::to_string(state.max_sockets) + ")");
     }
     const std::string wildcard = server->family() == AF_INET6 ? "[::]:0" : "0.0.0.0:0";
     const std::string bind_text = udp_bind_text(bind_addr, wildcard);

@@ -79,6 +79,7 @@ struct UdpBridgeState {
     std::shared_ptr<PoisonableMutex<UdpSocketMap>> sockets = std::make_shared<PoisonableMutex<UdpSocketMap>>();
     std::atomic<bool> keepalive_started{false};
     UdpBridgeTime time;
+    size_t max_sockets = kUdpMaxSockets;
 };
 
 std::shared_ptr<UdpBridgeState> new_udp_bridge_state();

@@ -139,6 +139,18 @@ TEST_F(UdpBridge, ServerOfTheOtherFamilyGetsItsWildcard) {
     EXPECT_THAT(log, HasSubstr(" [::]:0 -> [::1]:9"));
 }
 
+TEST_F(UdpBridge, OpenSocketsAreCapped) {
+    LocalPeer peer;
+    state_.max_sockets = 2;
+    const uint32_t first = open(peer.address());
+    open(peer.address());
+    auto refused = udp_open(state_, peer.address(), std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Too many UDP bridge sockets open (at most 2)");
+    ASSERT_TRUE(udp_close(state_, first));
+    EXPECT_EQ(open(peer.address()), first + 2);  // the refused open took no id
+}
+
 TEST_F(UdpBridge, BadServerAddresses) {
     const std::pair<std::string, std::string> cases[] = {
         {"127.0.0.1", "Bad server address '127.0.0.1': "},
