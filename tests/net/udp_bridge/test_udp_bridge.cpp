@@ -240,7 +240,7 @@ TEST_F(UdpBridge, FullQueueDropsTheOldest) {
         Bytes payload(4);
         store_u32_le(payload.data(), n);
         peer.reply(payload);
-        if (n % 256 == 255) {
+        if (n % 128 == 127) {
             ASSERT_TRUE(wait_for_stats(state_, id, [n](uint32_t queued, bool) { return queued == n + 1; }));
         }
     }
