@@ -104,6 +104,11 @@ test("content library and image converter", async (t) => {
   assert.ok(thumbSizes.some(([alt, w, h]) => alt === "gun0.zpk" && w > 16 && w <= 32 && h > 16 && h <= 32), JSON.stringify(thumbSizes));
   await page.screenshot({ path: join(outputDir, "01-library-grid.png") });
 
+  // The shown folder becomes a saved location, the default one, kept across restarts.
+  await page.getByRole("button", { name: "Save location" }).click();
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("blo-library-store")));
+  assert.deepEqual(stored.savedPaths.map((p) => [p.name, p.path, p.isDefault]), [["game", game, true]]);
+
   // The animated sprite plays: its frame counter moves on by itself.
   await page.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
   const frameLabel = page.getByTestId("sprite-frame");

@@ -1,5 +1,5 @@
 // Folder choice, search, filters and the archive list (tree or thumbnail grid).
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { pickDirectory } from "../../services/fileAccess";
 import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { lastSegment, type FileTypeFilter, type SearchScope } from "./libraryModel";
@@ -43,6 +43,59 @@ function useFirstShowScan() {
 
 const chip = (active: boolean) => `rounded px-2 py-0.5 text-xs ${active ? "bg-cyan-500/30 text-cyan-200" : "text-gray-400 hover:text-cyan-200"}`;
 
+/** Saved locations: open one, keep the shown folder, choose the default, forget one. */
+function SavedLocations({ current }: { current: string | null }) {
+  const saved = useLibraryStore((s) => s.savedPaths);
+  const defaultId = useLibraryStore((s) => s.defaultPathId);
+  const [chosen, setChosen] = useState("");
+  const st = libraryStore.getState;
+  const chosenEntry = saved.find((p) => p.id === chosen);
+  const alreadySaved = current !== null && saved.some((p) => p.path === current);
+  return (
+    <div className="flex flex-wrap items-center gap-1 text-xs">
+      <select
+        className="input-neon max-w-[14rem] px-1 py-0.5"
+        value={chosen}
+        aria-label="Saved locations"
+        onChange={(e) => {
+          setChosen(e.target.value);
+          if (e.target.value) void st().loadFromSavedPath(e.target.value);
+        }}
+      >
+        <option value="">Saved locations...</option>
+        {saved.map((p) => (
+          <option key={p.id} value={p.id}>
+            {p.id === defaultId ? "★ " : ""}
+            {p.name}
+          </option>
+        ))}
+      </select>
+      {current && !alreadySaved && (
+        <button type="button" className={chip(false)} onClick={() => st().addSavedPath(lastSegment(current), current)}>
+          Save location
+        </button>
+      )}
+      {chosenEntry && chosenEntry.id !== defaultId && (
+        <button type="button" className={chip(false)} onClick={() => st().setDefaultPath(chosenEntry.id)}>
+          Make default
+        </button>
+      )}
+      {chosenEntry && (
+        <button
+          type="button"
+          className={chip(false)}
+          onClick={() => {
+            st().removeSavedPath(chosenEntry.id);
+            setChosen("");
+          }}
+        >
+          Forget
+        </button>
+      )}
+    </div>
+  );
+}
+
 export function BrowserPanel() {
   useFirstShowScan();
   const dirs = useLibraryStore((s) => s.loadedDirectories);
@@ -56,6 +109,7 @@ export function BrowserPanel() {
   const results = useLibraryStore((s) => s.searchResults);
   const viewMode = useLibraryStore((s) => s.viewMode);
   const expandedCount = useLibraryStore((s) => s.expandedNodes.size);
+  const currentDirectory = useLibraryStore((s) => s.currentDirectory);
 
   const files = useMemo(
     () => libraryStore.getState().getFilteredBloFiles(),
@@ -101,6 +155,7 @@ export function BrowserPanel() {
           </span>
         ))}
       </div>
+      <SavedLocations current={dirs.length > 0 ? currentDirectory : null} />
       <input
         className="input-neon px-2 py-1 text-sm"
         placeholder={PLACEHOLDERS[scope]}
