@@ -61,7 +61,7 @@ const Fixture& fixture() {
             out.rgba_bytes += out.pixels.back().size();
             out.input.embedded_textures[id] = {base64_encode(out.pixels.back()), kSide, kSide};
             imap::CompiledMapObject object;
-            object.id = "o" + std::to_string(i);
+            object.id = "object-" + std::to_string(i);
             object.asset_id = id;
             object.scale = 1;
             out.input.objects.push_back(object);
@@ -87,21 +87,24 @@ void BM_RawZstdLevel3(benchmark::State& state) {
 }
 BENCHMARK(BM_RawZstdLevel3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each iteration times one raw pass and one compile back to back, so both see the same
+// machine load; the ratio is of their sums.
 void BM_CompileMap(benchmark::State& state) {
     const Fixture& f = fixture();
-    double raw = 1e9;
-    for (int i = 0; i < 3; ++i) raw = std::min(raw, raw_zstd_seconds(f));
+    double raw_total = 0;
     double compile_total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        raw_total += raw_zstd_seconds(f);
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto summary = imap::compile_map(f.input);
         compile_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!summary) state.SkipWithError(summary.error().c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.rgba_bytes));
-    state.counters["ratio_vs_raw_zstd"] = raw / (compile_total / double(state.iterations()));
-    state.counters["compression_ratio"] =
-        double(f.rgba_bytes) / double(fs::file_size(f.input.output_path));
+    state.counters["ratio_vs_raw_zstd"] = raw_total / compile_total;
+    state.counters["compression_ratio"] = double(f.rgba_bytes) / double(fs::file_size(f.input.output_path));
 }
 BENCHMARK(BM_CompileMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
