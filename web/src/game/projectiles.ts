@@ -4,6 +4,7 @@
 import { screenToWorldAngle, worldToScreenAngle } from "./physics";
 import { TERRAIN_BLOCKED, TERRAIN_WALL, projectileTerrainStep, terrainResult } from "./projectileTerrain";
 import type { GraphicTiming, MotionExtension, ProjectileSpec } from "./projectileSpec";
+import { projTrace } from "./fireTrace";
 import type { RandomSource } from "./random";
 import { ISCALE, TILE_PX, inBounds, pointInWall, triangleContains, wallShape, type SimLevel } from "./terrain";
 
@@ -228,6 +229,7 @@ export function fireProjectile(world: ProjectileWorld, spec: ProjectileSpec, o: 
   world.projectiles.push(p);
   world.fireFlashes.push(setAnim(takeAnim(world), o.x, o.y, vx * 0.1, vy * 0.1, p.rotation, spec.id, 0));
   if (emitFire) world.events.push({ type: "fire", x: o.x, y: o.y });
+  projTrace(p.itemId, `spawn depth ${p.spawnDepth}`, p.x, p.y);
   return p;
 }
 
@@ -289,6 +291,7 @@ export function spawnExplodeItem(world: ProjectileWorld, ev: Extract<ProjectileE
 
 export function explode(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec | null, z: number): void {
   p.alive = false;
+  projTrace(p.itemId, `explode at age ${p.age}`, p.x, p.y);
   const spawnsChild = p.explodeItemId > 0 && p.spawnDepth < MAX_SPAWN_DEPTH;
   const radial = spec !== null && spec.explosionGraphic.paletteOffset === -1;
   if (radial && !spawnsChild) {
@@ -323,6 +326,11 @@ export function explode(world: ProjectileWorld, p: Projectile, spec: ProjectileS
 }
 
 // ---- the step -------------------------------------------------------------------------------
+
+function die(p: Projectile, reason: string): void {
+  p.alive = false;
+  projTrace(p.itemId, `ends: ${reason}`, p.x, p.y);
+}
 
 function activateOnBounce(p: Projectile, spec: ProjectileSpec): void {
   if (p.inactive && spec.inactiveTime === -1) p.inactive = false;
@@ -408,7 +416,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
   const hasGravity = spec.gravityAcceleration !== 0;
   const wallHeight = hasGravity && !p.gravityOff ? p.z : p.spawnZ;
   if (p.age === 0 && p.wallBounceMode !== -1 && level !== null && pointInWall(level, p.x, p.y, wallHeight)) {
-    if (p.wallBounceMode === -2) p.alive = false;
+    if (p.wallBounceMode === -2) die(p, "inside a wall at spawn");
     else explode(world, p, spec, wallHeight);
     return;
   }
@@ -420,7 +428,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
 
   if (p.age > Math.abs(spec.aliveTime) && p.proxTargetIdx < 0) {
     if (spec.aliveTime < 0) explode(world, p, spec, wallHeight);
-    else p.alive = false;
+    else die(p, "lifetime");
     return;
   }
 
@@ -491,12 +499,12 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
     const height = hasGravity ? p.iz / ISCALE : p.spawnZ;
     const result = projectileTerrainStep(level, p.ix, p.iy, p.ivx, p.ivy, height, true);
     if (result === TERRAIN_BLOCKED) {
-      p.alive = false;
+      die(p, "impassable terrain");
       return;
     }
     if (result === TERRAIN_WALL) {
       if (p.wallBounceMode === -2) {
-        p.alive = false;
+        die(p, "wall");
         return;
       }
       if (p.wallBouncesLeft <= 0) {
@@ -533,7 +541,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
     p.trailTimer = 0;
     addTrail(world, p, trailLife);
   }
-  if (Math.abs(p.x) > WORLD_LIMIT_PX || Math.abs(p.y) > WORLD_LIMIT_PX) p.alive = false;
+  if (Math.abs(p.x) > WORLD_LIMIT_PX || Math.abs(p.y) > WORLD_LIMIT_PX) die(p, "left the world");
 }
 
 function addTrail(world: ProjectileWorld, p: Projectile, life: number): void {

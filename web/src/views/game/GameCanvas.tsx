@@ -154,9 +154,10 @@ export function GameCanvas(props: GameCanvasProps) {
     world.camera.y = world.player.body.y;
     const loop = createFrameLoop(r, world, scene, {
       zoneTransition: () => propsRef.current.zoneTransition ?? "none",
-      onLoadingStatus: (t) => propsRef.current.onLoadingStatus?.(t),
-      onReady: () => propsRef.current.onReady?.(),
-      onGameMessage: (ch, t) => propsRef.current.onGameMessage?.(ch, t),
+      // Store updates the step triggers run after it, in a micro-task.
+      onLoadingStatus: (t) => queueMicrotask(() => propsRef.current.onLoadingStatus?.(t)),
+      onReady: () => queueMicrotask(() => propsRef.current.onReady?.()),
+      onGameMessage: (ch, t) => queueMicrotask(() => propsRef.current.onGameMessage?.(ch, t)),
       onPerfLine: () => {},
       startDeferredLoad: () => {},
     });

@@ -8,6 +8,7 @@ import { createGameHandle, LATER_OPERATIONS } from "./gameHandle";
 import { createGameWorld, SECTIONS, setLevel, stepGame } from "./gameWorld";
 import { createLocalPlayer, stepLocalPlayer } from "./localPlayer";
 import { createMoveOrder, orderMove, stepMoveOrder, straightSteer } from "./playerOrders";
+import { fightSummary } from "./snapshots";
 import { vehicleParams } from "../../game/physics";
 
 function playground() {
@@ -177,5 +178,17 @@ describe("ground-item auto-pickup", () => {
     autoPickup(st, [], [], ctx({ connected: true, sendPickup: send, now: 10400 }));
     autoPickup(st, [], server, ctx({ connected: true, sendPickup: send, now: 10600 }));
     expect(send).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("fight summary", () => {
+  it.each([
+    [{ volleysSeen: 4, confirmed: 2 }, 8000, false, "⚔ Bob: 4 volleys seen → 2 confirmed, 37 dmg over 2.5s"],
+    [{ volleysSeen: 4, confirmed: 2 }, 8000, true, "⚔ Bob: 4 volleys seen → 2 confirmed over 2.5s"],
+    [{ volleysSeen: 2, confirmed: 2 }, 8000, false, null],
+    [{ volleysSeen: 5, confirmed: 5 }, 6000, false, null],
+  ])("%o at %d ms", (counts, now, hide, expected) => {
+    const f = { name: "Bob", creditedDamage: 36.6, firstMs: -2500, lastMs: 0, ...counts };
+    expect(fightSummary(f, now, hide)).toBe(expected);
   });
 });

@@ -260,3 +260,28 @@ export function fillPlayerList(out: PlayerListEntry[], dummies: readonly Dummy[]
   });
   return out;
 }
+
+// ---- fight summary ---------------------------------------------------------------------------
+
+export const FIGHT_SUMMARY_AFTER_MS = 7000;
+
+export interface FightRecord {
+  name: string;
+  volleysSeen: number;
+  confirmed: number;
+  creditedDamage: number;
+  firstMs: number;
+  lastMs: number;
+}
+
+/**
+ * The chat line summing up a fight 7 s after its last exchange (3 or more volleys seen or
+ * confirmed), or null. Damage is left out while shields hide enemy energy from a player.
+ */
+export function fightSummary(f: FightRecord, now: number, hideDamage: boolean): string | null {
+  if (now - f.lastMs < FIGHT_SUMMARY_AFTER_MS) return null;
+  if (f.volleysSeen < 3 && f.confirmed < 3) return null;
+  const seconds = (Math.max(0, f.lastMs - f.firstMs) / 1000).toFixed(1);
+  const head = `⚔ ${f.name}: ${f.volleysSeen} volleys seen → ${f.confirmed} confirmed`;
+  return hideDamage ? `${head} over ${seconds}s` : `${head}, ${Math.round(f.creditedDamage)} dmg over ${seconds}s`;
+}
