@@ -10,6 +10,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     // A ceiling for a loaded CI machine, not a speed goal: heavy table suites and the
     // component tests can take several seconds when every core is busy.
