@@ -38,7 +38,7 @@ export function createWeaponState(): WeaponState {
 
 type ReloadFields = Pick<ProjectileSpec, "reloadDelayNormal" | "reloadDelayAsync" | "reloadDelayPartial" | "reloadDelayAsyncPartial">;
 
-const firstPositive = (...values: number[]) => values.find((v) => v > 0) ?? 100;
+const firstPositive = (a: number, b: number, c: number, d: number) => (a > 0 ? a : b > 0 ? b : c > 0 ? c : d > 0 ? d : 100);
 
 export const reloadTimeMs = (s: ReloadFields) =>
   firstPositive(s.reloadDelayNormal, s.reloadDelayAsync, s.reloadDelayPartial, s.reloadDelayAsyncPartial) * 10;

@@ -78,7 +78,7 @@ export function createGameHandle(w: GameWorld) {
       toggleTargetLock(w.targetLock, p.alive, p.body, "player", w.dummies.list);
     },
     // read-outs
-    getHudData: (): HudData => w.hud,
+    getHudData: (): HudData => ({ ...w.hud }),
     getDummyNames: () => w.dummies.list.map(dummyLabel),
     getDummyInfo: (i: number) => {
       const d = dummyAt(i);
