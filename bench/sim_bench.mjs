@@ -16,18 +16,18 @@ try {
   const entry = join(dir, "entry.ts");
   writeFileSync(
     entry,
-    ["simulation", "terrain", "projectiles", "projectileSpec"].map((m) => `export * from ${JSON.stringify(join(webRoot, "src/game", m))};`).join("\n"),
+    ["simulation", "terrain", "projectiles", "projectileDef"].map((m) => `export * from ${JSON.stringify(join(webRoot, "src/game", m))};`).join("\n"),
   );
   const file = join(dir, "sim.mjs");
   await build({ input: entry, output: { file, format: "esm" }, logLevel: "silent", cwd: webRoot });
   const mod = await import(pathToFileURL(file).href);
   const sim = mod;
-  const { emptyLevel, fireProjectile, projectileSpec } = mod;
+  const { emptyLevel, fireProjectile, projectileDef } = mod;
 
   // A 128 x 128 tile level with scattered walls, 100 bodies and 4,000 long-lived bouncing projectiles.
   const level = emptyLevel(128, 128);
   for (let i = 0; i < level.physics.length; i += 37) level.physics[i] = 1 + (i % 5);
-  const weapon = projectileSpec({ id: 1, muzzleVelocity: 2500, aliveTime: 1e9, bounceCount: 1e9, horizontalBounceSpeed: 1000, fireDelay: 1e9 });
+  const weapon = projectileDef({ id: 1, muzzleVelocity: 2500, aliveTime: 1e9, bounceCount: 1e9, horizontalBounceSpeed: 1000, fireDelay: 1e9 });
   const world = sim.createSimWorld({ level, bodies: 100, seed: 1, weapon });
   for (let i = 0; i < 4000; i++) {
     fireProjectile(world.projectiles, weapon, { x: 32 + (i * 97) % 1980, y: 32 + (i * 61) % 1980, aim: (i % 360) * (Math.PI / 180) });

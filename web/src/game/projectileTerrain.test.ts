@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createProjectileWorld, fireProjectile } from "./projectiles";
-import { projectileSpec } from "./projectileSpec";
+import { projectileDef } from "./projectileDef";
 import { updateProjectileWorld } from "./projectileWorld";
 import { TERRAIN_BLOCKED, TERRAIN_MOVE, TERRAIN_WALL, projectileTerrainStep, terrainResult } from "./projectileTerrain";
 import { mulberry32 } from "./random";
@@ -53,14 +53,14 @@ describe("projectile terrain step", () => {
 
 describe("homing", () => {
   it("turns a heat-seeking projectile towards the nearest enemy, at most the turn rate a tick", () => {
-    const spec = projectileSpec({ id: 1, muzzleVelocity: 3000, aliveTime: 1000 }, { homingMode: "heat", homingTurnRate: 5 });
+    const def = projectileDef({ id: 1, muzzleVelocity: 3000, aliveTime: 1000 }, { homingMode: "heat", homingTurnRate: 5 });
     const world = createProjectileWorld(mulberry32(1), () => 0);
-    const p = fireProjectile(world, spec, { x: 100, y: 100, owner: "player" })!;
+    const p = fireProjectile(world, def, { x: 100, y: 100, owner: "player" })!;
     const targets = [
       { x: 100, y: 300, vx: 0, vy: 0, alive: true, side: "player" as const },
       { x: 100, y: 250, vx: 0, vy: 0, alive: true, side: "enemy" as const },
     ];
-    const u = { specs: new Map([[1, spec]]), defaultSpec: null, level: null, targets, onTick: null };
+    const u = { defs: new Map([[1, def]]), defaultDef: null, level: null, targets, onTick: null };
     updateProjectileWorld(world, 10, 1, u);
     expect(p.homingTargetIdx).toBe(1);
     expect(Math.atan2(p.ivy, p.ivx)).toBeCloseTo((5 * Math.PI) / 180, 3);

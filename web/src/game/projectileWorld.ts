@@ -1,6 +1,6 @@
 // The projectile world's update: catch-up in 10 ms ticks, removal by swapping, animations and the
 // pool limits with their rate-limited warnings.
-import type { ProjectileSpec } from "./projectileSpec";
+import type { ProjectileDef } from "./projectileDef";
 import {
   MAX_CATCH_UP_MS,
   MAX_EXPLOSIONS,
@@ -20,15 +20,15 @@ const WARN_EVERY_MS = 5000;
 let serialScratch = new Float64Array(0);
 
 export interface WorldUpdate {
-  specs: ReadonlyMap<number, ProjectileSpec>;
-  defaultSpec: ProjectileSpec | null;
+  defs: ReadonlyMap<number, ProjectileDef>;
+  defaultDef: ProjectileDef | null;
   level: SimLevel | null;
   targets: readonly HomingTarget[] | null;
   onTick: (() => void) | null;
 }
 
-function specOf(u: WorldUpdate, itemId: number): ProjectileSpec | null {
-  return u.specs.get(itemId) ?? u.defaultSpec;
+function defOf(u: WorldUpdate, itemId: number): ProjectileDef | null {
+  return u.defs.get(itemId) ?? u.defaultDef;
 }
 
 /** Advances the world by `elapsedMs` × `speed`, in whole ticks; returns the ticks run. */
@@ -50,8 +50,8 @@ export function updateProjectileWorld(world: ProjectileWorld, elapsedMs: number,
     ticks++;
     for (let i = 0; i < list.length; ) {
       const p = list[i];
-      const spec = specOf(u, p.itemId);
-      const alive = spec !== null && stepProjectile(world, p, spec, trailLifeTicks(spec.trailGraphic), u.level, u.targets);
+      const def = defOf(u, p.itemId);
+      const alive = def !== null && stepProjectile(world, p, def, trailLifeTicks(def.trailGraphic), u.level, u.targets);
       if (alive) {
         i++;
       } else {
@@ -115,8 +115,8 @@ function advanceList(world: ProjectileWorld, list: Anim[], u: WorldUpdate, kind:
       a.x += a.vx;
       a.y += a.vy;
     }
-    const spec = specOf(u, a.itemId);
-    const g = spec === null ? null : kind === 0 ? spec.fireGraphic : kind === 1 ? spec.explosionGraphic : spec.trailGraphic;
+    const def = defOf(u, a.itemId);
+    const g = def === null ? null : kind === 0 ? def.fireGraphic : kind === 1 ? def.explosionGraphic : def.trailGraphic;
     const ft = frameTime(g, kind === 0 ? 40 : kind === 1 ? 60 : 80);
     a.timer += TICK_MS;
     a.age++;
@@ -139,8 +139,8 @@ function advanceAnimations(world: ProjectileWorld, u: WorldUpdate): void {
   const list = world.projectiles;
   for (let i = 0; i < list.length; i++) {
     const p = list[i];
-    const spec = specOf(u, p.itemId);
-    const g = spec?.projectileGraphic ?? null;
+    const def = defOf(u, p.itemId);
+    const g = def?.projectileGraphic ?? null;
     p.frameTimer += TICK_MS;
     const ft = frameTime(g, 80);
     while (p.frameTimer >= ft) {

@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { projectileSpec, type ProjectileSpec } from "./projectileSpec";
+import { projectileDef, type ProjectileDef } from "./projectileDef";
 import { createProjectileWorld, fireProjectile, spawnExplodeItem, MAX_PROJECTILES, type ProjectileEvent, type ProjectileWorld } from "./projectiles";
 import { updateProjectileWorld, type WorldUpdate } from "./projectileWorld";
 import { mulberry32 } from "./random";
 import { emptyLevel, type SimLevel } from "./terrain";
 
-const spec = (fields: Record<string, unknown>) => projectileSpec({ id: 1, muzzleVelocity: 4000, aliveTime: 100000, ...fields });
-const setup = (s: ProjectileSpec, level: SimLevel | null = null): { world: ProjectileWorld; u: WorldUpdate } => ({
+const def = (fields: Record<string, unknown>) => projectileDef({ id: 1, muzzleVelocity: 4000, aliveTime: 100000, ...fields });
+const setup = (s: ProjectileDef, level: SimLevel | null = null): { world: ProjectileWorld; u: WorldUpdate } => ({
   world: createProjectileWorld(mulberry32(7), () => 0),
-  u: { specs: new Map([[s.id, s]]), defaultSpec: null, level, targets: null, onTick: null },
+  u: { defs: new Map([[s.id, s]]), defaultDef: null, level, targets: null, onTick: null },
 });
 
 /** Runs tick by tick and returns every event with the tick it happened on. */
@@ -39,8 +39,8 @@ describe("projectile lifetime and endings", () => {
     [-50, ["explode"], 51],
     [50, [], 51],
   ])("aliveTime %d", (aliveTime, expected, endTick) => {
-    const { world, u } = setup(spec({ aliveTime }));
-    fireProjectile(world, u.specs.get(1)!, { x: 100, y: 100 });
+    const { world, u } = setup(def({ aliveTime }));
+    fireProjectile(world, u.defs.get(1)!, { x: 100, y: 100 });
     const evs = run(world, u, 50);
     expect(world.projectiles.length).toBe(1);
     const more = run(world, u, 1);
@@ -54,8 +54,8 @@ describe("projectile lifetime and endings", () => {
     [2, 2, true],
     [0, 0, true],
   ])("bounceCount %d: %d wall bounces, explodes %s", (bounceCount, bounces, explodes) => {
-    const { world, u } = setup(spec({ bounceCount, horizontalBounceSpeed: 1000 }), corridor());
-    fireProjectile(world, u.specs.get(1)!, { x: 40, y: 24 });
+    const { world, u } = setup(def({ bounceCount, horizontalBounceSpeed: 1000 }), corridor());
+    fireProjectile(world, u.defs.get(1)!, { x: 40, y: 24 });
     const evs = types(run(world, u, 400));
     expect(evs.filter((t) => t === "bounce").length).toBe(bounces);
     expect(evs.includes("explode")).toBe(explodes);
@@ -66,7 +66,7 @@ describe("projectile lifetime and endings", () => {
     [-1, false],
     [0, true],
   ])("floorBounceCount %d: explodes on the floor %s", (floorBounceCount, explodes) => {
-    const s = spec({
+    const s = def({
       gravityAcceleration: 1, floorBounceCount, floorBounceVerticalSpeed: 500, floorBounceHorizontalSpeed: 800,
       highFireAngle: 30, lowFireAngle: 30, muzzleVelocity: 2000, bounceCount: -1,
     });
@@ -83,7 +83,7 @@ describe("projectile lifetime and endings", () => {
   });
 
   it("stops a chain of child explosions at spawn depth 3", () => {
-    const s = spec({ aliveTime: -1, explodeItem: 1 });
+    const s = def({ aliveTime: -1, explodeItem: 1 });
     const { world, u } = setup(s);
     fireProjectile(world, s, { x: 100, y: 100 });
     const depths: number[] = [];
@@ -103,15 +103,15 @@ describe("projectile lifetime and endings", () => {
   });
 
   it("kills a projectile whose item is unknown when there is no default", () => {
-    const { world, u } = setup(spec({}));
-    fireProjectile(world, spec({ id: 99 }), { x: 10, y: 10 });
+    const { world, u } = setup(def({}));
+    fireProjectile(world, def({ id: 99 }), { x: 10, y: 10 });
     run(world, u, 1);
     expect(world.projectiles.length).toBe(0);
   });
 
   it("refuses a non-finite spawn position", () => {
-    const { world } = setup(spec({}));
-    expect(fireProjectile(world, spec({}), { x: NaN, y: 0 })).toBeNull();
+    const { world } = setup(def({}));
+    expect(fireProjectile(world, def({}), { x: NaN, y: 0 })).toBeNull();
     expect(world.projectiles.length).toBe(0);
   });
 });
@@ -119,7 +119,7 @@ describe("projectile lifetime and endings", () => {
 describe("pool limits", () => {
   it("evicts the oldest projectile when the 6001st is fired, with one warning", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const s = spec({});
+    const s = def({});
     const { world, u } = setup(s);
     const first = fireProjectile(world, s, { x: 0, y: 0 })!;
     for (let i = 1; i <= MAX_PROJECTILES; i++) fireProjectile(world, s, { x: i % 100, y: 0 });
@@ -132,7 +132,7 @@ describe("pool limits", () => {
   });
 
   it("catches up at most 500 ms per update", () => {
-    const { world, u } = setup(spec({}));
+    const { world, u } = setup(def({}));
     expect(updateProjectileWorld(world, 3000, 1, u)).toBe(50);
     expect(updateProjectileWorld(world, NaN, 1, u)).toBe(0);
   });

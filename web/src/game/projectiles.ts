@@ -3,7 +3,7 @@
 // pool limits. Records are recycled, so the tick allocates only for events and explosions.
 import { screenToWorldAngle, worldToScreenAngle } from "./physics";
 import { TERRAIN_BLOCKED, TERRAIN_WALL, projectileTerrainStep, terrainResult } from "./projectileTerrain";
-import type { GraphicTiming, MotionExtension, ProjectileSpec } from "./projectileSpec";
+import type { GraphicTiming, MotionExtension, ProjectileDef } from "./projectileDef";
 import { projTrace } from "./fireTrace";
 import type { RandomSource } from "./random";
 import { ISCALE, TILE_PX, inBounds, pointInWall, triangleContains, wallShape, type SimLevel } from "./terrain";
@@ -170,36 +170,36 @@ export interface FireOptions {
   vehicleDeath?: boolean;
 }
 
-/** Spawns one projectile of `spec`; returns it, or null when the inputs are not finite. */
-export function fireProjectile(world: ProjectileWorld, spec: ProjectileSpec, o: FireOptions, emitFire = true): Projectile | null {
+/** Spawns one projectile of `def`; returns it, or null when the inputs are not finite. */
+export function fireProjectile(world: ProjectileWorld, def: ProjectileDef, o: FireOptions, emitFire = true): Projectile | null {
   if (!Number.isFinite(o.x) || !Number.isFinite(o.y)) return null;
   const r = world.random;
-  const lowF = spec.lowFireAngle === -1000 ? 0 : spec.lowFireAngle;
-  const highF = spec.highFireAngle === -1000 ? 0 : spec.highFireAngle;
+  const lowF = def.lowFireAngle === -1000 ? 0 : def.lowFireAngle;
+  const highF = def.highFireAngle === -1000 ? 0 : def.highFireAngle;
   const fireAngle = (lowF + r() * (highF - lowF)) * DEG;
-  let highR = spec.highRotationAngle;
-  if (highR < spec.lowRotationAngle) highR += 360;
-  const rotationDeg = spec.lowRotationAngle + r() * (highR - spec.lowRotationAngle) + fin(o.aim ?? 0) / DEG;
+  let highR = def.highRotationAngle;
+  if (highR < def.lowRotationAngle) highR += 360;
+  const rotationDeg = def.lowRotationAngle + r() * (highR - def.lowRotationAngle) + fin(o.aim ?? 0) / DEG;
   const direction = screenToWorldAngle(rotationDeg * DEG);
-  const speed = spec.muzzleVelocity / 1000;
+  const speed = def.muzzleVelocity / 1000;
   let vx = speed * Math.cos(direction) * Math.cos(fireAngle);
   let vy = speed * Math.sin(direction) * Math.cos(fireAngle);
   let vz = speed * Math.sin(fireAngle);
   const svx = fin(o.shooterVx ?? 0);
   const svy = fin(o.shooterVy ?? 0);
-  if (spec.inheritedSpeed > 0) {
-    vx += (svx * spec.inheritedSpeed) / 1000;
-    vy += (svy * spec.inheritedSpeed) / 1000;
-  } else if (spec.inheritedSpeed < 0) {
+  if (def.inheritedSpeed > 0) {
+    vx += (svx * def.inheritedSpeed) / 1000;
+    vy += (svy * def.inheritedSpeed) / 1000;
+  } else if (def.inheritedSpeed < 0) {
     const ux = Math.cos(direction);
     const uy = Math.sin(direction);
-    const along = ((svx * ux + svy * uy) * -spec.inheritedSpeed) / 1000;
+    const along = ((svx * ux + svy * uy) * -def.inheritedSpeed) / 1000;
     vx += ux * along;
     vy += uy * along;
   }
-  if (spec.inheritZSpeed !== 0) vz += (fin(o.shooterVz ?? 0) * Math.abs(spec.inheritZSpeed)) / 1000;
+  if (def.inheritZSpeed !== 0) vz += (fin(o.shooterVz ?? 0) * Math.abs(def.inheritZSpeed)) / 1000;
 
-  const z = fin(o.baseHeight ?? 28, 28) + spec.startHeightAdjust;
+  const z = fin(o.baseHeight ?? 28, 28) + def.startHeightAdjust;
   const p = world.free.pop() ?? blankProjectile();
   Object.assign(p, RESET);
   p.x = o.x; p.y = o.y; p.z = z;
@@ -208,39 +208,39 @@ export function fireProjectile(world: ProjectileWorld, spec: ProjectileSpec, o: 
   p.ivx = Math.trunc(vx * ISCALE); p.ivy = Math.trunc(vy * ISCALE); p.ivz = Math.trunc(vz * ISCALE);
   p.prevX = p.framePrevX = o.x; p.prevY = p.framePrevY = o.y; p.prevZ = z;
   p.rotation = rotationDeg * DEG;
-  p.bouncesLeft = Math.abs(spec.floorBounceCount);
-  p.wallBounceMode = spec.bounceCount;
-  p.wallBouncesLeft = spec.bounceCount > 0 ? spec.bounceCount : 0;
-  p.proximityRadius = spec.proximityRadius;
-  p.itemId = spec.id;
-  p.explodeItemId = spec.explodeItem;
+  p.bouncesLeft = Math.abs(def.floorBounceCount);
+  p.wallBounceMode = def.bounceCount;
+  p.wallBouncesLeft = def.bounceCount > 0 ? def.bounceCount : 0;
+  p.proximityRadius = def.proximityRadius;
+  p.itemId = def.id;
+  p.explodeItemId = def.explodeItem;
   p.spawnDepth = o.spawnDepth ?? 0;
-  p.currentRotSpeed = spec.rotationalSpeed;
+  p.currentRotSpeed = def.rotationalSpeed;
   p.owner = o.owner ?? "player";
   p.ownerDummyIdx = o.ownerDummyIdx ?? -1;
   p.ownerNetTeamId = o.ownerNetTeamId ?? -1;
   p.firerPlayerId = o.firerPlayerId ?? -1;
-  p.inactive = spec.inactiveTime !== 0;
+  p.inactive = def.inactiveTime !== 0;
   p.spawnZ = p.peakZ = z;
   p.vehicleDeath = o.vehicleDeath ?? false;
-  p.v2 = o.v2 ?? spec.v2;
+  p.v2 = o.v2 ?? def.v2;
   p.planarSpeed = Math.sqrt(vx * vx + vy * vy);
   p.serial = world.nextSerial++;
   world.projectiles.push(p);
-  world.fireFlashes.push(setAnim(takeAnim(world), o.x, o.y, vx * 0.1, vy * 0.1, p.rotation, spec.id, 0));
+  world.fireFlashes.push(setAnim(takeAnim(world), o.x, o.y, vx * 0.1, vy * 0.1, p.rotation, def.id, 0));
   if (emitFire) world.events.push({ type: "fire", x: o.x, y: o.y });
   projTrace(p.itemId, `spawn depth ${p.spawnDepth}`, p.x, p.y);
   return p;
 }
 
 /** Fires a multi-projectile item: each listed sub-projectile at its offset, then one "fire" event. */
-export function fireMultiProjectile(world: ProjectileWorld, spec: ProjectileSpec, specs: ReadonlyMap<number, ProjectileSpec>, o: FireOptions): number {
+export function fireMultiProjectile(world: ProjectileWorld, def: ProjectileDef, defs: ReadonlyMap<number, ProjectileDef>, o: FireOptions): number {
   const aim = fin(o.aim ?? 0);
   const c = Math.cos(aim);
   const s = Math.sin(aim);
   let fired = 0;
-  for (const child of spec.children) {
-    const cs = specs.get(child.itemId);
+  for (const child of def.children) {
+    const cs = defs.get(child.itemId);
     if (!cs) continue;
     const dx = child.deltaX * c - child.deltaY * s;
     const dy = child.deltaX * s + child.deltaY * c;
@@ -262,13 +262,13 @@ export function fireMultiProjectile(world: ProjectileWorld, spec: ProjectileSpec
  * source may replace the world's for this shot.
  */
 export function fireProjectileDirected(
-  world: ProjectileWorld, spec: ProjectileSpec, o: FireOptions & { worldAim: number; shooterIvx?: number; shooterIvy?: number },
+  world: ProjectileWorld, def: ProjectileDef, o: FireOptions & { worldAim: number; shooterIvx?: number; shooterIvy?: number },
   random?: RandomSource,
 ): Projectile | null {
   const saved = world.random;
   if (random) world.random = random;
   try {
-    return fireProjectile(world, spec, {
+    return fireProjectile(world, def, {
       ...o,
       aim: worldToScreenAngle(fin(o.worldAim)),
       shooterVx: fin(o.shooterIvx ?? 0) / 1500,
@@ -280,20 +280,20 @@ export function fireProjectileDirected(
 }
 
 /** Spawns the child item named by a "spawn_explode_item" event, one generation deeper. */
-export function spawnExplodeItem(world: ProjectileWorld, ev: Extract<ProjectileEvent, { type: "spawn_explode_item" }>, spec: ProjectileSpec): Projectile | null {
-  return fireProjectile(world, spec, {
-    x: ev.x, y: ev.y, baseHeight: ev.z - spec.startHeightAdjust, spawnDepth: ev.spawnDepth + 1, owner: ev.owner,
+export function spawnExplodeItem(world: ProjectileWorld, ev: Extract<ProjectileEvent, { type: "spawn_explode_item" }>, def: ProjectileDef): Projectile | null {
+  return fireProjectile(world, def, {
+    x: ev.x, y: ev.y, baseHeight: ev.z - def.startHeightAdjust, spawnDepth: ev.spawnDepth + 1, owner: ev.owner,
     ownerDummyIdx: ev.ownerDummyIdx, vehicleDeath: ev.vehicleDeath, v2: ev.parentV2, aim: ev.parentRotation,
   }, false);
 }
 
 // ---- ending ---------------------------------------------------------------------------------
 
-export function explode(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec | null, z: number): void {
+export function explode(world: ProjectileWorld, p: Projectile, def: ProjectileDef | null, z: number): void {
   p.alive = false;
   projTrace(p.itemId, `explode at age ${p.age}`, p.x, p.y);
   const spawnsChild = p.explodeItemId > 0 && p.spawnDepth < MAX_SPAWN_DEPTH;
-  const radial = spec !== null && spec.explosionGraphic.paletteOffset === -1;
+  const radial = def !== null && def.explosionGraphic.paletteOffset === -1;
   if (radial && !spawnsChild) {
     const r = world.random;
     const jitter = (r() * 2 - 1) * 0.06;
@@ -332,8 +332,8 @@ function die(p: Projectile, reason: string): void {
   projTrace(p.itemId, `ends: ${reason}`, p.x, p.y);
 }
 
-function activateOnBounce(p: Projectile, spec: ProjectileSpec): void {
-  if (p.inactive && spec.inactiveTime === -1) p.inactive = false;
+function activateOnBounce(p: Projectile, def: ProjectileDef): void {
+  if (p.inactive && def.inactiveTime === -1) p.inactive = false;
 }
 
 function homing(p: Projectile, v2: MotionExtension, targets: readonly HomingTarget[]): void {
@@ -403,43 +403,43 @@ function floorAndCeiling(p: Projectile, level: SimLevel | null): { floor: number
 const floorCeil = { floor: 0, ceiling: Infinity };
 
 /** One tick of one projectile. Returns false once it is dead. */
-export function stepProjectile(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, trailLife: number, level: SimLevel | null, targets: readonly HomingTarget[] | null): boolean {
+export function stepProjectile(world: ProjectileWorld, p: Projectile, def: ProjectileDef, trailLife: number, level: SimLevel | null, targets: readonly HomingTarget[] | null): boolean {
   while (p.delayedTicks > 0 && p.alive) {
     p.delayedTicks--;
-    stepOnce(world, p, spec, trailLife, level, targets);
+    stepOnce(world, p, def, trailLife, level, targets);
   }
-  if (p.alive) stepOnce(world, p, spec, trailLife, level, targets);
+  if (p.alive) stepOnce(world, p, def, trailLife, level, targets);
   return p.alive;
 }
 
-function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, trailLife: number, level: SimLevel | null, targets: readonly HomingTarget[] | null): void {
-  const hasGravity = spec.gravityAcceleration !== 0;
+function stepOnce(world: ProjectileWorld, p: Projectile, def: ProjectileDef, trailLife: number, level: SimLevel | null, targets: readonly HomingTarget[] | null): void {
+  const hasGravity = def.gravityAcceleration !== 0;
   const wallHeight = hasGravity && !p.gravityOff ? p.z : p.spawnZ;
   if (p.age === 0 && p.wallBounceMode !== -1 && level !== null && pointInWall(level, p.x, p.y, wallHeight)) {
     if (p.wallBounceMode === -2) die(p, "inside a wall at spawn");
-    else explode(world, p, spec, wallHeight);
+    else explode(world, p, def, wallHeight);
     return;
   }
   p.prevX = p.x;
   p.prevY = p.y;
   p.prevZ = p.z;
   p.age++;
-  if (p.inactive && spec.inactiveTime > 0 && p.age >= spec.inactiveTime) p.inactive = false;
+  if (p.inactive && def.inactiveTime > 0 && p.age >= def.inactiveTime) p.inactive = false;
 
-  if (p.age > Math.abs(spec.aliveTime) && p.proxTargetIdx < 0) {
-    if (spec.aliveTime < 0) explode(world, p, spec, wallHeight);
+  if (p.age > Math.abs(def.aliveTime) && p.proxTargetIdx < 0) {
+    if (def.aliveTime < 0) explode(world, p, def, wallHeight);
     else die(p, "lifetime");
     return;
   }
 
-  if (spec.rotationalEndTime > 0 && p.age >= spec.rotationalStartTime && p.age < spec.rotationalEndTime && p.currentRotSpeed !== 0) {
+  if (def.rotationalEndTime > 0 && p.age >= def.rotationalStartTime && p.age < def.rotationalEndTime && p.currentRotSpeed !== 0) {
     const a = (p.currentRotSpeed / 1000) * 1.5 * DEG;
     const c = Math.cos(a);
     const s = Math.sin(a);
     const vx = p.ivx;
     p.ivx = Math.trunc(vx * c - p.ivy * s);
     p.ivy = Math.trunc(vx * s + p.ivy * c);
-    const next = p.currentRotSpeed + spec.rotationalAcceleration;
+    const next = p.currentRotSpeed + def.rotationalAcceleration;
     p.currentRotSpeed = Math.sign(next) !== Math.sign(p.currentRotSpeed) ? 0 : next;
   }
 
@@ -455,7 +455,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
   }
 
   if (hasGravity && !p.gravityOff) {
-    const g = spec.gravityAcceleration === 1 ? (level?.gravity ?? -25) : spec.gravityAcceleration;
+    const g = def.gravityAcceleration === 1 ? (level?.gravity ?? -25) : def.gravityAcceleration;
     p.ivz += Math.trunc((g * 10000) / 1000);
     p.iz += p.ivz;
     if (level !== null) {
@@ -467,10 +467,10 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
       if (below || above) {
         const plane = below ? floorI : ceilI;
         if (p.bouncesLeft <= 0) {
-          if (spec.floorBounceCount >= 0) {
+          if (def.floorBounceCount >= 0) {
             p.iz = plane;
             p.z = plane / ISCALE;
-            explode(world, p, spec, p.z);
+            explode(world, p, def, p.z);
             return;
           }
           p.iz = plane;
@@ -478,20 +478,20 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
           p.gravityOff = true;
         } else {
           p.iz = 2 * plane - p.iz;
-          p.ivz = Math.trunc((p.ivz * -spec.floorBounceVerticalSpeed) / 1000);
-          p.ivx = Math.trunc((p.ivx * spec.floorBounceHorizontalSpeed) / 1000);
-          p.ivy = Math.trunc((p.ivy * spec.floorBounceHorizontalSpeed) / 1000);
+          p.ivz = Math.trunc((p.ivz * -def.floorBounceVerticalSpeed) / 1000);
+          p.ivx = Math.trunc((p.ivx * def.floorBounceHorizontalSpeed) / 1000);
+          p.ivy = Math.trunc((p.ivy * def.floorBounceHorizontalSpeed) / 1000);
           p.bouncesLeft--;
-          activateOnBounce(p, spec);
+          activateOnBounce(p, def);
           world.events.push({ type: "bounce", x: p.x, y: p.y, itemId: p.itemId });
         }
       }
     }
   }
 
-  if (spec.horizontalFriction !== 10000) {
-    p.ivx = Math.trunc((p.ivx * spec.horizontalFriction) / 10000);
-    p.ivy = Math.trunc((p.ivy * spec.horizontalFriction) / 10000);
+  if (def.horizontalFriction !== 10000) {
+    p.ivx = Math.trunc((p.ivx * def.horizontalFriction) / 10000);
+    p.ivy = Math.trunc((p.ivy * def.horizontalFriction) / 10000);
     p.planarSpeed = Math.sqrt(p.ivx * p.ivx + p.ivy * p.ivy) / ISCALE;
   }
 
@@ -508,13 +508,13 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
         return;
       }
       if (p.wallBouncesLeft <= 0) {
-        explode(world, p, spec, height);
+        explode(world, p, def, height);
         return;
       }
-      p.ivx = Math.trunc((terrainResult.vx * spec.horizontalBounceSpeed) / 1000);
-      p.ivy = Math.trunc((terrainResult.vy * spec.horizontalBounceSpeed) / 1000);
+      p.ivx = Math.trunc((terrainResult.vx * def.horizontalBounceSpeed) / 1000);
+      p.ivy = Math.trunc((terrainResult.vy * def.horizontalBounceSpeed) / 1000);
       p.wallBouncesLeft--;
-      activateOnBounce(p, spec);
+      activateOnBounce(p, def);
       if (p.ivx !== 0 || p.ivy !== 0) p.rotation = Math.atan2(p.ivy * 0.7, p.ivx);
       world.events.push({ type: "bounce", x: p.x, y: p.y, itemId: p.itemId });
     } else {
@@ -537,7 +537,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, spec: ProjectileSpec, t
   p.planarSpeed = planar;
   if (planar > 0.001) p.rotation = Math.atan2(p.vy * 0.7, p.vx);
 
-  if (spec.trailDelay > 0 && ++p.trailTimer >= spec.trailDelay) {
+  if (def.trailDelay > 0 && ++p.trailTimer >= def.trailDelay) {
     p.trailTimer = 0;
     addTrail(world, p, trailLife);
   }

@@ -2,7 +2,7 @@
 // projectile world, advanced 10 ms at a time. Used by the bots' workers, the benchmark and the
 // reproducibility check (the same input script must give the same per-tick hash everywhere).
 import { createBody, createInput, movementStep, stepOptions, vehicleParams, worldToScreenAngle, type PhysicsBody, type PhysicsInput, type StepOptions, type VehicleParams } from "./physics";
-import { projectileSpec, type ProjectileSpec } from "./projectileSpec";
+import { projectileDef, type ProjectileDef } from "./projectileDef";
 import { createProjectileWorld, fireProjectile, TICK_MS, type ProjectileWorld } from "./projectiles";
 import { updateProjectileWorld, type WorldUpdate } from "./projectileWorld";
 import { mulberry32, type RandomSource } from "./random";
@@ -16,7 +16,7 @@ export interface SimWorld {
   bodies: PhysicsBody[];
   inputs: PhysicsInput[];
   weapons: WeaponState[];
-  weapon: ProjectileSpec;
+  weapon: ProjectileDef;
   projectiles: ProjectileWorld;
   update: WorldUpdate;
   options: StepOptions;
@@ -28,12 +28,12 @@ export interface SimWorldOptions {
   level: SimLevel;
   bodies: number;
   seed: number;
-  weapon?: ProjectileSpec;
+  weapon?: ProjectileDef;
   random?: RandomSource;
 }
 
 /** A bouncing, long-lived test weapon. */
-export const TEST_WEAPON: ProjectileSpec = projectileSpec({
+export const TEST_WEAPON: ProjectileDef = projectileDef({
   id: 1,
   muzzleVelocity: 3000,
   aliveTime: 300,
@@ -78,7 +78,7 @@ export function createSimWorld(o: SimWorldOptions): SimWorld {
     weapons,
     weapon,
     projectiles: createProjectileWorld(random, () => 0),
-    update: { specs: new Map([[weapon.id, weapon]]), defaultSpec: null, level: o.level, targets: null, onTick: null },
+    update: { defs: new Map([[weapon.id, weapon]]), defaultDef: null, level: o.level, targets: null, onTick: null },
     options: stepOptions({ map }),
     tick: 0,
     nowMs: 0,

@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { projectileSpec } from "./projectileSpec";
+import { projectileDef } from "./projectileDef";
 import { createWeaponState, switchWeapon, weaponStep, type WeaponMemory, type WeaponState } from "./weapons";
 
-const gun = (fields: Record<string, unknown>) => projectileSpec({ id: 1, ...fields });
+const gun = (fields: Record<string, unknown>) => projectileDef({ id: 1, ...fields });
 
 /** Shots fired per 10 ms step, for `steps` steps starting at `start`. */
-function fire(st: WeaponState, spec: ReturnType<typeof gun>, steps: number, start = 1000): number[] {
+function fire(st: WeaponState, def: ReturnType<typeof gun>, steps: number, start = 1000): number[] {
   const out: number[] = [];
-  for (let i = 0; i < steps; i++) out.push(weaponStep(st, 10, 1, spec, 0, start + i * 10, 0, 0));
+  for (let i = 0; i < steps; i++) out.push(weaponStep(st, 10, 1, def, 0, start + i * 10, 0, 0));
   return out;
 }
 

@@ -1,6 +1,6 @@
 // Weapon fire timing: prefire, firing cadence (at most 8 shots a step), magazine, reload lock, and
 // the per-item memory kept across weapon switches.
-import type { ProjectileSpec } from "./projectileSpec";
+import type { ProjectileDef } from "./projectileDef";
 
 export const MAX_SHOTS_PER_STEP = 8;
 
@@ -36,7 +36,7 @@ export function createWeaponState(): WeaponState {
   };
 }
 
-type ReloadFields = Pick<ProjectileSpec, "reloadDelayNormal" | "reloadDelayAsync" | "reloadDelayPartial" | "reloadDelayAsyncPartial">;
+type ReloadFields = Pick<ProjectileDef, "reloadDelayNormal" | "reloadDelayAsync" | "reloadDelayPartial" | "reloadDelayAsyncPartial">;
 
 const firstPositive = (a: number, b: number, c: number, d: number) => (a > 0 ? a : b > 0 ? b : c > 0 ? c : d > 0 ? d : 100);
 
@@ -45,18 +45,18 @@ export const reloadTimeMs = (s: ReloadFields) =>
 export const partialReloadTimeMs = (s: ReloadFields) =>
   firstPositive(s.reloadDelayPartial, s.reloadDelayAsyncPartial, s.reloadDelayNormal, s.reloadDelayAsync) * 10;
 
-const capacityOf = (spec: ProjectileSpec) => (spec.ammoCapacity > 0 ? spec.ammoCapacity : 0);
+const capacityOf = (def: ProjectileDef) => (def.ammoCapacity > 0 ? def.ammoCapacity : 0);
 const isEmpty = (st: WeaponState) => st.capacity > 0 && st.ammo <= 0;
 
-function shoot(st: WeaponState, spec: ProjectileSpec, now: number): void {
+function shoot(st: WeaponState, def: ProjectileDef, now: number): void {
   st.lastShotMs = now;
-  st.lastShotItemId = spec.id;
-  st.lastShotMsByItem.set(spec.id, now);
+  st.lastShotItemId = def.id;
+  st.lastShotMsByItem.set(def.id, now);
   if (st.capacity > 0) {
     st.ammo--;
     if (st.ammo <= 0) {
       st.ammo = 0;
-      st.reloadEndMs = Math.max(st.reloadEndMs, now + reloadTimeMs(spec));
+      st.reloadEndMs = Math.max(st.reloadEndMs, now + reloadTimeMs(def));
     }
   }
 }
@@ -71,7 +71,7 @@ export function weaponStep(
   st: WeaponState,
   elapsedMs: number,
   speed: number,
-  spec: ProjectileSpec,
+  def: ProjectileDef,
   prefireFrames: number,
   now: number,
   blockedUntil: number,
@@ -81,20 +81,20 @@ export function weaponStep(
   if (!Number.isFinite(now) || now < blockedUntil) return 0;
   const dtRaw = elapsedMs * speed;
   const dt = Number.isFinite(dtRaw) && dtRaw > 0 ? dtRaw : 0;
-  const interval = spec.fireDelay * 10;
-  const prefire = spec.prefireDelay * 10;
+  const interval = def.fireDelay * 10;
+  const prefire = def.prefireDelay * 10;
   const cooldown = Math.max(interval, prefire);
-  if (spec.id !== st.capacityItemId) {
-    const cap = capacityOf(spec);
+  if (def.id !== st.capacityItemId) {
+    const cap = capacityOf(def);
     if (cap !== st.capacity) st.ammo = cap;
     st.capacity = cap;
-    st.capacityItemId = spec.id;
+    st.capacityItemId = def.id;
   }
   if (st.reloadEndMs !== 0 && now >= st.reloadEndMs) st.reloadEndMs = 0;
-  const reloadMs = reloadTimeMs(spec);
+  const reloadMs = reloadTimeMs(def);
 
   const locked = now < st.reloadEndMs;
-  const last = st.lastShotMsByItem.get(spec.id);
+  const last = st.lastShotMsByItem.get(def.id);
   if (locked || (last !== undefined && now - last < cooldown)) {
     if (isEmpty(st) && locked && autoReload && st.phase !== "reloading" && st.phase !== "prefiring") {
       st.phase = "reloading";
@@ -132,7 +132,7 @@ export function weaponStep(
       }
       st.phase = "firing";
       st.timer = 0;
-      shoot(st, spec, now);
+      shoot(st, def, now);
       if (isEmpty(st)) stopEmpty(st, autoReload);
       return 1;
     case "prefiring": {
@@ -146,7 +146,7 @@ export function weaponStep(
         }
       }
       if (st.timer < prefire) return 0;
-      shoot(st, spec, now);
+      shoot(st, def, now);
       st.timer = 0;
       if (isEmpty(st)) stopEmpty(st, autoReload);
       else st.phase = "idle";
@@ -160,7 +160,7 @@ export function weaponStep(
           stopEmpty(st, autoReload);
           break;
         }
-        shoot(st, spec, now);
+        shoot(st, def, now);
         shots++;
         st.timer -= interval;
         if (isEmpty(st)) {
@@ -184,7 +184,7 @@ export function weaponStep(
         return 0;
       }
       st.phase = "firing";
-      shoot(st, spec, now);
+      shoot(st, def, now);
       return 1;
   }
   return 0;
@@ -198,8 +198,8 @@ export interface WeaponMemory {
 
 export interface WeaponSwitch {
   memory: Map<number, WeaponMemory>;
-  outgoing: ProjectileSpec | null;
-  incoming: ProjectileSpec;
+  outgoing: ProjectileDef | null;
+  incoming: ProjectileDef;
   now: number;
   ammoAvailable: boolean;
   incomingIsWarp: boolean;

@@ -3,7 +3,7 @@
 import { Texture, type TextureSource } from "pixi.js";
 import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
 import type { AimMode } from "../../game/physics";
-import { projectileSpec } from "../../game/projectileSpec";
+import { projectileDef } from "../../game/projectileDef";
 import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
@@ -99,10 +99,10 @@ export function GameCanvas(props: GameCanvasProps) {
   if (props.item !== undefined && Number.isFinite(props.item)) world.itemId = props.item;
 
   useEffect(() => {
-    world.specs.clear();
+    world.defs.clear();
     for (const item of props.allItems ?? []) {
-      const spec = projectileSpec(item);
-      world.specs.set(spec.id, spec);
+      const def = projectileDef(item);
+      world.defs.set(def.id, def);
     }
   }, [props.allItems, world]);
 

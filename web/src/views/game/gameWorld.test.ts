@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { projectileSpec } from "../../game/projectileSpec";
+import { projectileDef } from "../../game/projectileDef";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { autoPickup, createPickupState, type GroundItem, type PickupContext } from "./autoPickup";
@@ -62,8 +62,8 @@ describe("game world", () => {
 
   it("stops the prefire sound and carries the weapon state over when the item changes", () => {
     const w = playground();
-    w.specs.set(1, projectileSpec({ id: 1, ammoCapacity: 10 }));
-    w.specs.set(2, projectileSpec({ id: 2, ammoCapacity: 4 }));
+    w.defs.set(1, projectileDef({ id: 1, ammoCapacity: 10 }));
+    w.defs.set(2, projectileDef({ id: 2, ammoCapacity: 4 }));
     const stop = vi.fn();
     w.callbacks.stopPrefireSound = stop;
     w.itemId = 1;

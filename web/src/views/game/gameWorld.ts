@@ -1,8 +1,8 @@
 // The live world of the game canvas and its per-frame step: the ordered sections, each timed by the
-// section profiler. Sections that other parts of the game fill in are hooks, no-ops until then.
+// section profiler. Sections that later work of the game fills in are hooks, no-ops until then.
 import type { Camera } from "../../game/camera";
 import { encumbrance, type AimMode } from "../../game/physics";
-import type { ProjectileSpec } from "../../game/projectileSpec";
+import type { ProjectileDef } from "../../game/projectileDef";
 import { createProjectileWorld, type ProjectileWorld } from "../../game/projectiles";
 import { updateProjectileWorld, type WorldUpdate } from "../../game/projectileWorld";
 import { mulberry32, type RandomSource } from "../../game/random";
@@ -21,7 +21,7 @@ export const SECTIONS = [
   "botRender", "turretAI", "playerCombat", "botSpriteRender", "turretHpBars", "dmgNumbers", "renderHud", "sort",
 ] as const;
 export type SectionName = (typeof SECTIONS)[number];
-/** Sections whose work belongs to other parts of the game; each is a hook, a no-op by default. */
+/** Sections whose work belongs to later sections of the game; each is a hook, a no-op by default. */
 export const HOOK_SECTIONS: readonly SectionName[] = SECTIONS.filter((s) => s !== "physics" && s !== "sim");
 
 export type SectionHook = (world: GameWorld, dt: number, dtLong: number) => void;
@@ -99,7 +99,7 @@ export interface GameWorld {
   stats: PlayerStats;
   dummies: DummyList;
   projectiles: ProjectileWorld;
-  specs: Map<number, ProjectileSpec>;
+  defs: Map<number, ProjectileDef>;
   worldUpdate: WorldUpdate;
   weapon: WeaponState;
   weaponMemory: Map<number, WeaponMemory>;
@@ -126,7 +126,7 @@ export interface GameWorld {
 const noop = () => {};
 
 export function createGameWorld(now: () => number, random: RandomSource = mulberry32(Date.now() >>> 0)): GameWorld {
-  const specs = new Map<number, ProjectileSpec>();
+  const defs = new Map<number, ProjectileDef>();
   const hooks = Object.fromEntries(SECTIONS.map((s) => [s, noop])) as unknown as Record<SectionName, SectionHook>;
   const player = createLocalPlayer();
   return {
@@ -140,8 +140,8 @@ export function createGameWorld(now: () => number, random: RandomSource = mulber
     stats: { hp: 100, maxHp: 100, energy: 0, maxEnergy: 0, kills: 0, deaths: 0, bounty: 0, cash: 0, experience: 0, lastKilledName: "", lastKillerName: "", warpInvulnUntil: 0, lastShotX: 0, lastShotY: 0 },
     dummies: createDummyList(),
     projectiles: createProjectileWorld(random),
-    specs,
-    worldUpdate: { specs, defaultSpec: null, level: null, targets: null, onTick: null },
+    defs,
+    worldUpdate: { defs, defaultDef: null, level: null, targets: null, onTick: null },
     weapon: createWeaponState(),
     weaponMemory: new Map(),
     itemId: 0,
@@ -193,12 +193,12 @@ export function refreshParams(w: GameWorld): void {
 
 function itemSwitch(w: GameWorld): void {
   if (w.itemId === w.prevItemId) return;
-  const incoming = w.specs.get(w.itemId);
+  const incoming = w.defs.get(w.itemId);
   w.callbacks.stopPrefireSound();
   if (incoming) {
     switchWeapon(w.weapon, {
       memory: w.weaponMemory,
-      outgoing: w.specs.get(w.prevItemId) ?? null,
+      outgoing: w.defs.get(w.prevItemId) ?? null,
       incoming,
       now: w.nowMs,
       ammoAvailable: true,
@@ -224,13 +224,13 @@ function physicsSection(w: GameWorld, dt: number, dtLong: number): void {
       perform: w.callbacks.perform,
     });
     stepLocalPlayer(p, dtLong, c.speed, w.nowMs, driving ? "keyboard" : c.aimMode, c.rotateTimeMs);
-    const spec = w.specs.get(w.itemId);
+    const def = w.defs.get(w.itemId);
     stepTargetLock(w.targetLock, p.body, w.dummies.list, {
       mouseAim: c.aimMode === "mouse",
       rotateLeft: p.input.rotateLeft,
       rotateRight: p.input.rotateRight,
-      muzzleVelocity: spec?.muzzleVelocity ?? 0,
-      inheritedSpeed: spec?.inheritedSpeed ?? 0,
+      muzzleVelocity: def?.muzzleVelocity ?? 0,
+      inheritedSpeed: def?.inheritedSpeed ?? 0,
       rollRotate: p.params.rollRotate,
     });
     autoPickup(w.pickup, w.groundItems, w.serverItems, {
@@ -256,7 +256,7 @@ function physicsSection(w: GameWorld, dt: number, dtLong: number): void {
     player: p,
     weapon: w.weapon,
     weaponItemId: w.itemId,
-    reloadMs: reloadTimeMs(w.specs.get(w.itemId) ?? { reloadDelayNormal: 0, reloadDelayAsync: 0, reloadDelayPartial: 0, reloadDelayAsyncPartial: 0 }),
+    reloadMs: reloadTimeMs(w.defs.get(w.itemId) ?? { reloadDelayNormal: 0, reloadDelayAsync: 0, reloadDelayPartial: 0, reloadDelayAsyncPartial: 0 }),
     now: w.nowMs,
     zoom: w.camera.zoom,
     fps: w.fps,

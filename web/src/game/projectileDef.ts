@@ -28,7 +28,7 @@ export interface MotionExtension {
   spiralFrequency: number;
 }
 
-export interface ProjectileSpec {
+export interface ProjectileDef {
   id: number;
   horizontalFriction: number;
   inheritedSpeed: number;
@@ -103,8 +103,8 @@ export function defaultMotionExtension(): MotionExtension {
   };
 }
 
-/** A finite spec from an item record; missing or non-finite fields take neutral defaults. */
-export function projectileSpec(item: Item | Record<string, unknown>, v2: Partial<MotionExtension> | null = null): ProjectileSpec {
+/** A finite def from an item record; missing or non-finite fields take neutral defaults. */
+export function projectileDef(item: Item | Record<string, unknown>, v2: Partial<MotionExtension> | null = null): ProjectileDef {
   const r = item as Record<string, unknown>;
   const n = (name: string, d = 0) => num(r[name], d);
   const children: SubProjectile[] = [];
@@ -168,12 +168,12 @@ export function projectileSpec(item: Item | Record<string, unknown>, v2: Partial
   };
 }
 
-/** Specs of every item of a list, by id. */
-export function projectileSpecs(items: readonly (Item | Record<string, unknown>)[]): Map<number, ProjectileSpec> {
-  const map = new Map<number, ProjectileSpec>();
+/** Definitions of every item of a list, by id. */
+export function projectileDefs(items: readonly (Item | Record<string, unknown>)[]): Map<number, ProjectileDef> {
+  const map = new Map<number, ProjectileDef>();
   for (const item of items) {
-    const spec = projectileSpec(item);
-    map.set(spec.id, spec);
+    const def = projectileDef(item);
+    map.set(def.id, def);
   }
   return map;
 }
