@@ -81,7 +81,9 @@ export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
       if (!st.loadedContents.has(all[i].blo.path)) unread.add(all[i].blo.path);
     }
     if (unread.size > 0) void st.loadBloContentsMany([...unread]);
-    for (let i = from; i <= to && i < all.length; i++) {
+    // Thumbnails for the rows in view and one screen below it, so a steady scroll finds them ready.
+    const ahead = to + (to - from + 1);
+    for (let i = from; i <= ahead && i < all.length; i++) {
       const row = all[i];
       if (row.kind !== "cells") continue;
       const names = row.entries
@@ -100,12 +102,23 @@ export function LibraryGrid({ files }: { files: FoundBloArchive[] }) {
     });
   };
 
+  // At most one idle wait is pending: while the view keeps moving, the wait is not restarted
+  // at every frame (which would starve it), and the pump reads the range as it is by then.
+  const scheduled = useRef(false);
+  const mounted = useRef(true);
   useEffect(() => {
-    let cancelled = false;
-    void whenIdle(100).then(() => !cancelled && pump.current());
+    mounted.current = true;
     return () => {
-      cancelled = true;
+      mounted.current = false;
     };
+  }, []);
+  useEffect(() => {
+    if (scheduled.current) return;
+    scheduled.current = true;
+    void whenIdle(100).then(() => {
+      scheduled.current = false;
+      if (mounted.current) pump.current();
+    });
   }, [first, last, rows]);
 
   return (
