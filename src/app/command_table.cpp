@@ -15,6 +15,7 @@ shell::CommandTable build_command_table() {
     add_server_commands(table);
     add_install_commands(table);
     add_udp_commands(table);
+    add_server_release_commands(table);
     return table;
 }
 

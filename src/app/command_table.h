@@ -16,6 +16,7 @@ void add_image_commands(shell::CommandTable& table);       // palette conversion
 void add_media_commands(shell::CommandTable& table);       // recording remux and re-encode
 void add_map_commands(shell::CommandTable& table);         // compiled maps: compile, read, extract textures
 void add_server_commands(shell::CommandTable& table);      // local zone server, runtime, configuration, bots
+void add_server_release_commands(shell::CommandTable& table);  // server releases, extraction, game install, asset and script sync
 void add_install_commands(shell::CommandTable& table);     // asset packs, legacy client, clean-up, admin key and proxy
 void add_udp_commands(shell::CommandTable& table);         // UDP bridge sockets, raw send and poll
 

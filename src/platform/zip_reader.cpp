@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -82,6 +83,23 @@ bool write_all(int fd, const char* data, size_t count, int& error) {
     return true;
 }
 
+// An archive with no entries is only its end record, which the library does not
+// recognise as a ZIP archive.
+bool is_empty_zip(int fd, off_t size) {
+    constexpr off_t kEndRecord = 22;
+    if (size < kEndRecord || size > kEndRecord + 65535) return false;
+    std::vector<unsigned char> tail(static_cast<size_t>(size));
+    if (::pread(fd, tail.data(), tail.size(), 0) != static_cast<ssize_t>(tail.size())) return false;
+    for (off_t at = size - kEndRecord; at >= 0; --at) {
+        const unsigned char* r = tail.data() + at;
+        if (r[0] != 'P' || r[1] != 'K' || r[2] != 5 || r[3] != 6) continue;
+        size_t comment = r[20] | r[21] << 8;
+        bool all_zero = std::all_of(r + 4, r + 20, [](unsigned char c) { return c == 0; });
+        return at == 0 && all_zero && static_cast<off_t>(kEndRecord + comment) == size;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct ZipReader::State {
@@ -119,6 +137,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, co
     }
 
     // The count first, so callers can report "n of N" from the first entry on.
+    if (is_empty_zip(state->fd, info.st_size)) return std::unique_ptr<ZipReader>(new ZipReader(std::move(state), 0));
     std::string error;
     ArchivePtr counter = new_reader(state->fd, passphrase, error);
     if (!counter) {
@@ -320,6 +339,7 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
                 if (options.stop_on_copy_failure) return copy_failure;
             } else {
                 ++counters.files_written;
+                if (options.on_file_written) options.on_file_written(*target);
             }
         }
         if (options.on_entry) options.on_entry(entry->index, count);

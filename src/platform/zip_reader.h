@@ -85,6 +85,8 @@ struct ZipExtractOptions {
     std::function<std::optional<std::filesystem::path>(const std::filesystem::path& relative, const ZipEntry&)> target_for;
     // After each entry that was not skipped: its index and the archive's entry count.
     std::function<void(size_t index, size_t count)> on_entry;
+    // After each file written whole, before on_entry.
+    std::function<void(const std::filesystem::path& target)> on_file_written;
 };
 
 struct ZipExtractStats {

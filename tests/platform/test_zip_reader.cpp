@@ -168,6 +168,14 @@ TEST_F(ZipTest, FilesAreNeverWrittenThroughALink) {
     EXPECT_FALSE(fs::exists(root_ / "victim.txt"));
 }
 
+TEST_F(ZipTest, AnArchiveWithoutEntriesIsEmptyNotUnreadable) {
+    make_zip(zip_path(), {});
+    ZipExtractStats stats;
+    auto failure = extract_zip(zip_path(), dest_, {}, &stats);
+    ASSERT_FALSE(failure) << failure->message;
+    EXPECT_EQ(stats.entry_count, 0u);
+}
+
 TEST_F(ZipTest, UnreadableArchivesFailAtTheirStage) {
     auto failure = extract_zip(root_ / "missing.zip", dest_, {});
     ASSERT_TRUE(failure);

@@ -1,0 +1,47 @@
+#pragma once
+// The zone server's published releases on the code-hosting service: the latest release of
+// "MorvaskOnline/Morvask-Online-Server" from the REST API (the endpoint table's CodeApi).
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace morvask::server {
+
+inline constexpr const char* kServerRepository = "MorvaskOnline/Morvask-Online-Server";
+
+struct GitHubAsset {
+    static constexpr const char* kName = "GitHubAsset";
+    std::string name;
+    std::string browser_download_url;
+    // "sha256:<hex>" when the release gives one; not part of the record's JSON.
+    std::optional<std::string> digest;
+    static constexpr auto json_fields = std::tuple{
+        field("name", &GitHubAsset::name),
+        field("browser_download_url", &GitHubAsset::browser_download_url),
+    };
+};
+
+struct GitHubRelease {
+    static constexpr const char* kName = "GitHubRelease";
+    std::string tag_name;
+    std::vector<GitHubAsset> assets;
+    static constexpr auto json_fields = std::tuple{
+        field("tag_name", &GitHubRelease::tag_name),
+        field("assets", &GitHubRelease::assets),
+    };
+};
+
+// Decodes a release reply: other members skipped, the named ones required once with
+// their types; the error is the JSON reader's text.
+Result<GitHubRelease> decode_release(std::string_view body);
+
+// Errors: "Failed to create HTTP client: {}", "Failed to fetch release info: {}",
+// "GitHub API error: {}" (e.g. "404 Not Found"), "Failed to parse release info: {}".
+Result<GitHubRelease> fetch_latest_server_release();
+
+}  // namespace morvask::server
