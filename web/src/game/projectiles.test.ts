@@ -137,3 +137,46 @@ describe("pool limits", () => {
     expect(updateProjectileWorld(world, NaN, 1, u)).toBe(0);
   });
 });
+
+describe("spawning and motion", () => {
+  it.each([
+    // inheritedSpeed, shooter velocity, expected added velocity (firing to the right)
+    [1000, [2, 3], [2, 3]],
+    [500, [2, 3], [1, 1.5]],
+    [-1000, [2, 3], [2, 0]], // only the component along the firing direction
+    [0, [2, 3], [0, 0]],
+  ])("inheritedSpeed %d", (inheritedSpeed, [svx, svy], [ex, ey]) => {
+    const s = def({ inheritedSpeed, muzzleVelocity: 1000 });
+    const { world } = setup(s);
+    const p = fireProjectile(world, s, { x: 0, y: 0, shooterVx: svx, shooterVy: svy })!;
+    expect(p.vx - 1).toBeCloseTo(ex, 6);
+    expect(p.vy).toBeCloseTo(ey, 6);
+  });
+
+  it("spins the velocity while the spin window lasts, stopping at a change of sign", () => {
+    const s = def({ rotationalStartTime: 0, rotationalEndTime: 10, rotationalSpeed: 60000, rotationalAcceleration: 0 });
+    const { world, u } = setup(s);
+    const p = fireProjectile(world, s, { x: 500, y: 500 })!;
+    run(world, u, 5);
+    // 60000 / 1000 × 1.5 = 90 degrees a tick: four ticks of the window bring it back, the fifth turns it down.
+    expect(Math.atan2(p.ivy, p.ivx)).toBeCloseTo(Math.PI / 2, 2);
+    const stop = def({ rotationalStartTime: 0, rotationalEndTime: 10, rotationalSpeed: 1000, rotationalAcceleration: -600 });
+    const w2 = setup(stop);
+    const q = fireProjectile(w2.world, stop, { x: 500, y: 500 })!;
+    run(w2.world, w2.u, 3);
+    expect(q.currentRotSpeed).toBe(0);
+  });
+
+  it("drops new trail segments at the cap with one warning", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = def({ trailDelay: 1 });
+    const { world, u } = setup(s);
+    for (let i = 0; i < 5000; i++) world.trails.push({ x: 0, y: 0, vx: 0, vy: 0, rotation: 0, itemId: 1, frame: 0, timer: 0, alpha: 1, age: 0, maxAge: 1000 });
+    fireProjectile(world, s, { x: 10, y: 10 });
+    fireProjectile(world, s, { x: 20, y: 10 });
+    run(world, u, 1);
+    expect(world.droppedTrails).toBe(2);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0][0])).toBe("[POOL] trail cap 5000 hit — dropping new segments (total dropped: 1)");
+  });
+});
