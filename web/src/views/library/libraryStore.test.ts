@@ -150,6 +150,23 @@ describe("search", () => {
 });
 
 describe("type filter", () => {
+  it("asks for an unreadable archive once and goes on with the others", async () => {
+    const files = Array.from({ length: 70 }, (_, i) => blo(`/g/a${String(i).padStart(3, "0")}.blo`));
+    const groups: string[][] = [];
+    const { deps } = fakeDeps({
+      readAllBloContents: vi.fn(async (paths: string[]) => {
+        groups.push(paths);
+        // The first 40 archives cannot be opened and are left out of the answer.
+        return paths.filter((p) => p >= files[40].path).map((p) => ({ path: p, version: 2, entries: [entry("s.wav")] }));
+      }),
+    });
+    const store = createLibraryStore(deps);
+    store.setState({ bloFiles: files });
+    await store.getState().setFileTypeFilter("wav");
+    expect(groups.map((g) => g.length)).toEqual([30, 30, 10]);
+    expect(store.getState().loadedContents.size).toBe(30);
+  });
+
   it('reads unread archives in groups of 30 for "wav" and stops when the filter goes back to "all"', async () => {
     const files = Array.from({ length: 95 }, (_, i) => blo(`/g/a${String(i).padStart(3, "0")}.blo`));
     const groups: string[][] = [];

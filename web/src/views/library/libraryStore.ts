@@ -548,17 +548,17 @@ export function createLibraryStore(deps: LibraryDeps) {
         const seq = ++filterSeq;
         if (type === "all") return;
         const stillOn = () => seq === filterSeq && get().fileTypeFilter === type;
+        // Archives that cannot be read stay unread; each is asked for once per filter change.
+        const tried = new Set<string>();
         while (stillOn()) {
           const { bloFiles, loadedContents, loadingPaths } = get();
           const group = bloFiles
             .map((b) => b.path)
-            .filter((p) => !loadedContents.has(p) && !loadingPaths.has(p))
+            .filter((p) => !loadedContents.has(p) && !loadingPaths.has(p) && !tried.has(p))
             .slice(0, TYPE_FILTER_GROUP);
           if (group.length === 0) return;
-          const before = get().loadedContents.size;
+          for (const p of group) tried.add(p);
           await readGroup(group);
-          // Archives that cannot be read stay unread; stop rather than ask for them forever.
-          if (get().loadedContents.size === before) return;
         }
       },
 
