@@ -131,6 +131,8 @@ const appData = () => join(home, "data", "com.delvik.morvask-zpk-studio");
 test("an asset pack downloads with its progress events and is then installed", async () => {
   const before = await invokeInPage(page, server, "check_assets_installed");
   assert.deepEqual(before.value, { installed: false, path: join(appData(), "assets"), version: null });
+  const open = await invokeInPage(page, server, "open_assets_folder");
+  assert.equal(open.error, "Assets folder does not exist yet");
 
   await subscribe(page, server, "main", ["asset-download-progress"]);
   const result = await invokeInPage(page, server, "download_assets", { downloadUrl: `${stubBase}/pack.zip` });
