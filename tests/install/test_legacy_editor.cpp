@@ -49,6 +49,10 @@ TEST(LegacyEditor, StartsDirectlyThenReportsTheRunningCopy) {
     ASSERT_TRUE(started);
     EXPECT_EQ(*launch_vornexeditor(editor.string()), "VornexEditor is already running");
     ::kill(*started, SIGKILL);
+    // The next test must not find this copy still listed as running.
+    for (int i = 0; i < 5000 && platform::process_alive(*started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(platform::process_alive(*started));
 }
 
 TEST(LegacyEditor, AllWaysFailingAreReportedTogether) {
