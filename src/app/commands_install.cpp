@@ -10,6 +10,7 @@
 #include "install/legacy_editor.h"
 #include "install/legacy_profiles.h"
 #include "install/release_assets.h"
+#include "platform/endpoints.h"
 
 namespace morvask::app {
 
@@ -111,6 +112,15 @@ void add_install_commands(shell::CommandTable& table) {
         "admin_key_save",
         [](const AppHandle& app, const string& key) { return install::admin_key_save(app.app_data_dir(), key); },
         shell::app("app"), arg<string>("key")));
+    // The hosted back end's base URL (ending in "/") and publishable key, for the page's own calls.
+    table.add(shell::sync_command("hosted_config", []() -> Result<Json> {
+        Result<std::string> url = platform::endpoint_url(platform::Endpoint::Hosted);
+        if (!url) return make_error(url.error());
+        Json answer = Json::object();
+        answer["url"] = *url;
+        answer["publishableKey"] = platform::hosted_publishable_key();
+        return answer;
+    }));
     table.add(shell::async_command(
         "admin_supabase_fetch",
         [](const string& url, const string& method, const map<string, string>& headers, const optional<string>& body) {

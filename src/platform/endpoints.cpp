@@ -10,6 +10,7 @@ namespace morvask::platform {
 namespace {
 
 constexpr const char* kHostedDefault = "https://mzpkstudiohostedprj0.supabase.co/";
+constexpr const char* kHostedKeyDefault = "sb_publishable_mzpkstudiohostedprj0";
 constexpr const char* kUpdatesPath = "storage/v1/object/public/app-updates/latest.json";
 
 const std::array<EndpointInfo, 7> kEndpoints{{
@@ -60,6 +61,11 @@ Result<std::string> endpoint_url(Endpoint id) {
         while (url.size() > 1 && url.back() == '/') url.pop_back();
     }
     return url;
+}
+
+std::string hosted_publishable_key() {
+    const char* value = environment_value("MORVASK_HOSTED_KEY");
+    return value ? value : kHostedKeyDefault;
 }
 
 bool loopback_http_allowed() {

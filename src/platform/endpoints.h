@@ -39,6 +39,10 @@ Result<std::string> endpoint_url(Endpoint id);
 // HTTP service may also use http:// anywhere. The error says which rule failed.
 Result<void> check_service_url(std::string_view url, bool plain_http_service = false);
 
+// The hosted back end's publishable key (a build setting; MORVASK_HOSTED_KEY overrides it).
+// It is public by design: the front end sends it with every hosted call.
+std::string hosted_publishable_key();
+
 // The test-only setting MORVASK_TEST_LOOPBACK_HTTP=1: downloads from addresses that come
 // from outside (release assets, redirects) may then use http:// to a loopback host.
 // Without it they must be https://.

@@ -74,6 +74,17 @@ TEST(Endpoints, HostedOverrideGainsItsSlashAndMovesTheUpdateManifest) {
     EXPECT_EQ(*endpoint_url(Endpoint::Updates), "http://127.0.0.1:5000/storage/v1/object/public/app-updates/latest.json");
 }
 
+TEST(Endpoints, HostedKeyIsASettingWithItsDefault) {
+    std::string built_in;
+    {
+        ScopedEnv key("MORVASK_HOSTED_KEY", nullptr);
+        built_in = hosted_publishable_key();
+        EXPECT_FALSE(built_in.empty());
+    }
+    ScopedEnv key("MORVASK_HOSTED_KEY", "pk-local-stub");
+    EXPECT_EQ(hosted_publishable_key(), "pk-local-stub");
+}
+
 TEST(Endpoints, LegacyPlainHttpServicesKeepTheirScheme) {
     ScopedEnv account("MORVASK_URL_ACCOUNT", nullptr);
     auto url = endpoint_url(Endpoint::Account);

@@ -1,5 +1,7 @@
-// Whether the signed-in account may use the administrators' views. Rights come from the hosted
-// back end's user table once account sign-in exists; until then nobody is an administrator.
+// Whether the signed-in account may use the administrators' views: the hosted back end's
+// administrator flag, which fails closed.
+import { useAdminStore } from "../account/services";
+
 export function useIsAdmin(): boolean {
-  return false;
+  return useAdminStore((s) => s.isAdmin);
 }
