@@ -11,8 +11,13 @@ namespace morvask::image {
 
 // Largest decoded image accepted: sides and total pixel count (1 GiB of RGBA would be far
 // beyond any sprite or texture the tools handle).
+#ifdef MORVASK_FUZZ_CAPS
+inline constexpr uint32_t kMaxImageSide = 4096;
+inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 20;
+#else
 inline constexpr uint32_t kMaxImageSide = 32768;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(64) * 1024 * 1024;
+#endif
 
 struct DecodedImage {
     uint32_t width = 0, height = 0;
