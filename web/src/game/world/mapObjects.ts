@@ -12,6 +12,8 @@ export interface DoorState {
 export interface SwitchState {
   id: number; area: Area; isActive: boolean; cooldownTimer: number; switchDelay: number; doorIds: number[];
   frequency: number; wasInside: boolean;
+  /** Auto-close delay (10 ms units) given to the doors this switch opens; 0 = never. */
+  autoCloseDelay?: number;
 }
 export interface PortalState {
   id: number; area: Area; cooldownTimer: number; reuseDelay: number; frequency: number; destinationWarpGroup: number; wasInside: boolean;
@@ -76,6 +78,7 @@ export function setDoor(sys: MapObjectSystem, doorId: number, open: boolean, eve
 function applySwitch(sys: MapObjectSystem, sw: SwitchState, open: boolean, events: MapEvent[]) {
   sw.isActive = open;
   const doors = sw.doorIds.filter((id) => id > 0);
+  for (const d of sys.doors) if (doors.includes(d.id) && sw.autoCloseDelay !== undefined) d.autoCloseDelay = sw.autoCloseDelay;
   for (const id of doors) setDoor(sys, id, open, events);
   for (const other of sys.switches) if (other !== sw && other.doorIds.some((id) => id > 0 && doors.includes(id))) other.isActive = open;
 }
