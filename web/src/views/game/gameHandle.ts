@@ -9,6 +9,7 @@ import type { GameWorld } from "./gameWorld";
 import { warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder, toggleTargetLock } from "./playerOrders";
 import type { HudData } from "./snapshots";
+import { mapObjectOperations } from "./mapObjectOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -35,7 +36,7 @@ export const LATER_OPERATIONS = [
   "setNetPlayerBounty", "setNetPlayerBanner", "addNetPlayerKill", "addPlayerKill", "addNetPlayerStats",
   "setNetPlayerStats", "setLocalPlayerStats", "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
   // map objects, items, vehicles
-  "setNetSwitchState", "setCrownedPlayers", "setNetGroundItems", "updateNetGroundItem", "reEvalTurretTeams",
+  "setCrownedPlayers", "reEvalTurretTeams",
   "syncNetVehicles", "clearNetVehicles", "destroyNetVehicle", "pruneAbsentNetTurrets", "clearNetTurrets",
   "reviveNetVehicle", "enterNetVehicle", "exitNetVehicle", "toggleObjProbe",
   // recording
@@ -194,7 +195,7 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops };
+  return { ...later, ...ops, ...mapObjectOperations(w) };
 }
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

@@ -1,0 +1,61 @@
+import { describe, expect, it } from "vitest";
+import { LioType, type LioEntry } from "../../formats/lio";
+import { mulberry32 } from "../../game/random";
+import { emptyLevel } from "../../game/terrain";
+import { createGameHandle } from "./gameHandle";
+import { createGameWorld, setLevel, stepGame } from "./gameWorld";
+import { installMapObjects, mapObjectsOf } from "./mapObjectOps";
+
+const entry = (type: number, id: number, x: number, y: number, typeData: Record<string, unknown>): LioEntry => ({
+  general: { type, version: "", id, name: "", offsetX: x, offsetY: y, width: 32, height: 32, relativeId: 0, huntFrequency: 0 },
+  typeData, rawLine: "",
+});
+
+function world() {
+  const w = createGameWorld(() => 0, mulberry32(5));
+  w.config.playgroundMode = true;
+  setLevel(w, emptyLevel(100, 100), null);
+  return w;
+}
+
+describe("map objects in the game world", () => {
+  it("a portal warps the player once per entry; the handle's server switch changes doors without a message", () => {
+    const w = world();
+    const sent: string[] = [];
+    const doorTile = 36 * 100 + 36;
+    w.level!.physics[doorTile] = 30;
+    installMapObjects(w, [
+      entry(LioType.Portal, 1, 400, 400, { destinationWarpGroup: 3, frequency: -1 }),
+      entry(LioType.WarpField, 2, 1000, 1000, { warpGroup: 3, warpMode: 1 }),
+      entry(LioType.Door, 4, 600, 600, { physicsWidth: 1, physicsHeight: 1 }),
+      entry(LioType.Switch, 5, 200, 200, { doorIds: [4], frequency: -1 }),
+    ], { sendPlayerSwitch: (open, id) => sent.push(`switch ${id} ${open}`), log: (m) => sent.push(m) });
+    const h = createGameHandle(w);
+    w.player.body.x = w.player.body.prevX = 400;
+    w.player.body.y = w.player.body.prevY = 400;
+    stepGame(w, 16, 16, 16);
+    const p = w.player.body;
+    expect(Math.abs(p.x - 1000)).toBeLessThanOrEqual(12);
+    expect(Math.abs(p.y - 1000)).toBeLessThanOrEqual(12);
+    expect(w.level!.physics[doorTile]).toBe(30);
+    h.setNetSwitchState(5, true);
+    expect(mapObjectsOf(w)!.doors[0].isOpen).toBe(true);
+    expect(w.level!.physics[doorTile]).toBe(0);
+    h.setNetSwitchState(5, false);
+    expect(w.level!.physics[doorTile]).toBe(30);
+    expect(sent).toEqual([]);
+  });
+
+  it("a full ground-item list replaces the server items; a single entry is added; quantity 0 removes", () => {
+    const w = world();
+    const h = createGameHandle(w);
+    const drop = (dropId: number) => ({ dropId, itemId: 1, x: 10, y: 10, quantity: 2, createdAt: 0 });
+    h.setNetGroundItems([drop(1), drop(2)]);
+    h.setNetGroundItems([drop(3)]);
+    h.setNetGroundItems([drop(2), drop(4)]);
+    expect(w.serverItems.map((i) => i.id).sort()).toEqual([2, 4]);
+    h.updateNetGroundItem(2, 0);
+    h.updateNetGroundItem(4, 1);
+    expect(w.serverItems).toEqual([expect.objectContaining({ id: 4, quantity: 1, source: "server" })]);
+  });
+});

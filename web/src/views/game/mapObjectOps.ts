@@ -1,0 +1,97 @@
+// The map-object section of the game world ("lio") and the handle operations that feed it from the server.
+import type { LioEntry } from "../../formats/lio";
+import { buildMapObjects } from "../../game/world/lioObjects";
+import { NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import type { GameWorld } from "./gameWorld";
+import { warpLocalPlayer } from "./localPlayer";
+import { clearMoveOrder } from "./playerOrders";
+
+export interface MapObjectNet {
+  sendPlayerPortal?: (portalId: number) => void;
+  sendPlayerSwitch?: (open: boolean, switchId: number) => void;
+  onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
+  log?: (m: string) => void;
+}
+
+interface Attached { sys: MapObjectSystem; ground: NetGroundItems; net: MapObjectNet; team: number }
+const attached = new WeakMap<GameWorld, Attached>();
+
+export const mapObjectsOf = (w: GameWorld): MapObjectSystem | null => attached.get(w)?.sys ?? null;
+
+function attach(w: GameWorld): Attached {
+  let a = attached.get(w);
+  if (!a) attached.set(w, (a = { sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0 }));
+  return a;
+}
+
+/** Builds the map objects of the current level and installs the "lio" section. */
+export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], net: MapObjectNet = {}, originX = 0, originY = 0): MapObjectSystem {
+  const a = attach(w);
+  a.sys = buildMapObjects(entries, { physics: w.level?.physics ?? null, physicsWidth: w.level?.width ?? 0, originX, originY });
+  a.net = net;
+  w.hooks.lio = lioSection;
+  return a.sys;
+}
+
+function send(a: Attached, what: string, f: (() => void) | undefined) {
+  if (!f) return;
+  try {
+    f();
+  } catch (err) {
+    (a.net.log ?? console.warn)(`[Net] ${what} failed: ${err instanceof Error ? err.message : String(err)}`);
+  }
+}
+
+function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
+  for (const e of events) {
+    if (e.type === "portal_warp") {
+      if (w.config.spectator) continue;
+      if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
+      if (warpLocalPlayer(w.player, e.x, e.y)) {
+        w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
+        clearMoveOrder(w.moveOrder);
+        resetInsideFlags(a.sys, e.x, e.y);
+      }
+    } else if (e.type === "switch_toggle") {
+      if (w.config.netConnected) send(a, "sendPlayerSwitch", a.net.sendPlayerSwitch && (() => a.net.sendPlayerSwitch!(e.open, e.switchId)));
+      else (a.net.log ?? (() => {}))("[Net] Switch toggle NOT sent");
+    } else if (e.type === "flag_pickup" || e.type === "flag_drop") {
+      a.net.onFlagInteract?.(e.type === "flag_pickup", e.flagId);
+    }
+  }
+}
+
+function lioSection(w: GameWorld, dt: number) {
+  const a = attached.get(w);
+  if (!a) return;
+  const b = w.player.body;
+  const passive = w.config.spectator || w.config.netConnected;
+  const at = w.config.spectator ? w.camera : b;
+  const events = tickMapObjects(a.sys, dt * (w.config.speed > 0 ? w.config.speed : 0), { x: at.x, y: at.y, team: a.team, passive, random: w.projectiles.random });
+  handleEvents(w, a, events);
+}
+
+const toGround = (i: NetGroundItem) => ({ id: i.dropId, itemId: i.itemId, x: i.x, y: i.y, quantity: i.quantity, source: "server" as const, droppedByPlayerAt: -Infinity });
+
+/** Handle operations of the map-object section. */
+export function mapObjectOperations(w: GameWorld) {
+  return {
+    setNetSwitchState(switchId: number, open: boolean) {
+      const a = attached.get(w);
+      if (!a) return;
+      handleEvents(w, a, setNetSwitchState(a.sys, switchId, Boolean(open), a.net.log));
+    },
+    setNetGroundItems(list: readonly NetGroundItem[]) {
+      if (!Array.isArray(list)) return;
+      const a = attach(w);
+      a.ground.set(list);
+      w.serverItems = [...a.ground.items.values()].map(toGround);
+    },
+    updateNetGroundItem(dropId: number, quantity: number) {
+      const a = attach(w);
+      const had = w.serverItems.find((i) => i.id === dropId);
+      if (a.ground.update(dropId, quantity) && had && w.pickup.pending.has(dropId)) w.callbacks.playPickupSound();
+      w.serverItems = [...a.ground.items.values()].map(toGround);
+    },
+  };
+}
