@@ -7,6 +7,7 @@ import { projectileDef } from "../../game/projectileDef";
 import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
+import { attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
@@ -194,6 +195,8 @@ export function GameCanvas(props: GameCanvasProps) {
       window.removeEventListener("blur", blur);
     };
   }, [world]);
+
+  useEffect(() => (host.current ? attachWheelZoom(host.current, world) : undefined), [world]);
 
   const onContextMenu = (e: React.MouseEvent<HTMLDivElement>) => {
     e.preventDefault();
