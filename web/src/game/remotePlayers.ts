@@ -422,7 +422,7 @@ export function killNetPlayerDummy(rs: RemoteState, env: RemoteEnv, netId: numbe
 export function runPendingRevives(rs: RemoteState, env: RemoteEnv): void {
   const now = env.now();
   for (const p of rs.players)
-    if (!p.alive && p._pendingReviveHealth > 0 && now - p._deathStartTime >= RESPAWN_WAIT_MS)
+    if (p.isNetPlayer && !p.alive && p._pendingReviveHealth > 0 && now - p._deathStartTime >= RESPAWN_WAIT_MS)
       revive(p, p._pendingReviveHealth, p._pendingReviveX, p._pendingReviveY, now);
 }
 
@@ -435,7 +435,7 @@ export function deadReckon(rs: RemoteState, env: RemoteEnv, dtMs: number, speed 
   const now = env.now();
   const dt = Math.min(500, Math.max(0, dtMs)) * speed;
   for (const p of rs.players) {
-    if (!p.alive) continue;
+    if (!p.isNetPlayer || !p.alive) continue;
     const turn = rollRotate(p) * Math.min((Math.min(dt, 100) * speed) / 10, 3.3);
     let diff = (((p._netTargetDir - p.body.direction) % DIRECTIONS) + DIRECTIONS * 1.5) % DIRECTIONS - DIRECTIONS / 2;
     if (Math.abs(diff) > turn) diff = Math.sign(diff) * turn;

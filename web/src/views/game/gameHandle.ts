@@ -8,6 +8,7 @@ import { addDummy, createDummy, dummyLabel, removeDummyAt, type Side } from "./d
 import type { GameWorld } from "./gameWorld";
 import { warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder, toggleTargetLock } from "./playerOrders";
+import { remoteOperations } from "./remoteOps";
 import type { HudData } from "./snapshots";
 import { mapObjectOperations } from "./mapObjectOps";
 
@@ -30,10 +31,9 @@ export const LATER_OPERATIONS = [
   "issueDummyAttackOrder", "issueDummyHoldOrder", "issueDummyFollowOrder", "issueDummyHealOrder", "clearDummyOrders",
   "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
   // remote players and server news
-  "spawnNetPlayer", "updateNetPlayer", "updateNetPlayerTeam", "removeNetPlayer", "removeAllNetPlayers", "spawnNetExplosion",
-  "spawnNetProjectile", "spawnComputerProjectile", "spawnServerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
-  "applyNetRepairToTarget", "noteNetRepairUse", "showChatBubble", "netKillPlayer", "killNetPlayerDummy",
-  "setNetPlayerBounty", "setNetPlayerBanner", "addNetPlayerKill", "addPlayerKill", "addNetPlayerStats",
+  "spawnNetExplosion", "spawnComputerProjectile", "spawnServerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
+  "applyNetRepairToTarget", "noteNetRepairUse", "netKillPlayer",
+  "setNetPlayerBanner", "addPlayerKill", "addNetPlayerStats",
   "setNetPlayerStats", "setLocalPlayerStats", "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
   // map objects, items, vehicles
   "setCrownedPlayers", "reEvalTurretTeams",
@@ -195,7 +195,7 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops, ...mapObjectOperations(w) };
+  return { ...later, ...ops, ...mapObjectOperations(w), ...remoteOperations(w) };
 }
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

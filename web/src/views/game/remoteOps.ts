@@ -1,0 +1,109 @@
+// The remote-player operations of the game handle over the canvas's dummy list: remote players are
+// dummies with the network fields added, so the hit tests and the renderer see them like any dummy.
+import { ItemType } from "../../formats/itm";
+import { chatBubbleText, createRemoteState, deadReckon, findNetPlayer, killNetPlayerDummy, noteClockSync,
+  removeNetPlayer, runPendingRevives, spawnNetPlayer, spawnNetProjectile, updateNetPlayer, type NetPlayer, type NetUpdate,
+  type RemoteEnv } from "../../game/remotePlayers";
+import { fireProjectile, stepProjectile, trailLifeTicks } from "../../game/projectiles";
+import { angleOfDirection } from "../../game/physics";
+import { createDummy } from "./dummies";
+import type { GameWorld } from "./gameWorld";
+
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+export function remoteOperations(w: GameWorld, log: (line: string) => void = (l) => console.warn(l)) {
+  const rs = createRemoteState(w.dummies.list as unknown as NetPlayer[]);
+  const env: RemoteEnv = {
+    now: () => w.nowMs,
+    log,
+    sound: () => {},
+    vehicle: (id) => (w.vehicle && w.vehicle.id === id ? w.vehicle : undefined),
+    item: (id) => {
+      const def = w.defs.get(id);
+      if (!def) return undefined;
+      return {
+        itemType: def.children.length > 0 ? ItemType.MultiUse : ItemType.Projectile,
+        fireDelay: def.fireDelay,
+        children: def.children.map((c) => ({ itemID: c.itemId, deltaX: c.deltaX, deltaY: c.deltaY, deltaZ: c.deltaZ, deltaAngle: c.deltaAngle })),
+      };
+    },
+    replayPlaying: () => false,
+    respawnDelayMs: 3000,
+    listener: () => ({ x: w.player.body.x, y: w.player.body.y }),
+    spawnProjectile: (s) => {
+      const def = w.defs.get(s.itemId);
+      if (!def) return;
+      const p = fireProjectile(w.projectiles, def, {
+        x: s.x, y: s.y, baseHeight: s.z, owner: s.owner, ownerDummyIdx: s.ownerDummyIdx, ownerNetTeamId: s.ownerNetTeamId,
+        shooterVx: s.inheritVx / 100, shooterVy: s.inheritVy / 100, aim: angleOfDirection(s.direction),
+      }, false);
+      if (!p) return;
+      const trail = trailLifeTicks(def.trailGraphic);
+      for (let i = 0; i < s.ageTicks && p.alive; i++)
+        if (!stepProjectile(w.projectiles, p, def, trail, w.level, null)) p.alive = false;
+    },
+  };
+  const prev = w.hooks.botMove;
+  w.hooks.botMove = (world, dt, dtLong) => {
+    prev(world, dt, dtLong);
+    runPendingRevives(rs, env);
+    deadReckon(rs, env, dtLong, w.config.speed);
+  };
+  const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & { bounty?: number; kills?: number }) | undefined;
+  return {
+    spawnNetPlayer(netId: number, name: string, team: "player" | "enemy", teamId: number, vehicleId: number) {
+      const before = rs.players.length;
+      const i = spawnNetPlayer(rs, env, netId, name, team, teamId, vehicleId);
+      if (i >= before) {
+        // A new remote player: give it the canvas's dummy fields under the network record.
+        const p = rs.players[i];
+        const d = createDummy(p.name, 0, 0, p.team);
+        const { body: _b, ...net } = p;
+        rs.players[i] = Object.assign(d, net, { deathTimer: 0 }) as unknown as NetPlayer;
+        w.dummies.byNetId.clear();
+      }
+      return i;
+    },
+    updateNetPlayer(netId: number, x: number, y: number, vx: number, vy: number, heading: number, health: number,
+      energy?: number, stamp?: number, moveInput?: number, cloaked?: boolean) {
+      const u: NetUpdate = { netId, x, y, vx, vy, heading, health, energy, stamp, moveInput, cloaked };
+      return updateNetPlayer(rs, env, u);
+    },
+    updateNetPlayerTeam(netId: number, team: "player" | "enemy", teamId: number) {
+      const p = byId(netId);
+      if (p && Number.isInteger(teamId)) {
+        p.team = team === "player" ? "player" : "enemy";
+        p._netTeamId = teamId;
+      }
+    },
+    removeNetPlayer(netId: number) {
+      removeNetPlayer(rs, netId);
+      w.dummies.byNetId.clear();
+    },
+    removeAllNetPlayers() {
+      for (let i = rs.players.length - 1; i >= 0; i--) if (rs.players[i].isNetPlayer) rs.players.splice(i, 1);
+      rs.index.clear();
+      w.dummies.byNetId.clear();
+    },
+    spawnNetProjectile: (firerId: number, itemId: number, heading: number, stamp?: number, x?: number, y?: number) =>
+      spawnNetProjectile(rs, env, firerId, itemId, heading, stamp, x, y),
+    killNetPlayerDummy: (netId: number) => killNetPlayerDummy(rs, env, netId),
+    noteClockSync: (serverNowMs: number) => noteClockSync(rs, serverNowMs, w.nowMs),
+    showChatBubble(sender: string, text: string) {
+      const p = rs.players.find((d) => d.isNetPlayer && d.name === sender);
+      if (p && typeof text === "string") {
+        p._chatText = chatBubbleText(text);
+        p._chatStartMs = w.nowMs;
+      }
+    },
+    setNetPlayerBounty(netId: number, bounty: number) {
+      const p = byId(netId);
+      if (p && finite(bounty)) p.bounty = bounty;
+    },
+    addNetPlayerKill(netId: number) {
+      const p = byId(netId);
+      if (p) p.kills = (p.kills ?? 0) + 1;
+    },
+  };
+}
+
