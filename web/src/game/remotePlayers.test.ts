@@ -119,10 +119,10 @@ describe("position updates", () => {
   it.each([
     ["NaN position", { x: NaN }],
     ["huge velocity", { vx: 1e9 }],
-    ["heading out of range", { heading: 240 }],
+    ["fractional heading", { heading: 1.5 }],
     ["negative health", { health: -1 }],
     ["out-of-range id", { netId: -3 }],
-    ["huge stamp", { stamp: 70000 }],
+    ["negative stamp", { stamp: -5 }],
   ])("drops a corrupt update with one log line: %s", (_n, over) => {
     const s = setup();
     s.update();

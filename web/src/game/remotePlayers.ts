@@ -262,11 +262,11 @@ function validUpdate(u: NetUpdate): string | null {
   if (!isId(u.netId)) return "id";
   if (!inRange(u.x, -COORD, COORD) || !inRange(u.y, -COORD, COORD)) return "position";
   if (!inRange(u.vx, -SPEED, SPEED) || !inRange(u.vy, -SPEED, SPEED)) return "velocity";
-  if (!Number.isInteger(u.heading) || !inRange(u.heading, 0, DIRECTIONS - 1)) return "heading";
+  if (!Number.isInteger(u.heading) || !inRange(u.heading, 0, 0xffff)) return "heading";
   if (!inRange(u.health, 0, HP)) return "health";
   if (u.energy !== undefined && !inRange(u.energy, 0, HP)) return "energy";
-  if (u.stamp !== undefined && !(Number.isInteger(u.stamp) && inRange(u.stamp, 0, 0xffff))) return "stamp";
-  if (u.moveInput !== undefined && !(Number.isInteger(u.moveInput) && inRange(u.moveInput, 0, 0xffff))) return "move input";
+  if (u.stamp !== undefined && !isId(u.stamp)) return "stamp";
+  if (u.moveInput !== undefined && !(Number.isInteger(u.moveInput) && inRange(u.moveInput, -0x8000, 0xffff))) return "move input";
   return null;
 }
 
@@ -331,8 +331,8 @@ export function updateNetPlayer(rs: RemoteState, env: RemoteEnv, u: NetUpdate): 
   p.body.vx = u.vx;
   p.body.vy = u.vy;
   p._netWireSpeedI = Math.trunc(Math.hypot(u.vx, u.vy) * 10);
-  p._netTargetDir = u.heading;
-  if (u.moveInput !== undefined) p._netMoveDir = u.moveInput;
+  p._netTargetDir = u.heading % DIRECTIONS;
+  if (u.moveInput !== undefined) p._netMoveDir = u.moveInput & 0xffff;
 
   const first = p._netLastUpdate === 0;
   const far = Math.abs(u.x - p.body.x) > SNAP_DISTANCE_PX || Math.abs(u.y - p.body.y) > SNAP_DISTANCE_PX;
@@ -545,7 +545,7 @@ export function spawnNetProjectile(
   rs: RemoteState, env: RemoteEnv, firerId: number, itemId: number, heading: number, stamp: number | undefined, x?: number, y?: number,
 ): number {
   if (!isId(firerId) || !isId(itemId) || !inRange(heading, 0, 255) ||
-      (stamp !== undefined && !(Number.isInteger(stamp) && inRange(stamp, 0, 0xffff))) ||
+      (stamp !== undefined && !isId(stamp)) ||
       (x !== undefined && !inRange(x, -COORD, COORD)) || (y !== undefined && !inRange(y, -COORD, COORD))) {
     env.log(`[NETFIRE] corrupt shot dropped pid=${String(firerId)}`);
     return 0;

@@ -65,7 +65,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       return i;
     },
     updateNetPlayer(netId: number, x: number, y: number, vx: number, vy: number, heading: number, health: number,
-      energy?: number, stamp?: number, moveInput?: number, cloaked?: boolean) {
+      energy?: number, moveInput?: number, stamp?: number, cloaked?: boolean) {
       const u: NetUpdate = { netId, x, y, vx, vy, heading, health, energy, stamp, moveInput, cloaked };
       return updateNetPlayer(rs, env, u);
     },
@@ -89,8 +89,8 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       spawnNetProjectile(rs, env, firerId, itemId, heading, stamp, x, y),
     killNetPlayerDummy: (netId: number) => killNetPlayerDummy(rs, env, netId),
     noteClockSync: (serverNowMs: number) => noteClockSync(rs, serverNowMs, w.nowMs),
-    showChatBubble(sender: string, text: string) {
-      const p = rs.players.find((d) => d.isNetPlayer && d.name === sender);
+    showChatBubble(sender: string | number, text: string) {
+      const p = typeof sender === "number" ? byId(sender) : rs.players.find((d) => d.isNetPlayer && d.name === sender);
       if (p && typeof text === "string") {
         p._chatText = chatBubbleText(text);
         p._chatStartMs = w.nowMs;
