@@ -116,6 +116,7 @@ double call_ms(const std::string& command, const std::string& body, int calls, s
     beast::tcp_stream stream(ioc);
     stream.connect(resolver.resolve("127.0.0.1", r.port));
     beast::flat_buffer buffer;
+    buffer.reserve(4 << 20);  // the whole answer fits, so it is read in few large reads
     http::request<http::string_body> request(http::verb::post, "/ipc/" + command, 11);
     request.set(http::field::host, "127.0.0.1:" + r.port);
     request.set("X-Ipc-Token", r.token);
