@@ -7,7 +7,7 @@ afterEach(cleanup);
 
 describe("play-mode chat window", () => {
   it("completes a targeted command with Tab and submits the line", () => {
-    const store = createChatStore(undefined);
+    const store = createChatStore(null);
     const onSubmit = vi.fn();
     render(<PlayModeChatWindow store={store} onSubmit={onSubmit} />);
     const input = screen.getByTestId("chat-input") as HTMLInputElement;
@@ -22,7 +22,7 @@ describe("play-mode chat window", () => {
   });
 
   it("turns :: into the reply form, encodes emoji and filters by tab", () => {
-    const store = createChatStore(undefined);
+    const store = createChatStore(null);
     store.getState().setLastPMSender("Bob");
     store.getState().addChatMessage({ message: "Ace> hi", type: "public" });
     store.getState().addChatMessage({ message: "Ace> push", type: "team" });

@@ -49,8 +49,8 @@ function browserStorage(): KeyValueStorage | undefined {
   }
 }
 
-export function createChatStore(storage: KeyValueStorage | undefined = browserStorage(), now: () => number = Date.now) {
-  const history = new ChatHistory(storage);
+export function createChatStore(storage: KeyValueStorage | null = browserStorage() ?? null, now: () => number = Date.now) {
+  const history = new ChatHistory(storage ?? undefined);
   return createStore<ChatState>()((set) => ({
     messages: history.all().slice(),
     commandHistory: [],

@@ -1,0 +1,66 @@
+import { describe, expect, it, vi } from "vitest";
+import { createChatInterpreter, type ChatEnv } from "./chatInterpreter";
+import { AwayState } from "./chatRouting";
+import { createChatStore } from "./chatStore";
+
+function env(inZone: boolean, over: Partial<ChatEnv> = {}) {
+  let channels: string[] = [];
+  let alias = "Ace";
+  const e: ChatEnv = {
+    store: createChatStore(null),
+    alias: () => alias,
+    setAlias: (a) => (alias = a),
+    variables: () => ({ x: 0, y: 0, direction: 0, speed: 0, alias }),
+    channels: () => channels,
+    setChannels: (c) => (channels = c),
+    inZone: () => inZone,
+    sendChat: vi.fn(async () => undefined),
+    away: new AwayState(),
+    toggleSpectator: () => "Spectator mode ON",
+    ...over,
+  };
+  const lines = () => e.store.getState().messages.map((m) => m.message);
+  return { e, submit: createChatInterpreter(e), lines };
+}
+
+describe("chat interpreter", () => {
+  it("forwards ?team and ?spec while connected and answers them locally offline", () => {
+    const online = env(true);
+    online.submit("?team");
+    online.submit("?spec");
+    expect(online.e.sendChat).toHaveBeenCalledWith("?team", 0, "", 0);
+    expect(online.e.sendChat).toHaveBeenCalledWith("?spec", 0, "", 0);
+    const offline = env(false);
+    offline.submit("?spec");
+    expect(offline.e.sendChat).not.toHaveBeenCalled();
+    expect(offline.lines()).toEqual(["Ace> ?spec", "Spectator mode ON"]);
+  });
+
+  it("refuses an alias of 25 characters and takes one of 24", () => {
+    const { submit, lines } = env(false);
+    submit(`?alias ${"x".repeat(25)}`);
+    expect(lines().slice(-2)).toEqual(["Alias: Ace", "Usage: ?alias <name> (1-24 characters)"]);
+    submit(`?alias ${"y".repeat(24)}`);
+    expect(lines().at(-1)).toBe(`Alias changed to ${"y".repeat(24)}`);
+  });
+
+  it("sends channel changes to the server and routes ; lines to the channel", () => {
+    const { e, submit } = env(true);
+    submit("?chatadd Alpha");
+    submit("?chatadd beta");
+    expect(e.sendChat).toHaveBeenLastCalledWith("?chat alpha,beta", 0, "", 0);
+    submit(";2;hi");
+    expect(e.sendChat).toHaveBeenLastCalledWith("hi", 6, "beta", 0);
+    submit("?chat off");
+    expect(e.sendChat).toHaveBeenLastCalledWith("?chat off", 0, "", 0);
+  });
+
+  it("answers usage lines for bad values and unknown commands offline", () => {
+    const setVolume = vi.fn();
+    const { submit, lines } = env(false, { setVolume });
+    submit("?volume 150");
+    submit("?nosuch");
+    expect(lines().filter((l) => !l.startsWith("Ace>"))).toEqual(["Usage: ?volume <0-100>", "Unknown command: ?nosuch"]);
+    expect(setVolume).not.toHaveBeenCalled();
+  });
+});
