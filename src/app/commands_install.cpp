@@ -121,6 +121,10 @@ void add_install_commands(shell::CommandTable& table) {
         answer["publishableKey"] = platform::hosted_publishable_key();
         return answer;
     }));
+    // The legacy zone directory used when the game install names none.
+    table.add(shell::sync_command("default_directory_url", []() -> Result<std::string> {
+        return platform::endpoint_url(platform::Endpoint::Directory);
+    }));
     table.add(shell::async_command(
         "admin_supabase_fetch",
         [](const string& url, const string& method, const map<string, string>& headers, const optional<string>& body) {

@@ -9,6 +9,8 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   library: lazy(() => import("../views/library/LibraryView")),
   converter: lazy(() => import("../views/converter/ConverterView")),
   batch: lazy(() => import("../views/batch/BatchView")),
+  playground: lazy(() => import("../views/launcher/LauncherView")),
+  "local-server": lazy(() => import("../views/local-server/LocalServerView")),
 };
 
 export function resolveViewId(id: string): string {

@@ -1,0 +1,453 @@
+// The zone launcher: local and online zones with pings and populations, the account box,
+// the alias, the arena and Enter. Shown by the playground while no zone is loaded.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { md5Hex } from "../../account/md5";
+import { checkAlphaAccess } from "../../account/hosted";
+import { accountLogin, type Invoke } from "../../account/authStore";
+import { hostedClient, useAdminStore, useAuthStore, zonePermissions } from "../../account/services";
+import { invoke } from "../../ipc/transport";
+import { errorText } from "../../lib/errorText";
+import { netController } from "../../net/netController";
+import { appStore } from "../../stores/appStore";
+import type { ServerConfig } from "../../stores/localServerStore";
+import { useLocalServerStore } from "../../stores/useLocalServerStore";
+import { enterButtonText, ZoneJoiner } from "./zoneJoin";
+import {
+  applyPings,
+  applyPopulations,
+  directoryEntries,
+  localEntry,
+  pingColour,
+  pingText,
+  playersText,
+  probeTargets,
+  sameLocal,
+  shownZones,
+  zoneListEntries,
+  type DirectoryZone,
+  type LauncherZone,
+  type PingRow,
+  type PopulationRow,
+  type ZoneListEntry,
+} from "./zoneList";
+
+const REFRESH_MS = 15000;
+
+function readKey(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+async function installPath(): Promise<string> {
+  const fromSettings = appStore.getState().morvaskInstallPath;
+  if (fromSettings) return fromSettings;
+  return (await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "";
+}
+
+export default function LauncherView() {
+  const serverPath = useLocalServerStore((s) => s.serverPath);
+  const serverStatus = useLocalServerStore((s) => s.serverStatus);
+  const authTicket = useAuthStore((s) => s.authTicket);
+  const authAccount = useAuthStore((s) => s.loggedInAccount);
+  const alias = useAuthStore((s) => s.alias);
+  const isAdmin = useAdminStore((s) => s.isAdmin);
+
+  const [local, setLocal] = useState<LauncherZone[]>([]);
+  const [online, setOnline] = useState<LauncherZone[]>([]);
+  const onlineRef = useRef<LauncherZone[]>([]);
+  const [showOnline, setShowOnline] = useState(true);
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState(-1);
+  const [typedArena, setTypedArena] = useState("");
+
+  const [accountUrl, setAccountUrl] = useState("");
+  const [accountName, setAccountName] = useState("");
+  const [password, setPassword] = useState("");
+  const digest = useRef("");
+  const [hasDigest, setHasDigest] = useState(false);
+  const [ticket, setTicket] = useState("");
+  const [account, setAccount] = useState("");
+  const [loginBusy, setLoginBusy] = useState(false);
+  const [loginError, setLoginError] = useState("");
+  const ticketRef = useRef("");
+  ticketRef.current = ticket || authTicket || "";
+
+  const [now, setNow] = useState(() => Date.now());
+
+  // one joiner per mounting; its state drives the status line and the Enter button
+  const login = useCallback(
+    async (name: string, typed: string): Promise<boolean> => {
+      const url = accountUrl;
+      const useDigest = !typed && digest.current !== "";
+      const value = typed || digest.current;
+      console.log(`[ZoneLauncher] Account login: url=${url} user=${name} isHashed=${useDigest}`);
+      try {
+        const reply = await accountLogin(invoke as Invoke, url, name, value, useDigest);
+        setTicket(reply.ticket_id);
+        setAccount(reply.username);
+        useAuthStore.getState().setSession(reply.username, reply.ticket_id);
+        void useAdminStore.getState().checkAdmin(reply.username);
+        digest.current = useDigest ? value : md5Hex(value);
+        setHasDigest(true);
+        invoke("net_save_credentials", { username: name, password: value, isHashed: useDigest }).catch((err) =>
+          console.warn("[ZoneLauncher] Failed to save credentials:", errorText(err)),
+        );
+        console.log("[ZoneLauncher] Login success:", reply.username);
+        setLoginError("");
+        return true;
+      } catch (err) {
+        setLoginError(errorText(err));
+        setTicket("");
+        setAccount("");
+        console.warn("[ZoneLauncher] Account login failed:", errorText(err));
+        return false;
+      }
+    },
+    [accountUrl],
+  );
+  const loginRef = useRef(login);
+  loginRef.current = login;
+  const credentialsRef = useRef({ accountUrl, accountName, password });
+  credentialsRef.current = { accountUrl, accountName, password };
+
+  const joiner = useMemo(
+    () =>
+      new ZoneJoiner({
+        controller: netController,
+        monotonic: () => performance.now(),
+        wallClock: () => Date.now(),
+        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+        checkAlpha: (name) => checkAlphaAccess(hostedClient, name),
+        permission: (acc, cfg) => zonePermissions.get(acc, cfg),
+        ticket: () => ticketRef.current,
+        autoLogin: async () => {
+          const c = credentialsRef.current;
+          if (!c.accountUrl || !c.accountName.trim() || (!c.password && !digest.current)) return null;
+          return loginRef.current(c.accountName.trim(), c.password);
+        },
+        setMorvaskPath: async () => {
+          const path = await installPath();
+          if (path) await invoke("net_set_morvask_path", { path });
+        },
+        startSession: async () => undefined,
+        onEnterZone: (cfg, mode) => console.log("[ZoneLauncher] offline entry of", cfg, mode ?? ""),
+      }),
+    [],
+  );
+  const joinView = useSyncExternalStore(
+    useCallback((cb) => joiner.subscribe(cb), [joiner]),
+    () => joiner.view,
+  );
+  useEffect(() => () => joiner.dispose(), [joiner]);
+  useEffect(() => netController.on((e) => joiner.handleEvent(e)), [joiner]);
+
+  // account box
+  useEffect(() => {
+    void useAuthStore.getState().init();
+    void (async () => {
+      const path = await installPath();
+      const url = await invoke<string>("net_detect_account_url", { morvaskPath: path || null }).catch(() => "");
+      setAccountUrl(url || "");
+      const saved = await invoke<[string, string]>("net_read_saved_credentials").catch(() => ["", ""] as [string, string]);
+      if (saved[0]) {
+        setAccountName(saved[0]);
+        void useAdminStore.getState().checkAdmin(saved[0]);
+      }
+      if (saved[1]) {
+        digest.current = saved[1];
+        setHasDigest(true);
+      }
+    })();
+  }, []);
+  useEffect(() => {
+    if (authTicket && authAccount) {
+      setTicket(authTicket);
+      setAccount(authAccount);
+    }
+  }, [authTicket, authAccount]);
+
+  // local zone scan
+  const scanLocal = useCallback(
+    async (silent: boolean) => {
+      if (!serverPath) {
+        setLocal([]);
+        return;
+      }
+      try {
+        const config = await invoke<ServerConfig>("read_server_config", { serverPath });
+        let probe: { players: number; ping: number } | null = null;
+        if (serverStatus === "running") {
+          const host = config.bind_ip === "0.0.0.0" || !config.bind_ip ? "127.0.0.1" : config.bind_ip;
+          const rows = await invoke<PopulationRow[]>("net_probe_zone_population", { zones: [[host, Number(config.bind_port)]] });
+          if (rows[0]) probe = { players: rows[0][2], ping: rows[0][3] };
+        }
+        const entry = localEntry(serverPath, config, serverStatus === "running", probe);
+        setLocal((prev) => (sameLocal(prev, [entry]) ? prev : [entry]));
+      } catch (err) {
+        console.warn("[ZoneLauncher] scan failed:", errorText(err));
+        if (!silent) setLocal([]);
+      }
+    },
+    [serverPath, serverStatus],
+  );
+
+  const refreshOnline = useCallback(async (withPing: boolean) => {
+    let zones: DirectoryZone[];
+    try {
+      const url =
+        (await invoke<string | null>("net_detect_directory_url").catch(() => null)) || (await invoke<string>("default_directory_url"));
+      zones = await invoke<DirectoryZone[]>("net_fetch_directory", { directoryUrl: url });
+    } catch (err) {
+      console.warn("[ZoneLauncher] Directory fetch failed:", errorText(err));
+      try {
+        const path = await invoke<string | null>("net_detect_zone_list");
+        if (!path) return;
+        const rows = await invoke<ZoneListEntry[]>("net_parse_zone_list", { filePath: path });
+        onlineRef.current = zoneListEntries(rows);
+        setOnline(onlineRef.current);
+      } catch (fallbackErr) {
+        console.warn("[ZoneLauncher] Fallback .lst also failed:", errorText(fallbackErr));
+      }
+      return;
+    }
+    const list = directoryEntries(zones, onlineRef.current);
+    onlineRef.current = list;
+    setOnline(list);
+    const targets = probeTargets(list);
+    const apply = (f: (l: LauncherZone[]) => LauncherZone[]) => {
+      onlineRef.current = f(onlineRef.current);
+      setOnline(onlineRef.current);
+    };
+    await Promise.all([
+      withPing
+        ? invoke<PingRow[]>("net_ping_zones", { zones: targets })
+            .then((rows) => apply((l) => applyPings(l, rows)))
+            .catch((err) => console.warn("[ZoneLauncher] ping failed:", errorText(err)))
+        : Promise.resolve(),
+      invoke<PopulationRow[]>("net_probe_zone_population", { zones: targets })
+        .then((rows) => apply((l) => applyPopulations(l, rows)))
+        .catch((err) => console.warn("[ZoneLauncher] population probe failed:", errorText(err))),
+    ]);
+  }, []);
+
+  useEffect(() => {
+    void scanLocal(false);
+  }, [scanLocal]);
+  useEffect(() => {
+    void refreshOnline(true);
+  }, [refreshOnline]);
+  useEffect(() => {
+    const again = () => {
+      void scanLocal(true);
+      void refreshOnline(false);
+    };
+    const timer = setInterval(again, REFRESH_MS);
+    window.addEventListener("focus", again);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", again);
+    };
+  }, [scanLocal, refreshOnline]);
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 250);
+    return () => clearInterval(timer);
+  }, []);
+
+  const shown = useMemo(() => shownZones(local, online, showOnline, "list", search), [local, online, showOnline, search]);
+  useEffect(() => {
+    if (shown.length === 0) {
+      if (selected !== -1) setSelected(-1);
+      return;
+    }
+    if (selected === -1) {
+      const last = readKey("zpk_last_zone");
+      const byName = last ? shown.findIndex((z) => z.name === last) : -1;
+      setSelected(byName >= 0 ? byName : 0);
+    } else if (selected >= shown.length) {
+      setSelected(0);
+    }
+  }, [shown, selected]);
+  const zone = selected >= 0 ? shown[selected] : undefined;
+  useEffect(() => {
+    if (zone) {
+      try {
+        localStorage.setItem("zpk_last_zone", zone.name);
+      } catch {
+        // ignored
+      }
+    }
+  }, [zone]);
+
+  const enter = useCallback(
+    (target: LauncherZone | undefined) => {
+      if (!target || joiner.view.connectingAddr) return;
+      if (!target.address) {
+        console.log("[ZoneLauncher] offline entry of", target.cfgFile);
+        return;
+      }
+      void joiner.join({ zone: target, alias, account: accountName.trim(), typedArena, namedArenas: [] });
+    },
+    [joiner, alias, accountName, typedArena],
+  );
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const t = e.target as HTMLElement | null;
+      if (t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable)) return;
+      if (e.key === "ArrowDown") setSelected((i) => Math.min(i + 1, shown.length - 1));
+      else if (e.key === "ArrowUp") setSelected((i) => Math.max(i - 1, 0));
+      else if (e.key === "Enter") enter(zone);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [shown, zone, enter]);
+
+  const submitLogin = async () => {
+    if (!accountUrl) return setLoginError("No account server URL configured");
+    const name = accountName.trim();
+    if (!name) return setLoginError("Username required");
+    if (!password && !digest.current) return setLoginError("Password required");
+    setLoginBusy(true);
+    await login(name, password);
+    setLoginBusy(false);
+  };
+  const logout = () => {
+    setTicket("");
+    setAccount("");
+    setPassword("");
+    useAdminStore.getState().clearAdmin();
+    useAuthStore.getState().logout();
+  };
+
+  const buttonText = enterButtonText(joinView, now);
+  const enterDisabled = !zone || buttonText !== "Enter Zone";
+
+  return (
+    <div className="flex h-full gap-4 p-4 text-gray-100" data-testid="zone-launcher">
+      <section className="card-neon flex min-w-0 flex-1 flex-col gap-2 p-3">
+        <div className="flex items-center gap-2">
+          <input
+            className="input-neon flex-1"
+            placeholder="Search zones..."
+            value={search}
+            onChange={(e) => {
+              setSearch(e.target.value);
+              setSelected(0);
+            }}
+          />
+          <label className="flex items-center gap-1 text-sm">
+            <input type="checkbox" checked={showOnline} onChange={(e) => setShowOnline(e.target.checked)} /> Online
+          </label>
+          <button
+            type="button"
+            className="btn-neon"
+            onClick={() => {
+              void scanLocal(false);
+              void refreshOnline(true);
+            }}
+          >
+            Refresh
+          </button>
+        </div>
+        <ul className="flex-1 overflow-auto" role="listbox" aria-label="Zones">
+          {shown.map((z, i) => (
+            <li
+              key={`${z.address}|${z.cfgFile}|${z.name}`}
+              role="option"
+              aria-selected={i === selected}
+              data-testid="zone-row"
+              className={`flex cursor-pointer items-center gap-3 px-2 py-1 ${i === selected ? "bg-cyan-900/50" : ""}`}
+              onClick={() => setSelected(i)}
+              onDoubleClick={() => enter(z)}
+            >
+              <span className="flex-1 truncate" data-testid="zone-name">
+                {z.name}
+              </span>
+              {z.address && z.cfgFile ? <span className="text-xs text-cyan-300">SRV</span> : null}
+              {!z.address ? <span className="text-xs text-cyan-300">LOCAL</span> : null}
+              <span className="w-12 text-right text-sm" data-testid="zone-players">
+                {playersText(z)}
+              </span>
+              <span className="w-16 text-right text-sm" style={{ color: pingColour(z.ping) }} data-testid="zone-ping">
+                {pingText(z.ping)}
+              </span>
+            </li>
+          ))}
+        </ul>
+        <p className="text-sm">{zone ? zone.description && zone.description !== "Local zone config" ? zone.description : "No briefing available for this zone." : ""}</p>
+      </section>
+      <aside className="flex w-72 flex-col gap-3">
+        <div className="card-neon flex flex-col gap-2 p-3">
+          {account && ticket ? (
+            <>
+              <span data-testid="logged-in-account">{account}</span>
+              {isAdmin ? (
+                <button type="button" className="btn-neon-magenta">
+                  Admin
+                </button>
+              ) : null}
+              <button type="button" className="btn-neon" onClick={logout}>
+                Logout
+              </button>
+            </>
+          ) : (
+            <>
+              <input
+                className="input-neon"
+                placeholder="Account"
+                maxLength={32}
+                value={accountName}
+                onChange={(e) => setAccountName(e.target.value)}
+              />
+              <input
+                className="input-neon"
+                type="password"
+                placeholder={hasDigest ? "••••••••" : "Password"}
+                maxLength={64}
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+              <button type="button" className="btn-neon" disabled={loginBusy} onClick={() => void submitLogin()}>
+                {loginBusy ? "..." : "Login"}
+              </button>
+              {loginError ? <span className="text-sm text-red-400">{loginError}</span> : null}
+            </>
+          )}
+        </div>
+        <div className="card-neon flex flex-col gap-2 p-3">
+          <input
+            className="input-neon"
+            placeholder="Alias..."
+            maxLength={20}
+            value={alias}
+            onChange={(e) => useAuthStore.getState().setAlias(e.target.value)}
+          />
+          <input
+            className="input-neon"
+            placeholder="Arena 1"
+            value={typedArena}
+            onChange={(e) => setTypedArena(e.target.value)}
+            aria-label={`Arena: ${typedArena || "Arena 1"}`}
+          />
+          <button type="button" className="btn-neon" disabled={enterDisabled} onClick={() => enter(zone)}>
+            {buttonText}
+          </button>
+          <p className="text-sm" data-testid="launcher-status">
+            {joinView.status}
+          </p>
+          {joinView.download ? (
+            <div className="text-xs">
+              <p>Downloading: {joinView.download.currentFile}</p>
+              <button type="button" className="btn-neon" onClick={() => void netController.disconnect()}>
+                Cancel Download
+              </button>
+            </div>
+          ) : null}
+        </div>
+      </aside>
+    </div>
+  );
+}
