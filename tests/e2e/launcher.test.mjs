@@ -1,0 +1,141 @@
+// The Local Server panel drives a fake "dotnet" zone server (start, its log lines, stop), and
+// the zone launcher lists a zone from a directory stub that a stand-in zone server serves,
+// pings it, enters it and follows the network controller into the zone.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { buildDir, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+
+const fakeDotnet = `#!/bin/sh
+if [ "$1" = "--list-runtimes" ]; then
+  echo "Microsoft.NETCore.App 8.0.11 [/opt/dotnet/shared/Microsoft.NETCore.App]"
+  exit 0
+fi
+echo "zone starting"
+echo "zone warning" >&2
+echo "zone ready"
+exec sleep 60
+`;
+
+let folder;
+let directory;
+let directoryZones = [];
+let server;
+let browser;
+
+before(async () => {
+  folder = mkdtempSync(join(tmpdir(), "morvask-e2e-launcher-"));
+  mkdirSync(join(folder, "bin"));
+  writeFileSync(join(folder, "bin", "dotnet"), fakeDotnet);
+  chmodSync(join(folder, "bin", "dotnet"), 0o755);
+  mkdirSync(join(folder, "srv"));
+  writeFileSync(join(folder, "srv", "ZezeRedeze.dll"), "");
+
+  directory = createServer((req, res) => {
+    res.writeHead(req.url === "/directory/" ? 200 : 404, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(directoryZones));
+  });
+  await new Promise((resolve) => directory.listen(0, "127.0.0.1", resolve));
+
+  server = await startServer({
+    env: {
+      PATH: `${join(folder, "bin")}:${process.env.PATH}`,
+      XDG_DATA_HOME: join(folder, "data"),
+      HOME: folder,
+      MORVASK_URL_DIRECTORY: `http://127.0.0.1:${directory.address().port}/directory/`,
+      MORVASK_URL_HOSTED: "http://127.0.0.1:9/",
+    },
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  directory?.close();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+async function openView(view, storage = {}) {
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  await page.evaluate(
+    ({ view, storage }) => {
+      localStorage.setItem("active_view", view);
+      for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+    },
+    { view, storage },
+  );
+  await page.reload();
+  return page;
+}
+
+test("the Local Server panel starts and stops the zone server and shows its log", async () => {
+  const page = await openView("local-server");
+  await page.getByLabel("Server folder").fill(join(folder, "srv"));
+  await page.getByRole("button", { name: "Use Folder" }).click();
+  await page.getByText("Server folder is valid").waitFor();
+  await page.getByRole("button", { name: "Start Server" }).click();
+  const log = page.getByTestId("server-log");
+  await log.getByText(/Server started with PID \d+/).waitFor();
+  await log.getByText("zone ready").waitFor();
+  await log.getByText("[ERR] zone warning").waitFor();
+  assert.equal(await page.getByTestId("server-status").textContent(), "running");
+  assert.match(await log.textContent(), /^\[\d\d:\d\d:\d\d\] Starting zone server\.\.\./);
+
+  await page.getByRole("button", { name: "Stop Server" }).click();
+  await log.getByText(/\] Server stopped$/m).waitFor();
+  await page.getByTestId("server-status").getByText("stopped").waitFor();
+  assert.deepEqual(await invokeInPage(page, server, "is_server_running"), { status: 200, value: false });
+  await page.close();
+});
+
+const standinPath = join(buildDir, "tests", "net", "standin", "standin_zone_server");
+
+async function netCommandsPresent() {
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  const answer = await invokeInPage(page, server, "net_state");
+  await page.close();
+  return answer.status === 200;
+}
+
+test("the launcher lists, pings and enters a zone of the directory", async (t) => {
+  if (!existsSync(standinPath) || !(await netCommandsPresent())) {
+    t.skip("the network commands or the stand-in zone server are not built");
+    return;
+  }
+  const standin = spawn(standinPath, ["--port", "0"], { stdio: ["pipe", "pipe", "inherit"] });
+  try {
+    standin.stdin.write("arena 0 Public\n");
+    const port = await new Promise((resolve, reject) => {
+      let out = "";
+      standin.stdout.on("data", (chunk) => {
+        out += chunk;
+        const m = out.match(/standin listening 127\.0\.0\.1:(\d+)/);
+        if (m) resolve(Number(m[1]));
+      });
+      standin.on("exit", (code) => reject(new Error(`stand-in exited with ${code}`)));
+    });
+    // 127.0.0.1 packed with its first octet in the lowest byte
+    directoryZones = [{ Title: "Stand-in Zone", Description: "A test zone", PlayerCount: 3, Address: 0x0100007f, Port: port }];
+
+    const page = await openView("playground", { "mvk2-last-alias": "E2E Pilot" });
+    const row = page.getByTestId("zone-row").filter({ hasText: "Stand-in Zone" });
+    await row.waitFor();
+    await row.getByTestId("zone-ping").getByText("0 ms").waitFor();
+    await row.dblclick();
+    await page.getByTestId("launcher-status").getByText("In zone (multiplayer)").waitFor({ timeout: 30000 });
+    assert.deepEqual(await invokeInPage(page, server, "net_state"), { status: 200, value: "in_zone" });
+    await invokeInPage(page, server, "net_disconnect");
+    await page.close();
+  } finally {
+    standin.kill("SIGTERM");
+  }
+});
