@@ -9,6 +9,8 @@ declare global {
     __openIpcTest?: () => Promise<void>;
     /** Mounts the game canvas on a generated level into `host`; for browser checks. */
     __mountGameCanvasTest?: (host: HTMLElement) => Promise<import("./views/game/testMount").GameCanvasTest>;
+    /** Draws a generated world (floor chunks, objects, two vehicles) into `host`; for pixel checks. */
+    __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number) => Promise<import("./render/world/worldTestMount").WorldRenderTest>;
     /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
   }
@@ -38,6 +40,7 @@ async function boot(): Promise<void> {
       if (role === "main") {
         window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
         window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
+        window.__mountWorldRenderTest = async (host, w, h) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h);
         window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
       } else if (role === "palette" || role === "minimap") {
         import("./windows/windows")

@@ -1,0 +1,70 @@
+// The world renderer in Chromium against the loopback backend: a generated level's floor chunks with
+// objects and two vehicles are drawn by the game renderer; pixels read back from the GPU must match
+// the CPU chunk bake. A screenshot is kept.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchBrowser, startServer } from "./harness.mjs";
+
+const outputDir =
+  process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/world_render", import.meta.url).pathname;
+
+let server;
+let browser;
+let dataHome;
+let page;
+const pageErrors = [];
+
+before(async () => {
+  mkdirSync(outputDir, { recursive: true });
+  dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
+  server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on("pageerror", (err) => pageErrors.push(err.message));
+  page.on("console", (msg) => msg.type() === "error" && pageErrors.push(msg.text()));
+  await page.setViewportSize({ width: 800, height: 480 });
+  await page.goto(server.url);
+  await page.waitForFunction(() => typeof window.__mountWorldRenderTest === "function");
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+});
+
+test("floor chunks with objects and two vehicles: GPU pixels match the CPU bake", async () => {
+  const info = await page.evaluate(async () => {
+    const host = document.createElement("div");
+    host.style.cssText = "position:fixed;inset:0;z-index:9999;background:#000";
+    document.body.appendChild(host);
+    window.__worldRenderTest = await window.__mountWorldRenderTest(host);
+    return { vehicles: window.__worldRenderTest.vehicles, chunks: window.__worldRenderTest.chunksBaked };
+  });
+  assert.ok(info.chunks >= 1, "chunks baked");
+  // the lower vehicle sorts above the upper one
+  assert.ok(info.vehicles[1].z > info.vehicles[0].z);
+
+  // floor tiles (16 px and repeating 24 px), an empty tile, object pixels, a chunk border at x = 512
+  const points = [[100, 100], [140, 140], [143, 300], [511, 200], [512, 200], [600, 400], [88, 72], [40, 32], [50, 40], [700, 150]];
+  const result = await page.evaluate(
+    (pts) => pts.map(([x, y]) => ({ x, y, gpu: window.__worldRenderTest.readBack(x, y), cpu: window.__worldRenderTest.cpuPixel(x, y) })),
+    points,
+  );
+  for (const r of result) {
+    for (let c = 0; c < 3; c++) assert.ok(Math.abs(r.gpu[c] - r.cpu[c]) <= 2, `pixel (${r.x}, ${r.y}): GPU ${r.gpu} vs CPU ${r.cpu}`);
+  }
+  // the vehicle covers the floor where it stands
+  const atVehicle = await page.evaluate(() => {
+    const t = window.__worldRenderTest;
+    return { gpu: t.readBack(312, 214), floor: t.cpuPixel(312, 214) };
+  });
+  assert.notDeepEqual(atVehicle.gpu.slice(0, 3), atVehicle.floor.slice(0, 3));
+
+  await page.screenshot({ path: join(outputDir, "world_render.png") });
+  assert.deepEqual(pageErrors, []);
+});

@@ -1,0 +1,66 @@
+// Floor chunks on the GPU renderer: the visible chunks are baked (CPU bake) once, cached by chunk key
+// with a bound on their number, and shown as sprites in the floor layer.
+import { Container, Sprite, Texture } from "pixi.js";
+import { bakeChunk, CHUNK_PX, chunkKey, type ChunkEntity, type ChunkLevel, type Rgba } from "./floorChunks";
+
+export const MAX_CACHED_CHUNKS = 64;
+
+export function textureFromRgba(img: Rgba, smooth = false): Texture {
+  const canvas = document.createElement("canvas");
+  canvas.width = img.width;
+  canvas.height = img.height;
+  const ctx = canvas.getContext("2d")!;
+  ctx.putImageData(new ImageData(new Uint8ClampedArray(img.data), img.width, img.height), 0, 0);
+  const t = Texture.from(canvas);
+  t.source.scaleMode = smooth ? "linear" : "nearest";
+  return t;
+}
+
+export class ChunkLayer {
+  private chunks = new Map<number, { sprite: Sprite; used: number }>();
+  private frame = 0;
+  bakes = 0;
+
+  constructor(
+    private parent: Container,
+    private level: ChunkLevel,
+    private floors: ReadonlyMap<number, Rgba>,
+    private entitiesOf: (col: number, row: number) => readonly ChunkEntity[] = () => [],
+    private dispose: (t: Texture) => void = (t) => t.destroy(true),
+  ) {}
+
+  /** Shows the chunks that intersect the world rectangle (plus one chunk of margin). */
+  update(x0: number, y0: number, x1: number, y1: number) {
+    this.frame++;
+    const maxCol = Math.ceil((this.level.width * 16) / CHUNK_PX) - 1, maxRow = Math.ceil((this.level.height * 16) / CHUNK_PX) - 1;
+    const c0 = Math.max(0, Math.floor(x0 / CHUNK_PX) - 1), c1 = Math.min(maxCol, Math.floor(x1 / CHUNK_PX) + 1);
+    const r0 = Math.max(0, Math.floor(y0 / CHUNK_PX) - 1), r1 = Math.min(maxRow, Math.floor(y1 / CHUNK_PX) + 1);
+    for (let row = r0; row <= r1; row++)
+      for (let col = c0; col <= c1; col++) {
+        const key = chunkKey(col, row);
+        let c = this.chunks.get(key);
+        if (!c) {
+          const img = bakeChunk(this.level, col, row, this.floors, this.entitiesOf(col, row));
+          this.bakes++;
+          const sprite = new Sprite(textureFromRgba(img));
+          sprite.position.set(col * CHUNK_PX - 1, row * CHUNK_PX - 1);
+          this.parent.addChild(sprite);
+          this.chunks.set(key, (c = { sprite, used: 0 }));
+        }
+        c.used = this.frame;
+        c.sprite.visible = true;
+      }
+    for (const c of this.chunks.values()) if (c.used !== this.frame) c.sprite.visible = false;
+    if (this.chunks.size > MAX_CACHED_CHUNKS) {
+      const old = [...this.chunks].filter(([, c]) => c.used !== this.frame).sort((a, b) => a[1].used - b[1].used);
+      for (const [key, c] of old.slice(0, this.chunks.size - MAX_CACHED_CHUNKS)) {
+        c.sprite.removeFromParent();
+        this.dispose(c.sprite.texture);
+        c.sprite.destroy();
+        this.chunks.delete(key);
+      }
+    }
+  }
+
+  get size() { return this.chunks.size; }
+}
