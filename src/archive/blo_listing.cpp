@@ -56,8 +56,18 @@ struct FolderId {
 };
 
 // `ancestors` holds the folders on the way down, so a link back to one of them is not
-// followed again (the walk would never end otherwise).
-Result<void> scan_recursive(const std::string& folder, std::vector<BloFileInfo>& files, std::set<FolderId>& ancestors) {
+// followed again (the walk would never end otherwise); the limits bound how deep and how
+// far the walk goes.
+struct ScanState {
+    std::set<FolderId> ancestors;
+    ScanLimits limits;
+    uint32_t depth = 0;
+    uint64_t entries = 0;
+    bool cut_short = false;
+};
+
+Result<void> scan_recursive(const std::string& folder, std::vector<BloFileInfo>& files, ScanState& state) {
+    std::set<FolderId>& ancestors = state.ancestors;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return make_error("Failed to read directory " + folder + ": " + os_error_text(errno));
     struct stat self {};
@@ -76,6 +86,10 @@ Result<void> scan_recursive(const std::string& folder, std::vector<BloFileInfo>&
         }
         std::string name = item->d_name;
         if (name == "." || name == "..") continue;
+        if (++state.entries > state.limits.max_entries) {
+            state.cut_short = true;
+            break;
+        }
         std::string path = join_path(folder, name);
         struct stat st {};
         bool stat_ok = ::stat(path.c_str(), &st) == 0;
@@ -84,8 +98,15 @@ Result<void> scan_recursive(const std::string& folder, std::vector<BloFileInfo>&
                 warn("Skipping directory that links back to its parent: " + path);
                 continue;
             }
-            auto sub = scan_recursive(path, files, ancestors);
+            if (state.depth >= state.limits.max_depth) {
+                warn("Skipping directory deeper than " + std::to_string(state.limits.max_depth) + " levels: " + path);
+                continue;
+            }
+            ++state.depth;
+            auto sub = scan_recursive(path, files, state);
+            --state.depth;
             if (!sub) warn("Failed to scan subdirectory " + path + ": " + sub.error());
+            if (state.cut_short) break;
             continue;
         }
         std::string ext = unicode_lowercase(extension_of(name));
@@ -340,15 +361,19 @@ Result<std::vector<BloContents>> decode_raw_listing(ByteView raw) {
     return out;
 }
 
-Result<BloScanResult> scan_blo_directory(const std::string& path) {
+Result<BloScanResult> scan_blo_directory(const std::string& path, const ScanLimits& limits) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return make_error("Directory does not exist: " + path);
     if (!S_ISDIR(st.st_mode)) return make_error("Path is not a directory: " + path);
     BloScanResult out;
     out.directory = path;
-    std::set<FolderId> ancestors;
-    auto walked = scan_recursive(path, out.files, ancestors);
+    ScanState state;
+    state.limits = limits;
+    auto walked = scan_recursive(path, out.files, state);
     if (!walked) return std::move(walked).take_error();
+    if (state.cut_short)
+        return make_error("Failed to read directory " + path + ": the scan stopped after " +
+                          std::to_string(limits.max_entries) + " entries; choose a smaller folder");
     out.total_count = out.files.size();
     return out;
 }

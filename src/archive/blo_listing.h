@@ -77,7 +77,15 @@ Bytes read_all_blo_contents_binary(const std::vector<std::string>& paths);
 // Reads a raw listing back; an error text when the bytes do not hold one exactly.
 Result<std::vector<BloContents>> decode_raw_listing(ByteView raw);
 
+// Bounds of the folder scan, so a scan of "/" or of a huge tree ends quickly: folders deeper
+// than `max_depth` below the start are skipped with a warning, and a scan that meets more
+// than `max_entries` entries fails with a text.
+struct ScanLimits {
+    uint32_t max_depth = 32;
+    uint64_t max_entries = 200'000;
+};
+
 // Walks `path` and its subfolders for files with the extension blo or lvb (any case).
-Result<BloScanResult> scan_blo_directory(const std::string& path);
+Result<BloScanResult> scan_blo_directory(const std::string& path, const ScanLimits& limits = {});
 
 }  // namespace morvask::archive

@@ -147,6 +147,21 @@ TEST_F(ListingTest, ScanDoesNotLoopOnLinkCycles) {
     EXPECT_EQ(scan->total_count, 1u);
 }
 
+TEST_F(ListingTest, ScanStopsAtItsDepthAndEntryLimits) {
+    write_file(dir.file("t/top.blo"), make_blo(2, {}));
+    write_file(dir.file("t/a/b/deep.blo"), make_blo(2, {}));
+    auto shallow = scan_blo_directory(dir.file("t"), ScanLimits{1, 1000});
+    ASSERT_TRUE(shallow) << shallow.error();
+    EXPECT_EQ(shallow->total_count, 1u) << "a/b is deeper than one level";
+
+    for (int i = 0; i < 5; ++i) write_file(dir.file("many/" + std::to_string(i) + ".blo"), make_blo(2, {}));
+    auto cut = scan_blo_directory(dir.file("many"), ScanLimits{32, 4});
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(),
+              "Failed to read directory " + dir.file("many") + ": the scan stopped after 4 entries; choose a smaller folder");
+    EXPECT_TRUE(scan_blo_directory(dir.file("many"), ScanLimits{32, 5}));
+}
+
 // The listing written as text is byte for byte what encoding the record gives, names with
 // quotes, controls and non-ASCII included; the kept listing follows the archive's changes.
 TEST_F(ListingTest, JsonTextMatchesTheRecordAndFollowsTheArchive) {
