@@ -4,7 +4,7 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
@@ -113,6 +113,27 @@ test("files are read through the fs plugin, with the path made canonical first",
   const relative = await invokeInPage(main, server, "plugin:fs|read_text_file", { path: "notes.txt" });
   assert.equal(relative.status, 400);
   assert.match(relative.error, /^forbidden path: notes\.txt/);
+  await main.close();
+});
+
+test("fs plugin writes replace the file whole, keep its mode and never write through a planted link", async () => {
+  const file = join(folder, "private.txt");
+  const victim = join(folder, "victim.txt");
+  writeFileSync(file, "old");
+  chmodSync(file, 0o600);
+  writeFileSync(victim, "precious");
+  symlinkSync(victim, file + ".tmp");
+  const main = await openPage();
+  const written = await invokeInPage(main, server, "plugin:fs|write_text_file", { path: file, data: "new text" });
+  assert.equal(written.status, 200);
+  assert.equal(readFileSync(file, "utf8"), "new text");
+  assert.equal(statSync(file).mode & 0o777, 0o600);
+  assert.equal(readFileSync(victim, "utf8"), "precious");
+  assert.deepEqual(
+    readdirSync(folder).filter((name) => name.endsWith(".tmp") && name.includes(".morvask-")),
+    [],
+    "no temporary file stays behind",
+  );
   await main.close();
 });
 
