@@ -9,7 +9,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   library: lazy(() => import("../views/library/LibraryView")),
   converter: lazy(() => import("../views/converter/ConverterView")),
   batch: lazy(() => import("../views/batch/BatchView")),
-  playground: lazy(() => import("../views/launcher/LauncherView")),
+  playground: lazy(() => import("../views/playground/PlaygroundView")),
   "local-server": lazy(() => import("../views/local-server/LocalServerView")),
 };
 

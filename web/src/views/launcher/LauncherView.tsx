@@ -47,6 +47,14 @@ async function installPath(): Promise<string> {
   return (await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "";
 }
 
+function writeSetting(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // the default mode applies
+  }
+}
+
 export default function LauncherView() {
   const serverPath = useLocalServerStore((s) => s.serverPath);
   const serverStatus = useLocalServerStore((s) => s.serverStatus);
@@ -133,7 +141,11 @@ export default function LauncherView() {
           if (path) await invoke("net_set_morvask_path", { path });
         },
         startSession: async () => undefined,
-        onEnterZone: (cfg, mode) => console.log("[ZoneLauncher] offline entry of", cfg, mode ?? ""),
+        // The playground view takes the entry (and the mode under "pendingZoneMode").
+        onEnterZone: (cfg, mode) => {
+          if (mode) writeSetting("pendingZoneMode", mode);
+          appStore.setState({ pendingZoneCfg: cfg });
+        },
       }),
     [],
   );

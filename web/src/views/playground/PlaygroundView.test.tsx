@@ -1,0 +1,30 @@
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../../services/fileAccess", () => ({
+  pickOpenFile: vi.fn(async () => null),
+  readTextAt: vi.fn(async (p: string) => {
+    throw new Error(`cannot read ${p}`);
+  }),
+  readBinaryAt: vi.fn(async () => new Uint8Array()),
+}));
+
+vi.mock("../launcher/LauncherView", () => ({ default: () => <div>zone launcher</div> }));
+
+afterEach(cleanup);
+
+describe("playground view", () => {
+  it("shows the launcher with recent zones and the error of a failed entry", async () => {
+    localStorage.setItem("playground_recent_cfgs", JSON.stringify(["/zones/alpha.cfg"]));
+    const { default: PlaygroundView } = await import("./PlaygroundView");
+    render(<PlaygroundView />);
+    expect(screen.getByText("Load Zone Config")).toBeTruthy();
+    expect(screen.getByText("zone launcher")).toBeTruthy();
+    fireEvent.click(screen.getByText("alpha.cfg"));
+    await waitFor(() => expect(screen.getByTestId("playground-error").textContent).toBe("cannot read /zones/alpha.cfg"));
+    const { useAppStore } = await import("../../stores/useAppStore");
+    useAppStore.setState({ pendingZoneCfg: "/zones/beta.cfg" });
+    await waitFor(() => expect(screen.getByTestId("playground-error").textContent).toBe("cannot read /zones/beta.cfg"));
+    expect(useAppStore.getState().pendingZoneCfg).toBeNull();
+  });
+});
