@@ -11,6 +11,7 @@ import { attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
+import { setCombatItems } from "./combatSection";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { orderMove } from "./playerOrders";
 
@@ -105,6 +106,7 @@ export function GameCanvas(props: GameCanvasProps) {
       const def = projectileDef(item);
       world.defs.set(def.id, def);
     }
+    setCombatItems(world, props.allItems ?? []);
   }, [props.allItems, world]);
 
   useEffect(() => {

@@ -1,0 +1,57 @@
+import { describe, expect, it } from "vitest";
+import { ItemType } from "../../formats/itm";
+import { killFeedLine } from "../../game/combatRules";
+import { projectileDef } from "../../game/projectileDef";
+import { fireProjectile } from "../../game/projectiles";
+import { mulberry32 } from "../../game/random";
+import { emptyLevel } from "../../game/terrain";
+import { combatOf, setCombatItems } from "./combatSection";
+import { createGameHandle } from "./gameHandle";
+import { createGameWorld, setLevel, stepGame } from "./gameWorld";
+
+const SHELL = { id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 150, damageKineticRadius: 10,
+  damageExplosiveInner: 40, damageExplosiveOuter: 40, damageExplosiveRadius: 60 };
+
+function arena() {
+  const w = createGameWorld(() => 0, mulberry32(5));
+  setLevel(w, emptyLevel(100, 100), { id: 1, triggerRadius: 16, lowZ: 0, highZ: 200 });
+  w.defs.set(10, projectileDef(SHELL));
+  setCombatItems(w, [SHELL]);
+  const h = createGameHandle(w);
+  w.player.body.x = 1000;
+  w.player.body.y = 1000;
+  return { w, h };
+}
+
+function flyAt(w: ReturnType<typeof arena>["w"], x: number, y: number) {
+  fireProjectile(w.projectiles, w.defs.get(10)!, { x, y, owner: "player", ownerDummyIdx: -1, aim: 0, baseHeight: 20 }, false);
+  for (let t = 1; t <= 40; t++) stepGame(w, 16, 16, 1000 + t * 16);
+}
+
+describe("the frame's hit pass", () => {
+  it("a direct hit kills a bot once (no extra area damage), books the kill and the kill feed; a neighbour takes only the blast", () => {
+    const { w, h } = arena();
+    const target = h.spawnDummy("Bot", 1100, 1000);
+    const near = h.spawnDummy("Near", 1130, 1000);
+    w.dummies.list[target].maxHp = w.dummies.list[target].hp = 300;
+    w.dummies.list[near].hp = 100;
+    // Direct hit: kinetic 150 + explosive 40 at the hull; the neighbour only the explosive 40.
+    flyAt(w, 1092, 1000);
+    expect(w.dummies.list[target]).toMatchObject({ hp: 110, alive: true });
+    expect(w.dummies.list[near].hp).toBe(60);
+    flyAt(w, 1092, 1000);
+    expect(w.dummies.list[target]).toMatchObject({ hp: 0, alive: false, deaths: 1 });
+    expect(w.dummies.list[near]).toMatchObject({ hp: 20, alive: true });
+    expect(combatOf(w).book.feed.map(killFeedLine)).toEqual([expect.stringMatching(/ destroyed Bot$/)]);
+    expect(w.stats).toMatchObject({ kills: 1, bounty: 10, lastKilledName: "Bot" });
+  });
+
+  it("a remote player is not damaged locally; our hit is kept as a credit", () => {
+    const { w, h } = arena();
+    const i = h.spawnNetPlayer(7, "Remote", "enemy", 2, 1);
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 600);
+    flyAt(w, 1092, 1000);
+    expect(w.dummies.list[i]).toMatchObject({ hp: 600, alive: true });
+    expect((w.dummies.list[i] as unknown as { _myHitCredits: number[] })._myHitCredits).toHaveLength(1);
+  });
+});
