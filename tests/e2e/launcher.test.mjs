@@ -98,12 +98,17 @@ test("the Local Server panel starts and stops the zone server and shows its log"
 
 const standinPath = join(buildDir, "tests", "net", "standin", "standin_zone_server");
 
+// The entry needs the whole connect, login and join chain of network commands.
 async function netCommandsPresent() {
   const page = await browser.context.newPage();
   await page.goto(server.url);
-  const answer = await invokeInPage(page, server, "net_state");
+  let present = true;
+  for (const command of ["net_fetch_directory", "net_ping_zones", "net_connect", "net_login", "net_join_arena", "net_state"]) {
+    const answer = await invokeInPage(page, server, command, {});
+    if (answer.status !== 200 && /not found/i.test(String(answer.error))) present = false;
+  }
   await page.close();
-  return answer.status === 200;
+  return present;
 }
 
 test("the launcher lists, pings and enters a zone of the directory", async (t) => {
