@@ -29,11 +29,17 @@ describe("building map objects from object file entries", () => {
       entry(LioType.Door, 1, 0, 0, 1e12, NaN, { physicsWidth: 1e9, physicsHeight: -5 }),
       entry(LioType.Flag, 3, 10, 20, 8, 8, {}),
       entry(LioType.Portal, 4, 0, 0, 8, 8, { destinationWarpGroup: 2 }),
-    ], { physics: new Uint8Array(16), physicsWidth: 4 });
+      entry(LioType.Hide, 5, 100, 100, 40, 40, { initialCount: 1e9, hideId: 3 }),
+      entry(LioType.Text, 6, 0, 0, 8, 8, { text: 42 }),
+    ], { physics: new Uint8Array(16), physicsWidth: 4 }, () => 0.5);
     expect(sys.doors[0].area.hw).toBe(4096 * 8);
     expect(sys.doors[0].area.hh).toBe(0);
     expect(sys.doors[0].tiles.length).toBeLessThanOrEqual(16);
     expect(sys.flags[0]).toMatchObject({ x: 10, y: 20, carriable: true, ownerTeam: -1 });
     expect(sys.portals[0].frequency).toBe(-1);
+    expect(sys.hides[0].spawns).toHaveLength(256);
+    expect(sys.hides[0].spawns[0]).toMatchObject({ x: 100, y: 100, alive: true });
+    expect(sys.hides[0]).toMatchObject({ maxPlayerDistance: 99999, maxTypeInArea: -1, hideQuantity: 1 });
+    expect(sys.texts[0].text).toBe("");
   });
 });

@@ -1,6 +1,6 @@
 // Builds the run-time map objects from a level's object file entries.
 import { LioType, type LioEntry } from "../../formats/lio";
-import { emptyMapObjects, type Area, type MapObjectSystem } from "./mapObjects";
+import { emptyMapObjects, randomPointIn, type Area, type MapObjectSystem } from "./mapObjects";
 
 const n = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
 /** Object sizes are bounded like level sides so a hostile file cannot make huge areas or tile lists. */
@@ -21,7 +21,7 @@ function areaOf(e: LioEntry, o: LioBuildOptions): Area {
   };
 }
 
-export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions = {}): MapObjectSystem {
+export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions = {}, random: () => number = Math.random): MapObjectSystem {
   const sys = emptyMapObjects();
   sys.physics = o.physics ?? null;
   sys.physicsWidth = o.physicsWidth ?? 0;
@@ -60,6 +60,22 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
         break;
       case LioType.WarpField:
         sys.warpFields.push({ id, area, group: n(t.warpGroup), warpMode: n(t.warpMode), warpModeParameter: n(t.warpModeParameter), huntFrequency: n(e.general.huntFrequency) });
+        break;
+      case LioType.Hide: {
+        const count = Math.min(256, Math.max(0, Math.floor(n(t.initialCount))));
+        sys.hides.push({
+          id, hideId: n(t.hideId), area, succeedDelay: n(t.succeedDelay), attemptDelay: n(t.attemptDelay), probability: n(t.probability),
+          pollElapsed: 0, hadSuccess: false, minPlayerDistance: n(t.minPlayerDistance), maxPlayerDistance: n(t.maxPlayerDistance, 99999) || 99999,
+          maxTypeInArea: n(t.maxTypeInArea, -1), maxTypeInLevel: n(t.maxTypeInLevel, -1), hideQuantity: n(t.hideQuantity, 1) || 1,
+          spawns: Array.from({ length: count }, () => ({ ...randomPointIn(area, random), alive: true, respawnTimer: 0 })),
+        });
+        break;
+      }
+      case LioType.Sound:
+        sys.sounds.push({ id, area, cooldownTimer: 0, playOdds: n(t.playOdds, 1000), triggerDelay: n(t.triggerDelay, 500), soundVolume: n(t.soundVolume, 1), wasInside: false });
+        break;
+      case LioType.Text:
+        sys.texts.push({ id, area, text: typeof t.text === "string" ? t.text : "", wasInside: false });
         break;
       case LioType.Flag:
         sys.flags.push({

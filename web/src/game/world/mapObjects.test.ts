@@ -175,3 +175,49 @@ describe("pickup modes", () => {
     ["manual pickup ignores the own limit", q({ mode: "AutoAll", ownLimit: 1, held: 5, manual: true, maxAllowed: -8 }), 3],
   ])("%s", (_name, query, room) => expect(pickupRoom(query)).toBe(room));
 });
+
+describe("hides, sounds and texts", () => {
+  const hide = (over: Partial<import("./mapObjects").HideState> = {}): import("./mapObjects").HideState => ({
+    id: 1, hideId: 7, area: area(0, 0, 50, 50), spawns: [{ x: 10, y: 0, alive: true, respawnTimer: 0 }], succeedDelay: 10, attemptDelay: 5,
+    probability: 0, pollElapsed: 0, hadSuccess: false, minPlayerDistance: 0, maxPlayerDistance: 99999, maxTypeInArea: -1, maxTypeInLevel: -1,
+    hideQuantity: 2, ...over,
+  });
+
+  it("an item spawn within 24 px is collected when the rules allow and revives after max(succeedDelay × 100, 3000) ms", () => {
+    const sys = emptyMapObjects();
+    sys.hides.push(hide());
+    expect(tickMapObjects(sys, 16, ctx(0, 0, { hideRoom: () => 0 }))).toEqual([]);
+    expect(tickMapObjects(sys, 16, ctx(0, 0, { passive: true }))).toEqual([]);
+    expect(tickMapObjects(sys, 16, ctx(0, 0, { hideRoom: () => 1 }))).toEqual([{ type: "hide_pickup", hideId: 7, quantity: 1 }]);
+    expect(sys.hides[0].spawns[0]).toMatchObject({ alive: false, respawnTimer: 3000 });
+    tickMapObjects(sys, 2999, ctx(500, 500));
+    expect(sys.hides[0].spawns[0].alive).toBe(false);
+    tickMapObjects(sys, 1, ctx(500, 500));
+    expect(sys.hides[0].spawns[0].alive).toBe(true);
+  });
+
+  it("polling hides add spawns within their limits", () => {
+    const sys = emptyMapObjects();
+    sys.hides.push(hide({ probability: 100, spawns: [], maxTypeInArea: 2 }));
+    for (let i = 0; i < 10; i++) tickMapObjects(sys, 1000, ctx(900, 900));
+    expect(sys.hides[0].spawns).toHaveLength(2);
+    const far = emptyMapObjects();
+    far.hides.push(hide({ probability: 100, spawns: [], maxPlayerDistance: 100 }));
+    tickMapObjects(far, 1000, ctx(900, 900));
+    expect(far.hides[0].spawns).toHaveLength(0);
+  });
+
+  it("a sound plays on entry by its odds and waits at least 500 ms; texts show while inside", () => {
+    const sys = emptyMapObjects();
+    sys.sounds.push({ id: 3, area: area(0, 0), cooldownTimer: 0, playOdds: 0, triggerDelay: 100, soundVolume: 50, wasInside: false });
+    sys.texts.push({ id: 4, area: area(0, 0), text: "hello", wasInside: false });
+    expect(tickMapObjects(sys, 16, ctx(0, 0))).toEqual([{ type: "sound_play", soundId: 3, volume: 0.5 }]);
+    expect(sys.activeText?.text).toBe("hello");
+    tickMapObjects(sys, 16, ctx(100, 100));
+    expect(sys.activeText).toBeNull();
+    expect(tickMapObjects(sys, 16, ctx(0, 0))).toEqual([]);
+    tickMapObjects(sys, 500, ctx(100, 100));
+    sys.sounds[0].playOdds = 1;
+    expect(tickMapObjects(sys, 16, ctx(0, 0, { random: () => 0.5 }))).toEqual([]);
+  });
+});

@@ -25,21 +25,36 @@ export interface FlagState {
   flagOwnedWhenCarried: boolean; flagOwnedWhenDropped: boolean; carriable: boolean; netInactive: boolean; lastCarrierId: number;
 }
 
+export interface HideSpawn { x: number; y: number; alive: boolean; respawnTimer: number }
+export interface HideState {
+  id: number; hideId: number; area: Area; spawns: HideSpawn[]; succeedDelay: number; attemptDelay: number; probability: number;
+  pollElapsed: number; hadSuccess: boolean; minPlayerDistance: number; maxPlayerDistance: number; maxTypeInArea: number; maxTypeInLevel: number;
+  hideQuantity: number;
+}
+export interface SoundState { id: number; area: Area; cooldownTimer: number; playOdds: number; triggerDelay: number; soundVolume: number; wasInside: boolean }
+export interface TextState { id: number; area: Area; text: string; wasInside: boolean }
+
 export type MapEvent =
   | { type: "portal_warp"; portalId: number; x: number; y: number }
   | { type: "switch_toggle"; switchId: number; open: boolean }
   | { type: "door_open" | "door_close"; doorId: number }
-  | { type: "flag_pickup" | "flag_drop"; flagId: number };
+  | { type: "flag_pickup" | "flag_drop"; flagId: number }
+  | { type: "hide_pickup"; hideId: number; quantity: number }
+  | { type: "sound_play"; soundId: number; volume: number };
 
 export interface MapObjectSystem {
   doors: DoorState[]; switches: SwitchState[]; portals: PortalState[]; warpFields: WarpField[]; flags: FlagState[];
+  hides: HideState[]; sounds: SoundState[]; texts: TextState[];
+  /** The text whose area holds the player, or null. */
+  activeText: TextState | null;
   warpCooldown: number;
   /** Physics plane the doors write into (row-major, width `physicsWidth`). */
   physics: Uint8Array | null; physicsWidth: number;
 }
 
 export const emptyMapObjects = (): MapObjectSystem => ({
-  doors: [], switches: [], portals: [], warpFields: [], flags: [], warpCooldown: 0, physics: null, physicsWidth: 0,
+  doors: [], switches: [], portals: [], warpFields: [], flags: [], hides: [], sounds: [], texts: [], activeText: null,
+  warpCooldown: 0, physics: null, physicsWidth: 0,
 });
 
 export const inArea = (a: Area, x: number, y: number) => Math.abs(x - a.x) <= a.hw && Math.abs(y - a.y) <= a.hh;
@@ -47,7 +62,15 @@ export const inArea = (a: Area, x: number, y: number) => Math.abs(x - a.x) <= a.
 export interface TickContext {
   x: number; y: number; team: number; passive: boolean;
   random: () => number;
+  /** How many of a hide's item the player may take now (pickup rules); absent = the hide's quantity. */
+  hideRoom?: (hide: HideState) => number;
 }
+
+/** A random point of an area (within `fraction` of its half size). */
+export const randomPointIn = (a: Area, random: () => number, fraction = 1) => ({
+  x: a.x + (random() * 2 - 1) * a.hw * fraction,
+  y: a.y + (random() * 2 - 1) * a.hh * fraction,
+});
 
 function applyDoorTiles(sys: MapObjectSystem, d: DoorState) {
   if (!sys.physics) return;
@@ -184,7 +207,65 @@ export function tickMapObjects(sys: MapObjectSystem, dtMs: number, ctx: TickCont
       events.push({ type: "flag_pickup", flagId: fl.id });
     }
   }
+  tickHides(sys, dtMs, ctx, events);
+  for (const snd of sys.sounds) {
+    snd.cooldownTimer = Math.max(0, snd.cooldownTimer - dtMs);
+    const inside = inArea(snd.area, x, y);
+    if (inside && !snd.wasInside && snd.cooldownTimer <= 0) {
+      if (snd.playOdds <= 0 || ctx.random() * 1000 < snd.playOdds) events.push({ type: "sound_play", soundId: snd.id, volume: snd.soundVolume ? snd.soundVolume / 100 : 1 });
+      snd.cooldownTimer = Math.max(snd.triggerDelay, 500);
+    }
+    snd.wasInside = inside;
+  }
+  sys.activeText = null;
+  for (const t of sys.texts) {
+    t.wasInside = inArea(t.area, x, y);
+    if (t.wasInside && !sys.activeText) sys.activeText = t;
+  }
   return events;
+}
+
+function tickHides(sys: MapObjectSystem, dtMs: number, ctx: TickContext, events: MapEvent[]) {
+  for (const h of sys.hides) {
+    for (const sp of h.spawns) {
+      if (sp.alive) {
+        if (h.hideId > 0 && !ctx.passive && Math.hypot(sp.x - ctx.x, sp.y - ctx.y) <= 24) {
+          const room = ctx.hideRoom ? ctx.hideRoom(h) : h.hideQuantity;
+          if (room > 0) {
+            sp.alive = false;
+            sp.respawnTimer = Math.max(h.succeedDelay * 100, 3000);
+            events.push({ type: "hide_pickup", hideId: h.hideId, quantity: Math.min(h.hideQuantity || 1, room) });
+          }
+        }
+      } else if (sp.respawnTimer > 0) {
+        sp.respawnTimer -= dtMs;
+        if (sp.respawnTimer <= 0) {
+          Object.assign(sp, randomPointIn(h.area, ctx.random));
+          sp.alive = true;
+          sp.respawnTimer = 0;
+        }
+      }
+    }
+    if (h.probability <= 0) continue;
+    h.pollElapsed += dtMs;
+    const every = (h.hadSuccess ? h.succeedDelay : h.attemptDelay) * 100;
+    if (h.pollElapsed < every) continue;
+    h.pollElapsed = 0;
+    h.hadSuccess = false;
+    const d = Math.hypot(h.area.x - ctx.x, h.area.y - ctx.y);
+    if (d < h.minPlayerDistance || (h.maxPlayerDistance !== 99999 && d > h.maxPlayerDistance)) continue;
+    const living = h.spawns.filter((s) => s.alive).length;
+    if (h.maxTypeInArea >= 0 && living >= h.maxTypeInArea) continue;
+    if (h.maxTypeInLevel >= 0) {
+      let inLevel = 0;
+      for (const o of sys.hides) if (o.hideId === h.hideId) inLevel += o.spawns.filter((s) => s.alive).length;
+      if (inLevel >= h.maxTypeInLevel) continue;
+    }
+    if (ctx.random() * 100 >= h.probability) continue;
+    if (h.spawns.length >= 1000) continue;
+    h.spawns.push({ ...randomPointIn(h.area, ctx.random), alive: true, respawnTimer: 0 });
+    h.hadSuccess = true;
+  }
 }
 
 /** Server ground items. A bulk list (more than one entry) replaces the table; a single entry is added. */

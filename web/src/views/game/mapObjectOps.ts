@@ -27,7 +27,7 @@ function attach(w: GameWorld): Attached {
 /** Builds the map objects of the current level and installs the "lio" section. */
 export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], net: MapObjectNet = {}, originX = 0, originY = 0): MapObjectSystem {
   const a = attach(w);
-  a.sys = buildMapObjects(entries, { physics: w.level?.physics ?? null, physicsWidth: w.level?.width ?? 0, originX, originY });
+  a.sys = buildMapObjects(entries, { physics: w.level?.physics ?? null, physicsWidth: w.level?.width ?? 0, originX, originY }, w.projectiles.random);
   a.net = net;
   w.hooks.lio = lioSection;
   return a.sys;
@@ -55,6 +55,9 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
     } else if (e.type === "switch_toggle") {
       if (w.config.netConnected) send(a, "sendPlayerSwitch", a.net.sendPlayerSwitch && (() => a.net.sendPlayerSwitch!(e.open, e.switchId)));
       else (a.net.log ?? (() => {}))("[Net] Switch toggle NOT sent");
+    } else if (e.type === "hide_pickup") {
+      w.callbacks.addToInventory(e.hideId, e.quantity);
+      w.callbacks.playPickupSound();
     } else if (e.type === "flag_pickup" || e.type === "flag_drop") {
       a.net.onFlagInteract?.(e.type === "flag_pickup", e.flagId);
     }
@@ -67,7 +70,10 @@ function lioSection(w: GameWorld, dt: number) {
   const b = w.player.body;
   const passive = w.config.spectator || w.config.netConnected;
   const at = w.config.spectator ? w.camera : b;
-  const events = tickMapObjects(a.sys, dt * (w.config.speed > 0 ? w.config.speed : 0), { x: at.x, y: at.y, team: a.team, passive, random: w.projectiles.random });
+  const events = tickMapObjects(a.sys, dt * (w.config.speed > 0 ? w.config.speed : 0), {
+    x: at.x, y: at.y, team: a.team, passive, random: w.projectiles.random,
+    hideRoom: (h) => w.callbacks.pickupAllowed({ id: -1, itemId: h.hideId, x: at.x, y: at.y, quantity: h.hideQuantity, source: "local", droppedByPlayerAt: -Infinity }),
+  });
   handleEvents(w, a, events);
 }
 
