@@ -82,6 +82,27 @@ describe("stored key bindings", () => {
     expect(state.macroTexts).toEqual({ "Macro 1": "hi" });
   });
 
+  it("migrates a version 2 record: zoom keys moved, mouse profile added, zone keys suffixed", () => {
+    const v2 = {
+      version: 2,
+      state: {
+        keybindings: [{ action: "Zoom In", key: "Insert", modifiers: [] }, { action: "Zoom Out", key: "KeyM", modifiers: [] }],
+        activeProfile: "mouse",
+        currentZoneKey: "arena.cfg",
+        zoneItemSlot: { "arena.cfg": { 12: 3 } },
+        zoneInitDone: { "arena.cfg": true, "duel.cfg::7": true },
+      },
+    };
+    const state = loadKeyBindings(memory({ [STORE_KEY]: JSON.stringify(v2) }), vi.fn());
+    expect(formatBinding(find(state.keybindings, "Zoom In"))).toBe("Ctrl+Up");
+    expect(formatBinding(find(state.keybindings, "Zoom Out"))).toBe("M");
+    expect(state.mouseKeybindings).toEqual(defaultMouseBindings());
+    expect(state.activeProfile).toBe("keyboard");
+    expect(state.currentZoneKey).toBe("arena.cfg::default");
+    expect(state.zoneInitDone).toEqual({ "arena.cfg::default": true, "duel.cfg::7": true });
+    expect(state.zoneItemSlot).toEqual({ "arena.cfg": { 12: 3 } });
+  });
+
   it("appends ::default to zone keys of a version 4 record", () => {
     const slots = Array.from({ length: 16 }, (_, i) => ({ slot: i + 1, itemId: null, backupIds: [], removedIds: [] }));
     const v4 = {
