@@ -1,6 +1,7 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createChatStore } from "./chatStore";
+import type { NotificationTones } from "./notificationTones";
 import { PlayModeChatWindow } from "./PlayModeChatWindow";
 
 afterEach(cleanup);
@@ -35,5 +36,19 @@ describe("play-mode chat window", () => {
     fireEvent.click(screen.getByText("Team"));
     expect(screen.queryByText("Ace> hi")).toBeNull();
     expect(screen.getByText("Ace> push")).toBeTruthy();
+  });
+
+  it("plays the tone of each new message kind except private ones, unless sounds are off", () => {
+    const store = createChatStore(null);
+    const play = vi.fn(() => true);
+    const tones = { play } as unknown as NotificationTones;
+    store.getState().addChatMessage({ message: "old", type: "public" });
+    render(<PlayModeChatWindow store={store} onSubmit={vi.fn()} tones={tones} />);
+    expect(play).not.toHaveBeenCalled();
+    act(() => void store.getState().addChatMessage({ message: "hi", type: "team" }));
+    act(() => void store.getState().addChatMessage({ message: "psst", type: "private" }));
+    act(() => store.getState().updateSettings({ notificationSounds: false }));
+    act(() => void store.getState().addChatMessage({ message: "again", type: "team" }));
+    expect(play.mock.calls).toEqual([["team", 0.5]]);
   });
 });

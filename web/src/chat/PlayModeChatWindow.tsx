@@ -6,6 +6,7 @@ import { applyCompletion, completionsFor, type Completion } from "./chatCommands
 import { colourOf, pushDistinct, type ChatMessage } from "./chatHistory";
 import { chatStore, type ChatStore } from "./chatStore";
 import { customEmojiImageUrl, encodeEmoji, splitCustomEmoji } from "./emoji";
+import { NotificationTones } from "./notificationTones";
 
 export interface ChatWindowHandle {
   getValue(): string;
@@ -24,7 +25,10 @@ export interface PlayModeChatWindowProps {
   resolveVars?(text: string): string;
   /** Base address of custom emoji images; images show only with embeds on. */
   emojiImageBase?: string;
+  tones?: NotificationTones;
 }
+
+let sharedTones: NotificationTones | undefined;
 
 const TABS: { id: string; label: string; kinds?: string[] }[] = [
   { id: "all", label: "All" },
@@ -55,7 +59,7 @@ function MessageText({ message, imageBase, embeds }: { message: ChatMessage; ima
   );
 }
 
-export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiveChange, resolveVars, emojiImageBase = "" }: PlayModeChatWindowProps) {
+export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiveChange, resolveVars, emojiImageBase = "", tones }: PlayModeChatWindowProps) {
   const messages = useStore(store, (s) => s.messages);
   const settings = useStore(store, (s) => s.settings);
   const lastPMSender = useStore(store, (s) => s.lastPMSender);
@@ -114,6 +118,20 @@ export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiv
   }, [messages, tab]);
   const visible = filtered.slice(Math.max(0, filtered.length - shown));
   const hidden = filtered.length - visible.length;
+
+  // New messages other than private ones play the tone of their kind.
+  const heardId = useRef(messages.length ? messages[messages.length - 1].id : 0);
+  useEffect(() => {
+    const newest = messages[messages.length - 1];
+    if (!newest || newest.id <= heardId.current) return;
+    heardId.current = newest.id;
+    if (!settings.notificationSounds || newest.type === "private") return;
+    try {
+      (tones ?? (sharedTones ??= new NotificationTones())).play(newest.type, settings.notificationVolume);
+    } catch {
+      // no audio in this window
+    }
+  }, [messages, settings.notificationSounds, settings.notificationVolume, tones]);
 
   useEffect(() => {
     const list = listRef.current;

@@ -17,7 +17,7 @@ import { GameCanvas } from "../game/GameCanvas";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
 import { testVehicleSprite } from "../game/testMount";
-import { f9Action, RepeatGuard } from "./positionSender";
+import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
 import { ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, folderOf, recentZones, rememberZone, zoneFileName } from "./zoneFiles";
 
@@ -153,6 +153,49 @@ export default function PlaygroundView() {
       }),
     [alias, channels, spectating, loadState.currentCfg],
   );
+
+  const spectatingRef = useRef(spectating);
+  spectatingRef.current = spectating;
+  const spectatingSince = useRef(0);
+  useEffect(() => {
+    if (spectating) spectatingSince.current = performance.now();
+  }, [spectating]);
+
+  // The 16 ms sender of the camera (spectating) or player position to the zone server. Player
+  // updates wait for the server's vehicle confirmation, which this view does not track yet.
+  useEffect(() => {
+    if (!level) return;
+    const sender = new PositionSender();
+    const still = { forward: false, backward: false, strafeLeft: false, strafeRight: false, thrust: false };
+    const timer = setInterval(() => {
+      const hud = gameRef.current?.getHudData();
+      if (!hud) return;
+      const action = sender.tick({
+        now: performance.now(),
+        inZone: netController.state === "in_zone",
+        spectating: spectatingRef.current,
+        spectatingSince: spectatingSince.current,
+        followedNetId: -1,
+        vehicleConfirmed: false,
+        x: hud.x,
+        y: hud.y,
+        direction: hud.direction,
+        vx: hud.vx,
+        vy: hud.vy,
+        energy: hud.energy,
+        health: hud.hp,
+        keys: still,
+        fireHeld: false,
+        activeEquip: [],
+      });
+      if (action?.kind === "spectator") {
+        void netController.sendSpectatorUpdate(action.x, action.y, action.followed).catch((err) => console.warn("[Net] sendSpectatorUpdate failed:", err));
+      } else if (action?.kind === "player") {
+        void netController.sendPlayerUpdate(action.update).catch((err) => console.warn("[Net] sendPlayerUpdate failed:", err));
+      }
+    }, 16);
+    return () => clearInterval(timer);
+  }, [level]);
 
   useEffect(() => {
     if (!level) return;
