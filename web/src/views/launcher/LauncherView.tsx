@@ -11,7 +11,7 @@ import { netController } from "../../net/netController";
 import { appStore } from "../../stores/appStore";
 import type { ServerConfig } from "../../stores/localServerStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
-import { enterButtonText, ZoneJoiner } from "./zoneJoin";
+import { enterButtonText, zoneCfgPath, ZoneJoiner } from "./zoneJoin";
 import {
   applyPings,
   applyPopulations,
@@ -32,6 +32,7 @@ import {
 } from "./zoneList";
 
 const REFRESH_MS = 15000;
+const AUTO_JOIN_WAIT_MS = 8000;
 
 function readKey(key: string): string | null {
   try {
@@ -53,6 +54,13 @@ function writeSetting(key: string, value: string): void {
   } catch {
     // the default mode applies
   }
+}
+
+/** Hands a zone .cfg to the playground's offline loading; without a mode the pending one stays. */
+function enterOffline(cfg: string, mode?: string): void {
+  if (!cfg) return;
+  if (mode) writeSetting("pendingZoneMode", mode);
+  appStore.setState({ pendingZoneCfg: cfg });
 }
 
 export default function LauncherView() {
@@ -142,10 +150,7 @@ export default function LauncherView() {
         },
         startSession: async () => undefined,
         // The playground view takes the entry (and the mode under "pendingZoneMode").
-        onEnterZone: (cfg, mode) => {
-          if (mode) writeSetting("pendingZoneMode", mode);
-          appStore.setState({ pendingZoneCfg: cfg });
-        },
+        onEnterZone: (cfg, mode) => enterOffline(cfg, mode),
       }),
     [],
   );
@@ -297,12 +302,39 @@ export default function LauncherView() {
     (target: LauncherZone | undefined) => {
       if (!target || joiner.view.connectingAddr) return;
       if (!target.address) {
-        console.log("[ZoneLauncher] offline entry of", target.cfgFile);
+        enterOffline(target.cfgFile, "all");
         return;
       }
       void joiner.join({ zone: target, alias, account: accountName.trim(), typedArena, namedArenas: [] });
     },
     [joiner, alias, accountName, typedArena],
+  );
+
+  // auto-join of the local server's zone, asked by the local-server view
+  const [autoPhase, setAutoPhase] = useState<"idle" | "waiting" | "connecting" | "failed">(() =>
+    useLocalServerStore.getState().autoJoinAddr ? "waiting" : "idle",
+  );
+  useEffect(() => {
+    if (autoPhase !== "waiting") return;
+    const timer = setTimeout(() => setAutoPhase((p) => (p === "waiting" ? "failed" : p)), AUTO_JOIN_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, [autoPhase]);
+  useEffect(() => {
+    if (autoPhase !== "waiting") return;
+    const addr = useLocalServerStore.getState().autoJoinAddr;
+    const target = local.find((z) => z.running && z.address === addr);
+    if (!target) return;
+    useLocalServerStore.getState().setAutoJoinAddr(null);
+    setAutoPhase("connecting");
+    enter(target);
+  }, [autoPhase, local, enter]);
+  useEffect(
+    () =>
+      netController.on((e) => {
+        if (e.type === "Disconnected") setAutoPhase((p) => (p === "connecting" ? "failed" : p));
+        else if (e.type === "ArenaEntered") setAutoPhase((p) => (p === "connecting" ? "idle" : p));
+      }),
+    [],
   );
 
   useEffect(() => {
@@ -336,6 +368,18 @@ export default function LauncherView() {
 
   const buttonText = enterButtonText(joinView, now);
   const enterDisabled = !zone || buttonText !== "Enter Zone";
+
+  if (autoPhase === "waiting") {
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-3 text-gray-100" data-testid="zone-launcher">
+        <div className="h-8 w-8 animate-spin rounded-full border-2 border-cyan-300 border-t-transparent" />
+        <p>{joinView.status || "Connecting to local server…"}</p>
+        <button type="button" className="btn-neon" onClick={() => setAutoPhase("idle")}>
+          Show zone list instead
+        </button>
+      </div>
+    );
+  }
 
   return (
     <div className="flex h-full gap-4 p-4 text-gray-100" data-testid="zone-launcher">
@@ -447,13 +491,30 @@ export default function LauncherView() {
           <button type="button" className="btn-neon" disabled={enterDisabled} onClick={() => enter(zone)}>
             {buttonText}
           </button>
+          {zone && zone.address && zoneCfgPath(zone) ? (
+            <button
+              type="button"
+              className="btn-neon"
+              title="Load zone offline (no server connection)"
+              onClick={() => enterOffline(zoneCfgPath(zone))}
+            >
+              Play Offline
+            </button>
+          ) : null}
           <p className="text-sm" data-testid="launcher-status">
             {joinView.status}
           </p>
           {joinView.download ? (
             <div className="text-xs">
               <p>Downloading: {joinView.download.currentFile}</p>
-              <button type="button" className="btn-neon" onClick={() => void netController.disconnect()}>
+              <button
+                type="button"
+                className="btn-neon"
+                onClick={() => {
+                  void netController.disconnect();
+                  joiner.cancelDownload();
+                }}
+              >
                 Cancel Download
               </button>
             </div>

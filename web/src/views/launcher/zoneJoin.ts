@@ -225,6 +225,10 @@ export class ZoneJoiner {
     return false;
   }
 
+  cancelDownload(): void {
+    this.update({ download: null, connectingAddr: null, status: "Download cancelled" });
+  }
+
   /** Follows the controller's events while the launcher is shown. */
   handleEvent(event: NetEvent): void {
     switch (event.type) {
