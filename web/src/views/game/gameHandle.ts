@@ -32,9 +32,9 @@ export const LATER_OPERATIONS = [
   "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
   // remote players and server news
   "spawnNetExplosion", "spawnComputerProjectile", "spawnServerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
-  "applyNetRepairToTarget", "noteNetRepairUse", "netKillPlayer",
-  "setNetPlayerBanner", "addPlayerKill", "addNetPlayerStats",
-  "setNetPlayerStats", "setLocalPlayerStats", "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
+  "applyNetRepairToTarget", "noteNetRepairUse",
+  "setNetPlayerBanner",
+  "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
   // map objects, items, vehicles
   "setCrownedPlayers", "reEvalTurretTeams",
   "syncNetVehicles", "clearNetVehicles", "destroyNetVehicle", "pruneAbsentNetTurrets", "clearNetTurrets",

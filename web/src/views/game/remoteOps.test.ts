@@ -28,3 +28,20 @@ describe("remote players through the game handle", () => {
     expect(createDummy("x", 0, 0).isNetPlayer).toBe(false);
   });
 });
+
+describe("server news about the local player", () => {
+  it("a server kill ends the local player's life once, adds rewards and a kill-feed entry", async () => {
+    const { combatOf } = await import("./combatSection");
+    const { killFeedLine } = await import("../../game/combatRules");
+    const w = createGameWorld(() => 0, mulberry32(1));
+    setLevel(w, emptyLevel(100, 100), null);
+    const h = createGameHandle(w);
+    h.netKillPlayer("Ace", 0, 25, 100);
+    h.netKillPlayer("Ace", 0, 25, 100);
+    expect(w.player.alive).toBe(false);
+    expect(w.stats).toMatchObject({ hp: 0, deaths: 1, experience: 25, cash: 100, lastKillerName: "Ace" });
+    expect(combatOf(w).book.feed.map(killFeedLine)).toEqual([expect.stringMatching(/^Ace destroyed /)]);
+    h.setLocalPlayerStats(4, NaN);
+    expect(w.stats).toMatchObject({ kills: 4, deaths: 1 });
+  });
+});

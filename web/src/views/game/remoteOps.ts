@@ -6,6 +6,8 @@ import { chatBubbleText, createRemoteState, deadReckon, findNetPlayer, killNetPl
   type RemoteEnv } from "../../game/remotePlayers";
 import { fireProjectile, stepProjectile, trailLifeTicks } from "../../game/projectiles";
 import { angleOfDirection } from "../../game/physics";
+import { combatOf } from "./combatSection";
+import { addKillFeed } from "../../game/combatRules";
 import { createDummy } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 
@@ -99,6 +101,41 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     setNetPlayerBounty(netId: number, bounty: number) {
       const p = byId(netId);
       if (p && finite(bounty)) p.bounty = bounty;
+    },
+    /** The server says the local player died. */
+    netKillPlayer(killer: string, _points?: number, experience?: number, cash?: number) {
+      const p = w.player;
+      if (!p.alive) return;
+      p.alive = false;
+      w.stats.hp = 0;
+      w.stats.deaths++;
+      if (finite(experience)) w.stats.experience += experience;
+      if (finite(cash)) w.stats.cash += cash;
+      const name = typeof killer === "string" && killer ? killer : "enemy";
+      w.stats.lastKillerName = name;
+      const book = combatOf(w).book;
+      book.player.deaths = w.stats.deaths;
+      addKillFeed(book, { killer: name, victim: w.readAlias(w.nowMs) || "You", killerTeam: "enemy", victimTeam: "player",
+        isSelfKill: false, timestamp: w.nowMs });
+    },
+    addPlayerKill() {
+      w.stats.kills++;
+    },
+    setLocalPlayerStats(kills: number, deaths: number) {
+      if (finite(kills)) w.stats.kills = kills;
+      if (finite(deaths)) w.stats.deaths = deaths;
+    },
+    setNetPlayerStats(netId: number, kills: number, deaths: number) {
+      const p = byId(netId) as (NetPlayer & { kills?: number }) | undefined;
+      if (!p) return;
+      if (finite(kills)) p.kills = kills;
+      if (finite(deaths)) p.deaths = deaths;
+    },
+    addNetPlayerStats(netId: number, kills: number, deaths: number) {
+      const p = byId(netId) as (NetPlayer & { kills?: number }) | undefined;
+      if (!p) return;
+      if (finite(kills)) p.kills = (p.kills ?? 0) + kills;
+      if (finite(deaths)) p.deaths += deaths;
     },
     addNetPlayerKill(netId: number) {
       const p = byId(netId);
