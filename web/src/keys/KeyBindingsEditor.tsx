@@ -5,6 +5,7 @@ import { useStore } from "zustand";
 import { formatBinding, type KeyBinding } from "./keyBindings";
 import { keyBindingStore, type KeyBindingStore } from "./keyBindingStore";
 import type { Modifier } from "./legacyKeys";
+import { LegacyImportDialog } from "./LegacyImportDialog";
 
 const MODIFIER_CODES: Record<string, Modifier> = {
   ShiftLeft: "shift", ShiftRight: "shift", ControlLeft: "ctrl", ControlRight: "ctrl", AltLeft: "alt", AltRight: "alt", MetaLeft: "meta", MetaRight: "meta",
@@ -40,6 +41,8 @@ export function KeyBindingsEditor({ store = keyBindingStore(), onClose, confirm 
   const snapshot = useRef({ keybindings: state.keybindings, mouseKeybindings: state.mouseKeybindings, macroTexts: state.macroTexts });
   const [listening, setListening] = useState<string | null>(null);
   const [holding, setHolding] = useState<Modifier[]>([]);
+  const [importing, setImporting] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
   const bindings = state.activeProfile === "mouse" ? state.mouseKeybindings : state.keybindings;
   const profileName = state.activeProfile === "mouse" ? "Mouse" : "Keyboard";
 
@@ -123,11 +126,9 @@ export function KeyBindingsEditor({ store = keyBindingStore(), onClose, confirm 
             {p === "mouse" ? "Mouse" : "Keyboard"}
           </button>
         ))}
-        {onImport && (
-          <button type="button" className="ml-auto text-gray-300" onClick={onImport}>
-            Import from Morvask
-          </button>
-        )}
+        <button type="button" className="ml-auto text-gray-300" onClick={() => (onImport ? onImport() : setImporting(true))}>
+          Import from Morvask
+        </button>
         <button
           type="button"
           className="text-gray-300"
@@ -138,6 +139,8 @@ export function KeyBindingsEditor({ store = keyBindingStore(), onClose, confirm 
           Reset {profileName}
         </button>
       </div>
+      {importing && <LegacyImportDialog store={store} onClose={() => setImporting(false)} onDone={setNotice} />}
+      {notice && <div className="text-green-300">{notice}</div>}
       {listening && (
         <div data-testid="listen-prompt" className="text-yellow-300">
           {holding.length
