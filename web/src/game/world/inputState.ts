@@ -1,16 +1,9 @@
 // The canvas's input record, bound actions, and the context-menu entries for bots and players.
+import { createInput, type PhysicsInput } from "../physics";
 
-export interface InputState {
-  forward: boolean; backward: boolean; rotateLeft: boolean; rotateRight: boolean; strafeLeft: boolean; strafeRight: boolean;
-  fire: boolean; interact: boolean; shift: boolean; viewOut: boolean; viewIn: boolean;
-  mouseWorldX: number; mouseWorldY: number; mouseScreenX: number; mouseScreenY: number; mouseFromScreen: boolean;
-}
-
-export const newInputState = (): InputState => ({
-  forward: false, backward: false, rotateLeft: false, rotateRight: false, strafeLeft: false, strafeRight: false,
-  fire: false, interact: false, shift: false, viewOut: false, viewIn: false,
-  mouseWorldX: 0, mouseWorldY: 0, mouseScreenX: 0, mouseScreenY: 0, mouseFromScreen: false,
-});
+/** The input record is the physics step's input. */
+export type InputState = PhysicsInput;
+export const newInputState = createInput;
 
 /** Window blur or a hidden page: every flag false. */
 export function resetInput(s: InputState) {

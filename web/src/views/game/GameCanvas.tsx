@@ -8,12 +8,13 @@ import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
 import { attachWheelZoom } from "./canvasInput";
+import { MOVEMENT_ACTIONS, MovementKeys, type MovementAction } from "../../game/world/inputState";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
 import { setCombatItems } from "./combatSection";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
-import { orderMove } from "./playerOrders";
+import { clearMoveOrder, orderMove } from "./playerOrders";
 
 export interface GameCanvasProps {
   ref?: Ref<GameHandle | null>;
@@ -59,6 +60,8 @@ const KEYS: Record<string, "forward" | "backward" | "rotateLeft" | "rotateRight"
   KeyQ: "strafeLeft",
   KeyE: "strafeRight",
 };
+
+const ACTION_OF = Object.fromEntries(Object.entries(MOVEMENT_ACTIONS).map(([a, f]) => [f, a])) as Record<(typeof KEYS)[string], MovementAction>;
 
 function asTexture(source: GameCanvasProps["vehicleTexture"]): Texture | null {
   if (!source) return null;
@@ -177,10 +180,11 @@ export function GameCanvas(props: GameCanvasProps) {
   // Basic keyboard and click-to-move.
   useEffect(() => {
     const input = world.player.input;
+    const movement = new MovementKeys();
     const onKey = (down: boolean) => (e: KeyboardEvent) => {
       const key = KEYS[e.code];
       if (!key || !world.config.playgroundMode || world.config.inputBlocked) return;
-      input[key] = down;
+      if (movement.key(input, ACTION_OF[key], e, down, world.player.alive)) clearMoveOrder(world.moveOrder);
       e.preventDefault();
     };
     const keyDown = onKey(true);
