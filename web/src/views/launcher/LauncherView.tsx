@@ -11,6 +11,9 @@ import { netController } from "../../net/netController";
 import { appStore } from "../../stores/appStore";
 import type { ServerConfig } from "../../stores/localServerStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
+import { readStored } from "../../stores/persisted";
+import { readTextAt } from "../../services/fileAccess";
+import { namedArenasOf } from "./namedArenas";
 import { enterButtonText, zoneCfgPath, ZoneJoiner } from "./zoneJoin";
 import {
   applyPings,
@@ -298,6 +301,29 @@ export default function LauncherView() {
     }
   }, [zone]);
 
+  // named arenas of the selected zone's .cfg and the typed arena remembered for it
+  const [namedArenas, setNamedArenas] = useState<string[]>([]);
+  const zoneName = zone?.name ?? "";
+  const cfgPath = zone ? zoneCfgPath(zone) : "";
+  useEffect(() => {
+    const stored = readStored("zpk_arena_by_zone");
+    const byZone = stored && typeof stored === "object" && !Array.isArray(stored) ? (stored as Record<string, unknown>) : {};
+    const remembered = byZone[zoneName];
+    setTypedArena(typeof remembered === "string" ? remembered : "");
+  }, [zoneName]);
+  useEffect(() => {
+    let live = true;
+    setNamedArenas([]);
+    if (cfgPath) {
+      readTextAt(cfgPath)
+        .then((text) => live && setNamedArenas(namedArenasOf(text)))
+        .catch(() => undefined);
+    }
+    return () => {
+      live = false;
+    };
+  }, [cfgPath]);
+
   const enter = useCallback(
     (target: LauncherZone | undefined) => {
       if (!target || joiner.view.connectingAddr) return;
@@ -305,9 +331,16 @@ export default function LauncherView() {
         enterOffline(target.cfgFile, "all");
         return;
       }
-      void joiner.join({ zone: target, alias, account: accountName.trim(), typedArena, namedArenas: [] });
+      const sameZone = target === zone;
+      void joiner.join({
+        zone: target,
+        alias,
+        account: accountName.trim(),
+        typedArena: sameZone ? typedArena : "",
+        namedArenas: sameZone ? namedArenas : [],
+      });
     },
-    [joiner, alias, accountName, typedArena],
+    [joiner, alias, accountName, typedArena, namedArenas, zone],
   );
 
   // auto-join of the local server's zone, asked by the local-server view
@@ -481,13 +514,24 @@ export default function LauncherView() {
             value={alias}
             onChange={(e) => useAuthStore.getState().setAlias(e.target.value)}
           />
-          <input
-            className="input-neon"
-            placeholder="Arena 1"
-            value={typedArena}
-            onChange={(e) => setTypedArena(e.target.value)}
-            aria-label={`Arena: ${typedArena || "Arena 1"}`}
-          />
+          <label className="text-sm">Arena: {typedArena || namedArenas[0] || "Arena 1"}</label>
+          {namedArenas.length > 0 ? (
+            <select className="input-neon" value={typedArena || namedArenas[0]} onChange={(e) => setTypedArena(e.target.value)} aria-label="Arena">
+              {namedArenas.map((name) => (
+                <option key={name} value={name}>
+                  {name}
+                </option>
+              ))}
+            </select>
+          ) : (
+            <input
+              className="input-neon"
+              placeholder="Arena 1"
+              value={typedArena}
+              onChange={(e) => setTypedArena(e.target.value)}
+              aria-label="Arena"
+            />
+          )}
           <button type="button" className="btn-neon" disabled={enterDisabled} onClick={() => enter(zone)}>
             {buttonText}
           </button>
