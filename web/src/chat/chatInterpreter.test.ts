@@ -63,4 +63,34 @@ describe("chat interpreter", () => {
     expect(lines().filter((l) => !l.startsWith("Ace>"))).toEqual(["Usage: ?volume <0-100>", "Unknown command: ?nosuch"]);
     expect(setVolume).not.toHaveBeenCalled();
   });
+
+  it("saves the history and macros under plain names in the data folder and loads macros back", async () => {
+    const files = new Map<string, string>([["/data/chathistory.txt", "old"]]);
+    const dataFolder = async () => ({
+      dir: "/data",
+      exists: async (p: string) => files.has(p),
+      readText: async (p: string) => files.get(p) ?? "",
+      writeText: async (p: string, t: string) => void files.set(p, t),
+      confirm: async () => false,
+    });
+    let macros: string[] = Array.from({ length: 24 }, (_, i) => (i === 0 ? "?away" : ""));
+    const { submit, lines } = env(false, { dataFolder, macroTexts: () => macros, setMacroTexts: (t) => (macros = t) });
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    for (const line of ["?savehistory", "?savehistory ../../etc/x", "?savemacro mine"]) {
+      submit(line);
+      await settle();
+    }
+    expect(files.get("/data/chathistory.txt")).toBe("old");
+    expect(files.get("/data/mine.mc0")?.split("\n")[0]).toBe("?away");
+    macros = [];
+    submit("?loadmacro mine");
+    await settle();
+    expect(macros[0]).toBe("?away");
+    expect(lines().filter((l) => !l.startsWith("Ace>"))).toEqual([
+      "Not saved: chathistory.txt already exists",
+      '"../../etc/x" is not a plain file name (no folders allowed)',
+      "Saved macros to /data/mine.mc0",
+      "Loaded macros from /data/mine.mc0",
+    ]);
+  });
 });

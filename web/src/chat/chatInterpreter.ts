@@ -1,6 +1,7 @@
 // Runs a submitted chat line: shows it, sends it when in a zone, and answers the player
 // commands that the client handles itself.
 import type { ChatStore } from "./chatStore";
+import { loadMacroFile, macroSaveName, serializeMacros, writeDataFile, type DataFolder } from "../keys/macroFiles";
 import { AwayState, commandRoute, prepareAndRoute, type ChatVariables } from "./chatRouting";
 
 export interface ChatEnv {
@@ -23,9 +24,23 @@ export interface ChatEnv {
   zoneName?(): string;
   away: AwayState;
   log?(text: string): void;
+  /** The application's data folder, where "?log", "?savehistory" and "?savemacro" write. */
+  dataFolder?(): Promise<DataFolder & { append?(path: string, text: string): Promise<void> }>;
+  macroTexts?(): string[];
+  setMacroTexts?(texts: string[]): void;
 }
 
-type Local = (args: string, env: ChatEnv) => string | string[] | void;
+type Answer = string | string[] | void;
+type Local = (args: string, env: ChatEnv) => Answer | Promise<Answer>;
+
+function historyText(env: ChatEnv): string {
+  return env.store
+    .getState()
+    .messages.map((m) => `[${new Date(m.timestamp).toISOString()}] ${m.message}`)
+    .join("\n");
+}
+
+let chatLog: { path: string; unsubscribe(): void } | null = null;
 
 function numberIn(args: string, lo: number, hi: number): number | undefined {
   const v = Number(args.trim());
@@ -105,6 +120,52 @@ const LOCAL: Record<string, Local> = {
   quit: (_a, env) => {
     env.quit?.();
   },
+  savehistory: async (args, env) => {
+    if (!env.dataFolder) return "Saving is not available here";
+    const folder = await env.dataFolder();
+    return writeDataFile(folder, args.trim() || "chathistory.txt", `${historyText(env)}\n`, (p) => `Chat history saved to ${p}`);
+  },
+  log: async (args, env) => {
+    if (chatLog) {
+      const stopped = chatLog.path;
+      chatLog.unsubscribe();
+      chatLog = null;
+      return `Chat log stopped (${stopped})`;
+    }
+    if (!env.dataFolder) return "Saving is not available here";
+    const folder = await env.dataFolder();
+    let path = "";
+    const answer = await writeDataFile(folder, args.trim() || "session.log", "", (p) => {
+      path = p;
+      return `Chat log started: ${p}`;
+    });
+    if (!path || !folder.append) return answer;
+    let seen = env.store.getState().messages.at(-1)?.id ?? 0;
+    const unsubscribe = env.store.subscribe((s) => {
+      const fresh = s.messages.filter((m) => m.id > seen);
+      if (!fresh.length) return;
+      seen = fresh[fresh.length - 1].id;
+      void folder.append!(path, fresh.map((m) => `${m.message}\n`).join("")).catch(() => undefined);
+    });
+    chatLog = { path, unsubscribe };
+    return answer;
+  },
+  savemacro: async (args, env) => {
+    if (!args.trim()) return "Usage: ?savemacro <name>";
+    if (!env.dataFolder || !env.macroTexts) return "Saving is not available here";
+    const folder = await env.dataFolder();
+    const name = macroSaveName(args);
+    const answer = await writeDataFile(folder, name, serializeMacros(env.macroTexts()), (p) => `Saved macros to ${p}`);
+    return answer.startsWith("Failed to save") ? `Failed to save macros: ${answer}` : answer;
+  },
+  loadmacro: async (args, env) => {
+    if (!args.trim()) return "Usage: ?loadmacro <name>";
+    if (!env.dataFolder || !env.setMacroTexts) return "Loading is not available here";
+    const found = await loadMacroFile([await env.dataFolder()], args);
+    if ("error" in found) return found.error;
+    env.setMacroTexts(found.texts);
+    return `Loaded macros from ${found.path}`;
+  },
 };
 
 export function knownLocally(name: string): boolean {
@@ -146,7 +207,11 @@ export function createChatInterpreter(env: ChatEnv) {
       feedback(`Unknown command: ?${name}`);
       return;
     }
+    const show = (answer: Answer) => {
+      for (const text of typeof answer === "string" ? [answer] : answer ?? []) feedback(text);
+    };
     const answer = local(args, env);
-    for (const text of typeof answer === "string" ? [answer] : answer ?? []) feedback(text);
+    if (answer instanceof Promise) answer.then(show, (err) => feedback(`?${name} failed: ${err instanceof Error ? err.message : String(err)}`));
+    else show(answer);
   };
 }

@@ -10,6 +10,7 @@ import { useAppStore } from "../../stores/useAppStore";
 import { createChatInterpreter } from "../../chat/chatInterpreter";
 import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
+import { appDataFolder } from "../../chat/dataFolder";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
@@ -150,6 +151,9 @@ export default function PlaygroundView() {
         zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
         away,
         log: (t) => console.warn(t),
+        dataFolder: appDataFolder,
+        macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
+        setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
       }),
     [alias, channels, spectating, loadState.currentCfg],
   );
