@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "app/command_table.h"
 #include "app/lifecycle.h"
 #include "archive/entry_cache.h"
 #include "base/log.h"
+#include "net/client/connection.h"
+#include "net/client/pump.h"
 #include "net/udp_bridge/udp_bridge.h"
 #include "platform/known_folders.h"
 #include "server/bot_processes.h"
@@ -44,12 +48,35 @@ void* run_context_job(void* raw) {
     return nullptr;
 }
 
+// The game client, one per process, managed as NetState from start-up to the end.
+std::shared_ptr<net::NetState> game_client() {
+    static std::shared_ptr<net::NetState> state = net::new_net_state();
+    return state;
+}
+
+// The net-event pump runs on its own thread for the rest of the process.
+void start_net_pump(const shell::AppHandle& app) {
+    std::shared_ptr<net::NetState> state = app.state<net::NetState>();
+    if (!state) return;
+    auto emit = [app](const Json& payload) { (void)app.emit_to("main", net::kNetEventsName, payload); };
+    try {
+        std::thread([state, emit] { net::net_event_pump(state, emit); }).detach();
+    } catch (const std::system_error& e) {
+        log_plain(std::string("failed to spawn thread: ") + e.what());
+        std::abort();
+    }
+}
+
 // The steps that other modules provide are added here as they land.
 LifecycleSteps lifecycle_steps() {
     LifecycleSteps steps;
     steps.init_entry_cache = archive::zpk_cache_init;
     steps.stop_bots = [] { server::stop_bots(); };
     steps.stop_zone_server = server::stop_zone_server;
+    steps.start_net_pump = start_net_pump;
+    steps.disconnect_client = [] {
+        disconnect_unless_poisoned(*game_client(), [](net::NetClient& client) { net::disconnect(client, kDisconnectReason); });
+    };
     return steps;
 }
 
@@ -116,6 +143,7 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
     auto monitor = std::make_shared<MainLoopMonitor>();
     builder.on_run_event([monitor](const shell::AppHandle&, shell::RunEvent event) { monitor->on_run_event(event); });
     builder.invoke_handler(build_command_table());
+    builder.manage(game_client());
     builder.manage(udp_bridge);  // after NetState
 
     AppContext context = build_context_on_big_stack(build_app_context);

@@ -1,0 +1,49 @@
+// Server game packets: the first byte picks the opcode, the rest is the payload. Every
+// event produced must serialise to JSON (texts are valid UTF-8 after lossy decoding).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/clock.h"
+#include "net/client/dispatcher.h"
+#include "net/client/net_client.h"
+#include "net/client/pump.h"
+
+namespace {
+
+using namespace morvask;
+using namespace morvask::net;
+
+class NullSocket final : public DatagramSocket {
+public:
+    Result<void> send(ByteView) override { return {}; }
+    std::optional<size_t> receive(std::span<uint8_t>) override { return std::nullopt; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    FakeClock clock;
+    NetEnvironment env;
+    env.clock = &clock;
+    env.random_u32 = [] { return 1u; };
+    env.log = [](std::string_view) {};
+    env.open_socket = [](const std::string&) -> Result<std::unique_ptr<DatagramSocket>> {
+        return std::unique_ptr<DatagramSocket>(std::make_unique<NullSocket>());
+    };
+    NetClient client(std::move(env));
+    client.state = static_cast<ConnState>(data[0] % 5);
+    client.download_queue = {"a.cfg", "b.lvl"};
+    client.download_files = client.download_queue;
+    client.files_total = 2;
+    dispatch_game_packet(client, data[1], ByteView(data + 2, size - 2));
+    // The same bytes as the asset download and as the login answer, whatever the opcode.
+    dispatch_game_packet(client, 38, ByteView(data + 2, size - 2));
+    dispatch_game_packet(client, 1, ByteView(data + 2, size - 2));
+    clock.advance(std::chrono::seconds(2));
+    client.morvask_path.reset();
+    std::vector<ClientEvent> events = drain_events(client);
+    (void)events_to_json(events).dump();
+    return 0;
+}
