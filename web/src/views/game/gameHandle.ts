@@ -18,8 +18,8 @@ export const LATER_OPERATIONS = [
   "exportMapImage",
   // local weapon use
   "fire", "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo", "useWarpItem",
-  "warpToDummy", "warpToTeamSpawn", "randomWarp", "fireWarpItem", "warpAreaEffect", "isWarpDisruptedNow",
-  "isInNonWarpableVehicle", "enterSpectatorMode", "checkEnergyCost", "deductEnergy", "setPortalMarker", "clearPortalMarker",
+  "warpToDummy", "fireWarpItem", "warpAreaEffect", "isWarpDisruptedNow",
+  "enterSpectatorMode", "checkEnergyCost", "deductEnergy", "setPortalMarker", "clearPortalMarker",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
   "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyEnterableVehicle", "getNearbyProduceMenu",

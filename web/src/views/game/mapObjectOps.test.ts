@@ -31,9 +31,14 @@ describe("map objects in the game world", () => {
       entry(LioType.Switch, 5, 200, 200, { doorIds: [4], frequency: -1 }),
     ], { sendPlayerSwitch: (open, id) => sent.push(`switch ${id} ${open}`), log: (m) => sent.push(m) });
     const h = createGameHandle(w);
-    w.player.body.x = w.player.body.prevX = 400;
-    w.player.body.y = w.player.body.prevY = 400;
+    const put = (x: number) => {
+      w.player.body.x = w.player.body.prevX = x;
+      w.player.body.y = w.player.body.prevY = 400;
+    };
+    put(360);
     stepGame(w, 16, 16, 16);
+    put(400);
+    stepGame(w, 16, 16, 32);
     const p = w.player.body;
     expect(Math.abs(p.x - 1000)).toBeLessThanOrEqual(12);
     expect(Math.abs(p.y - 1000)).toBeLessThanOrEqual(12);
@@ -57,5 +62,33 @@ describe("map objects in the game world", () => {
     h.updateNetGroundItem(2, 0);
     h.updateNetGroundItem(4, 1);
     expect(w.serverItems).toEqual([expect.objectContaining({ id: 4, quantity: 1, source: "server" })]);
+  });
+});
+
+describe("warps of the handle", () => {
+  it("random and team-spawn warps move a living player in a warpable vehicle; a teleport never triggers a portal", () => {
+    const w = world();
+    installMapObjects(w, [
+      entry(LioType.WarpField, 1, 800, 800, { warpGroup: 1, warpMode: 0 }),
+      entry(LioType.Portal, 2, 800, 800, { destinationWarpGroup: 1 }),
+    ]);
+    const h = createGameHandle(w);
+    stepGame(w, 16, 16, 16);
+    expect(h.warpToTeamSpawn()).toBe(true);
+    expect(Math.abs(w.player.body.x - 800)).toBeLessThanOrEqual(12);
+    const before = { x: w.player.body.x, y: w.player.body.y };
+    stepGame(w, 16, 16, 32);
+    expect(Math.hypot(w.player.body.x - before.x, w.player.body.y - before.y)).toBeLessThan(2);
+    // a teleport by another operation is also judged without triggering
+    h.warpToPosition(200, 200);
+    stepGame(w, 16, 16, 48);
+    h.warpToPosition(800, 800);
+    stepGame(w, 16, 16, 64);
+    expect([Math.round(w.player.body.x), Math.round(w.player.body.y)]).toEqual([800, 800]);
+    expect(h.randomWarp()).toBe(true);
+    w.vehicle = { isWarpable: false };
+    expect(h.isInNonWarpableVehicle()).toBe(true);
+    expect(h.randomWarp()).toBe(false);
+    expect(h.warpToTeamSpawn()).toBe(false);
   });
 });

@@ -1,7 +1,7 @@
 // The map-object section of the game world ("lio") and the handle operations that feed it from the server.
 import type { LioEntry } from "../../formats/lio";
 import { buildMapObjects } from "../../game/world/lioObjects";
-import { NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import { NetGroundItems, randomPointIn, resetInsideFlags, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 import { warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder } from "./playerOrders";
@@ -13,14 +13,16 @@ export interface MapObjectNet {
   log?: (m: string) => void;
 }
 
-interface Attached { sys: MapObjectSystem; ground: NetGroundItems; net: MapObjectNet; team: number }
+interface Attached { sys: MapObjectSystem; ground: NetGroundItems; net: MapObjectNet; team: number; lastX: number; lastY: number }
+/** A move longer than this between two frames is a teleport: areas are re-judged without triggering. */
+const TELEPORT_PX = 64;
 const attached = new WeakMap<GameWorld, Attached>();
 
 export const mapObjectsOf = (w: GameWorld): MapObjectSystem | null => attached.get(w)?.sys ?? null;
 
 function attach(w: GameWorld): Attached {
   let a = attached.get(w);
-  if (!a) attached.set(w, (a = { sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0 }));
+  if (!a) attached.set(w, (a = { sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN }));
   return a;
 }
 
@@ -47,11 +49,7 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
     if (e.type === "portal_warp") {
       if (w.config.spectator) continue;
       if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
-      if (warpLocalPlayer(w.player, e.x, e.y)) {
-        w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
-        clearMoveOrder(w.moveOrder);
-        resetInsideFlags(a.sys, e.x, e.y);
-      }
+      teleport(w, e.x, e.y);
     } else if (e.type === "switch_toggle") {
       if (w.config.netConnected) send(a, "sendPlayerSwitch", a.net.sendPlayerSwitch && (() => a.net.sendPlayerSwitch!(e.open, e.switchId)));
       else (a.net.log ?? (() => {}))("[Net] Switch toggle NOT sent");
@@ -70,18 +68,58 @@ function lioSection(w: GameWorld, dt: number) {
   const b = w.player.body;
   const passive = w.config.spectator || w.config.netConnected;
   const at = w.config.spectator ? w.camera : b;
+  if (!(Math.hypot(at.x - a.lastX, at.y - a.lastY) <= TELEPORT_PX)) resetInsideFlags(a.sys, at.x, at.y);
   const events = tickMapObjects(a.sys, dt * (w.config.speed > 0 ? w.config.speed : 0), {
     x: at.x, y: at.y, team: a.team, passive, random: w.projectiles.random,
     hideRoom: (h) => w.callbacks.pickupAllowed({ id: -1, itemId: h.hideId, x: at.x, y: at.y, quantity: h.hideQuantity, source: "local", droppedByPlayerAt: -Infinity }),
   });
   handleEvents(w, a, events);
+  a.lastX = w.config.spectator ? w.camera.x : b.x;
+  a.lastY = w.config.spectator ? w.camera.y : b.y;
+}
+
+function teleport(w: GameWorld, x: number, y: number): boolean {
+  if (!warpLocalPlayer(w.player, x, y)) return false;
+  w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
+  clearMoveOrder(w.moveOrder);
+  const a = attached.get(w);
+  if (a) {
+    resetInsideFlags(a.sys, x, y);
+    a.lastX = x;
+    a.lastY = y;
+  }
+  return true;
 }
 
 const toGround = (i: NetGroundItem) => ({ id: i.dropId, itemId: i.itemId, x: i.x, y: i.y, quantity: i.quantity, source: "server" as const, droppedByPlayerAt: -Infinity });
 
 /** Handle operations of the map-object section. */
 export function mapObjectOperations(w: GameWorld) {
+  const warpable = () => w.player.alive && !(w.vehicle && w.vehicle.isWarpable === false);
   return {
+    isInNonWarpableVehicle: () => Boolean(w.vehicle && w.vehicle.isWarpable === false),
+    /** Up to 10 random open tiles; true when the player moved. */
+    randomWarp() {
+      const lv = w.level;
+      if (!lv || !warpable()) return false;
+      for (let i = 0; i < 10; i++) {
+        const tx = Math.floor(w.projectiles.random() * lv.width), ty = Math.floor(w.projectiles.random() * lv.height);
+        if (lv.physics[ty * lv.width + tx] === 0) return teleport(w, tx * 16 + 8, ty * 16 + 8);
+      }
+      return false;
+    },
+    /** A random warp field of the player's side (mode 2 with the team), else any field not of mode 1; within 70 % of its size. */
+    warpToTeamSpawn() {
+      const a = attached.get(w);
+      if (!a || !warpable()) return false;
+      const fields = a.sys.warpFields;
+      const own = fields.filter((f) => f.warpMode === 2 && f.warpModeParameter === a.team);
+      const pool = own.length ? own : fields.filter((f) => f.warpMode !== 1);
+      if (!pool.length) return false;
+      const f = pool[Math.min(pool.length - 1, Math.floor(w.projectiles.random() * pool.length))];
+      const p = randomPointIn(f.area, w.projectiles.random, 0.7);
+      return teleport(w, p.x, p.y);
+    },
     setNetSwitchState(switchId: number, open: boolean) {
       const a = attached.get(w);
       if (!a) return;
