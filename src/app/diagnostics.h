@@ -2,10 +2,17 @@
 // The IPC heartbeat: "ipc-heartbeat" with 1, 2, 3 ... every 4 ms, so the front end can see
 // how promptly events from a back-end thread reach the page.
 
+#include <string>
+#include <string_view>
+
 #include "base/clock.h"
 #include "shell/app_handle.h"
 
 namespace morvask::app {
+
+// `text` with its control characters written as escapes (\n, \r, \t, \xHH, \u0080...), so
+// a logged text stays on its one line and cannot drive the terminal.
+std::string escape_control_characters(std::string_view text);
 
 // Emits until an emission fails (the calling window is gone), then returns.
 void ipc_heartbeat_thread(shell::WindowRef window, Clock& clock);

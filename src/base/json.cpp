@@ -30,11 +30,22 @@ std::string describe_json(const Json& value) {
     }
 }
 
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
 Result<Json> parse_json_strict(std::string_view text) {
     // One key set per open object; a key seen twice in the same object is refused.
     std::vector<std::set<std::string>> open_objects;
     std::string duplicate;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        // Stops at once: a body of nothing but "[" would otherwise cost time and memory
+        // in proportion to its size.
+        if (depth >= static_cast<int>(kMaxJsonDepth) &&
+            (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+            throw TooDeep{};
         switch (event) {
             case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
             case Json::parse_event_t::object_end: open_objects.pop_back(); break;
@@ -50,9 +61,13 @@ Result<Json> parse_json_strict(std::string_view text) {
         Json value = Json::parse(text.begin(), text.end(), callback);
         if (!duplicate.empty()) return make_error("duplicate field `" + duplicate + "`");
         return value;
+    } catch (const TooDeep&) {
+        return make_error("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     } catch (const Json::exception& e) {
         if (!duplicate.empty()) return make_error("duplicate field `" + duplicate + "`");
         return make_error(e.what());
+    } catch (const std::bad_alloc&) {
+        return make_error("not enough memory to read the JSON text");
     }
 }
 

@@ -29,7 +29,11 @@ struct JsonDecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses JSON text; a key repeated within one object is refused.
+// How deep arrays and objects may nest in parsed text.
+inline constexpr size_t kMaxJsonDepth = 256;
+
+// Parses JSON text; a key repeated within one object, or nesting deeper than
+// kMaxJsonDepth, is refused.
 Result<Json> parse_json_strict(std::string_view text);
 
 // Short description of a JSON value for error texts, e.g. `string "3"` or `number 3.5`.

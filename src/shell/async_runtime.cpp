@@ -8,9 +8,11 @@
 namespace morvask::shell {
 
 struct AsyncRuntime::Pools {
-    Pools(unsigned workers, unsigned blocking) : worker_pool(workers), blocking_pool(blocking) {}
+    Pools(unsigned workers, unsigned blocking, unsigned delivery)
+        : worker_pool(workers), blocking_pool(blocking), delivery_pool(delivery) {}
     boost::asio::thread_pool worker_pool;
     boost::asio::thread_pool blocking_pool;
+    boost::asio::thread_pool delivery_pool;
     std::mutex mutex;
     std::condition_variable idle;
     size_t running = 0;
@@ -32,13 +34,16 @@ struct AsyncRuntime::Pools {
     }
 };
 
-AsyncRuntime::AsyncRuntime(unsigned worker_threads, unsigned blocking_threads)
-    : pools_(std::make_unique<Pools>(worker_threads, blocking_threads)) {}
+AsyncRuntime::AsyncRuntime(unsigned worker_threads, unsigned blocking_threads, unsigned delivery_threads)
+    : pools_(std::make_unique<Pools>(worker_threads, blocking_threads, delivery_threads)) {}
 
 AsyncRuntime::~AsyncRuntime() {
+    pools_->delivery_pool.join();
     pools_->worker_pool.join();
     pools_->blocking_pool.join();
 }
+
+void AsyncRuntime::deliver(std::function<void()> task) { pools_->post(pools_->delivery_pool, std::move(task)); }
 
 void AsyncRuntime::spawn(std::function<void()> task) { pools_->post(pools_->worker_pool, std::move(task)); }
 

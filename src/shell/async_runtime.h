@@ -1,6 +1,7 @@
 #pragma once
-// The async runtime: worker threads for command tasks and a separate blocking pool for
-// work that waits on files, networks or child processes.
+// The async runtime: worker threads for command tasks, a separate blocking pool for work
+// that waits on files, networks or child processes, and the delivery pool on which the
+// backends dispatch calls.
 
 #include <functional>
 #include <future>
@@ -10,13 +11,17 @@ namespace morvask::shell {
 
 class AsyncRuntime {
 public:
-    AsyncRuntime(unsigned worker_threads, unsigned blocking_threads);
+    AsyncRuntime(unsigned worker_threads, unsigned blocking_threads, unsigned delivery_threads = 4);
     ~AsyncRuntime();
     AsyncRuntime(const AsyncRuntime&) = delete;
     AsyncRuntime& operator=(const AsyncRuntime&) = delete;
 
     // Runs `task` on a worker thread.
     void spawn(std::function<void()> task);
+
+    // Runs `task` on a thread of the delivery pool, where calls are dispatched so that a
+    // long command never holds up the event loop or another call.
+    void deliver(std::function<void()> task);
 
     // Runs `work` on the blocking pool; the future holds its result.
     template <class F>

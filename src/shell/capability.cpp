@@ -1,6 +1,8 @@
 #include "shell/capability.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -140,6 +142,22 @@ const Capability& app_capability() {
 const PathScope& asset_protocol_scope() {
     static const PathScope scope{{"**", "$TEMP/**", "$HOME/**", "C:/**", "D:/**", "E:/**"}, {}};
     return scope;
+}
+
+Result<int> open_asset_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return make_error("not found");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return make_error("not found");
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return make_error("not found");
+    }
+    return fd;
 }
 
 bool path_pattern_matches(std::string_view pattern, std::string_view path) {

@@ -48,6 +48,18 @@ const Capability& app_capability();
 // The asset protocol's scope.
 const PathScope& asset_protocol_scope();
 
+// Headers every asset answer carries: a file's own script never runs on the
+// application's origin, and its type is never guessed from its bytes.
+inline constexpr const char* kAssetSecurityHeaders[][2] = {
+    {"X-Content-Type-Options", "nosniff"},
+    {"Content-Security-Policy", "sandbox"},
+};
+
+// Opens a file for the asset protocol: a regular file only, opened without blocking (a
+// FIFO or device never holds the caller), the descriptor then blocking again. The error
+// is "not found" for anything else.
+Result<int> open_asset_file(const std::filesystem::path& path);
+
 // Glob match of a whole path against a path pattern (variables already expanded).
 bool path_pattern_matches(std::string_view pattern, std::string_view path);
 

@@ -208,7 +208,16 @@ struct CommandEntry {
     std::string name;
     CommandMode mode = CommandMode::sync;
     std::function<void(CallContext&, Responder&)> run;  // decode, call the body, answer
+    // Runs on the event-loop thread (it drives windows); every other command is delivered
+    // on a thread of the delivery pool.
+    bool on_event_loop = false;
 };
+
+// The same command, run on the event-loop thread.
+inline CommandEntry on_event_loop(CommandEntry entry) {
+    entry.on_event_loop = true;
+    return entry;
+}
 
 template <class Body, class... Params>
 CommandEntry make_command(std::string name, CommandMode mode, Body body, Params... params) {

@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace morvask::shell {
@@ -21,6 +22,24 @@ const CommandEntry* CommandTable::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// Decodes, runs and answers; a library exception (running out of memory included) becomes
+// the call's error text instead of leaving the thread.
+void run_entry(const CommandEntry& entry, CallContext& ctx, Responder& responder) {
+    try {
+        entry.run(ctx, responder);
+    } catch (const std::bad_alloc&) {
+        responder.reject("not enough memory for this request");
+    } catch (const std::exception& e) {
+        responder.reject(e.what());
+    } catch (...) {
+        responder.reject("command failed");
+    }
+}
+
+}  // namespace
+
 bool invoke_handler(const CommandTable& table, Request& request) {
     const CommandEntry* entry = table.find(request.name);
     if (!entry) return false;
@@ -28,12 +47,12 @@ bool invoke_handler(const CommandTable& table, Request& request) {
                                              std::move(request.window));
     std::shared_ptr<Responder> responder = std::move(request.responder);
     if (entry->mode == CommandMode::sync) {
-        entry->run(*ctx, *responder);
+        run_entry(*entry, *ctx, *responder);
         return true;
     }
     // The task owns the request from here; decoding happens when it first runs.
     AppHandle app = ctx->window.app;
-    app.runtime().spawn([entry, ctx, responder] { entry->run(*ctx, *responder); });
+    app.runtime().spawn([entry, ctx, responder] { run_entry(*entry, *ctx, *responder); });
     return true;
 }
 

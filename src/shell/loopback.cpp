@@ -6,11 +6,11 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -20,6 +20,7 @@
 
 #include "base/log.h"
 #include "platform/process.h"
+#include "shell/termination.h"
 
 namespace morvask::shell {
 
@@ -35,6 +36,8 @@ constexpr size_t kMaxHeaderBytes = 16 * 1024;
 constexpr uint64_t kMaxCallBody = 512ull << 20;  // raw bodies of large files; only after the token check
 constexpr size_t kMaxQueuedEvents = 65536;       // a page that stops reading is dropped
 constexpr auto kIdleTimeout = std::chrono::seconds(300);
+constexpr auto kAcceptRetryFirst = std::chrono::milliseconds(10);
+constexpr auto kAcceptRetryMost = std::chrono::milliseconds(1000);
 
 // Internal messages to a loopback page (not events a page can listen to).
 constexpr std::string_view kCloseMessage = R"({"event":"morvask://destroy","payload":null})";
@@ -103,6 +106,7 @@ public:
     ShellApp& app() { return app_; }
     net::io_context& ioc() { return ioc_; }
     bool stopped() const { return stopped_; }
+    int head_timeout_ms() const { return options_.head_timeout_ms; }
 
     // ---- event sockets (event-loop thread) ----
     void attach(const std::shared_ptr<EventSocket>& socket) {
@@ -281,6 +285,7 @@ private:
     int exit_code_ = 0;
     bool restart_ = false;
     std::map<std::string, std::vector<std::weak_ptr<EventSocket>>> sockets_;  // event-loop thread only
+    std::chrono::milliseconds accept_retry_{0};
     std::mutex windows_mutex_;
     std::map<std::string, LoopbackWindow> windows_;
 };
@@ -312,10 +317,16 @@ private:
 void EventSocket::start(http::request<http::string_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // Attached before the handshake is answered: events emitted once the page sees its
+    // socket open are queued here (bounded) and written after the handshake.
+    server_->attach(shared_from_this());
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-        if (ec) return;
+        if (ec) {
+            self->closed_ = true;
+            self->server_->detach(self.get());
+            return;
+        }
         self->open_ = true;
-        self->server_->attach(self);
         self->read_next();
         if (!self->queue_.empty()) self->write_next();
     });
@@ -373,7 +384,10 @@ public:
         // The limit is checked against Content-Length here, but no body is read before the
         // request has passed its checks.
         parser_->body_limit(kMaxCallBody);
-        stream_.expires_after(kIdleTimeout);
+        // A new connection must send its first request head soon; a connection that has
+        // been answered may stay idle for the long time-out before its next request.
+        stream_.expires_after(answered_ ? std::chrono::milliseconds(kIdleTimeout)
+                                        : std::chrono::milliseconds(server_->head_timeout_ms()));
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
     }
@@ -382,6 +396,7 @@ private:
     using StringResponse = http::response<http::string_body>;
 
     void on_header(beast::error_code ec) {
+        if (ec == http::error::body_limit) return send_text(http::status::payload_too_large, "body too large");
         if (ec) return shutdown();
         auto& request = parser_->get();
         std::string_view target(request.target().data(), request.target().size());
@@ -400,6 +415,7 @@ private:
             if (request.method() != http::verb::post) return send_text(http::status::method_not_allowed, "use POST");
             std::string_view given(request["X-Ipc-Token"].data(), request["X-Ipc-Token"].size());
             if (!server_->token_ok(given)) return send_text(http::status::unauthorized, "missing or wrong token");
+            stream_.expires_after(kIdleTimeout);
             return http::async_read(stream_, buffer_, *parser_,
                                     [self = shared_from_this()](beast::error_code ec, size_t) {
                                         if (ec == http::error::body_limit)
@@ -453,8 +469,7 @@ private:
                              self->answer(std::move(answer));
                          });
                      })};
-        // A handler of its own, so that the loop's busy time includes the command.
-        net::post(server_->ioc(), [self, call = std::move(call)]() mutable { self->server_->app().route(call); });
+        server_->app().deliver(std::move(call));
     }
 
     void answer(Answer answer) {
@@ -482,15 +497,23 @@ private:
         const ShellServices& services = *server_->app().services;
         Result<std::filesystem::path> allowed = check_path_scope(asset_protocol_scope(), services.bases, *path);
         if (!allowed) return send_text(http::status::forbidden, allowed.error());
+        Result<int> fd = open_asset_file(*allowed);
+        if (!fd) return send_text(http::status::not_found, fd.error());
+        beast::file file;
+        file.native_handle(*fd);
         auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
         beast::error_code ec;
-        response->body().open(allowed->c_str(), beast::file_mode::scan, ec);
-        if (ec || std::filesystem::is_directory(*allowed)) return send_text(http::status::not_found, "not found");
-        response->set(http::field::content_type, content_type_for(allowed->string()));
+        response->body().reset(std::move(file), ec);
+        if (ec) return send_text(http::status::not_found, "not found");
         keep_alive_ = request.keep_alive();
+        auto set_headers = [&](auto& answer) {
+            answer.set(http::field::content_type, content_type_for(allowed->string()));
+            for (const auto& [name, value] : kAssetSecurityHeaders) answer.set(name, value);
+        };
+        set_headers(*response);
         if (request.method() == http::verb::head) {
             auto head = std::make_shared<StringResponse>(http::status::ok, 11);
-            head->set(http::field::content_type, content_type_for(allowed->string()));
+            set_headers(*head);
             head->content_length(response->body().size());
             return write(head, true);
         }
@@ -533,6 +556,7 @@ private:
         if (!head) response->prepare_payload();
         stream_.expires_after(kIdleTimeout);
         http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, size_t) {
+            self->answered_ = true;
             if (ec || !self->keep_alive_) return self->shutdown();
             self->read_header();
         });
@@ -548,13 +572,24 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
+    bool answered_ = false;
 };
 
 void LoopbackServer::accept() {
     acceptor_.async_accept(ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (self->stopped_) return;
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), self)->read_header();
-        self->accept();
+        if (!ec) {
+            self->accept_retry_ = std::chrono::milliseconds(0);
+            std::make_shared<HttpSession>(std::move(socket), self)->read_header();
+            return self->accept();
+        }
+        // Out of descriptors (or another failure that repeats at once): wait a little
+        // longer each time instead of spinning.
+        self->accept_retry_ = std::clamp(self->accept_retry_ * 2, kAcceptRetryFirst, kAcceptRetryMost);
+        auto timer = std::make_shared<net::steady_timer>(self->ioc_, self->accept_retry_);
+        timer->async_wait([self, timer](beast::error_code) {
+            if (!self->stopped_) self->accept();
+        });
     });
 }
 
@@ -562,13 +597,13 @@ int LoopbackServer::run() {
     app_.services->windows = this;
     app_.core->events = std::make_shared<LoopbackEvents>(shared_from_this());
 
-    net::signal_set signals(ioc_, SIGINT, SIGTERM);
-    signals.async_wait([self = shared_from_this()](beast::error_code ec, int) {
-        if (ec) return;
-        self->app_.run_event(RunEvent::exit_requested);
-        self->stopped_ = true;
-        self->ioc_.stop();
-    });
+    end_on_termination_signals([self = shared_from_this()] {
+        net::post(self->ioc_, [self] {
+            self->app_.run_event(RunEvent::exit_requested);
+            self->stopped_ = true;
+            self->ioc_.stop();
+        });
+    }, std::chrono::milliseconds(options_.stop_grace_ms));
 
     // Ready: the configured windows exist, then the set-up hook runs once.
     app_.run_event(RunEvent::ready);
@@ -590,15 +625,21 @@ int LoopbackServer::run() {
     if (options_.announce) options_.announce("http://" + host_ + "/#token=" + token_);
 
     while (!stopped_) {
-        // Waits idly, then runs the first ready handler; those handlers only read and
-        // parse (commands run as handlers of their own), so the work is timed from here.
-        ioc_.run_one();
-        if (stopped_) break;
-        app_.run_event(RunEvent::new_events);
-        ioc_.poll();
+        try {
+            // Waits idly, then runs the first ready handler; the work is timed from here.
+            ioc_.run_one();
+            if (stopped_) break;
+            app_.run_event(RunEvent::new_events);
+            ioc_.poll();
+        } catch (const std::exception& e) {
+            // One connection's failure (out of memory for a body, say) drops that
+            // connection, never the server.
+            log_line("[IPC] ", std::string("request failed: ") + e.what());
+        }
         app_.run_event(RunEvent::main_events_cleared);
     }
     stopped_ = true;
+    termination_stop_done();
     app_.run_event(RunEvent::exit);
     if (restart_) {
         acceptor_.close();

@@ -26,6 +26,12 @@ struct LoopbackOptions {
     // How long a window whose last page went away is kept for a reload before it counts as
     // destroyed.
     int reload_grace_ms = 1500;
+    // How long a new connection may take to send its first request head before it is
+    // closed; after an answer the connection may stay idle for 300 s.
+    int head_timeout_ms = 10000;
+    // After SIGINT or SIGTERM, how long the loop may take to stop before the process ends
+    // without it.
+    int stop_grace_ms = 3000;
 };
 
 // Runs the application until it is stopped (SIGINT, SIGTERM, the process plugin's exit);

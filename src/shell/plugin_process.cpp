@@ -8,22 +8,22 @@ Plugin process_plugin() {
     Plugin plugin;
     plugin.name = "process";
     plugin.add_commands = [](CommandTable& table) {
-        table.add(sync_command(
+        table.add(on_event_loop(sync_command(
             "plugin:process|exit",
             [](ShellServices& services, const std::optional<int>& code) -> Result<void> {
                 if (!services.windows) return make_error("the application is not running");
                 services.windows->exit(code.value_or(0));
                 return {};
             },
-            state<ShellServices>(), arg<std::optional<int>>("code")));
-        table.add(sync_command(
+            state<ShellServices>(), arg<std::optional<int>>("code"))));
+        table.add(on_event_loop(sync_command(
             "plugin:process|restart",
             [](ShellServices& services) -> Result<void> {
                 if (!services.windows) return make_error("the application is not running");
                 services.windows->restart();
                 return {};
             },
-            state<ShellServices>()));
+            state<ShellServices>())));
     };
     return plugin;
 }

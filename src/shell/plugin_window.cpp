@@ -20,7 +20,7 @@ std::string target(const WindowRef& caller, const std::optional<std::string>& la
 // A read of one window's state, answered as JSON.
 template <class F>
 void add_query(CommandTable& table, const std::string& name, F read) {
-    table.add(sync_command(
+    table.add(on_event_loop(sync_command(
         name,
         [read](ShellServices& services, const WindowRef& caller, const std::optional<std::string>& label) -> Result<Json> {
             Result<WindowHost*> host = host_of(services);
@@ -29,41 +29,41 @@ void add_query(CommandTable& table, const std::string& name, F read) {
             if (!info) return std::move(info).take_error();
             return read(*info);
         },
-        state<ShellServices>(), calling_window(), arg<std::optional<std::string>>("label")));
+        state<ShellServices>(), calling_window(), arg<std::optional<std::string>>("label"))));
 }
 
 // An action on one window.
 template <class F>
 void add_action(CommandTable& table, const std::string& name, F act) {
-    table.add(sync_command(
+    table.add(on_event_loop(sync_command(
         name,
         [act](ShellServices& services, const WindowRef& caller, const std::optional<std::string>& label) -> Result<void> {
             Result<WindowHost*> host = host_of(services);
             if (!host) return std::move(host).take_error();
             return act(**host, target(caller, label));
         },
-        state<ShellServices>(), calling_window(), arg<std::optional<std::string>>("label")));
+        state<ShellServices>(), calling_window(), arg<std::optional<std::string>>("label"))));
 }
 
 }  // namespace
 
 void add_window_commands(CommandTable& table) {
-    table.add(sync_command(
+    table.add(on_event_loop(sync_command(
         "plugin:webview|create_webview_window",
         [](ShellServices& services, const WindowOptions& options) -> Result<void> {
             Result<WindowHost*> host = host_of(services);
             if (!host) return std::move(host).take_error();
             return (*host)->create_window(options);
         },
-        state<ShellServices>(), arg<WindowOptions>("options")));
+        state<ShellServices>(), arg<WindowOptions>("options"))));
 
     auto list = [](ShellServices& services) -> Result<Json> {
         Result<WindowHost*> host = host_of(services);
         if (!host) return std::move(host).take_error();
         return json_encode((*host)->window_labels());
     };
-    table.add(sync_command("plugin:window|get_all_windows", list, state<ShellServices>()));
-    table.add(sync_command("plugin:webview|get_all_webviews", list, state<ShellServices>()));
+    table.add(on_event_loop(sync_command("plugin:window|get_all_windows", list, state<ShellServices>())));
+    table.add(on_event_loop(sync_command("plugin:webview|get_all_webviews", list, state<ShellServices>())));
 
     add_action(table, "plugin:window|set_focus", [](WindowHost& h, const std::string& l) { return h.focus(l); });
     add_action(table, "plugin:webview|set_webview_focus", [](WindowHost& h, const std::string& l) { return h.focus(l); });

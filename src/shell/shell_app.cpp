@@ -67,6 +67,21 @@ void ShellApp::route(Request& request) const {
     request.responder->reject(command_not_found_text(request.name));
 }
 
+void ShellApp::deliver(Request request) const {
+    const CommandEntry* entry = request.name.rfind("plugin:", 0) == 0 ? plugin_commands.find(request.name)
+                                                                      : commands.find(request.name);
+    if (entry && entry->on_event_loop) return route(request);
+    auto call = std::make_shared<Request>(std::move(request));
+    core->runtime->deliver([this, call] {
+        try {
+            route(*call);
+        } catch (...) {
+            // The responder answers for itself if it is still ours.
+            if (call->responder) call->responder->reject("command failed");
+        }
+    });
+}
+
 void ShellApp::window_event(const std::string& label, const WindowEvent& event) const {
     if (event.kind == WindowEventKind::destroyed) services->routes.forget_window(label);
     if (hooks.window_event) hooks.window_event(label, event);
@@ -128,7 +143,7 @@ void ShellBuilder::already_managed(const char* type_name) {
 ShellApp ShellBuilder::build(ShellConfig config, Capability capability) {
     ShellApp app;
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    core_->runtime = std::make_shared<AsyncRuntime>(cores, 16);
+    core_->runtime = std::make_shared<AsyncRuntime>(cores, 16, std::max(4u, cores));
     app.core = core_;
     app.services = std::make_shared<ShellServices>();
     app.services->config = std::move(config);

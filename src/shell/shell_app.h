@@ -175,8 +175,13 @@ struct ShellApp {
 
     // Sends one call where it belongs and makes sure it is answered: plugin commands after
     // the capability check, everything else to invoke_handler; an unknown name is
-    // rejected with "Command {name} not found". Runs on the event-loop thread.
+    // rejected with "Command {name} not found".
     void route(Request& request) const;
+
+    // Dispatches one call off the event loop: on a delivery-pool thread, or at once on the
+    // calling (event-loop) thread for the commands that drive windows. The application
+    // outlives every call it delivers.
+    void deliver(Request request) const;
 
     // Tells the hooks about a window event and forgets a destroyed window's listeners.
     void window_event(const std::string& label, const WindowEvent& event) const;

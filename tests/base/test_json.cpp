@@ -121,3 +121,23 @@ TEST(JsonParse, RefusesDuplicateKeysAtAnyDepth) {
     EXPECT_FALSE(parse_json_strict("{"));
     EXPECT_FALSE(parse_json_strict(""));
 }
+
+TEST(JsonParse, RefusesNestingBeyondTheLimit) {
+    auto nested = [](size_t levels, bool objects) {
+        std::string text;
+        for (size_t i = 0; i < levels; ++i) text += objects ? "{\"a\":" : "[";
+        text += "1";
+        for (size_t i = 0; i < levels; ++i) text += objects ? "}" : "]";
+        return text;
+    };
+    for (bool objects : {false, true}) {
+        EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth, objects))) << objects;
+        Result<Json> deep = parse_json_strict(nested(kMaxJsonDepth + 1, objects));
+        ASSERT_FALSE(deep) << objects;
+        EXPECT_EQ(deep.error(), "JSON nested deeper than 256 levels");
+    }
+    // A large body of nothing but openings is refused as soon as it passes the limit.
+    Result<Json> flood = parse_json_strict(std::string(10 << 20, '['));
+    ASSERT_FALSE(flood);
+    EXPECT_EQ(flood.error(), "JSON nested deeper than 256 levels");
+}

@@ -21,6 +21,19 @@ struct Record {
     static constexpr auto json_fields = std::tuple{field("width", &Record::width), field("name", &Record::name)};
 };
 
+// Decoding it runs out of memory, as a huge or hostile argument can.
+struct Greedy {};
+
+}  // namespace
+
+template <>
+struct morvask::JsonCodec<Greedy> {
+    static Greedy decode(const Json&) { throw std::bad_alloc(); }
+    static Json encode(const Greedy&) { return nullptr; }
+};
+
+namespace {
+
 struct Counter {
     PoisonableMutex<int> value{0};
 };
@@ -84,6 +97,9 @@ protected:
             **guard = 99;
             throw std::runtime_error("body threw");
         }, state<Counter>()));
+        table_.add(sync_command("greedy_sync", [](Greedy) { return 1; }, arg<Greedy>("v")));
+        table_.add(async_command("greedy_async", [](Greedy) { return 1; }, arg<Greedy>("v")));
+        table_.add(sync_command("greedy_body", []() -> int { throw std::bad_alloc(); }));
         table_.add(sync_command("bad_utf8_result", [] { return std::string("\xff\xfe"); }));
         table_.add(sync_command("test_stop", [] { return std::string("stopped"); }));
         table_.alias("test_stop_alias", "test_stop");
@@ -222,6 +238,22 @@ TEST_F(Dispatcher, AnswersAsJsonBytesOrText) {
     EXPECT_EQ(null_answer.json, "null");
     EXPECT_FALSE(error_of(call("bad_utf8_result", "{}")).empty());
     EXPECT_EQ(call("test_stop", "{}").json, call("test_stop_alias", "{}").json);
+}
+
+TEST_F(Dispatcher, RunningOutOfMemoryAnswersWithATextInsteadOfEndingTheProcess) {
+    EXPECT_EQ(error_of(call("greedy_sync", R"({"v":1})")), "not enough memory for this request");
+    EXPECT_EQ(error_of(call("greedy_async", R"({"v":1})")), "not enough memory for this request");
+    EXPECT_EQ(error_of(call("greedy_body", "{}")), "std::bad_alloc");
+    // Nesting beyond the decoder's limit is refused before any argument is decoded.
+    EXPECT_EQ(error_of(call("typed_u8", R"({"v":)" + std::string(300, '[') + std::string(300, ']') + "}")),
+              "invalid args `v` for command `typed_u8`: JSON nested deeper than 256 levels");
+}
+
+TEST_F(Dispatcher, DebugLogKeepsEachMessageOnOneLine) {
+    testing::internal::CaptureStderr();
+    call("debug_log", R"({"msg":"ok\n[IPC] forged line\r\u001b[2J\t\u0000 \u009b31m caf\u00e9"})");
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged, "ok\\n[IPC] forged line\\r\\x1b[2J\\t\\x00 \\u009b31m caf\u00e9\n");
 }
 
 TEST_F(Dispatcher, ThrowingBodyAnswersOnceAndPoisonsItsLock) {

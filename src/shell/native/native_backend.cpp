@@ -1,6 +1,8 @@
 #include "shell/native/native_backend.h"
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +17,7 @@
 #include "platform/process.h"
 #include "shell/loopback.h"
 #include "shell/plugins.h"
+#include "shell/termination.h"
 
 namespace morvask::shell::native {
 
@@ -293,7 +296,7 @@ private:
     std::vector<std::pair<std::string, std::string>> queue_;
     bool flush_pending_ = false;
     std::atomic<bool> stopped_{false};
-    bool quit_ = false;
+    std::atomic<bool> quit_{false};
     bool restart_ = false;
     int exit_code_ = 0;
 
@@ -417,8 +420,7 @@ void NativeBackend::handle_ipc(WebKitURISchemeRequest* request) {
         else
             g_idle_add_full(G_PRIORITY_HIGH_IDLE, finish, pending, nullptr);
     });
-    Request call{std::move(*name), std::move(body), WindowRef{label, app_.handle()}, std::move(responder)};
-    app_.route(call);
+    app_.deliver(Request{std::move(*name), std::move(body), WindowRef{label, app_.handle()}, std::move(responder)});
 }
 
 void NativeBackend::handle_asset(WebKitURISchemeRequest* request) {
@@ -430,18 +432,16 @@ void NativeBackend::handle_asset(WebKitURISchemeRequest* request) {
     if (!path) return finish_text(request, 400, "bad path");
     Result<std::filesystem::path> allowed = check_path_scope(asset_protocol_scope(), app_.services->bases, *path);
     if (!allowed) return finish_text(request, 403, allowed.error());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*allowed, ec)) return finish_text(request, 404, "not found");
-    GFile* file = g_file_new_for_path(allowed->c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-    g_object_unref(file);
-    if (!stream) return finish_text(request, 404, "not found");
-    auto size = std::filesystem::file_size(*allowed, ec);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), ec ? -1 : static_cast<gint64>(size));
+    Result<int> fd = open_asset_file(*allowed);
+    if (!fd) return finish_text(request, 404, fd.error());
+    struct stat info {};
+    gint64 size = ::fstat(*fd, &info) == 0 ? static_cast<gint64>(info.st_size) : -1;
+    GInputStream* stream = g_unix_input_stream_new(*fd, TRUE);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_content_type(response, content_type_for(allowed->string()).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+    for (const auto& [name, value] : kAssetSecurityHeaders) soup_message_headers_append(headers, name, value);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -781,6 +781,12 @@ int NativeBackend::run() {
         log_plain("Failed to setup app: error encountered during setup hook: " + setup.error());
         return 101;
     }
+    end_on_termination_signals([this] {
+        post([this] {
+            app_.run_event(RunEvent::exit_requested);
+            exit(0);
+        });
+    });
     if (options_.on_started) options_.on_started(NativeControl{this});
 
     g_system_poll = g_main_context_get_poll_func(nullptr);
@@ -789,6 +795,7 @@ int NativeBackend::run() {
         g_main_context_iteration(nullptr, TRUE);
         app_.run_event(RunEvent::main_events_cleared);
     }
+    termination_stop_done();
     app_.run_event(RunEvent::exit);
     stopped_ = true;
     if (restart_) {
