@@ -131,7 +131,7 @@ test("the launcher lists, pings and enters a zone of the directory", async (t) =
     // 127.0.0.1 packed with its first octet in the lowest byte
     directoryZones = [{ Title: "Stand-in Zone", Description: "A test zone", PlayerCount: 3, Address: 0x0100007f, Port: port }];
 
-    const page = await openView("playground", { "mvk2-last-alias": "E2E Pilot" });
+    const page = await openView("playground", { "mvk2-last-alias": "E2E Pilot", mzs_skip_game_files_modal: "true" });
     const row = page.getByTestId("zone-row").filter({ hasText: "Stand-in Zone" });
     await row.waitFor();
     await row.getByTestId("zone-ping").getByText("0 ms").waitFor();

@@ -13,6 +13,15 @@ vi.mock("../../ipc/transport", () => ({
   listen: async () => () => undefined,
 }));
 
+const pickDirectory = vi.fn(async (): Promise<string | null> => null);
+vi.mock("../../services/fileAccess", () => ({
+  pickDirectory: () => pickDirectory(),
+  readTextAt: async (path: string) => {
+    if (path === "/srv/assets/twin.cfg") return "[NamedArena0]\nname=Public\n";
+    throw new Error("missing");
+  },
+}));
+
 const switchArena = vi.fn(async () => undefined);
 const listeners = new Set<(e: unknown) => void>();
 vi.mock("../../net/netController", () => ({
@@ -30,6 +39,7 @@ vi.mock("../../net/netController", () => ({
 const { default: LauncherView } = await import("./LauncherView");
 const { useLocalServerStore } = await import("../../stores/useLocalServerStore");
 const { useAuthStore } = await import("../../account/services");
+const { appStore } = await import("../../stores/appStore");
 
 const DIGEST = "5f4dcc3b5aa765d61d8327deb882cf99";
 
@@ -87,13 +97,32 @@ describe("zone launcher view", () => {
     expect(logged).not.toContain(DIGEST);
   });
 
-  it("double-click enters the local zone with the alias and the default arena", async () => {
+  it("double-click enters the local zone with the alias and its first named arena", async () => {
     render(<LauncherView />);
     const row = await screen.findByText("My Local");
+    await screen.findByText("Arena: Public");
     await act(async () => fireEvent.doubleClick(row));
-    await waitFor(() => expect(switchArena).toHaveBeenCalledWith("127.0.0.1:1337", "Ace", "Arena 1", ""));
+    await waitFor(() => expect(switchArena).toHaveBeenCalledWith("127.0.0.1:1337", "Ace", "Public", ""));
     expect(localStorage.getItem("pendingZoneMode")).toBe("all");
     act(() => listeners.forEach((l) => l({ type: "ArenaEntered" })));
     expect(screen.getByTestId("launcher-status").textContent).toBe("In zone (multiplayer)");
+  });
+
+  it("without a game install asks for the folder and accepts one that holds the game's archives", async () => {
+    appStore.setState({ morvaskInstallPath: "" });
+    answers.detect_steam_morvask_path = () => null;
+    answers.file_exists = (a) => a.path === "/games/real/uiwav.blo";
+    render(<LauncherView />);
+    await screen.findByText("No Morvask install was detected on this machine");
+    pickDirectory.mockResolvedValueOnce("/tmp/empty");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Browse for Install Folder…" })));
+    await screen.findByText('No .blo files found in "/tmp/empty" — is this the Tessaril install folder?');
+    pickDirectory.mockResolvedValueOnce("/games/real");
+    fireEvent.click(screen.getByLabelText("Don't ask again"));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Browse for Install Folder…" })));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(appStore.getState().morvaskInstallPath).toBe("/games/real");
+    expect(localStorage.getItem("mzs_skip_game_files_modal")).toBe("true");
+    expect(calls).toContainEqual(["net_detect_account_url", { morvaskPath: "/games/real" }]);
   });
 });

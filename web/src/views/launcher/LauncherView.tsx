@@ -14,6 +14,7 @@ import { useLocalServerStore } from "../../stores/useLocalServerStore";
 import { readStored } from "../../stores/persisted";
 import { readTextAt } from "../../services/fileAccess";
 import { namedArenasOf } from "./namedArenas";
+import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { enterButtonText, zoneCfgPath, ZoneJoiner } from "./zoneJoin";
 import {
   applyPings,
@@ -36,6 +37,16 @@ import {
 
 const REFRESH_MS = 15000;
 const AUTO_JOIN_WAIT_MS = 8000;
+
+function removeKey(key: string): void {
+  try {
+    localStorage.removeItem(key);
+  } catch {
+    // ignored
+  }
+}
+
+const CARD_HEIGHT = { sm: 88, md: 122, lg: 162 } as const;
 
 function readKey(key: string): string | null {
   try {
@@ -95,6 +106,25 @@ export default function LauncherView() {
   ticketRef.current = ticket || authTicket || "";
 
   const [now, setNow] = useState(() => Date.now());
+  const [viewMode, setViewMode] = useState<"list" | "gallery">(() => (readKey("zoneLauncher-viewMode") === "gallery" ? "gallery" : "list"));
+  const [gallerySize, setGallerySize] = useState<"sm" | "md" | "lg">(() => {
+    const stored = readKey("zoneLauncher-gallerySize");
+    return stored === "sm" || stored === "lg" ? stored : "md";
+  });
+  const [showGameFiles, setShowGameFiles] = useState(false);
+  const [loadStage] = useState(() => {
+    const stage = readKey("mvk_load_stage");
+    if (stage !== null) removeKey("mvk_load_stage");
+    const reloaded = (performance.getEntriesByType?.("navigation")[0] as PerformanceNavigationTiming | undefined)?.type === "reload";
+    return stage && reloaded ? stage : "";
+  });
+  const [stageDismissed, setStageDismissed] = useState(false);
+  useEffect(() => {
+    if (gameFilesDialogSkipped()) return;
+    void installPath().then((path) => {
+      if (!path) setShowGameFiles(true);
+    });
+  }, []);
 
   // one joiner per mounting; its state drives the status line and the Enter button
   const login = useCallback(
@@ -276,7 +306,7 @@ export default function LauncherView() {
     return () => clearInterval(timer);
   }, []);
 
-  const shown = useMemo(() => shownZones(local, online, showOnline, "list", search), [local, online, showOnline, search]);
+  const shown = useMemo(() => shownZones(local, online, showOnline, viewMode, search), [local, online, showOnline, viewMode, search]);
   useEffect(() => {
     if (shown.length === 0) {
       if (selected !== -1) setSelected(-1);
@@ -416,6 +446,28 @@ export default function LauncherView() {
 
   return (
     <div className="flex h-full gap-4 p-4 text-gray-100" data-testid="zone-launcher">
+      {showGameFiles ? (
+        <GameFilesDialog
+          onInstallFolder={(folder) => {
+            appStore.getState().setSetting("morvaskInstallPath", folder);
+            setShowGameFiles(false);
+            void invoke<string>("net_detect_account_url", { morvaskPath: folder })
+              .then((url) => setAccountUrl(url || ""))
+              .catch(() => undefined);
+          }}
+          onAssetPack={() => setShowGameFiles(false)}
+          onClose={() => setShowGameFiles(false)}
+        />
+      ) : null}
+      {loadStage && !stageDismissed ? (
+        <div className="fixed left-1/2 top-4 z-40 flex -translate-x-1/2 items-center gap-3 rounded bg-amber-900/90 px-4 py-2 text-sm">
+          <span>Last load stopped at:</span>
+          <span className="font-mono">{loadStage}</span>
+          <button type="button" className="btn-neon" onClick={() => setStageDismissed(true)}>
+            Dismiss
+          </button>
+        </div>
+      ) : null}
       <section className="card-neon flex min-w-0 flex-1 flex-col gap-2 p-3">
         <div className="flex items-center gap-2">
           <input
@@ -427,6 +479,34 @@ export default function LauncherView() {
               setSelected(0);
             }}
           />
+          <button
+            type="button"
+            className="btn-neon"
+            onClick={() => {
+              const next = viewMode === "list" ? "gallery" : "list";
+              setViewMode(next);
+              writeSetting("zoneLauncher-viewMode", next);
+              setSelected(0);
+            }}
+          >
+            {viewMode === "list" ? "Gallery" : "List"}
+          </button>
+          {viewMode === "gallery" ? (
+            <select
+              className="input-neon"
+              aria-label="Card size"
+              value={gallerySize}
+              onChange={(e) => {
+                const size = e.target.value as "sm" | "md" | "lg";
+                setGallerySize(size);
+                writeSetting("zoneLauncher-gallerySize", size);
+              }}
+            >
+              <option value="sm">S</option>
+              <option value="md">M</option>
+              <option value="lg">L</option>
+            </select>
+          ) : null}
           <label className="flex items-center gap-1 text-sm">
             <input type="checkbox" checked={showOnline} onChange={(e) => setShowOnline(e.target.checked)} /> Online
           </label>
@@ -448,7 +528,8 @@ export default function LauncherView() {
               role="option"
               aria-selected={i === selected}
               data-testid="zone-row"
-              className={`flex cursor-pointer items-center gap-3 px-2 py-1 ${i === selected ? "bg-cyan-900/50" : ""}`}
+              className={`flex cursor-pointer items-center gap-3 px-2 py-1 ${viewMode === "gallery" ? "card-neon m-1" : ""} ${i === selected ? "bg-cyan-900/50" : ""}`}
+              style={viewMode === "gallery" ? { height: CARD_HEIGHT[gallerySize] } : undefined}
               onClick={() => setSelected(i)}
               onDoubleClick={() => enter(z)}
             >
