@@ -41,8 +41,8 @@ function writeSetting(key: string, value: string): void {
 async function loadLevel(cfgPath: string, signal: AbortSignal): Promise<{ level: SimLevel } | { lvlError: string }> {
   const cfgText = await readTextAt(cfgPath);
   if (signal.aborted) throw new Error("aborted");
-  const lvlName = zoneFileName(cfgText, "lvl_file");
-  if (!lvlName) return { lvlError: "the zone config names no usable lvl_file" };
+  const lvlName = zoneFileName(cfgText, "LvlFile");
+  if (!lvlName) return { lvlError: "the zone config names no usable LvlFile" };
   try {
     const bytes = await readBinaryAt(`${folderOf(cfgPath)}/${lvlName}`);
     return { level: levelFromLvl(LVLParser.parse(bytes, lvlName)) };

@@ -2,16 +2,16 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { cfgValue, folderOf, recentZones, rememberZone, zoneFileName } from "./zoneFiles";
 
 describe("zone cfg values", () => {
-  const cfg = "[Level]\r\n; comment\r\nLvl_File = arena.lvl\r\nveh_file=../../etc/passwd\r\n[Other]\r\nlvl_file=second.lvl\r\n";
+  const cfg = "; comment\r\n  lvlfile = arena.lvl\r\nVehFile=../../etc/passwd\r\n[Other]\r\nLvlFile=second.lvl\r\n";
 
   it("reads the first value of a key in any section, ignoring case", () => {
-    expect(cfgValue(cfg, "lvl_file")).toBe("arena.lvl");
+    expect(cfgValue(cfg, "LvlFile")).toBe("arena.lvl");
     expect(cfgValue(cfg, "missing")).toBeUndefined();
   });
 
   it("refuses level file names that leave the zone folder", () => {
-    expect(zoneFileName(cfg, "lvl_file")).toBe("arena.lvl");
-    expect(zoneFileName(cfg, "veh_file")).toBeUndefined();
+    expect(zoneFileName(cfg, "LvlFile")).toBe("arena.lvl");
+    expect(zoneFileName(cfg, "VehFile")).toBeUndefined();
     expect(folderOf("/zones/a/b.cfg")).toBe("/zones/a");
     expect(folderOf("C:\\z\\b.cfg")).toBe("C:\\z");
   });
