@@ -6,6 +6,7 @@ import { bookDeath, contactHit, damageTarget, explosionHits, LOCAL_PLAYER, sideO
 import { explode } from "../../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../../game/remotePlayers";
 import type { Dummy } from "./dummies";
+import { installLocalFire, type LocalFire } from "./localFireSection";
 import type { GameWorld } from "./gameWorld";
 
 type Fields = Record<string, unknown>;
@@ -16,6 +17,7 @@ export interface CombatWorld {
   teamKillsAllowed: boolean;
   energyShield: boolean;
   respawnDelayMs: number;
+  fire: LocalFire;
 }
 
 const worlds = new WeakMap<GameWorld, CombatWorld>();
@@ -23,7 +25,8 @@ const worlds = new WeakMap<GameWorld, CombatWorld>();
 export function combatOf(w: GameWorld): CombatWorld {
   let c = worlds.get(w);
   if (!c) {
-    c = { items: new Map(), book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000 };
+    const items = new Map<number, Fields>();
+    c = { items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items) };
     worlds.set(w, c);
     installHitPass(w, c);
   }

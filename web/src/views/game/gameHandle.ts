@@ -17,7 +17,7 @@ export const LATER_OPERATIONS = [
   // map image
   "exportMapImage",
   // local weapon use
-  "fire", "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo", "useWarpItem",
+  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo", "useWarpItem",
   "warpToDummy", "fireWarpItem", "warpAreaEffect", "isWarpDisruptedNow",
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy", "setPortalMarker", "clearPortalMarker",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",

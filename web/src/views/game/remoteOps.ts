@@ -118,6 +118,10 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       addKillFeed(book, { killer: name, victim: w.readAlias(w.nowMs) || "You", killerTeam: "enemy", victimTeam: "player",
         isSelfKill: false, timestamp: w.nowMs });
     },
+    /** A one-frame fire request. */
+    fire() {
+      combatOf(w).fire.request = true;
+    },
     addPlayerKill() {
       w.stats.kills++;
     },

@@ -1,0 +1,87 @@
+// The "localFire" pass: whether the local player's selected item is used this frame, the gates that may
+// refuse it, and the shots that leave (from the barrel, at the aim, with the player's velocity).
+import { createLocalWeapon, fireReleased, startGates, useOnce, type ShooterState, type UiSound } from "../../game/localWeapon";
+import { fireMultiProjectile, fireProjectile } from "../../game/projectiles";
+import { TILE_PX, terrainAt } from "../../game/terrain";
+import { weaponStep } from "../../game/weapons";
+import type { GameWorld } from "./gameWorld";
+
+export interface LocalFire {
+  /** A one-frame fire request from the handle. */
+  request: boolean;
+  autoFire: boolean;
+  inventory: Map<number, number>;
+  terrainSafety: boolean[];
+  aliveSinceMs: number;
+  sound: (name: UiSound) => void;
+  message: (text: string) => void;
+  log: (line: string) => void;
+  onShotFired: (x: number, y: number, itemId: number, time: number) => void;
+}
+
+const num = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
+
+export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record<string, unknown>>): LocalFire {
+  const lf: LocalFire = {
+    request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
+    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {},
+  };
+  const lw = createLocalWeapon();
+  let wasAlive = w.player.alive;
+  const prev = w.hooks.localFire;
+  w.hooks.localFire = (world, dt, dtLong) => {
+    prev(world, dt, dtLong);
+    const p = w.player;
+    const c = w.config;
+    if (p.alive && !wasAlive) lf.aliveSinceMs = w.nowMs;
+    wasAlive = p.alive;
+    const def = w.defs.get(w.itemId);
+    const item = items.get(w.itemId);
+    const wanted = !c.spectator && p.alive && (lf.autoFire || (c.playgroundMode && (p.input.fire || lf.request)));
+    lf.request = false;
+    if (!def || !item) return;
+    if (!wanted) {
+      fireReleased(lw);
+      if (w.weapon.phase === "prefiring") {
+        w.weapon.phase = "idle";
+        w.callbacks.stopPrefireSound();
+      }
+      return;
+    }
+    const level = w.level;
+    const tx = Math.floor(p.body.x / TILE_PX);
+    const ty = Math.floor(p.body.y / TILE_PX);
+    const terrain = level && tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? terrainAt(level, ty * level.width + tx) : 0;
+    const shooter: ShooterState = {
+      side: "player", x: p.body.x, y: p.body.y, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, cash: w.stats.cash,
+      aliveSinceMs: lf.aliveSinceMs, carryingFlag: false, carryingBall: false, terrain, inventory: lf.inventory,
+    };
+    const ctx = {
+      now: w.nowMs, random: w.projectiles.random, noAmmo: c.noAmmo, terrainSafety: lf.terrainSafety,
+      sinks: { sound: lf.sound, message: lf.message, log: lf.log },
+    };
+    const writeBack = () => {
+      w.stats.energy = shooter.energy;
+      w.stats.cash = shooter.cash;
+    };
+    if (w.weapon.phase === "idle" && !startGates(lw, w.weapon, item, shooter, ctx)) return;
+    const uses = weaponStep(w.weapon, dt, c.speed, def, 0, w.nowMs, 0, 0);
+    const veh = w.vehicle;
+    const barrel = num(veh?.barrelLength);
+    const height = num(veh?.fireHeight) || 28;
+    for (let i = 0; i < uses; i++) {
+      if (useOnce(lw, w.weapon, item, shooter, ctx) !== "left") continue;
+      const a = p.body.aimAngle;
+      const x = p.body.x + Math.cos(a) * barrel;
+      const y = p.body.y + Math.sin(a) * barrel * 0.7;
+      const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
+      if (def.children.length > 0) fireMultiProjectile(w.projectiles, def, w.defs, o);
+      else fireProjectile(w.projectiles, def, o);
+      w.stats.lastShotX = x;
+      w.stats.lastShotY = y;
+      lf.onShotFired(x, y, w.itemId, w.nowMs);
+    }
+    writeBack();
+  };
+  return lf;
+}
