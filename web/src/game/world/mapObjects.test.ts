@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  emptyMapObjects, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
+  applyServerFlags, emptyMapObjects, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
   type FlagState, type MapObjectSystem, type TickContext,
 } from "./mapObjects";
 import { pickupRoom, type PickupQuery } from "./pickupRules";
@@ -219,5 +219,25 @@ describe("hides, sounds and texts", () => {
     tickMapObjects(sys, 500, ctx(100, 100));
     sys.sounds[0].playOdds = 1;
     expect(tickMapObjects(sys, 16, ctx(0, 0, { random: () => 0.5 }))).toEqual([]);
+  });
+});
+
+describe("server flags", () => {
+  it("owners and carriers from the server; the local carrier's drop timer is set once per new carry", () => {
+    const sys = emptyMapObjects();
+    sys.flags.push(flag({ id: 1, dropDelay: 50, homeX: 5, homeY: 6 }), flag({ id: 2, homeX: 7, homeY: 8, x: 100, y: 100 }));
+    const table = new Map([[1, { id: 1, team: 3, carrierId: 42, x: 0, y: 0 }]]);
+    applyServerFlags(sys, table, 42);
+    expect(sys.flags[0]).toMatchObject({ isCarried: true, carriedByBotIdx: -1, ownerTeam: 3, dropTimer: 500 });
+    expect(sys.flags[1]).toMatchObject({ x: 7, y: 8, netInactive: true, isCarried: false });
+    sys.flags[0].dropTimer = 120;
+    applyServerFlags(sys, table, 42);
+    expect(sys.flags[0].dropTimer).toBe(120);
+    applyServerFlags(sys, new Map([[1, { id: 1, team: -1, carrierId: 9, x: 0, y: 0 }]]), 42);
+    expect(sys.flags[0]).toMatchObject({ isCarried: true, carriedByBotIdx: -2 });
+    applyServerFlags(sys, new Map([[1, { id: 1, team: -1, carrierId: -1, x: 30, y: 40 }]]), 42);
+    expect(sys.flags[0]).toMatchObject({ isCarried: false, x: 30, y: 40 });
+    applyServerFlags(sys, new Map([[1, { id: 1, team: 0, carrierId: 42, x: 0, y: 0 }]]), 42);
+    expect(sys.flags[0].dropTimer).toBe(500);
   });
 });

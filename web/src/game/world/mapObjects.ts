@@ -20,7 +20,7 @@ export interface PortalState {
 }
 export interface WarpField { id: number; area: Area; group: number; warpMode: number; warpModeParameter: number; huntFrequency: number }
 export interface FlagState {
-  id: number; x: number; y: number; homeX: number; homeY: number; isCarried: boolean; carriedByBotIdx: number;
+  id: number; x: number; y: number; homeX: number; homeY: number; isCarried: boolean; carriedByBotIdx: number; // -1 the local player, -2 a remote player, else a bot index
   dropTimer: number; pickupCooldown: number; ownerTeam: number; pickupDelay: number; dropDelay: number;
   flagOwnedWhenCarried: boolean; flagOwnedWhenDropped: boolean; carriable: boolean; netInactive: boolean; lastCarrierId: number;
 }
@@ -265,6 +265,42 @@ function tickHides(sys: MapObjectSystem, dtMs: number, ctx: TickContext, events:
     if (h.spawns.length >= 1000) continue;
     h.spawns.push({ ...randomPointIn(h.area, ctx.random), alive: true, respawnTimer: 0 });
     h.hadSuccess = true;
+  }
+}
+
+export interface ServerFlag { id: number; team: number; carrierId: number; x: number; y: number }
+
+/**
+ * The server's flag table: owners from the server, carriers (the local player gets its drop timer
+ * once per new carry), free flags at the server's position, or at home and inactive when absent.
+ */
+export function applyServerFlags(sys: MapObjectSystem, table: ReadonlyMap<number, ServerFlag>, localNetId: number) {
+  for (const fl of sys.flags) {
+    const sf = table.get(fl.id);
+    if (!sf) {
+      fl.isCarried = false;
+      fl.x = fl.homeX;
+      fl.y = fl.homeY;
+      fl.netInactive = true;
+      fl.lastCarrierId = -1;
+      continue;
+    }
+    fl.netInactive = false;
+    fl.ownerTeam = sf.team;
+    if (sf.carrierId >= 0) {
+      const local = sf.carrierId === localNetId;
+      if (local && (fl.lastCarrierId !== sf.carrierId || !fl.isCarried)) fl.dropTimer = fl.dropDelay * 10;
+      fl.isCarried = true;
+      fl.carriedByBotIdx = local ? -1 : -2;
+      fl.lastCarrierId = sf.carrierId;
+    } else {
+      fl.isCarried = false;
+      fl.lastCarrierId = -1;
+      if (Number.isFinite(sf.x) && Number.isFinite(sf.y)) {
+        fl.x = sf.x;
+        fl.y = sf.y;
+      }
+    }
   }
 }
 
