@@ -1,0 +1,50 @@
+// The stand-in zone server program that later end-to-end suites start: it announces its
+// address, answers a connection request with SC_Initial as scripted, reports the
+// connection on standard output and ends on "quit".
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import dgram from "node:dgram";
+import { once } from "node:events";
+import { createInterface } from "node:readline";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { buildDir } from "./harness.mjs";
+
+const program = `${buildDir}/tests/net/standin/standin_zone_server`;
+
+function nextLine(lines) {
+  return new Promise((resolve) => lines.once("line", resolve));
+}
+
+test("stand-in zone server answers a connection request as scripted", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "standin-"));
+  const script = join(dir, "zone.script");
+  writeFileSync(script, "# no trailer, default login answer\ncrc 0 0\narena 2 Main\n");
+  const child = spawn(program, ["--script", script], { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: child.stdout });
+  try {
+    const announced = await nextLine(lines);
+    const match = /^standin listening 127\.0\.0\.1:(\d+)$/.exec(announced);
+    assert.ok(match, announced);
+
+    const socket = dgram.createSocket("udp4");
+    const request = Buffer.from([0, 1, 0, 0, 0, 4, 0xde, 0xad, 0xbe, 0xef, 0, 0, 0x01, 0xf0]);
+    const reply = once(socket, "message");
+    socket.send(request, Number(match[1]), "127.0.0.1");
+    const [message] = await reply;
+    socket.close();
+    assert.equal(message.length, 21);
+    assert.deepEqual([...message.subarray(0, 6)], [0, 2, 0xde, 0xad, 0xbe, 0xef]);
+    assert.equal(message[10], 0, "trailer length as scripted");
+    assert.equal(await nextLine(lines), `connected conn_id=${0xdeadbeef | 0}`);
+
+    child.stdin.write("quit\n");
+    const [code] = await once(child, "exit");
+    assert.equal(code, 0);
+  } finally {
+    child.kill();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
