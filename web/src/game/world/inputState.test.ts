@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
+import type { KeyBinding } from "../../keys/keyBindings";
 import { actionFor, contextMenuEntries, contextMenuTitle, MovementKeys, newInputState, resetInput, type KeyEventLike } from "./inputState";
 
-const key = (code: string, over: Partial<KeyEventLike> = {}): KeyEventLike => ({ code, ctrlKey: false, shiftKey: false, altKey: false, repeat: false, ...over });
+const key = (code: string, over: Partial<KeyEventLike> = {}): KeyEventLike => ({ code, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, repeat: false, ...over });
+const bind = (action: string, k: string, modifiers: KeyBinding["modifiers"] = []): KeyBinding => ({ action, key: k, modifiers, implemented: true, category: "movement" });
 
 describe("movement keys", () => {
   it("Shift+W while dead does not move; after respawn the key must be pressed again", () => {
@@ -20,7 +22,7 @@ describe("movement keys", () => {
   });
 
   it("bindings: movement keys match with left Ctrl held as if it were not; other actions need their modifiers", () => {
-    const b = { Forward: "KeyW", "Zoom In": "Ctrl+Equal", "Hide All UI": "Alt+KeyH" };
+    const b = [bind("Forward", "KeyW"), bind("Zoom In", "Equal", ["ctrl"]), bind("Hide All UI", "KeyH", ["alt"]), bind("Fire", "KeyQ")];
     expect(actionFor(b, key("KeyW", { ctrlKey: true }))).toBe("Forward");
     expect(actionFor(b, key("Equal"))).toBeNull();
     expect(actionFor(b, key("Equal", { ctrlKey: true }))).toBe("Zoom In");

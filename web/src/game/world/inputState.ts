@@ -1,4 +1,5 @@
 // The canvas's input record, bound actions, and the context-menu entries for bots and players.
+import { bindingMatches, type KeyBinding, type KeyEventLike as BindingEvent } from "../../keys/keyBindings";
 import { createInput, type PhysicsInput } from "../physics";
 
 /** The input record is the physics step's input. */
@@ -16,21 +17,17 @@ export const MOVEMENT_ACTIONS = {
 } as const;
 export type MovementAction = keyof typeof MOVEMENT_ACTIONS;
 
-export interface KeyEventLike { code: string; ctrlKey: boolean; shiftKey: boolean; altKey: boolean; repeat: boolean }
+export type KeyEventLike = BindingEvent & { repeat?: boolean };
 
-/** A binding is a key code with optional modifiers, e.g. "KeyW" or "Ctrl+KeyQ". */
-export function bindingMatches(binding: string, e: KeyEventLike, movement: boolean): boolean {
-  const parts = binding.split("+");
-  const code = parts.pop();
-  if (code !== e.code) return false;
-  const wantCtrl = parts.includes("Ctrl"), wantAlt = parts.includes("Alt");
-  // With Ctrl held (left Ctrl), movement keys match as if Ctrl were not pressed.
-  if (wantCtrl !== e.ctrlKey && !(movement && e.ctrlKey && !wantCtrl)) return false;
-  return wantAlt === e.altKey;
-}
-
-export function actionFor(bindings: Readonly<Record<string, string>>, e: KeyEventLike): string | null {
-  for (const [action, b] of Object.entries(bindings)) if (b && bindingMatches(b, e, action in MOVEMENT_ACTIONS)) return action;
+/** The bound action of a key event; with (left) Ctrl held, movement keys match as if Ctrl were not pressed. */
+export function actionFor(bindings: readonly KeyBinding[], e: BindingEvent): string | null {
+  for (const b of bindings) {
+    if (bindingMatches(b, e, bindings)) return b.action;
+  }
+  if (e.ctrlKey) {
+    const plain = { ...e, ctrlKey: false };
+    for (const b of bindings) if (b.action in MOVEMENT_ACTIONS && bindingMatches(b, plain, bindings)) return b.action;
+  }
   return null;
 }
 
