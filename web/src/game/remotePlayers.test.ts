@@ -15,6 +15,7 @@ import {
   runPendingRevives,
   spawnNetPlayer,
   spawnNetProjectile,
+  spawnServerProjectile,
   updateNetPlayer,
   type NetUpdate,
   type RemoteEnv,
@@ -234,6 +235,19 @@ describe("remote shots", () => {
     killNetPlayerDummy(s.rs, s.env, 7);
     expect(spawnNetProjectile(s.rs, s.env, 7, 10, 0, 1)).toBe(0);
     expect(s.shots).toHaveLength(0);
+  });
+});
+
+describe("server shots", () => {
+  it("spawn at the given point without age, on the owner's side, children expanded; corrupt ones are dropped", () => {
+    const s = setup();
+    expect(spawnServerProjectile(s.rs, s.env, 50, 60, 10, 12, 100, 7)).toBe(2);
+    expect(s.shots.map((x) => [x.owner, x.x, x.y, x.z, x.direction, x.ageTicks])).toEqual([
+      ["net", 50, 60, 10, 95, 0],
+      ["net", 50, 60, 10, 105, 0],
+    ]);
+    expect(spawnServerProjectile(s.rs, s.env, Infinity, 60, 10, 12, 100, 7)).toBe(0);
+    expect(s.logs).toHaveLength(1);
   });
 });
 

@@ -590,6 +590,28 @@ export function spawnNetProjectile(
   return shots.length;
 }
 
+/** A shot the server created at a point (no fire age); owner side from the owning player when known. */
+export function spawnServerProjectile(
+  rs: RemoteState, env: RemoteEnv, x: number, y: number, z: number, itemId: number, heading: number, ownerId: number,
+): number {
+  if (!inRange(x, -COORD, COORD) || !inRange(y, -COORD, COORD) || !inRange(z, -COORD, COORD) || !isId(itemId) || !inRange(heading, 0, 0xffff)) {
+    env.log(`[NETFIRE] corrupt server shot dropped item=${String(itemId)}`);
+    return 0;
+  }
+  if (env.replayPlaying() || !env.item(itemId)) return 0;
+  const owner = findNetPlayer(rs, ownerId);
+  const side = owner ? (owner.team === rs.localSide ? "net_player" : "net") : "net";
+  const shots = expandShot(itemId, env.item);
+  const dir = Math.trunc(heading) % DIRECTIONS;
+  for (const s of shots)
+    env.spawnProjectile?.({
+      itemId: s.itemId, owner: side, ownerDummyIdx: owner ? rs.players.indexOf(owner) : -1, ownerNetTeamId: owner?._netTeamId ?? -1,
+      x: x + s.dx, y: y + s.dy, z: z + s.dz, direction: (dir + s.dAngle + DIRECTIONS) % DIRECTIONS,
+      inheritVx: 0, inheritVy: 0, ageTicks: 0, random: mulberry32(shotSeed(ownerId >>> 0, 0, itemId)),
+    });
+  return shots.length;
+}
+
 // ---- damage attribution -----------------------------------------------------------------
 
 /** A local hit on a remote player: first consumes a parked drop (credited), else stores a credit. */

@@ -31,7 +31,7 @@ export const LATER_OPERATIONS = [
   "issueDummyAttackOrder", "issueDummyHoldOrder", "issueDummyFollowOrder", "issueDummyHealOrder", "clearDummyOrders",
   "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
   // remote players and server news
-  "spawnNetExplosion", "spawnComputerProjectile", "spawnServerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
+  "spawnNetExplosion", "spawnComputerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
   "applyNetRepairToTarget", "noteNetRepairUse",
   "setNetPlayerBanner",
   "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",

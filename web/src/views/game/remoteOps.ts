@@ -1,7 +1,7 @@
 // The remote-player operations of the game handle over the canvas's dummy list: remote players are
 // dummies with the network fields added, so the hit tests and the renderer see them like any dummy.
 import { ItemType } from "../../formats/itm";
-import { chatBubbleText, createRemoteState, deadReckon, findNetPlayer, killNetPlayerDummy, noteClockSync,
+import { chatBubbleText, createRemoteState, spawnServerProjectile, deadReckon, findNetPlayer, killNetPlayerDummy, noteClockSync,
   removeNetPlayer, runPendingRevives, spawnNetPlayer, spawnNetProjectile, updateNetPlayer, type NetPlayer, type NetUpdate,
   type RemoteEnv } from "../../game/remotePlayers";
 import { fireProjectile, stepProjectile, trailLifeTicks } from "../../game/projectiles";
@@ -89,6 +89,8 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     },
     spawnNetProjectile: (firerId: number, itemId: number, heading: number, stamp?: number, x?: number, y?: number) =>
       spawnNetProjectile(rs, env, firerId, itemId, heading, stamp, x, y),
+    spawnServerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, ownerId: number) =>
+      spawnServerProjectile(rs, env, x, y, z, itemId, heading, ownerId),
     killNetPlayerDummy: (netId: number) => killNetPlayerDummy(rs, env, netId),
     noteClockSync: (serverNowMs: number) => noteClockSync(rs, serverNowMs, w.nowMs),
     showChatBubble(sender: string | number, text: string) {
