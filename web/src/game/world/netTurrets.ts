@@ -1,0 +1,56 @@
+// Matching the server's turrets and vehicles to the local ones.
+
+export interface TurretRecord {
+  type: number; x: number; y: number; z: number; health: number; alive: boolean; fireAngle: number; playerSide: boolean;
+  netVehicleId: number; netTeamId: number; builtByMe: boolean; optimisticMakerAt: number; hideId: number;
+}
+
+export interface NetTurretNews { vehicleId: number; type: number; x: number; y: number; z: number; health: number; angle: number; team: number }
+
+export type TurretOutcome = { kind: "matched" | "created"; turret: TurretRecord } | { kind: "queued" | "refused" };
+
+export const COMPUTER_VEHICLE = 5;
+
+/** Server angle (240 units a turn, 0 up) to radians. */
+export const serverAngle = (v: number) => (v / 240) * 2 * Math.PI - Math.PI / 2;
+
+/**
+ * Applies one server turret: by server id, else by type within 32 px (dead ones first), else a
+ * provisional one the player made within 3000 ms within 256 px; else a new turret on the map hide of
+ * that type within 32 px (or a synthetic hide, id 0).
+ */
+export function spawnNetTurret(
+  turrets: TurretRecord[], news: NetTurretNews, ctx: { now: number; myTeam: number; vehicleType: (type: number) => number | undefined; hideAt: (hideId: number, x: number, y: number, within: number) => number | null },
+): TurretOutcome {
+  const kind = ctx.vehicleType(news.type);
+  if (kind === undefined) return { kind: "queued" };
+  if (kind !== COMPUTER_VEHICLE) return { kind: "refused" };
+  const near = (t: TurretRecord, r: number) => Math.hypot(t.x - news.x, t.y - news.y) <= r;
+  let t = turrets.find((c) => c.netVehicleId === news.vehicleId);
+  if (!t) {
+    const byType = turrets.filter((c) => c.netVehicleId < 0 && c.type === news.type && near(c, 32));
+    t = byType.find((c) => !c.alive) ?? byType[0];
+  }
+  if (!t) t = turrets.find((c) => c.netVehicleId < 0 && c.builtByMe && ctx.now - c.optimisticMakerAt <= 3000 && near(c, 256));
+  const created = !t;
+  if (!t) {
+    t = { type: news.type, x: 0, y: 0, z: 0, health: 0, alive: false, fireAngle: 0, playerSide: false, netVehicleId: -1, netTeamId: -1,
+      builtByMe: false, optimisticMakerAt: -Infinity, hideId: ctx.hideAt(-news.type, news.x, news.y, 32) ?? 0 };
+    turrets.push(t);
+  }
+  t.netVehicleId = news.vehicleId;
+  t.x = news.x;
+  t.y = news.y;
+  t.z = news.z;
+  t.alive = t.alive ? news.health > 0 : news.health >= 0;
+  t.health = news.health;
+  t.fireAngle = serverAngle(news.angle);
+  t.netTeamId = news.team;
+  t.playerSide = news.team < 0 || news.team === ctx.myTeam;
+  return { kind: created ? "created" : "matched", turret: t };
+}
+
+/** Re-evaluates every turret's side from its server team. */
+export function reEvalTurretTeams(turrets: TurretRecord[], myTeam: number) {
+  for (const t of turrets) t.playerSide = t.netTeamId < 0 || t.netTeamId === myTeam;
+}
