@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { reEvalTurretTeams, serverAngle, spawnNetTurret, type NetTurretNews, type TurretRecord } from "./netTurrets";
+import { reEvalTurretTeams, serverAngle, spawnNetTurret, syncNetVehicles, type NetTurretNews, type TurretRecord } from "./netTurrets";
 
 const turret = (over: Partial<TurretRecord>): TurretRecord => ({
   type: 9, x: 0, y: 0, z: 0, health: 100, alive: true, fireAngle: 0, playerSide: true, netVehicleId: -1, netTeamId: -1,
@@ -39,5 +39,20 @@ describe("server turrets", () => {
     const list = [turret({ netTeamId: 2, playerSide: false }), turret({ netTeamId: -1 })];
     reEvalTurretTeams(list, 2);
     expect(list.map((t) => t.playerSide)).toEqual([true, true]);
+  });
+});
+
+describe("server vehicles", () => {
+  it("matches by server id, then by type and nearest position; adds free enterable ones", () => {
+    const parked = [
+      { id: "unoccupied-1-0", vehicleId: 4, team: "player" as const, x: 0, y: 0, yaw: 0, alive: true, occupied: false, serverVehicleId: -1, unoccupiedAge: 0 },
+      { id: "unoccupied-1-1", vehicleId: 4, team: "player" as const, x: 300, y: 0, yaw: 0, alive: true, occupied: false, serverVehicleId: -1, unoccupiedAge: 0 },
+    ];
+    syncNetVehicles(parked, [{ id: 11, type: 4, x: 290, y: 5, yaw: 2, owner: 0 }, { id: 12, type: 4, x: 10, y: 0, yaw: 1, owner: 3 }], () => true);
+    expect(parked.map((p) => [p.serverVehicleId, p.occupied])).toEqual([[12, true], [11, false]]);
+    syncNetVehicles(parked, [{ id: 11, type: 4, x: 0, y: 0, yaw: 0, owner: 0 }, { id: 13, type: 6, x: 50, y: 50, yaw: 0, owner: 0 }, { id: 14, type: 7, x: 0, y: 0, yaw: 0, owner: 0 }], (t) => t === 6);
+    expect(parked[1]).toMatchObject({ x: 0, serverVehicleId: 11 });
+    expect(parked.map((p) => p.id)).toEqual(["unoccupied-1-0", "unoccupied-1-1", "net-vehicle-13"]);
+    expect(parked[2]).toMatchObject({ team: "enemy", alive: true });
   });
 });

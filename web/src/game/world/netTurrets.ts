@@ -54,3 +54,43 @@ export function spawnNetTurret(
 export function reEvalTurretTeams(turrets: TurretRecord[], myTeam: number) {
   for (const t of turrets) t.playerSide = t.netTeamId < 0 || t.netTeamId === myTeam;
 }
+
+export interface ParkedVehicle {
+  id: string; vehicleId: number; team: "player" | "enemy"; x: number; y: number; yaw: number; alive: boolean; occupied: boolean;
+  serverVehicleId: number; unoccupiedAge: number;
+}
+export interface NetVehicleNews { id: number; type: number; x: number; y: number; yaw: number; owner: number }
+
+/**
+ * The server's vehicle list: parked vehicles matched by server id, else by type and nearest position,
+ * take its state; free server vehicles of enterable types without a match become new parked vehicles.
+ */
+export function syncNetVehicles(parked: ParkedVehicle[], list: readonly NetVehicleNews[], enterable: (type: number) => boolean): void {
+  const taken = new Set<ParkedVehicle>();
+  const pending: NetVehicleNews[] = [];
+  for (const v of list) {
+    const p = parked.find((q) => q.serverVehicleId === v.id);
+    if (p) { apply(p, v); taken.add(p); } else pending.push(v);
+  }
+  for (const v of pending) {
+    let best: ParkedVehicle | null = null, bestD = Infinity;
+    for (const q of parked) {
+      if (taken.has(q) || q.vehicleId !== v.type || q.serverVehicleId >= 0) continue;
+      const d = Math.hypot(q.x - v.x, q.y - v.y);
+      if (d < bestD) { best = q; bestD = d; }
+    }
+    if (best) { apply(best, v); taken.add(best); continue; }
+    if (v.owner > 0 || !enterable(v.type)) continue;
+    const q: ParkedVehicle = { id: `net-vehicle-${v.id}`, vehicleId: v.type, team: "enemy", x: 0, y: 0, yaw: 0, alive: true, occupied: false, serverVehicleId: -1, unoccupiedAge: 0 };
+    apply(q, v);
+    parked.push(q);
+  }
+}
+
+function apply(p: ParkedVehicle, v: NetVehicleNews) {
+  p.serverVehicleId = v.id;
+  if (Number.isFinite(v.x) && Number.isFinite(v.y)) { p.x = v.x; p.y = v.y; }
+  if (Number.isFinite(v.yaw)) p.yaw = v.yaw;
+  p.alive = v.owner <= 0;
+  p.occupied = v.owner > 0;
+}
