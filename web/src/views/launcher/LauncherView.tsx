@@ -15,7 +15,7 @@ import { readStored } from "../../stores/persisted";
 import { readTextAt } from "../../services/fileAccess";
 import { namedArenasOf } from "./namedArenas";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
-import { enterButtonText, zoneCfgPath, ZoneJoiner } from "./zoneJoin";
+import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
 import {
   applyPings,
   applyPopulations,
@@ -629,23 +629,41 @@ export default function LauncherView() {
           <p className="text-sm" data-testid="launcher-status">
             {joinView.status}
           </p>
-          {joinView.download ? (
-            <div className="text-xs">
-              <p>Downloading: {joinView.download.currentFile}</p>
-              <button
-                type="button"
-                className="btn-neon"
-                onClick={() => {
-                  void netController.disconnect();
-                  joiner.cancelDownload();
-                }}
-              >
-                Cancel Download
-              </button>
-            </div>
-          ) : null}
+          {joinView.download ? <DownloadOverlay progress={joinView.download} now={performance.now()} onCancel={() => {
+            void netController.disconnect();
+            joiner.cancelDownload();
+          }} /> : null}
         </div>
       </aside>
+    </div>
+  );
+}
+
+function DownloadOverlay({ progress, now, onCancel }: { progress: DownloadProgress; now: number; onCancel: () => void }) {
+  const d = downloadSummary(progress, now);
+  return (
+    <div className="flex flex-col gap-1 font-mono text-xs" data-testid="download-overlay">
+      <p>Downloading: {progress.currentFile}</p>
+      <p>
+        FILE Size: {d.fileSizeKb} KB Complete: {d.fileDoneKb} KB
+      </p>
+      <p aria-hidden>{"█".repeat(d.fileSegments) + "░".repeat(20 - d.fileSegments)}</p>
+      <p>
+        BATCH Size: {d.batchSizeKb} KB Complete: {d.batchDoneKb} KB ({d.speedKbs} KB/s)
+      </p>
+      <p>
+        Time-Left: {d.minutesLeft} m {d.secondsLeft} s
+      </p>
+      <ul className="max-h-32 overflow-auto">
+        {d.files.map((f) => (
+          <li key={f.name}>
+            {f.mark} {f.name}
+          </li>
+        ))}
+      </ul>
+      <button type="button" className="btn-neon" onClick={onCancel}>
+        Cancel Download
+      </button>
     </div>
   );
 }

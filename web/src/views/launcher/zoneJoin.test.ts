@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NetState } from "../../net/netController";
-import { enterButtonText, ZoneJoiner, type JoinDeps, type JoinRequest } from "./zoneJoin";
+import { downloadSummary, enterButtonText, ZoneJoiner, type JoinDeps, type JoinRequest } from "./zoneJoin";
 import type { LauncherZone } from "./zoneList";
 
 const EPOCH = 1_800_000_000_000;
@@ -167,5 +167,28 @@ describe("zone join", () => {
     expect(joiner.view.status).toBe("Downloading: a.blo (1/3)");
     joiner.handleEvent({ type: "ArenaEntered" });
     expect(joiner.view).toMatchObject({ netState: "in_zone", status: "In zone (multiplayer)", download: null });
+  });
+
+  it("summarises a download by bytes, else by files", () => {
+    const base = {
+      currentFile: "B.blo", filesDone: 1, filesTotal: 4, files: ["a.blo", "b.blo", "c.blo"], startedAt: 1000,
+      bytesDone: 256 * 1024, bytesTotal: 1024 * 1024, currentFileBytesDone: 50, currentFileBytesTotal: 100,
+    };
+    expect(downloadSummary(base, 5000)).toEqual({
+      fileSizeKb: 0, fileDoneKb: 0, fileSegments: 10, batchSizeKb: 1024, batchDoneKb: 256, speedKbs: 64,
+      minutesLeft: 0, secondsLeft: 12,
+      files: [{ name: "a.blo", mark: "✓" }, { name: "b.blo", mark: "▶" }, { name: "c.blo", mark: "•" }],
+    });
+    const byFiles = downloadSummary({ ...base, bytesDone: 0, bytesTotal: 0, filesDone: 2 }, 61000);
+    expect([byFiles.minutesLeft, byFiles.secondsLeft]).toEqual([1, 0]);
+  });
+
+  it("keeps the start of a download across its progress events; missing byte fields count as 0", () => {
+    const { joiner } = setup();
+    joiner.handleEvent({ type: "DownloadProgress", current_file: "a", files_done: 0, files_total: 2, files: ["a", "b"] });
+    const started = joiner.view.download!.startedAt;
+    vi.advanceTimersByTime(500);
+    joiner.handleEvent({ type: "DownloadProgress", current_file: "b", files_done: 1, files_total: 2, files: ["a", "b"] });
+    expect(joiner.view.download).toMatchObject({ startedAt: started, bytesDone: 0, bytesTotal: 0 });
   });
 });

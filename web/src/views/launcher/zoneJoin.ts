@@ -47,6 +47,12 @@ export interface DownloadProgress {
   filesDone: number;
   filesTotal: number;
   files: string[];
+  /** Monotonic milliseconds of the first progress of this download. */
+  startedAt: number;
+  bytesDone: number;
+  bytesTotal: number;
+  currentFileBytesDone: number;
+  currentFileBytesTotal: number;
 }
 
 export interface JoinView {
@@ -264,9 +270,20 @@ export class ZoneJoiner {
         break;
       }
       case "DownloadProgress": {
-        const e = event as { current_file: string; files_done: number; files_total: number; files: string[] };
+        const e = event as { current_file: string; files_done: number; files_total: number; files: string[] } & Record<string, unknown>;
+        const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
         this.update({
-          download: { currentFile: e.current_file, filesDone: e.files_done, filesTotal: e.files_total, files: e.files ?? [] },
+          download: {
+            currentFile: e.current_file,
+            filesDone: e.files_done,
+            filesTotal: e.files_total,
+            files: e.files ?? [],
+            startedAt: this.view.download?.startedAt ?? this.deps.monotonic(),
+            bytesDone: num(e.bytes_done),
+            bytesTotal: num(e.bytes_total),
+            currentFileBytesDone: num(e.current_file_bytes_done),
+            currentFileBytesTotal: num(e.current_file_bytes_total),
+          },
           status: `Downloading: ${e.current_file} (${e.files_done}/${e.files_total})`,
         });
         break;
@@ -291,4 +308,42 @@ export function enterButtonText(view: JoinView, wallNow: number): string {
   if (left > 0) return `Retry in ${left}s`;
   if (view.connectingAddr) return "Connecting…";
   return "Enter Zone";
+}
+
+export interface DownloadSummary {
+  fileSizeKb: number;
+  fileDoneKb: number;
+  /** Filled segments of 20 for the current file. */
+  fileSegments: number;
+  batchSizeKb: number;
+  batchDoneKb: number;
+  speedKbs: number;
+  minutesLeft: number;
+  secondsLeft: number;
+  files: { name: string; mark: "✓" | "▶" | "•" }[];
+}
+
+export function downloadSummary(p: DownloadProgress, now: number): DownloadSummary {
+  const kb = (bytes: number) => Math.round(bytes / 1024);
+  const fileFraction = p.currentFileBytesTotal > 0 ? Math.min(1, p.currentFileBytesDone / p.currentFileBytesTotal) : 0;
+  const fraction =
+    p.bytesTotal > 0 ? Math.min(1, p.bytesDone / p.bytesTotal) : p.filesTotal > 0 ? Math.min(1, p.filesDone / p.filesTotal) : 0;
+  const elapsed = Math.max(0, now - p.startedAt);
+  const left = fraction > 0 ? (elapsed / fraction) * (1 - fraction) : 0;
+  const whole = Math.round(left / 1000);
+  const current = p.currentFile.toLowerCase();
+  return {
+    fileSizeKb: kb(p.currentFileBytesTotal),
+    fileDoneKb: kb(p.currentFileBytesDone),
+    fileSegments: Math.round(fileFraction * 20),
+    batchSizeKb: kb(p.bytesTotal),
+    batchDoneKb: kb(p.bytesDone),
+    speedKbs: elapsed > 0 ? Math.round(p.bytesDone / 1024 / (elapsed / 1000)) : 0,
+    minutesLeft: Math.floor(whole / 60),
+    secondsLeft: whole % 60,
+    files: p.files.map((name, i) => ({
+      name,
+      mark: i < p.filesDone ? "✓" : name.toLowerCase() === current ? "▶" : "•",
+    })),
+  };
 }
