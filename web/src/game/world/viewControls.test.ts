@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  AdaptiveKey, cycleZoomMode, followOffset, loadSavedZoom, newZoomMode, OffsetKey, overviewZoom, saveZoom, singleTapAction,
+  AdaptiveKey, autoDynamicZoom, easeZoom, newThreatState, spectatorZoomLevel, updateThreat, cycleZoomMode, followOffset, loadSavedZoom, newZoomMode, OffsetKey, overviewZoom, saveZoom, singleTapAction,
   viewAdjustRate, wheelZoom, ZOOM_STORAGE_KEY,
 } from "./viewControls";
 
@@ -93,5 +93,36 @@ describe("view offset keys", () => {
     expect(o.press("Insert", 1600, 50)).toBe(0);
     expect(OffsetKey.held("Home", 10, 100)).toBeCloseTo(40, 9);
     expect(OffsetKey.held("Insert", 10, 100)).toBe(0);
+  });
+});
+
+describe("camera automation", () => {
+  it("zoom eases at rate 3 in the dynamic modes, 8 otherwise", () => {
+    expect(easeZoom(1, 2, 100, true)).toBeCloseTo(1 + (1 - Math.exp(-0.3)), 9);
+    expect(easeZoom(1, 2, 1000, false)).toBeCloseTo(1 + (1 - Math.exp(-0.8)), 9);
+  });
+
+  it("a nearer threat takes over only after 1000 ms; a lost one is kept 600 ms", () => {
+    const s = newThreatState();
+    expect(updateThreat(s, 0, [500, 2000])).toBe(0);
+    expect(updateThreat(s, 100, [500, 300])).toBe(0);
+    expect(updateThreat(s, 1099, [500, 300])).toBe(0);
+    expect(updateThreat(s, 1100, [500, 300])).toBe(1);
+    // not nearer than 0.65 × current: no switch
+    expect(updateThreat(s, 3000, [250, 300])).toBe(1);
+    expect(updateThreat(s, 4000, [250, 5000])).toBe(1);
+    expect(updateThreat(s, 4599, [250, 5000])).toBe(1);
+    expect(updateThreat(s, 4600, [250, 5000])).toBe(0);
+  });
+
+  it("auto dynamic zoom limits and the 3 % dead band; spectator zoom levels", () => {
+    expect(autoDynamicZoom(1, 50, 1920, 1080)).toBe(1.5);
+    expect(autoDynamicZoom(1, 400, 1920, 1080)).toBe(0.8);
+    expect(autoDynamicZoom(0.8, 450, 4000, 4000)).toBe(0.8);
+    expect(autoDynamicZoom(1, 5000, 1920, 1080)).toBe(0.3);
+    expect(spectatorZoomLevel([], 800, 600)).toBe(1);
+    expect(spectatorZoomLevel([100, 100, 100, 100, 2000], 800, 600)).toBe(1);
+    expect(spectatorZoomLevel([500, 500, 500, 500, 500], 800, 600)).toBe(0.35);
+    expect(spectatorZoomLevel([300, 300, 300, 300, 300], 800, 600)).toBe(0.6);
   });
 });

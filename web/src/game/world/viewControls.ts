@@ -147,3 +147,63 @@ export class OffsetKey {
     return Math.min(100, Math.max(0, pct + (key === "Home" ? d : -d)));
   }
 }
+
+/** Zoom easing toward the target: rate 3 in the dynamic modes, else 8 (dt capped at 100 ms). */
+export const easeZoom = (zoom: number, target: number, dtMs: number, dynamic: boolean) => zoom + (target - zoom) * easeFactor(dynamic ? 3 : 8, dtMs);
+
+export interface ThreatState { idx: number; candIdx: number; candSinceMs: number; lostSinceMs: number }
+export const newThreatState = (): ThreatState => ({ idx: -1, candIdx: -1, candSinceMs: 0, lostSinceMs: -1 });
+
+/**
+ * Dynamic-mode threat: the nearest visible enemy within 1400 px; a nearer candidate (below 0.65 × the
+ * current distance) takes over after 1000 ms; a lost threat is kept for 600 ms.
+ */
+export function updateThreat(s: ThreatState, now: number, distances: readonly number[]): number {
+  let nearest = -1;
+  for (let i = 0; i < distances.length; i++) if (distances[i] <= 1400 && (nearest < 0 || distances[i] < distances[nearest])) nearest = i;
+  const cur = s.idx >= 0 && s.idx < distances.length && distances[s.idx] <= 1400 ? distances[s.idx] : Infinity;
+  if (s.idx >= 0 && cur === Infinity) {
+    if (s.lostSinceMs < 0) s.lostSinceMs = now;
+    if (now - s.lostSinceMs < 600) return s.idx;
+    s.idx = -1;
+  }
+  s.lostSinceMs = -1;
+  if (s.idx < 0) {
+    s.idx = nearest;
+    s.candIdx = -1;
+    return s.idx;
+  }
+  if (nearest >= 0 && nearest !== s.idx && distances[nearest] < 0.65 * cur) {
+    if (s.candIdx !== nearest) {
+      s.candIdx = nearest;
+      s.candSinceMs = now;
+    } else if (now - s.candSinceMs >= 1000) {
+      s.idx = nearest;
+      s.candIdx = -1;
+    }
+  } else s.candIdx = -1;
+  return s.idx;
+}
+
+/** Automatic dynamic zoom framing the player and an enemy at distance d; small changes (< 3 %) are ignored. */
+export function autoDynamicZoom(current: number, d: number, viewW: number, viewH: number): number {
+  const fit = Math.min(viewW, viewH) / Math.max(1, d * 1.35 * 2);
+  const limit = 1.5 - 0.7 * Math.min(1, Math.max(0, (d - 100) / 300));
+  const z = Math.max(0.3, Math.min(fit, limit));
+  return Math.abs(z - current) / (current > 0 ? current : 1) < 0.03 ? current : z;
+}
+
+export const SPECTATOR_ZOOM_LEVELS = [0.35, 0.45, 0.6, 0.8, 1] as const;
+
+/** The spectator director's zoom: the largest level that fits the 80th-percentile spread with a 1.35 margin. */
+export function spectatorZoomLevel(distancesFromFocus: readonly number[], viewW: number, viewH: number): number {
+  if (!distancesFromFocus.length) return 1;
+  const sorted = [...distancesFromFocus].sort((a, b) => a - b);
+  const p80 = sorted[Math.floor((sorted.length - 1) * 0.8)];
+  const need = p80 * 1.35;
+  for (let i = SPECTATOR_ZOOM_LEVELS.length - 1; i >= 0; i--) {
+    const z = SPECTATOR_ZOOM_LEVELS[i];
+    if (need * z <= Math.min(viewW, viewH) / 2) return z;
+  }
+  return SPECTATOR_ZOOM_LEVELS[0];
+}
