@@ -52,7 +52,9 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
         sys.switches.push({
           id, area, isActive: n(t.switchState) !== 0, cooldownTimer: 0, switchDelay: n(t.switchDelay),
           doorIds: Array.isArray(t.doorIds) ? (t.doorIds as unknown[]).map((v) => n(v)) : [], frequency: n(t.frequency, -1),
-          wasInside: false, autoCloseDelay: n(t.autoCloseDelay),
+          wasInside: false, autoCloseDelay: n(t.autoCloseDelay), ammoOverridesLogic: n(t.ammoOverridesLogic) !== 0,
+          frequencyOverridesLogic: n(t.frequencyOverridesLogic) !== 0, ammoOverridesFrequency: n(t.ammoOverridesFrequency) !== 0,
+          logicOverridesFrequency: n(t.logicOverridesFrequency) !== 0,
         });
         break;
       case LioType.Portal:

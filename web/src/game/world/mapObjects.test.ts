@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  applyServerFlags, emptyMapObjects, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
+  applyServerFlags, emptyMapObjects, switchAccess, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
   type FlagState, type MapObjectSystem, type TickContext,
 } from "./mapObjects";
 import { pickupRoom, type PickupQuery } from "./pickupRules";
@@ -240,4 +240,22 @@ describe("server flags", () => {
     applyServerFlags(sys, new Map([[1, { id: 1, team: 0, carrierId: 42, x: 0, y: 0 }]]), 42);
     expect(sys.flags[0].dropTimer).toBe(500);
   });
+});
+
+describe("switch access", () => {
+  const sw = (frequency: number, flags: Partial<Record<"ammoOverridesLogic" | "frequencyOverridesLogic" | "ammoOverridesFrequency" | "logicOverridesFrequency", boolean>> = {}) => ({
+    id: 1, area: area(0, 0), isActive: false, cooldownTimer: 0, switchDelay: 0, doorIds: [], frequency, wasInside: false, ...flags,
+  });
+  it.each([
+    ["any team, logic passes", sw(-1), 0, true, true],
+    ["own team, logic fails", sw(0), 0, false, false],
+    ["own team, logic fails, ammo overrides logic", sw(0, { ammoOverridesLogic: true }), 0, false, true],
+    ["own team, logic fails, frequency overrides logic", sw(0, { frequencyOverridesLogic: true }), 0, false, true],
+    ["other team, logic passes", sw(1), 0, true, false],
+    ["other team, logic passes, ammo overrides frequency", sw(1, { ammoOverridesFrequency: true }), 0, true, true],
+    ["other team, logic fails, ammo overrides frequency only", sw(1, { ammoOverridesFrequency: true }), 0, false, false],
+    ["other team, logic fails, ammo overrides both", sw(1, { ammoOverridesFrequency: true, ammoOverridesLogic: true }), 0, false, true],
+    ["other team, logic passes, logic overrides frequency", sw(1, { logicOverridesFrequency: true }), 0, true, true],
+    ["other team, logic fails, logic overrides frequency", sw(1, { logicOverridesFrequency: true }), 0, false, false],
+  ])("%s", (_n, s, team, logic, want) => expect(switchAccess(s, team, logic)).toBe(want));
 });

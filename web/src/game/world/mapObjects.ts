@@ -14,6 +14,14 @@ export interface SwitchState {
   frequency: number; wasInside: boolean;
   /** Auto-close delay (10 ms units) given to the doors this switch opens; 0 = never. */
   autoCloseDelay?: number;
+  ammoOverridesLogic?: boolean; frequencyOverridesLogic?: boolean; ammoOverridesFrequency?: boolean; logicOverridesFrequency?: boolean;
+}
+
+/** Whether the player may toggle a switch, by its team and the class logic with their override flags. */
+export function switchAccess(sw: SwitchState, team: number, logicPasses: boolean): boolean {
+  if (sw.frequency === -1 || sw.frequency === team) return logicPasses || !!sw.ammoOverridesLogic || !!sw.frequencyOverridesLogic;
+  if (sw.ammoOverridesFrequency && ((!logicPasses && sw.ammoOverridesLogic) || logicPasses)) return true;
+  return logicPasses && !!sw.logicOverridesFrequency;
 }
 export interface PortalState {
   id: number; area: Area; cooldownTimer: number; reuseDelay: number; frequency: number; destinationWarpGroup: number; wasInside: boolean;
@@ -62,6 +70,8 @@ export const inArea = (a: Area, x: number, y: number) => Math.abs(x - a.x) <= a.
 export interface TickContext {
   x: number; y: number; team: number; passive: boolean;
   random: () => number;
+  /** Whether the player's class passes a switch's logic; absent = passes. */
+  switchLogic?: (sw: SwitchState) => boolean;
   /** How many of a hide's item the player may take now (pickup rules); absent = the hide's quantity. */
   hideRoom?: (hide: HideState) => number;
 }
@@ -143,7 +153,7 @@ export function tickMapObjects(sys: MapObjectSystem, dtMs: number, ctx: TickCont
   for (const sw of sys.switches) {
     sw.cooldownTimer = Math.max(0, sw.cooldownTimer - dtMs);
     const inside = inArea(sw.area, x, y);
-    if (inside && !sw.wasInside && !ctx.passive && sw.cooldownTimer <= 0 && (sw.frequency === -1 || sw.frequency === ctx.team)) {
+    if (inside && !sw.wasInside && !ctx.passive && sw.cooldownTimer <= 0 && switchAccess(sw, ctx.team, ctx.switchLogic ? ctx.switchLogic(sw) : true)) {
       sw.cooldownTimer = Math.max(sw.switchDelay * 10, 200);
       applySwitch(sys, sw, !sw.isActive, events);
       events.push({ type: "switch_toggle", switchId: sw.id, open: sw.isActive });
