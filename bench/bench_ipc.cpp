@@ -1,6 +1,8 @@
 // IPC round trips and event throughput over both backends, reported as calls per second
-// and events per second.
+// and events per second, and how a long command on one connection affects the others.
 //   loopback: a keep-alive HTTP client posting to /ipc/<command>, and one event WebSocket;
+//             a trivial call's p99 latency and the heartbeat's longest gap, idle and while
+//             convert_png_to_bmp runs in a loop on another connection;
 //   native:   a page in a WebKitGTK window calling ipc:// in a loop and counting events
 //             (needs a display: run under xvfb-run; skipped without one).
 
@@ -18,6 +20,15 @@
 #include <regex>
 #include <thread>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/command_table.h"
+#include "base/file_io.h"
+#include "image/png_codec.h"
 #include "shell/loopback.h"
 #include "shell/shell_app.h"
 
@@ -37,7 +48,7 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 CommandTable bench_commands() {
-    CommandTable table;
+    CommandTable table = app::build_command_table();
     table.add(sync_command("bench_echo", [](int value) { return value; }, arg<int>("value")));
     return table;
 }
@@ -126,16 +137,29 @@ void BM_LoopbackEvents(benchmark::State& state) {
     beast::flat_buffer buffer;
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i) r.app.handle().emit("bench-event", Json(i));
-        for (int i = 0; i < batch;) {
-            beast::error_code ec;
-            ws.read(buffer, ec);
-            if (ec == boost::asio::error::interrupted) continue;
-            if (ec) {
-                state.SkipWithError(ec.message().c_str());
-                return;
-            }
-            buffer.consume(buffer.size());
-            ++i;
+        // Every read has a time limit: a lost event ends the run with an error, never a hang.
+        int received = 0;
+        beast::error_code failure;
+        std::function<void()> read_one = [&] {
+            ws.async_read(buffer, [&](beast::error_code ec, size_t) {
+                if (ec) {
+                    failure = ec;
+                    return;
+                }
+                buffer.consume(buffer.size());
+                if (++received < batch) read_one();
+            });
+        };
+        read_one();
+        ioc.restart();
+        ioc.run_for(std::chrono::seconds(10));
+        if (received < batch) {
+            ws.next_layer().cancel();
+            ioc.restart();
+            ioc.run();
+            std::string why = failure ? failure.message() : "events lost: " + std::to_string(batch - received) + " never arrived";
+            state.SkipWithError(why.c_str());
+            break;
         }
     }
     r.app.services->routes.unlisten("main", "bench-event", 1);
@@ -143,6 +167,168 @@ void BM_LoopbackEvents(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * batch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoopbackEvents)->UseRealTime();
+
+// A keep-alive connection that posts one command and waits for its answer.
+struct CallConnection {
+    boost::asio::io_context ioc;
+    beast::tcp_stream stream{ioc};
+    beast::flat_buffer buffer;
+    LoopbackRig& rig;
+
+    explicit CallConnection(LoopbackRig& r) : rig(r) {
+        tcp::resolver resolver(ioc);
+        stream.connect(resolver.resolve("127.0.0.1", rig.port));
+    }
+    http::response<http::string_body> call(const std::string& command, const std::string& body) {
+        http::request<http::string_body> request(http::verb::post, "/ipc/" + command, 11);
+        request.set(http::field::host, "127.0.0.1:" + rig.port);
+        request.set("X-Ipc-Token", rig.token);
+        request.set("X-Ipc-Window", "main");
+        request.set(http::field::content_type, "application/json");
+        request.body() = body;
+        request.prepare_payload();
+        http::write(stream, request);
+        http::response<http::string_body> response;
+        http::read(stream, buffer, response);
+        return response;
+    }
+};
+
+// The heartbeat's arrivals on an event socket of their own, read on a thread.
+struct HeartbeatWatch {
+    boost::asio::io_context ioc;
+    websocket::stream<tcp::socket> ws{ioc};
+    std::thread reader;
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point last{};
+    double longest_ms = 0;
+    std::atomic<bool> stop{false};
+
+    explicit HeartbeatWatch(LoopbackRig& r) {
+        tcp::resolver resolver(ioc);
+        boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", r.port));
+        ws.handshake("127.0.0.1:" + r.port, "/events?window=main&token=" + r.token);
+        r.app.services->routes.listen("main", "ipc-heartbeat", 2);
+        reader = std::thread([this] {
+            beast::flat_buffer buffer;
+            while (!stop) {
+                beast::error_code ec;
+                ws.read(buffer, ec);
+                if (ec) return;
+                buffer.consume(buffer.size());
+                auto now = std::chrono::steady_clock::now();
+                std::lock_guard guard(mutex);
+                if (last.time_since_epoch().count() != 0)
+                    longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+            }
+        });
+    }
+    void reset() {
+        std::lock_guard guard(mutex);
+        longest_ms = 0;
+        last = {};
+    }
+    double longest() {
+        std::lock_guard guard(mutex);
+        return longest_ms;
+    }
+    ~HeartbeatWatch() {
+        stop = true;
+        beast::error_code ec;
+        ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
+        reader.join();
+    }
+};
+
+double p99_us(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(std::ceil(samples.size() * 0.99)) - 1)];
+}
+
+// A trivial call's p99 latency and the heartbeat's longest gap, first idle, then while
+// another connection converts a 1024x1024 PNG to a BMP again and again.
+void BM_LoopbackCallsDuringLongCommand(benchmark::State& state) {
+    LoopbackRig& r = rig();
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("bench-ipc-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const uint32_t side = 1024;
+    Bytes rgba(size_t(side) * side * 4);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * side + x) * 4];
+            p[0] = uint8_t(127 + 120 * std::sin(x * 0.01 + y * 0.003));
+            p[1] = uint8_t(y * 255 / side);
+            p[2] = uint8_t((x ^ y) & 255);
+            p[3] = 255;
+        }
+    Result<Bytes> png = image::encode_png_rgba(side, side, rgba);
+    if (!png || !write_file_atomically((dir / "in.png").string(), *png)) {
+        state.SkipWithError("could not write the test image");
+        return;
+    }
+    Json args = {{"inputPath", (dir / "in.png").string()},
+                 {"outputPath", (dir / "out.bmp").string()},
+                 {"options",
+                  {{"max_colors", 256}, {"enable_dithering", true}, {"preserve_transparency", false},
+                   {"clean_isolated_transparency", false}, {"transparency_buffer", 0}, {"target_width", 0},
+                   {"target_height", 0}, {"preserve_seamless", false}}}};
+    const std::string convert_body = args.dump();
+
+    HeartbeatWatch heartbeat(r);
+    CallConnection starter(r);
+    starter.call("start_ipc_heartbeat", "{}");
+    CallConnection trivial(r);
+    const int calls = 2000;
+    auto measure = [&] {
+        std::vector<double> samples;
+        samples.reserve(calls);
+        for (int i = 0; i < calls; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            trivial.call("bench_echo", R"({"value":1})");
+            samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return p99_us(std::move(samples));
+    };
+
+    double idle_p99 = 0, load_p99 = 0, idle_gap = 0, load_gap = 0;
+    int conversions = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        heartbeat.reset();
+        idle_p99 = measure();
+        idle_gap = heartbeat.longest();
+
+        std::atomic<bool> loading{true};
+        std::atomic<int> done{0};
+        std::string convert_error;
+        std::thread load([&] {
+            CallConnection busy(r);
+            while (loading) {
+                auto answer = busy.call("convert_png_to_bmp", convert_body);
+                if (answer.result() != http::status::ok) convert_error = answer.body();
+                ++done;
+            }
+        });
+        while (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the load is running
+        heartbeat.reset();
+        load_p99 = measure();
+        load_gap = heartbeat.longest();
+        loading = false;
+        load.join();
+        conversions = done;
+        if (!convert_error.empty()) state.SkipWithError(("convert_png_to_bmp failed: " + convert_error).c_str());
+    }
+    fs::remove_all(dir);
+    state.counters["idle_p99_us"] = idle_p99;
+    state.counters["load_p99_us"] = load_p99;
+    state.counters["p99_ratio"] = load_p99 / idle_p99;
+    state.counters["idle_heartbeat_gap_ms"] = idle_gap;
+    state.counters["load_heartbeat_gap_ms"] = load_gap;
+    state.counters["conversions"] = conversions;
+}
+BENCHMARK(BM_LoopbackCallsDuringLongCommand)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef MORVASK_BENCH_NATIVE
 

@@ -34,16 +34,21 @@ add_library(morvask_app_run STATIC
   ${PROJECT_SOURCE_DIR}/src/app/lifecycle.cpp
   ${PROJECT_SOURCE_DIR}/src/app/run.cpp
 )
-target_link_libraries(morvask_app_run PUBLIC morvask_app morvask_shell_native morvask_platform)
+# The native backend comes from the module loader in the program, or linked directly by
+# tests that drive a native window.
+target_link_libraries(morvask_app_run PUBLIC morvask_app morvask_platform)
 
 add_executable(morvask_zpk_studio ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/app_context.cpp)
-target_link_libraries(morvask_zpk_studio PRIVATE morvask_app_run morvask_web_assets)
-set_target_properties(morvask_zpk_studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(morvask_zpk_studio PRIVATE morvask_app_run morvask_shell_native_loader morvask_web_assets)
+# The native backend's module takes the shell and base functions from the program.
+set_target_properties(morvask_zpk_studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} ENABLE_EXPORTS ON)
+add_dependencies(morvask_zpk_studio morvask_native)
 
 # Installation: both programs, the desktop entry and the icon. The entry names the program
 # by its installed path, written at install time so that `cmake --install --prefix` holds.
 include(GNUInstallDirs)
 install(TARGETS morvask_zpk_studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morvask_native LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/morvask_zpk_studio)
 install(FILES ${web_root}/public/icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME com.delvik.morvask-zpk-studio.svg)

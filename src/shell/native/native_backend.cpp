@@ -847,3 +847,16 @@ int run_native(ShellApp& app, const NativeOptions& options) {
 }
 
 }  // namespace morvask::shell::native
+
+#ifdef MORVASK_NATIVE_MODULE
+// The entry points of the separately loaded module (see native_loader.cpp): the program
+// loads the desktop libraries only when it opens a native window.
+extern "C" __attribute__((visibility("default"))) int morvask_native_display_available() {
+    return morvask::shell::native::display_available() ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int morvask_native_run(morvask::shell::ShellApp* app,
+                                                                         const morvask::shell::native::NativeOptions* options) {
+    return morvask::shell::native::run_native(*app, *options);
+}
+#endif
