@@ -61,7 +61,8 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
         sys.portals.push({ id, area, cooldownTimer: 0, reuseDelay: n(t.reuseDelay), frequency: n(t.frequency, -1), destinationWarpGroup: n(t.destinationWarpGroup), wasInside: false });
         break;
       case LioType.WarpField:
-        sys.warpFields.push({ id, area, group: n(t.warpGroup), warpMode: n(t.warpMode), warpModeParameter: n(t.warpModeParameter), huntFrequency: n(e.general.huntFrequency) });
+        sys.warpFields.push({ id, area, group: n(t.warpGroup), warpMode: n(t.warpMode), warpModeParameter: n(t.warpModeParameter), huntFrequency: n(e.general.huntFrequency),
+          minPlayerCount: n(t.minPlayerCount), maxPlayerCount: n(t.maxPlayerCount) });
         break;
       case LioType.Hide: {
         const count = Math.min(256, Math.max(0, Math.floor(n(t.initialCount))));

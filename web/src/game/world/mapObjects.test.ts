@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  applyServerFlags, emptyMapObjects, switchAccess, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
+  applyServerFlags, emptyMapObjects, switchAccess, usableWarpFields, NetGroundItems, resetInsideFlags, setNetSwitchState, tickMapObjects,
   type FlagState, type MapObjectSystem, type TickContext,
 } from "./mapObjects";
 import { pickupRoom, type PickupQuery } from "./pickupRules";
@@ -258,4 +258,17 @@ describe("switch access", () => {
     ["other team, logic passes, logic overrides frequency", sw(1, { logicOverridesFrequency: true }), 0, true, true],
     ["other team, logic fails, logic overrides frequency", sw(1, { logicOverridesFrequency: true }), 0, false, false],
   ])("%s", (_n, s, team, logic, want) => expect(switchAccess(s, team, logic)).toBe(want));
+});
+
+describe("usable warp fields", () => {
+  it("team mode 2 and player counts filter the normal fields; then mode 1; then hunt fields", () => {
+    const sys = emptyMapObjects();
+    const f = (id: number, warpMode: number, over: object = {}) => ({ id, area: area(0, 0), group: 1, warpMode, warpModeParameter: 0, huntFrequency: 0, ...over });
+    sys.warpFields.push(f(1, 2, { warpModeParameter: 5 }), f(2, 0, { minPlayerCount: 3 }), f(3, 1), f(4, 2, { group: 2, huntFrequency: -3, warpModeParameter: 9 }));
+    expect(usableWarpFields(sys, 1, 5, 1).map((w) => w.id)).toEqual([1]);
+    expect(usableWarpFields(sys, 1, 0, 3).map((w) => w.id)).toEqual([2]);
+    expect(usableWarpFields(sys, 1, 0, 1).map((w) => w.id)).toEqual([3]);
+    expect(usableWarpFields(sys, 2, 0, 1).map((w) => w.id)).toEqual([4]);
+    expect(usableWarpFields(sys, 9, 0, 1)).toEqual([]);
+  });
 });

@@ -26,7 +26,11 @@ export function switchAccess(sw: SwitchState, team: number, logicPasses: boolean
 export interface PortalState {
   id: number; area: Area; cooldownTimer: number; reuseDelay: number; frequency: number; destinationWarpGroup: number; wasInside: boolean;
 }
-export interface WarpField { id: number; area: Area; group: number; warpMode: number; warpModeParameter: number; huntFrequency: number }
+export interface WarpField {
+  id: number; area: Area; group: number; warpMode: number; warpModeParameter: number; huntFrequency: number;
+  /** Living actors needed (0 = no limit). */
+  minPlayerCount?: number; maxPlayerCount?: number;
+}
 export interface FlagState {
   id: number; x: number; y: number; homeX: number; homeY: number; isCarried: boolean; carriedByBotIdx: number; // -1 the local player, -2 a remote player, else a bot index
   dropTimer: number; pickupCooldown: number; ownerTeam: number; pickupDelay: number; dropDelay: number;
@@ -70,6 +74,8 @@ export const inArea = (a: Area, x: number, y: number) => Math.abs(x - a.x) <= a.
 export interface TickContext {
   x: number; y: number; team: number; passive: boolean;
   random: () => number;
+  /** Living actors in the zone, for the warp fields' player counts (default 1). */
+  livingActors?: number;
   /** Whether the player's class passes a switch's logic; absent = passes. */
   switchLogic?: (sw: SwitchState) => boolean;
   /** How many of a hide's item the player may take now (pickup rules); absent = the hide's quantity. */
@@ -130,9 +136,10 @@ export function setNetSwitchState(sys: MapObjectSystem | null, switchId: number,
 }
 
 /** Usable warp fields of a group: not mode 1 and passing the team rule; else mode 1; else hunt fields. */
-export function usableWarpFields(sys: MapObjectSystem, group: number, team: number): WarpField[] {
+export function usableWarpFields(sys: MapObjectSystem, group: number, team: number, livingActors = 1): WarpField[] {
   const inGroup = sys.warpFields.filter((f) => f.group === group);
-  const normal = inGroup.filter((f) => f.warpMode !== 1 && (f.warpMode !== 2 || f.warpModeParameter === team));
+  const counts = (f: WarpField) => !(f.minPlayerCount && livingActors < f.minPlayerCount) && !(f.maxPlayerCount && livingActors > f.maxPlayerCount);
+  const normal = inGroup.filter((f) => f.warpMode !== 1 && (f.warpMode !== 2 || f.warpModeParameter === team) && counts(f));
   if (normal.length) return normal;
   const mode1 = inGroup.filter((f) => f.warpMode === 1);
   if (mode1.length) return mode1;
@@ -185,7 +192,7 @@ export function tickMapObjects(sys: MapObjectSystem, dtMs: number, ctx: TickCont
     if (warped || !entering || p.cooldownTimer > 0 || sys.warpCooldown > 0) continue;
     if (p.frequency !== -1 && p.frequency !== ctx.team) continue;
     if (p.destinationWarpGroup <= 0) continue;
-    const fields = usableWarpFields(sys, p.destinationWarpGroup, ctx.team);
+    const fields = usableWarpFields(sys, p.destinationWarpGroup, ctx.team, ctx.livingActors ?? 1);
     if (!fields.length) continue;
     const f = fields[Math.min(fields.length - 1, Math.floor(ctx.random() * fields.length))];
     p.cooldownTimer = Math.max(p.reuseDelay * 10, 500);
