@@ -1,0 +1,112 @@
+// The playground view offline in Chromium against the loopback backend: a zone folder with a
+// generated level is entered from the recent zones, the level loads into the game, a chat
+// command answers in the chat window, and F9 / the toggle switch spectator mode off and on.
+// A screenshot of each step is kept.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { launchBrowser, startServer } from "./harness.mjs";
+
+const outputDir =
+  process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/playground", import.meta.url).pathname;
+const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
+
+let server;
+let browser;
+let folder;
+let cfgPath;
+const pageErrors = [];
+
+/** A 48 x 32 level with a wall border, written by the front end's own LVL writer. */
+async function writeLevel(dir) {
+  const { build } = createRequire(join(webRoot, "package.json"))("rolldown");
+  const entry = join(dir, "entry.ts");
+  writeFileSync(entry, `export * from ${JSON.stringify(join(webRoot, "src/formats/lvl"))};`);
+  const file = join(dir, "lvl.mjs");
+  await build({ input: entry, output: { file, format: "esm" }, logLevel: "silent", cwd: webRoot });
+  const { LVLParser } = await import(pathToFileURL(file).href);
+  const width = 48;
+  const height = 32;
+  const tiles = [];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const wall = x === 0 || y === 0 || x === width - 1 || y === height - 1;
+      tiles.push({ bitsA: 0, bitsB: 0, bitsC: wall ? 30 : 0 });
+    }
+  }
+  const level = {
+    version: 6, width, height, offsetX: 0, offsetY: 0,
+    physicsLow: new Array(32).fill(0), physicsHigh: new Array(32).fill(1024), minimapPalette: new Array(256).fill(0),
+    terrainIds: new Array(16).fill(0), lightColorWhite: 0, lightColorRed: 0, lightColorGreen: 0, lightColorBlue: 0,
+    tiles, entities: [], objects: [], floors: [{ fileName: "f_default.blo", id: "default.zpk" }],
+    _paletteImported: false, _paletteGenerated: false,
+  };
+  writeFileSync(join(dir, "arena.lvl"), LVLParser.serialize(level));
+}
+
+before(async () => {
+  mkdirSync(outputDir, { recursive: true });
+  folder = mkdtempSync(join(tmpdir(), "morvask-e2e-playground-"));
+  await writeLevel(folder);
+  cfgPath = join(folder, "arena.cfg");
+  writeFileSync(cfgPath, "LvlFile=arena.lvl\r\n");
+  server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+test("a zone is entered, its level loads, chat answers and spectator mode switches", async () => {
+  const page = await browser.context.newPage();
+  page.on("pageerror", (err) => pageErrors.push(err.message));
+  await page.setViewportSize({ width: 960, height: 600 });
+  await page.goto(server.url);
+  await page.evaluate((cfg) => {
+    localStorage.setItem("active_view", "playground");
+    localStorage.setItem("playground_recent_cfgs", JSON.stringify([cfg]));
+  }, cfgPath);
+  await page.reload();
+
+  await page.getByTestId("playground-launcher").waitFor();
+  const noGameFiles = page.getByRole("button", { name: "Continue Without Game Files" });
+  // The launcher asks for the game files once on a machine without them.
+  if (await noGameFiles.waitFor({ timeout: 5000 }).then(() => true, () => false)) await noGameFiles.click();
+  await page.screenshot({ path: join(outputDir, "1-launcher.png") });
+  await page.getByRole("button", { name: "arena.cfg" }).click();
+  await page.getByTestId("playground-game").waitFor({ timeout: 30000 }).catch(async (err) => {
+    await page.screenshot({ path: join(outputDir, "failed-entry.png") });
+    const shown = await page.getByTestId("playground-error").textContent().catch(() => "");
+    throw new Error(`the zone did not load: ${shown || err.message}`);
+  });
+  await page.getByTestId("spectator-banner").waitFor();
+  await page.screenshot({ path: join(outputDir, "2-level-loaded.png") });
+
+  await page.keyboard.press("Enter");
+  const input = page.getByTestId("chat-input");
+  await input.fill("?away lunch");
+  await input.press("Enter");
+  await page.getByTestId("play-chat").getByText("Away mode ON — PMs get: lunch").waitFor();
+  await input.fill("hello %fire%");
+  assert.equal(await input.inputValue(), "hello 🔥");
+  await input.press("Enter");
+  await page.getByTestId("play-chat").getByText("Player> hello 🔥").waitFor();
+  await page.screenshot({ path: join(outputDir, "3-chat.png") });
+
+  await page.getByTestId("spectator-toggle").click();
+  await page.getByTestId("spectator-banner").waitFor({ state: "detached" });
+  await page.screenshot({ path: join(outputDir, "4-playing.png") });
+  await page.locator("body").click({ position: { x: 600, y: 300 } });
+  await page.keyboard.press("F9");
+  await page.getByTestId("spectator-banner").waitFor();
+  await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
+  assert.deepEqual(pageErrors, []);
+});
