@@ -35,16 +35,11 @@ Result<fs::path> scoped(ShellServices& services, const std::string& path, bool f
     return own;
 }
 
+// Only regular files are read (a FIFO or device in scope would block or never end), and
+// larger files are refused rather than read whole into memory.
 Result<Bytes> read_all(const fs::path& path) {
-    std::error_code ec;
-    uintmax_t size = fs::file_size(path, ec);
-    if (ec) return make_error(with_os_error("failed to read file at path: " + path.string() + " with error: ", ec));
-    if (size > kMaxReadBytes) return make_error("failed to read file at path: " + path.string() + ": file too large");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return make_error(with_os_error("failed to open file at path: " + path.string() + " with error: ", errno));
-    Bytes bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    Result<Bytes> bytes = read_whole_file(path.string(), kMaxReadBytes);
+    if (!bytes) return make_error("failed to read file at path: " + path.string() + " with error: " + bytes.error());
     return bytes;
 }
 

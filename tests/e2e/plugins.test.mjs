@@ -5,6 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
@@ -113,6 +114,18 @@ test("files are read through the fs plugin, with the path made canonical first",
   const relative = await invokeInPage(main, server, "plugin:fs|read_text_file", { path: "notes.txt" });
   assert.equal(relative.status, 400);
   assert.match(relative.error, /^forbidden path: notes\.txt/);
+  await main.close();
+});
+
+test("fs plugin reads refuse a FIFO in scope at once instead of blocking", async () => {
+  const fifo = join(folder, "pipe");
+  execFileSync("mkfifo", [fifo]);
+  const main = await openPage();
+  for (const command of ["plugin:fs|read_file", "plugin:fs|read_text_file"]) {
+    const answer = await invokeInPage(main, server, command, { path: fifo });
+    assert.equal(answer.status, 400);
+    assert.match(answer.error, /not a regular file/);
+  }
   await main.close();
 });
 
