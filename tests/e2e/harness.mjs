@@ -13,10 +13,19 @@ const { chromium } = require("playwright-core");
 export const buildDir = process.env.MORVASK_BUILD_DIR ?? new URL("../../build/test", import.meta.url).pathname;
 export const programPath = join(buildDir, "morvask_zpk_studio");
 
+// Every outside service points at a closed loopback port unless a suite names its own stub,
+// so no end-to-end run ever reaches a public host.
+const offlineServices = Object.fromEntries(
+  ["CODE_API", "CODE_ARCHIVE", "RUNTIME", "DIRECTORY", "ACCOUNT", "HOSTED", "UPDATES"].map((name) => [
+    `MORVASK_URL_${name}`,
+    "http://127.0.0.1:9/",
+  ]),
+);
+
 // Starts `morvask_zpk_studio --serve` and resolves once it printed its address.
 export async function startServer({ env = {}, args = [] } = {}) {
   const proc = spawn(programPath, ["--serve", ...args], {
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", ...env },
+    env: { ...offlineServices, ...process.env, ASAN_OPTIONS: "detect_leaks=0", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";
