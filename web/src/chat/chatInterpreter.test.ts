@@ -93,4 +93,20 @@ describe("chat interpreter", () => {
       "Loaded macros from /data/mine.mc0",
     ]);
   });
+
+  it("answers server-only commands offline and forwards them while connected", () => {
+    const offline = env(false, { variables: () => ({ x: 1600, y: 320, direction: 0, speed: 0, alias: "Ace", energy: 10.7, health: 4.2 }) });
+    for (const line of ["?summon bob", "?go duel", "?pos", "?hp"]) offline.submit(line);
+    expect(offline.lines().filter((l) => !l.startsWith("Ace>"))).toEqual([
+      "?summon requires server connection (not available in playground)",
+      "Arena switching not available in playground",
+      "Position: 100,20 (tiles)  1600,320 (px)",
+      "Energy: 10  Health: 5",
+    ]);
+    const online = env(true);
+    online.submit("?summon bob");
+    online.submit("?go duel");
+    expect(online.e.sendChat).toHaveBeenCalledWith("?summon bob", 0, "", 0);
+    expect(online.e.sendChat).toHaveBeenCalledWith("?go duel", 0, "", 0);
+  });
 });

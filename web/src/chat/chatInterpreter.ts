@@ -168,8 +168,31 @@ const LOCAL: Record<string, Local> = {
   },
 };
 
+/** Commands only the zone server answers: forwarded while connected, answered with a notice offline. */
+const SERVER_ONLY = new Set([
+  "showballtrail", "summon", "alarm", "briefing", "breakdown", "queue", "zonelist", "chatchart", "score_top100",
+  "score_online", "score_current", "score_previous", "score_session", "score_top100_year", "score_top100_month",
+  "score_top100_week", "score_top100_day", "score_history_year", "score_history_month", "score_history_week",
+  "score_history_day", "accountinfo", "deletealias", "duelbot", "password",
+]);
+
+const OFFLINE_ANSWERS: Record<string, Local> = {
+  pos: (_a, env) => {
+    const v = env.variables();
+    return `Position: ${Math.floor(v.x / 16)},${Math.floor(v.y / 16)} (tiles)  ${Math.round(v.x)},${Math.round(v.y)} (px)`;
+  },
+  energy: (_a, env) => `Energy: ${Math.floor(env.variables().energy ?? 0)}  Health: ${Math.ceil(env.variables().health ?? 0)}`,
+  arena: (_a, env) => (env.inZone() ? undefined : "Arena: Playground"),
+  go: (_a, env) => (env.inZone() ? undefined : "Arena switching not available in playground"),
+  crown: (_a, env) => (env.inZone() ? undefined : "Crown status not applicable in playground"),
+};
+OFFLINE_ANSWERS.position = OFFLINE_ANSWERS.pos;
+OFFLINE_ANSWERS.hp = OFFLINE_ANSWERS.energy;
+Object.assign(LOCAL, OFFLINE_ANSWERS);
+for (const name of SERVER_ONLY) LOCAL[name] = () => `?${name} requires server connection (not available in playground)`;
+
 export function knownLocally(name: string): boolean {
-  return Object.hasOwn(LOCAL, name);
+  return Object.hasOwn(LOCAL, name) && !SERVER_ONLY.has(name) && name !== "arena" && name !== "go" && name !== "crown";
 }
 
 export function createChatInterpreter(env: ChatEnv) {
