@@ -282,6 +282,10 @@ export default function PlaygroundView() {
         spectator={spectating}
         aimMode={aimMode === "keyboard" ? "keyboard" : "mouse"}
         netConnected={netController.state === "in_zone"}
+        onReady={() => {
+          // The arena join waits until the zone's level is in place.
+          void netController.completeJoin(loadState.generation).catch((err) => console.warn("[Net] Deferred arena join failed:", err));
+        }}
       />
       <div className="absolute left-2 top-2 flex items-center gap-3 rounded bg-black/60 px-2 py-1 text-xs text-gray-100">
         <button type="button" onClick={exit}>

@@ -57,7 +57,7 @@ describe("zone loads", () => {
     h.loads[0].resolve({ ok: true });
     await settle();
     expect(h.loaded).toEqual([]);
-    expect(h.loader.current).toMatchObject({ loading: true, currentCfg: "b.cfg" });
+    expect(h.loader.current).toMatchObject({ loading: true, currentCfg: "b.cfg", generation: 2 });
     expect(h.logs).toContain("[Playground] Generation changed during load — aborting stale load and restarting");
   });
 
@@ -74,7 +74,7 @@ describe("zone loads", () => {
     }
     await vi.advanceTimersByTimeAsync(10000);
     expect(h.loads).toHaveLength(3);
-    expect(h.loader.current).toEqual({ loading: false, currentCfg: "a.cfg", error: "Failed to load LVL file: bad header" });
+    expect(h.loader.current).toEqual({ loading: false, currentCfg: "a.cfg", error: "Failed to load LVL file: bad header", generation: 1 });
   });
 
   it("shows another error and still runs the queued entry", async () => {

@@ -21,6 +21,8 @@ export interface ZoneLoaderState {
   loading: boolean;
   currentCfg: string | null;
   error: string | null;
+  /** The controller generation the current load started with. */
+  generation?: number;
 }
 
 export const LVL_RETRY_DELAY_MS = 2000;
@@ -75,7 +77,7 @@ export class ZoneLoader {
     const abort = new AbortController();
     const job = { cfg: cfgPath, generation, abort };
     this.running = job;
-    this.set({ loading: true, currentCfg: cfgPath, error: null });
+    this.set({ loading: true, currentCfg: cfgPath, error: null, generation });
     let result: ZoneLoadResult;
     try {
       result = await this.deps.load(cfgPath, abort.signal, generation);
