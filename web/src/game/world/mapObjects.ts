@@ -122,6 +122,17 @@ function applySwitch(sys: MapObjectSystem, sw: SwitchState, open: boolean, event
   for (const other of sys.switches) if (other !== sw && other.doorIds.some((id) => id > 0 && doors.includes(id))) other.isActive = open;
 }
 
+/** A switch toggled by the player (Space or the object menu): doors follow, and a switch_toggle event is sent. */
+export function toggleSwitch(sys: MapObjectSystem, switchId: number): MapEvent[] {
+  const events: MapEvent[] = [];
+  const sw = sys.switches.find((s) => s.id === switchId);
+  if (!sw || sw.cooldownTimer > 0) return events;
+  sw.cooldownTimer = Math.max(sw.switchDelay * 10, 200);
+  applySwitch(sys, sw, !sw.isActive, events);
+  events.push({ type: "switch_toggle", switchId: sw.id, open: sw.isActive });
+  return events;
+}
+
 /** Server switch state: changes the switch and its doors as a toggle would, without a switch_toggle event. */
 export function setNetSwitchState(sys: MapObjectSystem | null, switchId: number, open: boolean, log: (m: string) => void = () => {}): MapEvent[] {
   const events: MapEvent[] = [];

@@ -7,7 +7,7 @@ import { projectileDef } from "../../game/projectileDef";
 import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
-import { attachWheelZoom } from "./canvasInput";
+import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { MOVEMENT_ACTIONS, MovementKeys, type MovementAction } from "../../game/world/inputState";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
@@ -203,6 +203,7 @@ export function GameCanvas(props: GameCanvasProps) {
   }, [world]);
 
   useEffect(() => (host.current ? attachWheelZoom(host.current, world) : undefined), [world]);
+  useEffect(() => attachInteractKey(world), [world]);
 
   const onContextMenu = (e: React.MouseEvent<HTMLDivElement>) => {
     e.preventDefault();

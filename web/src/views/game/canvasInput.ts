@@ -1,6 +1,7 @@
 // Mouse-wheel zoom of the game canvas: a notch zooms by 1.12 (1.02 with Ctrl) within the limits, saved for next time.
 import { loadSavedZoom, saveZoom, wheelZoom } from "../../game/world/viewControls";
 import type { GameWorld } from "./gameWorld";
+import { interactWithMapObject } from "./mapObjectOps";
 
 const storage = () => {
   try {
@@ -22,4 +23,19 @@ export function attachWheelZoom(el: HTMLElement, w: GameWorld): () => void {
   };
   el.addEventListener("wheel", onWheel, { passive: false });
   return () => el.removeEventListener("wheel", onWheel);
+}
+
+const typing = (t: EventTarget | null) => {
+  const el = t as HTMLElement | null;
+  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable);
+};
+
+/** Space acts on the map object under the player (playground mode, not while typing). */
+export function attachInteractKey(w: GameWorld, target: Pick<Window, "addEventListener" | "removeEventListener"> = window): () => void {
+  const onKey = (e: KeyboardEvent) => {
+    if (e.code !== "Space" || e.repeat || typing(e.target) || !w.config.playgroundMode || w.config.inputBlocked) return;
+    if (interactWithMapObject(w)) e.preventDefault();
+  };
+  target.addEventListener("keydown", onKey as EventListener);
+  return () => target.removeEventListener("keydown", onKey as EventListener);
 }

@@ -4,7 +4,7 @@ import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { createGameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, stepGame } from "./gameWorld";
-import { installMapObjects, mapObjectsOf } from "./mapObjectOps";
+import { interactWithMapObject, installMapObjects, mapObjectsOf } from "./mapObjectOps";
 
 const entry = (type: number, id: number, x: number, y: number, typeData: Record<string, unknown>): LioEntry => ({
   general: { type, version: "", id, name: "", offsetX: x, offsetY: y, width: 32, height: 32, relativeId: 0, huntFrequency: 0 },
@@ -90,5 +90,32 @@ describe("warps of the handle", () => {
     expect(h.isInNonWarpableVehicle()).toBe(true);
     expect(h.randomWarp()).toBe(false);
     expect(h.warpToTeamSpawn()).toBe(false);
+  });
+});
+
+describe("interaction", () => {
+  it("Space toggles the switch ahead (with its message when connected) and picks up a hide's item", () => {
+    const w = world();
+    const sent: string[] = [];
+    const added: number[] = [];
+    w.callbacks.addToInventory = (id, q) => added.push(id, q);
+    installMapObjects(w, [
+      entry(LioType.Switch, 5, 240, 20, { doorIds: [], frequency: -1 }),
+      entry(LioType.Hide, 6, 240, 300, { hideId: 4, hideQuantity: 3, initialCount: 1 }),
+    ], { sendPlayerSwitch: (open, id) => sent.push(`${id}:${open}`) });
+    w.config.netConnected = true;
+    w.player.body.x = 240;
+    w.player.body.y = 80;
+    w.player.body.displayAimAngle = -Math.PI / 2;
+    expect(interactWithMapObject(w)).toBe("switch:5");
+    expect(sent).toEqual(["5:true"]);
+    expect(interactWithMapObject(w)).toBeNull(); // cooldown
+    w.config.netConnected = false;
+    w.player.body.y = 250;
+    w.player.body.displayAimAngle = Math.PI / 2;
+    expect(interactWithMapObject(w)).toBe("hide:6");
+    expect(added).toEqual([4, 3]);
+    w.player.alive = false;
+    expect(interactWithMapObject(w)).toBeNull();
   });
 });

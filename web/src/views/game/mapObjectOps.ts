@@ -1,7 +1,8 @@
 // The map-object section of the game world ("lio") and the handle operations that feed it from the server.
 import type { LioEntry } from "../../formats/lio";
 import { buildMapObjects } from "../../game/world/lioObjects";
-import { NetGroundItems, randomPointIn, resetInsideFlags, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import { interactionCandidate } from "../../game/world/interaction";
+import { NetGroundItems, randomPointIn, resetInsideFlags, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 import { warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder } from "./playerOrders";
@@ -89,6 +90,39 @@ function teleport(w: GameWorld, x: number, y: number): boolean {
     a.lastY = y;
   }
   return true;
+}
+
+/** Space / E: acts on the object under the player (switch toggle, flag or hide pickup). Returns what it acted on. */
+export function interactWithMapObject(w: GameWorld): string | null {
+  const a = attached.get(w);
+  if (!a || !w.player.alive || w.config.spectator) return null;
+  const b = w.player.body;
+  const c = interactionCandidate(a.sys, b.x, b.y, b.displayAimAngle, w.config.netConnected, w.serverItems);
+  if (!c) return null;
+  if (c.kind === "switch") handleEvents(w, a, toggleSwitch(a.sys, c.id));
+  else if (c.kind === "flag") {
+    const f = a.sys.flags.find((x) => x.id === c.id)!;
+    if (f.pickupCooldown > 0 || f.ownerTeam === a.team) return null;
+    f.isCarried = true;
+    if (f.flagOwnedWhenCarried) f.ownerTeam = a.team;
+    f.carriedByBotIdx = -1;
+    f.dropTimer = (f.dropDelay || 300) * 10;
+    handleEvents(w, a, [{ type: "flag_pickup", flagId: f.id }]);
+  } else if (c.kind === "hide") {
+    const h = a.sys.hides.find((x) => x.id === c.id)!;
+    if (h.hideId <= 0) return null;
+    const sp = h.spawns[c.spawn];
+    sp.alive = false;
+    sp.respawnTimer = Math.max(h.succeedDelay * 100, 3000);
+    handleEvents(w, a, [{ type: "hide_pickup", hideId: h.hideId, quantity: h.hideQuantity || 1 }]);
+  } else if (c.kind === "drop") {
+    const g = w.serverItems.find((x) => x.id === c.id);
+    if (g) {
+      w.pickup.pending.add(g.id);
+      w.callbacks.sendPickup(g.id, g.quantity);
+    }
+  }
+  return `${c.kind}:${c.id}`;
 }
 
 const toGround = (i: NetGroundItem) => ({ id: i.dropId, itemId: i.itemId, x: i.x, y: i.y, quantity: i.quantity, source: "server" as const, droppedByPlayerAt: -Infinity });
