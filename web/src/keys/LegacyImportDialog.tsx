@@ -1,20 +1,11 @@
 // "Import from Morvask Online (registry)": pick a legacy profile, review what changes, apply.
 import { useEffect, useState } from "react";
 import { invoke } from "../ipc/transport";
-import { writeStored } from "../stores/persisted";
 import type { KeyBindingStore } from "./keyBindingStore";
 import { keyBindingStore } from "./keyBindingStore";
 import { importSummary } from "./legacyKeys";
 import { applyLegacyImport, planLegacyImport, type ImportPlan, type LegacyProfileRecord } from "./legacyImport";
-
-export interface LegacyProfileSummary {
-  profile: number;
-  login_name: string | null;
-  bound_actions: number;
-  zone_count: number;
-}
-
-export const IMPORT_RECORD_KEY = "legacy-keybindings-import";
+import { recordImport, type LegacyProfileSummary } from "./autoImport";
 
 export interface LegacyImportDialogProps {
   store?: KeyBindingStore;
@@ -46,17 +37,7 @@ export function LegacyImportDialog({ store = keyBindingStore(), call = invoke, o
   const apply = () => {
     if (!plan) return;
     store.setState(applyLegacyImport(store.getState(), plan));
-    writeStored(IMPORT_RECORD_KEY, {
-      when: Date.now(),
-      source: "manual",
-      profile: plan.profile,
-      loginName: plan.loginName,
-      changes: plan.changes,
-      collisions: plan.conflicts,
-      zones: plan.zones.map((z) => ({ cfg: z.cfg, assignedItems: z.assignedItems, recovered: z.recovered })),
-      skippedZones: plan.skippedZones,
-      dismissed: false,
-    });
+    recordImport(plan, "manual");
     const summary = importSummary(plan.changes.length, plan.zones.length, plan.profile);
     onDone?.(summary);
     onClose();

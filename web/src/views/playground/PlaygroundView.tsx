@@ -14,6 +14,8 @@ import { appDataFolder } from "../../chat/dataFolder";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
+import { autoImportLegacyBindings } from "../../keys/autoImport";
+import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
@@ -50,6 +52,8 @@ async function loadLevel(cfgPath: string, signal: AbortSignal): Promise<{ level:
     return { lvlError: err instanceof Error ? err.message : String(err) };
   }
 }
+
+let autoImportTried = false;
 
 export default function PlaygroundView() {
   const [loadState, setLoadState] = useState<ZoneLoaderState>({ loading: false, currentCfg: null, error: null });
@@ -95,6 +99,12 @@ export default function PlaygroundView() {
       useAppStore.setState({ pendingZoneCfg: null });
       writeSetting("pendingZoneMode", "all");
       loader.enter(pending);
+    }
+    if (!autoImportTried) {
+      autoImportTried = true;
+      void autoImportLegacyBindings(invoke, keyBindingStore()).then((notice) => {
+        if (notice) chatStore().getState().addChatMessage({ message: notice, type: "notification" });
+      });
     }
     // Entries made by the launcher while this view shows it.
     const unsubscribe = useAppStore.subscribe((s) => {
