@@ -16,6 +16,7 @@ shell::CommandTable build_command_table() {
     add_install_commands(table);
     add_udp_commands(table);
     add_server_release_commands(table);
+    add_net_commands(table);
     return table;
 }
 

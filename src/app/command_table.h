@@ -19,6 +19,7 @@ void add_server_commands(shell::CommandTable& table);      // local zone server,
 void add_server_release_commands(shell::CommandTable& table);  // server releases, extraction, game install, asset and script sync
 void add_install_commands(shell::CommandTable& table);     // asset packs, legacy client, clean-up, admin key and proxy
 void add_udp_commands(shell::CommandTable& table);         // UDP bridge sockets, raw send and poll
+void add_net_commands(shell::CommandTable& table);         // game client, account login, zone list and directory, probes
 
 // Every command of the application.
 shell::CommandTable build_command_table();
