@@ -11,6 +11,7 @@
 #include "net/commands/zone_directory.h"
 #include "net/commands/zone_list.h"
 #include "net/commands/zone_probes.h"
+#include "server/install_detect.h"
 #include "server/server_config.h"
 
 namespace morvask::app {
@@ -219,6 +220,7 @@ void add_service_commands(shell::CommandTable& table) {
 }  // namespace
 
 void add_net_commands(shell::CommandTable& table) {
+    net::set_install_lookup([] { return server::detect_steam_morvask_path(); });
     add_connection_commands(table);
     add_action_commands(table);
     add_service_commands(table);
