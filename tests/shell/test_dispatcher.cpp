@@ -78,7 +78,7 @@ protected:
                                 arg<std::pair<std::string, int32_t>>("v")));
         table_.add(sync_command("typed_record", [](Record r) { return r; }, arg<Record>("v")));
         table_.add(sync_command("two_args", [](uint8_t a, uint8_t b) { return a + b; }, arg<uint8_t>("a"), arg<uint8_t>("b")));
-        table_.add(sync_command("net_poll",
+        table_.add(sync_command("counter_poll",
                                 [](Counter& c) -> Result<int> {
                                     auto guard = c.value.lock();
                                     if (!guard) return make_error(guard.error());
@@ -103,7 +103,7 @@ protected:
         table_.add(sync_command("bad_utf8_result", [] { return std::string("\xff\xfe"); }));
         table_.add(sync_command("test_stop", [] { return std::string("stopped"); }));
         table_.alias("test_stop_alias", "test_stop");
-        table_.add(async_command("net_fetch_directory", [](const std::string& url) { return url; }, arg<std::string>("url")));
+        table_.add(async_command("async_echo_url", [](const std::string& url) { return url; }, arg<std::string>("url")));
     }
 
     // Sends one request; returns whether the dispatcher took it.
@@ -147,11 +147,11 @@ protected:
 }  // namespace
 
 TEST_F(Dispatcher, NamesMatchExactly) {
-    for (const std::string& name : std::vector<std::string>{"READ_FILE_BYTES", "read_fi", "read_file_bytes_", "net_poll ", "", std::string(33, 'a')}) {
+    for (const std::string& name : std::vector<std::string>{"READ_FILE_BYTES", "read_fi", "read_file_bytes_", "counter_poll ", "", std::string(33, 'a')}) {
         EXPECT_FALSE(send(name, RequestBody::json("{}"))) << name;
         EXPECT_EQ(error_of(answers_.list.back()), "Command " + name + " not found");
     }
-    EXPECT_TRUE(send("net_poll", RequestBody::json("{}")));
+    EXPECT_TRUE(send("counter_poll", RequestBody::json("{}")));
 }
 
 TEST_F(Dispatcher, DecodingFailuresUseTheFixedTexts) {
@@ -221,7 +221,7 @@ TEST_F(Dispatcher, RawBodies) {
     EXPECT_EQ(error_of(answers_.list.back()),
               "invalid args `path` for command `read_file_bytes`: command read_file_bytes expected a value for key path "
               "but the IPC call used a bytes payload");
-    send("net_poll", RequestBody::raw({1, 2, 3}));  // no keyed arguments: the body is ignored
+    send("counter_poll", RequestBody::raw({1, 2, 3}));  // no keyed arguments: the body is ignored
     EXPECT_EQ(answers_.list.back().json, "0");
     send("raw_body_length", RequestBody::raw({1, 2, 3}));
     EXPECT_EQ(answers_.list.back().json, "3");
@@ -259,7 +259,7 @@ TEST_F(Dispatcher, DebugLogKeepsEachMessageOnOneLine) {
 TEST_F(Dispatcher, ThrowingBodyAnswersOnceAndPoisonsItsLock) {
     EXPECT_EQ(error_of(call("throwing_body", "{}")), "body threw");
     EXPECT_EQ(answer_count(), 1u);
-    EXPECT_EQ(error_of(call("net_poll", "{}")), "poisoned lock: another task failed inside");
+    EXPECT_EQ(error_of(call("counter_poll", "{}")), "poisoned lock: another task failed inside");
 }
 
 TEST_F(Dispatcher, AsyncCommandIsTakenBeforeDecoding) {
@@ -268,18 +268,18 @@ TEST_F(Dispatcher, AsyncCommandIsTakenBeforeDecoding) {
     hold.lock();
     core_->runtime->spawn([&] { std::lock_guard g(hold); });
     core_->runtime->spawn([&] { std::lock_guard g(hold); });
-    EXPECT_TRUE(send("net_fetch_directory", RequestBody::json("{}")));
+    EXPECT_TRUE(send("async_echo_url", RequestBody::json("{}")));
     EXPECT_EQ(answer_count(), 0u);
     hold.unlock();
     core_->runtime->drain();
     ASSERT_EQ(answer_count(), 1u);
     EXPECT_EQ(error_of(answers_.list.back()),
-              "invalid args `url` for command `net_fetch_directory`: command net_fetch_directory missing required key url");
-    EXPECT_EQ(call("net_fetch_directory", R"({"url":"http://x"})").json, "\"http://x\"");
+              "invalid args `url` for command `async_echo_url`: command async_echo_url missing required key url");
+    EXPECT_EQ(call("async_echo_url", R"({"url":"http://x"})").json, "\"http://x\"");
 }
 
 TEST_F(Dispatcher, MalformedJsonBodyIsRefusedForKeyedCommands) {
     std::string error = error_of(call("typed_u8", "{\"v\":"));
     EXPECT_EQ(error.rfind("invalid args `v` for command `typed_u8`: ", 0), 0u) << error;
-    EXPECT_EQ(call("net_poll", "{not json").kind, AnswerKind::json);
+    EXPECT_EQ(call("counter_poll", "{not json").kind, AnswerKind::json);
 }
