@@ -55,6 +55,49 @@ void add_connection_commands(shell::CommandTable& table) {
         st, arg<string>("path")));
 }
 
+void add_zone_session_commands(shell::CommandTable& table) {
+    auto st = shell::state<NetState>();
+    table.add(shell::sync_command(
+        "net_login",
+        [](NetState& state, const string& username, const string& ticket) { return net::command_login(state, username, ticket); },
+        st, arg<string>("username"), arg<string>("ticket")));
+    table.add(shell::sync_command(
+        "net_join_arena", [](NetState& state, const string& arena) { return net::command_join_arena(state, arena); }, st,
+        arg<string>("arenaName")));
+    table.add(shell::sync_command(
+        "net_send_player_update",
+        [](NetState& state, int16_t energy, int16_t health, int16_t vx, int16_t vy, int16_t vz, int16_t px, int16_t py,
+           int16_t pz, uint8_t yaw, uint16_t direction, int16_t item, const vector<uint16_t>& equip) {
+            net::PlayerUpdateRecord update;
+            update.energy = energy;
+            update.health = health;
+            update.velocity_x = vx;
+            update.velocity_y = vy;
+            update.velocity_z = vz;
+            update.position_x = px;
+            update.position_y = py;
+            update.position_z = pz;
+            update.yaw = yaw;
+            update.direction = direction;
+            update.item_id = item;
+            update.active_equip = equip;
+            return net::command_send_player_update(state, std::move(update));
+        },
+        st, arg<int16_t>("energy"), arg<int16_t>("health"), arg<int16_t>("velocityX"), arg<int16_t>("velocityY"),
+        arg<int16_t>("velocityZ"), arg<int16_t>("positionX"), arg<int16_t>("positionY"), arg<int16_t>("positionZ"),
+        arg<uint8_t>("yaw"), arg<uint16_t>("direction"), arg<int16_t>("itemId"), arg<vector<uint16_t>>("activeEquip")));
+    table.add(shell::sync_command(
+        "net_send_spectator_update",
+        [](NetState& state, int16_t x, int16_t y, int16_t spectating) {
+            return net::command_send_spectator_update(state, x, y, spectating);
+        },
+        st, arg<int16_t>("positionX"), arg<int16_t>("positionY"), arg<int16_t>("playerSpectating")));
+    table.add(shell::sync_command(
+        "net_accept_optional_updates",
+        [](NetState& state, const vector<string>& names) { return net::command_accept_optional_updates(state, names); }, st,
+        arg<vector<string>>("filenames")));
+}
+
 void add_action_commands(shell::CommandTable& table) {
     auto st = shell::state<NetState>();
     table.add(shell::sync_command(
@@ -222,6 +265,7 @@ void add_service_commands(shell::CommandTable& table) {
 void add_net_commands(shell::CommandTable& table) {
     net::set_install_lookup([] { return server::detect_steam_morvask_path(); });
     add_connection_commands(table);
+    add_zone_session_commands(table);
     add_action_commands(table);
     add_service_commands(table);
 }

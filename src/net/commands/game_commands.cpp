@@ -1,9 +1,11 @@
 #include "net/commands/game_commands.h"
 
 #include "base/log.h"
+#include "net/client/assets.h"
 #include "net/client/connection.h"
+#include "net/client/game_sends.h"
+#include "net/client/pump.h"
 #include "net/client/reliable.h"
-#include "net/client/tick.h"
 
 namespace morvask::net {
 
@@ -23,9 +25,8 @@ Result<void> prefixed(const char* prefix, Result<void> result) {
     return {};
 }
 
-uint32_t ball_time(const NetClient& client) {
-    return static_cast<uint32_t>(elapsed_ms_or_zero(client.connected_at, client.now()));
-}
+constexpr size_t kMaxActiveEquip = 8;
+constexpr uint64_t kLockWaitReportMs = 5;
 
 }  // namespace
 
@@ -52,12 +53,9 @@ Result<void> command_disconnect(NetState& state) {
 }
 
 Result<Json> command_poll(NetState& state) {
-    return with_client(state, [](NetClient& client) -> Result<Json> {
-        client_tick(client);
-        std::vector<ClientEvent> events = std::move(client.events);
-        client.events.clear();
-        return events_to_json(events);
-    });
+    Result<std::vector<ClientEvent>> events = step_and_drain(state);
+    if (!events) return make_error(events.error());
+    return events_to_json(*events);
 }
 
 Result<std::string> command_state(NetState& state) {
@@ -87,10 +85,7 @@ Result<void> command_send_chat(NetState& state, uint8_t chat_type, const std::st
 }
 
 Result<void> command_send_ball_pickup(NetState& state, uint8_t ball_id) {
-    return with_client(state, [&](NetClient& client) {
-        return prefixed("BallPickup failed: ",
-                        send_reliable(client, kActionStream, encode_ball_pickup(ball_id, ball_time(client)), false));
-    });
+    return with_client(state, [&](NetClient& client) { return prefixed("BallPickup failed: ", send_ball_pickup(client, ball_id)); });
 }
 
 Result<void> command_send_ball_drop(NetState& state, BallDrop drop) {
@@ -119,6 +114,38 @@ Result<void> command_send_banner_to(NetState& state, uint16_t target_player_id, 
     log_plain("[SendBannerTo] target_player_id=" + std::to_string(target_player_id) +
               " banner_data.len=" + std::to_string(banner.size()));
     return command_send_packet(state, "SendBannerTo failed: ", encode_banner_to(target_player_id, banner));
+}
+
+Result<void> command_login(NetState& state, const std::string& username, const std::string& ticket) {
+    return with_client(state, [&](NetClient& client) { return prefixed("Login failed: ", send_login(client, username, ticket)); });
+}
+
+Result<void> command_join_arena(NetState& state, const std::string& arena_name) {
+    return with_client(state, [&](NetClient& client) { return prefixed("Join failed: ", send_arena_join(client, arena_name)); });
+}
+
+Result<void> command_send_player_update(NetState& state, PlayerUpdateRecord update, Clock& clock) {
+    if (update.active_equip.size() > kMaxActiveEquip) update.active_equip.resize(kMaxActiveEquip);
+    Instant asked = clock.now();
+    auto guard = state.lock();
+    if (!guard) return make_error(guard.error());
+    uint64_t waited = elapsed_ms(asked, clock.now());
+    if (waited > kLockWaitReportMs) log_plain("[IPC] net_send_player_update lock_wait=" + std::to_string(waited) + "ms");
+    return prefixed("Update failed: ", send_player_update(**guard, std::move(update)));
+}
+
+Result<void> command_send_spectator_update(NetState& state, int16_t position_x, int16_t position_y,
+                                           int16_t player_spectating) {
+    return with_client(state, [&](NetClient& client) {
+        return prefixed("Spectator update failed: ", send_spectator_update(client, position_x, position_y, player_spectating));
+    });
+}
+
+Result<void> command_accept_optional_updates(NetState& state, const std::vector<std::string>& file_names) {
+    return with_client(state, [&](NetClient& client) -> Result<void> {
+        request_optional_updates(client, file_names);
+        return {};
+    });
 }
 
 }  // namespace morvask::net

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "net/client/net_client.h"
@@ -50,5 +51,17 @@ Result<void> command_send_player_death(NetState& state, uint8_t kill_type, uint3
                                        uint16_t killed_vehicle_id, int16_t death_x, int16_t death_y);
 // Writes the "[SendBannerTo] " line before it takes the lock.
 Result<void> command_send_banner_to(NetState& state, uint16_t target_player_id, const std::vector<uint8_t>& banner);
+
+// ---- login, arena and position updates --------------------------------------------------
+
+Result<void> command_login(NetState& state, const std::string& username, const std::string& ticket);
+Result<void> command_join_arena(NetState& state, const std::string& arena_name);
+// Keeps the first 8 equipment entries; a wait for the lock above 5 ms is written to
+// standard error. Outside a zone the client drops the update and this answers null.
+Result<void> command_send_player_update(NetState& state, PlayerUpdateRecord update, Clock& clock = system_clock());
+Result<void> command_send_spectator_update(NetState& state, int16_t position_x, int16_t position_y,
+                                           int16_t player_spectating);
+// A failed send of the requests is not reported.
+Result<void> command_accept_optional_updates(NetState& state, const std::vector<std::string>& file_names);
 
 }  // namespace morvask::net

@@ -91,12 +91,23 @@ const ActionCase kActions[] = {
     {"net_send_request_spectator", R"({"playerId":65535})", "RequestSpectator failed: "},
 };
 
+const Json kPlayerUpdate = Json::parse(
+    R"({"energy":1,"health":2,"velocityX":3,"velocityY":4,"velocityZ":5,"positionX":6,"positionY":7,"positionZ":8,)"
+    R"("yaw":9,"direction":10,"itemId":-1,"activeEquip":[1,2,3,4,5,6,7,8,9,10,11,12]})");
+
 TEST_F(GameCommands, BeforeAConnectionActionsHaveNoSocket) {
     for (const ActionCase& c : kActions) {
         shell::Answer answer = call(c.command, Json::parse(c.args));
         ASSERT_EQ(answer.kind, shell::AnswerKind::error) << c.command;
         EXPECT_EQ(value(answer), std::string(c.prefix) + "No socket") << c.command;
     }
+    EXPECT_EQ(value(call("net_login", Json{{"username", "u"}, {"ticket", "t"}})), "Login failed: No socket");
+    EXPECT_EQ(value(call("net_join_arena", Json{{"arenaName", "a"}})), "Join failed: No socket");
+    // The movement reports and the optional updates answer null without sending.
+    EXPECT_EQ(call("net_send_player_update", kPlayerUpdate).json, "null");
+    EXPECT_EQ(call("net_send_spectator_update", Json{{"positionX", 1}, {"positionY", 2}, {"playerSpectating", -1}}).json,
+              "null");
+    EXPECT_EQ(call("net_accept_optional_updates", Json{{"filenames", {"a.wav"}}}).json, "null");
     EXPECT_EQ(value(call("net_state", Json::object())), "disconnected");
     EXPECT_EQ(value(call("net_server_addr", Json::object())), "");
     EXPECT_EQ(value(call("net_poll", Json::object())), Json::array());
@@ -150,6 +161,9 @@ TEST_F(GameCommands, ChatReachesTheServerOnConsecutiveSequenceNumbers) {
     EXPECT_EQ(value(call("net_server_addr", Json::object())), server.address());
     ASSERT_TRUE(run_until(server, [&] { return client().state == net::ConnState::Connected; }));
 
+    // Connected but not in a zone: the update is dropped and the call still succeeds.
+    EXPECT_EQ(call("net_send_player_update", kPlayerUpdate).json, "null");
+
     uint16_t seq = client().streams[0].send_seq;
     ASSERT_EQ(call("net_send_chat", Json{{"chatType", 2}, {"message", "hello"}, {"recipient", "bob"}}).json, "null");
     EXPECT_EQ(client().streams[0].send_seq, uint16_t(seq + 1));
@@ -160,6 +174,7 @@ TEST_F(GameCommands, ChatReachesTheServerOnConsecutiveSequenceNumbers) {
     EXPECT_TRUE(client().streams[0].unacked.contains(uint16_t(seq + 1)));
 
     ASSERT_TRUE(run_until(server, [&] { return server.observed().reliable_in_order.size() >= 2; }));
+    EXPECT_EQ(server.observed().player_updates, 0);
     const auto& got = server.observed().reliable_in_order;
     const standin::Bytes first{24, 2, 0, 'b', 'o', 'b', 0, 'h', 'e', 'l', 'l', 'o', 0};
     const standin::Bytes second{24, 2, 3, 0, 'a', 'g', 'a', 'i', 'n', 0};
