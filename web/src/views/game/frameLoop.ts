@@ -22,6 +22,7 @@ import {
 import type { GameRenderer } from "../../render/gameRenderer";
 import { takeSlowest } from "../../render/sectionProfiler";
 import { drawScene, type BasicScene } from "./basicScene";
+import { followCamera } from "./cameraControl";
 import { stepGame, type GameWorld } from "./gameWorld";
 
 export interface FrameLoopHost {
@@ -95,6 +96,7 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
 
     loop.clock.lastSection = "";
     stepGame(w, times.dt, times.dtLong, t0);
+    followCamera(w, times.dt, r.app.screen.width, r.app.screen.height);
     loop.clock.lastSection = w.profiler.last;
     const t1 = now();
     drawScene(scene, r, w);

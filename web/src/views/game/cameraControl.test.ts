@@ -1,0 +1,56 @@
+import { describe, expect, it } from "vitest";
+import { mulberry32 } from "../../game/random";
+import { attachViewOffsetKeys, cameraState, followCamera, setViewOffset } from "./cameraControl";
+import { createGameWorld } from "./gameWorld";
+
+function world() {
+  const w = createGameWorld(() => 0, mulberry32(2));
+  w.config.playgroundMode = true;
+  w.player.drawX = 100;
+  w.player.drawY = 100;
+  w.player.body.displayAimAngle = 0;
+  return w;
+}
+
+describe("camera look-ahead", () => {
+  it("without a view offset the camera sits on the drawn player", () => {
+    const w = world();
+    followCamera(w, 16, 800, 600);
+    expect([w.camera.x, w.camera.y]).toEqual([100, 100]);
+  });
+
+  it("a first frame sets the offset at once; later it follows at the view-adjust rate", () => {
+    const w = world();
+    setViewOffset(w, 50, 20);
+    followCamera(w, 16, 800, 600);
+    // 50 % of half of 600 at zoom 1, toward the aim (right)
+    expect(w.camera.x).toBeCloseTo(250, 9);
+    w.player.body.displayAimAngle = Math.PI;
+    followCamera(w, 100, 800, 600);
+    expect(w.camera.x).toBeGreaterThan(-50);
+    expect(w.camera.x).toBeLessThan(250);
+  });
+
+  it("Home double-pressed within 300 ms jumps to 100 %, held moves 300 %/s; released stops", () => {
+    const w = world();
+    const listeners = new Map<string, (e: unknown) => void>();
+    const target = { addEventListener: (t: string, f: (e: unknown) => void) => void listeners.set(t, f), removeEventListener: () => {} };
+    let t = 0;
+    attachViewOffsetKeys(w, target as unknown as Window, () => t);
+    const key = (type: string, code: string) => listeners.get(type)!({ code, repeat: false, preventDefault() {} });
+    key("keydown", "Home");
+    followCamera(w, 100, 800, 600);
+    expect(cameraState(w).viewPct).toBeCloseTo(30, 9);
+    key("keyup", "Home");
+    t = 200;
+    key("keydown", "Home");
+    expect(cameraState(w).viewPct).toBe(100);
+    key("keyup", "Home");
+    t = 1000;
+    key("keydown", "Insert");
+    followCamera(w, 100, 800, 600);
+    key("keyup", "Insert");
+    followCamera(w, 100, 800, 600);
+    expect(cameraState(w).viewPct).toBeCloseTo(70, 9);
+  });
+});
