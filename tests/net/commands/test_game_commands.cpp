@@ -230,3 +230,32 @@ TEST_F(GameCommands, ConnectThroughALocalServersSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers `start` on its first reading and `start + wait` afterwards: the lock wait that
+// the command measures between the two.
+class WaitClock final : public Clock {
+public:
+    explicit WaitClock(std::chrono::milliseconds wait) : wait_(wait) {}
+    Instant now() const override { return Instant(std::chrono::hours(1)) + (reads_++ == 0 ? Millis(0) : wait_); }
+    void sleep_for(std::chrono::nanoseconds) override {}
+
+private:
+    std::chrono::milliseconds wait_;
+    mutable int reads_ = 0;
+};
+
+TEST(PlayerUpdateLockWait, OnlyWaitsAboveFiveMillisecondsAreReported) {
+    for (int wait : {5, 6}) {
+        auto state = net::new_net_state();
+        WaitClock clock{std::chrono::milliseconds(wait)};
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(net::command_send_player_update(*state, net::PlayerUpdateRecord{}, clock));
+        std::string log = ::testing::internal::GetCapturedStderr();
+        if (wait == 5) EXPECT_EQ(log, "");
+        else EXPECT_EQ(log, "[IPC] net_send_player_update lock_wait=6ms\n");
+    }
+}
+
+}  // namespace
