@@ -11,6 +11,7 @@ import { createChatInterpreter } from "../../chat/chatInterpreter";
 import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
 import { appDataFolder } from "../../chat/dataFolder";
+import { scheduleChannelSync } from "../../chat/channelSync";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
@@ -166,6 +167,23 @@ export default function PlaygroundView() {
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
       }),
     [alias, channels, spectating, loadState.currentCfg],
+  );
+
+  const channelsRef = useRef(channels);
+  channelsRef.current = channels;
+  useEffect(
+    () =>
+      netController.on((e) => {
+        if ((e as { type?: string }).type !== "ArenaEntered") return;
+        scheduleChannelSync({
+          setTimer: (fn, ms) => setTimeout(fn, ms),
+          inZone: () => netController.state === "in_zone",
+          channels: () => channelsRef.current,
+          send: (line) => netController.sendChat(line, 0, "", 0),
+          log: (t) => console.warn(t),
+        });
+      }),
+    [],
   );
 
   const spectatingRef = useRef(spectating);
