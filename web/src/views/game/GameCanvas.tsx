@@ -7,7 +7,8 @@ import { projectileDef } from "../../game/projectileDef";
 import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
-import { attachViewOffsetKeys } from "./cameraControl";
+import { keyBindingStore } from "../../keys/keyBindingStore";
+import { attachAdaptiveKey, attachViewOffsetKeys } from "./cameraControl";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { MOVEMENT_ACTIONS, MovementKeys, type MovementAction } from "../../game/world/inputState";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
@@ -206,6 +207,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => (host.current ? attachWheelZoom(host.current, world) : undefined), [world]);
   useEffect(() => attachInteractKey(world), [world]);
   useEffect(() => attachViewOffsetKeys(world), [world]);
+  useEffect(() => attachAdaptiveKey(world, () => keyBindingStore().getState().keybindings), [world]);
 
   const onContextMenu = (e: React.MouseEvent<HTMLDivElement>) => {
     e.preventDefault();

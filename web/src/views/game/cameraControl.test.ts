@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { mulberry32 } from "../../game/random";
-import { attachViewOffsetKeys, cameraState, followCamera, setViewOffset } from "./cameraControl";
+import { defaultKeyboardBindings } from "../../keys/keyBindings";
+import { attachAdaptiveKey, attachViewOffsetKeys, cameraState, followCamera, setViewOffset } from "./cameraControl";
 import { createGameWorld } from "./gameWorld";
 
 function world() {
@@ -52,5 +53,38 @@ describe("camera look-ahead", () => {
     key("keyup", "Insert");
     followCamera(w, 100, 800, 600);
     expect(cameraState(w).viewPct).toBeCloseTo(70, 9);
+  });
+});
+
+describe("adaptive camera key", () => {
+  it("double tap cycles to combat zoom without the single-tap action; a hold is an overview until release", () => {
+    const w = world();
+    const listeners = new Map<string, (e: unknown) => void>();
+    const target = { addEventListener: (t: string, f: (e: unknown) => void) => void listeners.set(t, f), removeEventListener: () => {} };
+    let t = 0;
+    attachAdaptiveKey(w, defaultKeyboardBindings, target as unknown as Window, () => t);
+    const ev = { code: "KeyC", ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, repeat: false };
+    const tap = (at: number) => {
+      t = at;
+      listeners.get("keydown")!(ev);
+      t = at + 30;
+      listeners.get("keyup")!(ev);
+    };
+    setViewOffset(w, 40);
+    tap(0);
+    tap(200);
+    expect(cameraState(w).banner).toBe("COMBAT ZOOM");
+    expect(w.camera.zoom).toBeCloseTo(1.12 ** 3, 9);
+    for (let at = 250; at < 1500; at += 50) followCamera(w, 16, 800, 600, at);
+    expect(cameraState(w).banner).toBe("COMBAT ZOOM");
+    expect(cameraState(w).viewPct).toBe(0);
+    t = 2000;
+    listeners.get("keydown")!(ev);
+    followCamera(w, 16, 800, 600, 2400);
+    expect(cameraState(w).banner).toBe("OVERVIEW");
+    expect(w.camera.zoom).toBeCloseTo(1, 9);
+    t = 2600;
+    listeners.get("keyup")!(ev);
+    expect(w.camera.zoom).toBeCloseTo(1.12 ** 3, 9);
   });
 });
