@@ -109,4 +109,16 @@ describe("chat interpreter", () => {
     expect(online.e.sendChat).toHaveBeenCalledWith("?summon bob", 0, "", 0);
     expect(online.e.sendChat).toHaveBeenCalledWith("?go duel", 0, "", 0);
   });
+
+  it("lists macro files with an optional filter", async () => {
+    const { submit, lines } = env(false, { listMacroFiles: async () => ["b.mc1", "a.mc0", "team.mc2"] });
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    for (const line of ["?macrolist", "?macrolist TEAM", "?macrolist zzz"]) {
+      submit(line);
+      await settle();
+    }
+    expect(lines().filter((l) => !l.startsWith("Ace>"))).toEqual([
+      "Macro files (3):", "a.mc0", "b.mc1", "team.mc2", "Macro files (1):", "team.mc2", "No macro files matching zzz",
+    ]);
+  });
 });

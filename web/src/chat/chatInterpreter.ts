@@ -28,6 +28,8 @@ export interface ChatEnv {
   dataFolder?(): Promise<DataFolder & { append?(path: string, text: string): Promise<void> }>;
   macroTexts?(): string[];
   setMacroTexts?(texts: string[]): void;
+  /** Names of the macro files (extension starting with "mc") in the macro folder. */
+  listMacroFiles?(): Promise<string[]>;
 }
 
 type Answer = string | string[] | void;
@@ -157,6 +159,13 @@ const LOCAL: Record<string, Local> = {
     const name = macroSaveName(args);
     const answer = await writeDataFile(folder, name, serializeMacros(env.macroTexts()), (p) => `Saved macros to ${p}`);
     return answer.startsWith("Failed to save") ? `Failed to save macros: ${answer}` : answer;
+  },
+  macrolist: async (args, env) => {
+    if (!env.listMacroFiles) return "Set Morvask install path in Settings first";
+    const filter = args.trim().toLowerCase();
+    const names = (await env.listMacroFiles()).filter((n) => n.toLowerCase().includes(filter)).sort();
+    if (names.length === 0) return filter ? `No macro files matching ${filter}` : "No macro files found";
+    return [`Macro files (${names.length}):`, ...names];
   },
   loadmacro: async (args, env) => {
     if (!args.trim()) return "Usage: ?loadmacro <name>";

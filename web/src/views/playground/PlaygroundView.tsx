@@ -165,6 +165,10 @@ export default function PlaygroundView() {
         dataFolder: appDataFolder,
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
+        listMacroFiles: async () => {
+          const folder = await appDataFolder();
+          return invoke<string[]>("list_directory_files", { directory: folder.dir, extensionPrefix: "mc" });
+        },
       }),
     [alias, channels, spectating, loadState.currentCfg],
   );
