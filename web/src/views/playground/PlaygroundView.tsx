@@ -355,6 +355,11 @@ export default function PlaygroundView() {
           Keys
         </button>
       </div>
+      {spectating && readSetting("pendingZoneMode", "all") === "spectator" && (
+        <div data-testid="spectator-only" className="absolute left-1/2 top-2 -translate-x-1/2 rounded bg-red-900/70 px-2 py-1 text-xs font-bold text-white">
+          SPECTATOR ONLY
+        </div>
+      )}
       {spectating && (
         <div data-testid="spectator-banner" className="absolute right-2 top-2 rounded bg-purple-900/70 px-2 py-1 text-xs text-white">
           Spectating — press F9 to join
