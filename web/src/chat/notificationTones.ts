@@ -36,29 +36,29 @@ export class NotificationTones {
 
   /** Returns whether a tone was started. */
   play(kind: string, volume: number): boolean {
-    const spec = toneFor(kind);
-    if (!spec || !(volume > 0)) return false;
+    const tone = toneFor(kind);
+    if (!tone || !(volume > 0)) return false;
     const ctx = (this.context ??= this.createContext());
     if (ctx.state === "suspended") void ctx.resume().catch(() => undefined);
     const start = ctx.currentTime;
-    const end = start + spec.durationMs / 1000;
+    const end = start + tone.durationMs / 1000;
     const gain = ctx.createGain();
     gain.gain.setValueAtTime(Math.min(1, volume) * 0.3, start);
     gain.gain.exponentialRampToValueAtTime(0.001, end);
     let sink: AudioNode = gain;
-    if (spec.lowpass !== undefined) {
+    if (tone.lowpass !== undefined) {
       const filter = ctx.createBiquadFilter();
       filter.type = "lowpass";
-      filter.frequency.setValueAtTime(spec.lowpass, start);
+      filter.frequency.setValueAtTime(tone.lowpass, start);
       filter.connect(gain);
       sink = filter;
     }
     gain.connect(ctx.destination);
-    for (const frequency of spec.frequencies) {
+    for (const frequency of tone.frequencies) {
       const osc = ctx.createOscillator();
-      osc.type = spec.wave;
+      osc.type = tone.wave;
       osc.frequency.setValueAtTime(frequency, start);
-      if (spec.glideTo !== undefined) osc.frequency.linearRampToValueAtTime(spec.glideTo, end);
+      if (tone.glideTo !== undefined) osc.frequency.linearRampToValueAtTime(tone.glideTo, end);
       osc.connect(sink);
       osc.start(start);
       osc.stop(end);
