@@ -98,27 +98,13 @@ test("the Local Server panel starts and stops the zone server and shows its log"
 
 const standinPath = join(buildDir, "tests", "net", "standin", "standin_zone_server");
 
-// The entry needs the whole connect, login and join chain of network commands.
-async function netCommandsPresent() {
-  const page = await browser.context.newPage();
-  await page.goto(server.url);
-  let present = true;
-  for (const command of ["net_fetch_directory", "net_ping_zones", "net_connect", "net_login", "net_join_arena", "net_state"]) {
-    const answer = await invokeInPage(page, server, command, {});
-    if (answer.status !== 200 && /not found/i.test(String(answer.error))) present = false;
-  }
-  await page.close();
-  return present;
-}
-
-test("the launcher lists, pings and enters a zone of the directory", async (t) => {
-  if (!existsSync(standinPath) || !(await netCommandsPresent())) {
-    t.skip("the network commands or the stand-in zone server are not built");
-    return;
-  }
+test("the launcher lists, pings and enters a zone of the directory", async () => {
+  assert.ok(existsSync(standinPath), "the stand-in zone server is built");
   const standin = spawn(standinPath, ["--port", "0"], { stdio: ["pipe", "pipe", "inherit"] });
   try {
-    standin.stdin.write("arena 0 Public\n");
+    // A zone always lists its files; the client's asset check ends with that list.
+    writeFileSync(join(folder, "zone.cfg"), "[zone]\nname=Stand-in\n");
+    standin.stdin.write(`asset zone.cfg ${join(folder, "zone.cfg")}\narena 0 Public\n`);
     const port = await new Promise((resolve, reject) => {
       let out = "";
       standin.stdout.on("data", (chunk) => {
