@@ -13,6 +13,8 @@ declare global {
     __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number) => Promise<import("./render/world/worldTestMount").WorldRenderTest>;
     /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
+    /** A client session over the page's network controller; for browser checks against a zone. */
+    __mountNetSessionTest?: () => Promise<import("./net/sessionTestMount").NetSessionTest>;
   }
 }
 
@@ -42,6 +44,7 @@ async function boot(): Promise<void> {
         window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
         window.__mountWorldRenderTest = async (host, w, h) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h);
         window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
+        window.__mountNetSessionTest = async () => (await import("./net/sessionTestMount")).mountNetSessionTest();
       } else if (role === "palette" || role === "minimap") {
         import("./windows/windows")
           .then((w) => w.watchOwnPopoutClose(role))
