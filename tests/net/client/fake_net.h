@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/clock.h"
+#include "net/client/datagram.h"
 #include "net/client/connection.h"
 #include "net/client/net_client.h"
 
@@ -90,5 +93,19 @@ inline Bytes frame(uint8_t type, uint16_t seq, Bytes payload = {}) {
     d.insert(d.end(), payload.begin(), payload.end());
     return d;
 }
+
+// A client connected to a zone that has answered the handshake; events and sends so far
+// are cleared.
+struct ConnectedClientTest : ::testing::Test {
+    FakeNet net;
+    NetClient client{net.env()};
+
+    void SetUp() override {
+        ASSERT_TRUE(connect_zone(client, "127.0.0.1:5000"));
+        handle_datagram(client, sc_initial(client.conn_id, 0, 0));
+        client.events.clear();
+        net.wire->sent.clear();
+    }
+};
 
 }  // namespace morvask::net::testing

@@ -11,17 +11,7 @@ namespace {
 using testing::FakeNet;
 using testing::sc_initial;
 
-struct DatagramTest : ::testing::Test {
-    FakeNet net;
-    NetClient client{net.env()};
-
-    void SetUp() override {
-        ASSERT_TRUE(connect_zone(client, "127.0.0.1:5000"));
-        handle_datagram(client, sc_initial(client.conn_id, 0, 0));
-        client.events.clear();
-        net.wire->sent.clear();
-    }
-};
+struct DatagramTest : testing::ConnectedClientTest {};
 
 TEST_F(DatagramTest, UnidentifiedDatagramsAreLoggedOnly) {
     handle_datagram(client, Bytes{});

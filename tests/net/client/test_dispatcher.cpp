@@ -7,7 +7,6 @@
 namespace morvask::net {
 namespace {
 
-using testing::FakeNet;
 using testing::sc_initial;
 
 // Payload builder: little-endian fields and fixed texts.
@@ -26,16 +25,7 @@ struct P {
     Bytes bytes() { return w.bytes(); }
 };
 
-struct DispatchTest : ::testing::Test {
-    FakeNet net;
-    NetClient client{net.env()};
-
-    void SetUp() override {
-        ASSERT_TRUE(connect_zone(client, "127.0.0.1:5000"));
-        handle_datagram(client, sc_initial(client.conn_id, 0, 0));
-        client.events.clear();
-        net.wire->sent.clear();
-    }
+struct DispatchTest : testing::ConnectedClientTest {
     std::vector<ClientEvent> run(uint8_t opcode, Bytes payload) {
         client.events.clear();
         dispatch_game_packet(client, opcode, payload);

@@ -9,23 +9,13 @@
 namespace morvask::net {
 namespace {
 
-using testing::FakeNet;
 using testing::frame;
 using testing::sc_initial;
 
 // Unhandled game opcode: each delivery shows up as one RawPacket whose size tells it apart.
 constexpr uint8_t kProbe = 200;
 
-struct ReliableTest : ::testing::Test {
-    FakeNet net;
-    NetClient client{net.env()};
-
-    void SetUp() override {
-        ASSERT_TRUE(connect_zone(client, "127.0.0.1:5000"));
-        handle_datagram(client, sc_initial(client.conn_id, 0, 0));
-        client.events.clear();
-        net.wire->sent.clear();
-    }
+struct ReliableTest : testing::ConnectedClientTest {
     // A data frame on stream 0 carrying a probe packet with `size` payload bytes.
     void data(uint16_t seq, size_t size, uint8_t stream = 0) {
         Bytes payload(size + 1, 0xEE);

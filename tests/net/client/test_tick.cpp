@@ -18,16 +18,7 @@ Bytes clock_reply(uint16_t echo, int32_t server_time) {
     return d;
 }
 
-struct TickTest : ::testing::Test {
-    FakeNet net;
-    NetClient client{net.env()};
-
-    void SetUp() override {
-        ASSERT_TRUE(connect_zone(client, "127.0.0.1:5000"));
-        handle_datagram(client, sc_initial(client.conn_id, 0, 0));
-        client.events.clear();
-        net.wire->sent.clear();
-    }
+struct TickTest : testing::ConnectedClientTest {
     uint16_t tick16() const { return static_cast<uint16_t>(client.tick_count_ms()); }
     // A reply to a request sent `rtt` ms ago.
     void reply_after(uint16_t rtt, int32_t server_time) {
