@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
+import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/game_canvas", import.meta.url).pathname;
@@ -24,12 +24,7 @@ before(async () => {
   dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
   server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
   browser = await launchBrowser();
-  main = await browser.context.newPage();
-  main.on("pageerror", (err) => pageErrors.push(err.message));
-  main.on("console", (msg) => msg.type() === "error" && pageErrors.push(msg.text()));
-  await main.setViewportSize({ width: 800, height: 480 });
-  await main.goto(server.url);
-  await main.waitForFunction(() => typeof window.__mountGameCanvasTest === "function");
+  main = await openMountPage(browser, server, "__mountGameCanvasTest", pageErrors);
 });
 
 after(async () => {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
+import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/world_render", import.meta.url).pathname;
@@ -23,12 +23,7 @@ before(async () => {
   dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
   server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  page.on("pageerror", (err) => pageErrors.push(err.message));
-  page.on("console", (msg) => msg.type() === "error" && pageErrors.push(msg.text()));
-  await page.setViewportSize({ width: 800, height: 480 });
-  await page.goto(server.url);
-  await page.waitForFunction(() => typeof window.__mountWorldRenderTest === "function");
+  page = await openMountPage(browser, server, "__mountWorldRenderTest", pageErrors);
 });
 
 after(async () => {
