@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "install/admin_proxy.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 #include "support/http_stub.h"
 
 using namespace morvask;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "install/asset_packs.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 #include "platform/temp_dir.h"
 #include "support/http_stub.h"
 #include "support/zip_builder.h"

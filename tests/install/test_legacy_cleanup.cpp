@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/legacy_cleanup.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 #include "platform/detached_process.h"
 #include "platform/registry.h"
 

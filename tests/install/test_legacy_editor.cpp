@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "install/legacy_editor.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 #include "platform/detached_process.h"
 
 using namespace morvask;

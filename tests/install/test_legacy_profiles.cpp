@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/legacy_profiles.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 
 using namespace morvask;
 using namespace morvask::install;

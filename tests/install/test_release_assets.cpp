@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/release_assets.h"
-#include "install_test_support.h"
+#include "support/test_files.h"
 #include "support/http_stub.h"
 
 using namespace morvask::install;

@@ -22,11 +22,15 @@
 #include "server/server_archive.h"
 #include "server/server_install.h"
 #include "support/http_stub.h"
+#include "support/test_files.h"
 #include "support/zip_builder.h"
 
 using namespace morvask;
 using namespace morvask::server;
 using morvask::testing::HttpStub;
+using morvask::testing::read_text;
+using morvask::testing::write_text;
+using Env = morvask::testing::ScopedEnv;
 using morvask::testing::StubRequest;
 using morvask::testing::StubResponse;
 using morvask::testing::ZipItem;
@@ -34,32 +38,6 @@ using morvask::testing::ZipMethod;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Env {
-    std::string name;
-    std::optional<std::string> old;
-    Env(std::string n, std::optional<std::string> value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-    ~Env() {
-        if (old) ::setenv(name.c_str(), old->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-};
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 std::string sha256_hex(const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];

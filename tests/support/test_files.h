@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the install suites: a private folder per test and scoped environment values.
+// Shared by test suites: a private folder per test, scoped environment values, whole-file
+// reads and writes.
 
 #include <stdlib.h>
 
