@@ -15,9 +15,11 @@
 #include "shell/native/native_backend.h"
 #include "shell/plugins.h"
 #include "shell/shell_app.h"
+#include "native_test_support.h"
 
 using namespace morvask;
 using namespace morvask::shell;
+using namespace morvask::shell::native_test;
 
 namespace {
 
@@ -71,36 +73,8 @@ struct EmbeddedPage {
     }
 };
 
-native::NativeControl g_control{nullptr};
-
-std::string title_of(WebKitWebView* view) {
-    const char* title = view ? webkit_web_view_get_title(view) : nullptr;
-    return title ? title : "";
-}
-
-// Runs `step` every 50 ms until it returns true; gives up (and fails) after 60 s.
 void poll(std::function<bool()> step, std::function<void()> done) {
-    struct Poll {
-        std::function<bool()> step;
-        std::function<void()> done;
-        int left = 1200;
-    };
-    g_timeout_add(50, +[](gpointer raw) -> gboolean {
-        auto* p = static_cast<Poll*>(raw);
-        if (p->step()) {
-            auto done = std::move(p->done);
-            delete p;
-            done();
-            return G_SOURCE_REMOVE;
-        }
-        if (--p->left == 0) {
-            ADD_FAILURE() << "timed out";
-            delete p;
-            g_control.quit(1);
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }, new Poll{std::move(step), std::move(done)});
+    poll_every(50, std::move(step), std::move(done));
 }
 
 Answer route_call(ShellApp& app, const std::string& name, const std::string& json) {
