@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
+import { collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/frontend", import.meta.url).pathname;
@@ -22,11 +22,8 @@ before(async () => {
   dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
   server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
   browser = await launchBrowser();
-  browser.context.on("page", (page) => {
-    page.on("pageerror", (err) => pageErrors.push(`${page.url()}: ${err.message}`));
-    // Pages keep only error output on the console; any is a fault here.
-    page.on("console", (msg) => msg.type() === "error" && pageErrors.push(`${page.url()}: ${msg.text()}`));
-  });
+  // Pages keep only error output on the console; any is a fault here.
+  collectPageErrors(browser, pageErrors);
 });
 
 after(async () => {

@@ -190,3 +190,25 @@ export function makeZip(files, { deflate = false } = {}) {
   end.writeUInt32LE(offset, 16);
   return Buffer.concat([...parts, dir, end]);
 }
+
+// Collects the page and console errors of every page `browser` opens into `errors`, each
+// prefixed with the page's address.
+export function collectPageErrors(browser, errors) {
+  browser.context.on("page", (page) => {
+    page.on("pageerror", (err) => errors.push(`${page.url()}: ${err.message}`));
+    page.on("console", (msg) => msg.type() === "error" && errors.push(`${page.url()}: ${msg.text()}`));
+  });
+}
+
+// Plays the runtime host: lists one runtime, or prints start-up lines (one on stderr) and
+// keeps running as a zone would.
+export const fakeDotnet = `#!/bin/sh
+if [ "$1" = "--list-runtimes" ]; then
+  echo "Microsoft.NETCore.App 8.0.11 [/opt/dotnet/shared/Microsoft.NETCore.App]"
+  exit 0
+fi
+echo "zone starting"
+echo "zone warning" >&2
+echo "zone ready"
+exec sleep 60
+`;

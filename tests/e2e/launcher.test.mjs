@@ -10,18 +10,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { buildDir, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
-
-const fakeDotnet = `#!/bin/sh
-if [ "$1" = "--list-runtimes" ]; then
-  echo "Microsoft.NETCore.App 8.0.11 [/opt/dotnet/shared/Microsoft.NETCore.App]"
-  exit 0
-fi
-echo "zone starting"
-echo "zone warning" >&2
-echo "zone ready"
-exec sleep 60
-`;
+import { buildDir, fakeDotnet, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
 
 let folder;
 let directory;

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
+import { collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
 import { addSprite, discPicture, entryBytes, savePng, toneWav, writeBlo } from "./libraryFixtures.mjs";
 
 const outputDir =
@@ -26,10 +26,7 @@ before(async () => {
   mkdirSync(join(work, "data"));
   server = await startServer({ env: { XDG_DATA_HOME: join(work, "data") } });
   browser = await launchBrowser();
-  browser.context.on("page", (page) => {
-    page.on("pageerror", (err) => pageErrors.push(`${page.url()}: ${err.message}`));
-    page.on("console", (msg) => msg.type() === "error" && pageErrors.push(`${page.url()}: ${msg.text()}`));
-  });
+  collectPageErrors(browser, pageErrors);
 });
 
 after(async () => {

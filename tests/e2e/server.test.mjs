@@ -8,18 +8,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
-
-const fakeDotnet = `#!/bin/sh
-if [ "$1" = "--list-runtimes" ]; then
-  echo "Microsoft.NETCore.App 8.0.11 [/opt/dotnet/shared/Microsoft.NETCore.App]"
-  exit 0
-fi
-echo "zone starting"
-echo "zone warning" >&2
-echo "zone ready"
-exec sleep 60
-`;
+import { fakeDotnet, invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
 
 // Plays a bot proxy or runner: notes its arguments, then keeps running.
 const fakeNode = `#!/bin/sh
