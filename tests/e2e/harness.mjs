@@ -1,11 +1,14 @@
 // Shared by the end-to-end suites: starts the program's loopback backend and Debian's
 // Chromium, and calls commands from inside a page the way the front end does.
 
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createInterface } from "node:readline";
 import { crc32, deflateRawSync } from "node:zlib";
 
 const require = createRequire(new URL("../../web/package.json", import.meta.url));
@@ -212,3 +215,28 @@ echo "zone warning" >&2
 echo "zone ready"
 exec sleep 60
 `;
+
+export const standinProgram = `${buildDir}/tests/net/standin/standin_zone_server`;
+
+// Starts the stand-in zone server on `scriptPath`. Returns the child at once, so a suite can
+// stop it whatever happens next, and `ready`, which resolves to its address once it listens;
+// its later output lines are pushed onto `lines`.
+export function startStandin(scriptPath, lines) {
+  const child = spawn(standinProgram, ["--script", scriptPath], { stdio: ["pipe", "pipe", "inherit"] });
+  const reader = createInterface({ input: child.stdout });
+  const ready = once(reader, "line").then(([first]) => {
+    const match = /^standin listening (127\.0\.0\.1:\d+)$/.exec(first);
+    assert.ok(match, first);
+    reader.on("line", (line) => lines.push(line));
+    return match[1];
+  });
+  return { child, ready };
+}
+
+// Asks a running stand-in to quit and waits until it has.
+export async function stopStandin(child) {
+  if (child && child.exitCode === null) {
+    child.stdin.write("quit\n");
+    await once(child, "exit");
+  }
+}

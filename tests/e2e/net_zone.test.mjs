@@ -5,16 +5,12 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import { createInterface } from "node:readline";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { buildDir, invokeInPage, launchBrowser, openWindow, startServer, subscribe } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openWindow, standinProgram, startServer, startStandin, stopStandin, subscribe } from "./harness.mjs";
 
-const standinProgram = `${buildDir}/tests/net/standin/standin_zone_server`;
 
 let folder;
 let game;
@@ -49,13 +45,9 @@ before(async () => {
       "",
     ].join("\n"),
   );
-  standin = spawn(standinProgram, ["--script", join(folder, "zone.script")], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: standin.stdout });
-  const [first] = await once(lines, "line");
-  const match = /^standin listening (127\.0\.0\.1:\d+)$/.exec(first);
-  assert.ok(match, first);
-  standinAddr = match[1];
-  lines.on("line", (line) => standinLines.push(line));
+  const started = startStandin(join(folder, "zone.script"), standinLines);
+  standin = started.child;
+  standinAddr = await started.ready;
 
   server = await startServer({ env: { HOME: folder } });
   browser = await launchBrowser();
@@ -66,10 +58,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.stop();
-  if (standin && standin.exitCode === null) {
-    standin.stdin.write("quit\n");
-    await once(standin, "exit");
-  }
+  await stopStandin(standin);
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
