@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openAppPage, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -103,8 +103,7 @@ before(async () => {
   writeFileSync(join(folder, "archives", "notes.blo.bak"), Buffer.alloc(8));
   server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openAppPage(browser, server);
 });
 
 after(async () => {

@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openAppPage, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -18,8 +18,7 @@ before(async () => {
   folder = mkdtempSync(join(tmpdir(), "morvask-e2e-files-"));
   server = await startServer();
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openAppPage(browser, server);
 });
 
 after(async () => {

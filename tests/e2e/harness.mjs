@@ -104,6 +104,13 @@ export async function invokeInPage(page, server, command, args = {}, window = "m
   );
 }
 
+// Opens the served front end in a new page.
+export async function openAppPage(browser, server) {
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  return page;
+}
+
 // Opens a page of the program's origin for window `label`. It runs none of the front end's
 // code, so only the test speaks for the window: it names the label in every call and socket.
 export async function openWindow(browser, server, label = "main") {

@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openAppPage, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -19,8 +19,7 @@ before(async () => {
   folder = mkdtempSync(join(tmpdir(), "morvask-e2e-maps-"));
   server = await startServer();
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openAppPage(browser, server);
 });
 
 after(async () => {

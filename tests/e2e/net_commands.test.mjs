@@ -10,7 +10,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openAppPage, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -45,8 +45,7 @@ before(async () => {
   await new Promise((resolve) => account.listen(0, "127.0.0.1", resolve));
   server = await startServer({ env: { HOME: folder } });
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openAppPage(browser, server);
 });
 
 // The answer as {ok, value} or {ok, error}.

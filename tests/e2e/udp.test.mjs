@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { createSocket } from "node:dgram";
 
-import { invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { invokeInPage, launchBrowser, openAppPage, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -18,8 +18,7 @@ before(async () => {
   await new Promise((resolve) => echo.bind(0, "127.0.0.1", resolve));
   server = await startServer();
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openAppPage(browser, server);
 });
 
 after(async () => {
