@@ -16,6 +16,7 @@
 #include "base/os_error.h"
 #include "commands/file_commands.h"
 #include "shell/dispatcher.h"
+#include "../support/command_call.h"
 
 using namespace morvask;
 using namespace morvask::commands;
@@ -414,11 +415,7 @@ protected:
     shell::Answer call(const std::string& name, const Json& args) {
         shell::CommandTable table;
         app::add_file_commands(table);
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table, request));
-        return answer;
+        return morvask::testing::call_command(table, name, args);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "commands/image_commands.h"
 #include "image/png_codec.h"
 #include "shell/dispatcher.h"
+#include "../support/command_call.h"
 
 using namespace morvask;
 using ::testing::HasSubstr;
@@ -60,11 +61,7 @@ protected:
     shell::Answer call(const std::string& name, const Json& args) {
         shell::CommandTable table;
         app::add_image_commands(table);
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table, request));
-        return answer;
+        return morvask::testing::call_command(table, name, args);
     }
     // The answer's value: the JSON on success, the error text on failure.
     static Json value(const shell::Answer& answer) { return Json::parse(answer.json); }

@@ -16,6 +16,7 @@
 #include "commands/media_commands.h"
 #include "platform/process.h"
 #include "shell/dispatcher.h"
+#include "../support/command_call.h"
 
 using namespace morvask;
 using namespace morvask::commands;
@@ -94,11 +95,7 @@ protected:
     shell::Answer call(const std::string& name, const Json& args) {
         shell::CommandTable table;
         app::add_media_commands(table);
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table, request));
-        return answer;
+        return morvask::testing::call_command(table, name, args);
     }
 
     fs::path root_;

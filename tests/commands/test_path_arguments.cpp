@@ -11,6 +11,7 @@
 
 #include "app/command_table.h"
 #include "shell/dispatcher.h"
+#include "../support/command_call.h"
 
 using namespace morvask;
 using ::testing::HasSubstr;
@@ -33,13 +34,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    shell::Answer call(const std::string& name, const Json& args) {
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table_, request)) << name;
-        return answer;
-    }
+    shell::Answer call(const std::string& name, const Json& args) { return morvask::testing::call_command(table_, name, args); }
 
     fs::path root_;
     shell::CommandTable table_;

@@ -11,6 +11,7 @@
 #include "formats/blo.h"
 #include "shell/dispatcher.h"
 #include "test_support.h"
+#include "../support/command_call.h"
 
 namespace morvask::formats {
 namespace {
@@ -22,11 +23,7 @@ protected:
     shell::Answer call(const std::string& name, const Json& args) {
         shell::CommandTable table;
         app::add_lint_commands(table);
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table, request));
-        return answer;
+        return morvask::testing::call_command(table, name, args);
     }
     std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.file(name);

@@ -6,6 +6,7 @@
 #include "app/command_table.h"
 #include "fixtures.h"
 #include "shell/dispatcher.h"
+#include "../support/command_call.h"
 
 using namespace imap_test;
 using ::testing::HasSubstr;
@@ -18,11 +19,7 @@ protected:
     shell::Answer call(const std::string& name, const Json& args) {
         shell::CommandTable table;
         app::add_map_commands(table);
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table, request));
-        return answer;
+        return morvask::testing::call_command(table, name, args);
     }
     static Json value(const shell::Answer& answer) { return Json::parse(answer.json); }
     static bool ok(const shell::Answer& answer) { return answer.kind == shell::AnswerKind::json; }
