@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "net_fuzz_env.h"
 #include "net/client/dispatcher.h"
 #include "net/client/net_client.h"
 #include "net/client/pump.h"
@@ -14,25 +15,12 @@ namespace {
 using namespace morvask;
 using namespace morvask::net;
 
-class NullSocket final : public DatagramSocket {
-public:
-    Result<void> send(ByteView) override { return {}; }
-    std::optional<size_t> receive(std::span<uint8_t>) override { return std::nullopt; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     FakeClock clock;
-    NetEnvironment env;
-    env.clock = &clock;
-    env.random_u32 = [] { return 1u; };
-    env.log = [](std::string_view) {};
-    env.open_socket = [](const std::string&) -> Result<std::unique_ptr<DatagramSocket>> {
-        return std::unique_ptr<DatagramSocket>(std::make_unique<NullSocket>());
-    };
-    NetClient client(std::move(env));
+    NetClient client(fuzz::null_socket_env(clock, 1u));
     client.state = static_cast<ConnState>(data[0] % 5);
     client.download_queue = {"a.cfg", "b.lvl"};
     client.download_files = client.download_queue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "net_fuzz_env.h"
 #include "net/client/connection.h"
 #include "net/client/datagram.h"
 #include "net/client/reliable.h"
@@ -15,24 +16,11 @@ namespace {
 using namespace morvask;
 using namespace morvask::net;
 
-class NullSocket final : public DatagramSocket {
-public:
-    Result<void> send(ByteView) override { return {}; }
-    std::optional<size_t> receive(std::span<uint8_t>) override { return std::nullopt; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeClock clock;
-    NetEnvironment env;
-    env.clock = &clock;
-    env.random_u32 = [] { return 7u; };
-    env.log = [](std::string_view) {};
-    env.open_socket = [](const std::string&) -> Result<std::unique_ptr<DatagramSocket>> {
-        return std::unique_ptr<DatagramSocket>(std::make_unique<NullSocket>());
-    };
-    NetClient client(std::move(env));
+    NetClient client(fuzz::null_socket_env(clock, 7u));
     (void)connect_zone(client, "fuzz:1");
     client.state = ConnState::Connected;
     client.download_active = true;  // progress reports during reassembly
