@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the command suites: calls a command of a table the way the front end does, from
-// the main window, and returns its answer.
+// `window` (the main window unless given), and returns its answer.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,10 @@
 
 namespace morvask::testing {
 
-inline shell::Answer call_command(const shell::CommandTable& table, const std::string& name, const Json& args) {
+inline shell::Answer call_command(const shell::CommandTable& table, const std::string& name, const Json& args,
+                                  shell::WindowRef window = shell::WindowRef{"main", {}}) {
     shell::Answer answer;
-    shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", {}},
+    shell::Request request{name, shell::RequestBody::json(args.dump()), std::move(window),
                            std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
     EXPECT_TRUE(shell::invoke_handler(table, request)) << name;
     return answer;

@@ -10,6 +10,7 @@
 #include "shell/dispatcher.h"
 #include "standin_server.h"
 #include "temp_folder.h"
+#include "../../support/command_call.h"
 
 using namespace morvask;
 
@@ -27,11 +28,7 @@ protected:
     }
 
     shell::Answer call(const std::string& name, const Json& args) {
-        shell::Answer answer;
-        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", shell::AppHandle(core_)},
-                               std::make_shared<shell::Responder>([&](shell::Answer a) { answer = std::move(a); })};
-        EXPECT_TRUE(shell::invoke_handler(table_, request));
-        return answer;
+        return morvask::testing::call_command(table_, name, args, shell::WindowRef{"main", shell::AppHandle(core_)});
     }
     static Json value(const shell::Answer& answer) { return Json::parse(answer.json); }
 
