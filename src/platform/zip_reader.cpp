@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/log.h"
 #include "base/os_error.h"
 
@@ -67,20 +68,6 @@ std::string printable(std::string_view name) {
 bool is_drive_prefix(std::string_view component) {
     return component.size() >= 2 && component[1] == ':' &&
            ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
-}
-
-bool write_all(int fd, const char* data, size_t count, int& error) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, data, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        data += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // An archive with no entries is only its end record, which the library does not
@@ -305,13 +292,18 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
             std::filesystem::create_directories(*target, ignored);
         } else {
             if (target->has_parent_path()) std::filesystem::create_directories(target->parent_path(), ignored);
-            mode_t mode = entry->is_executable ? 0777 : 0666;
-            int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd < 0) return ZipFailure{ZipStage::Create, os_error_text(errno), *target};
-            if (entry->is_executable) {
-                struct stat info{};
-                if (::fstat(fd, &info) == 0) ::fchmod(fd, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
-            }
+            // Each member replaces its file whole (unique temporary file, rename), so a failed
+            // or interrupted extraction never leaves a truncated file behind. One sweep of
+            // leftovers per folder would cost a listing per member, so none is done here.
+            AtomicWriteOptions write_options;
+            if (entry->is_executable) write_options.exact_mode = 0755;
+            write_options.sync = false;
+            write_options.remove_leftovers = false;
+            // A link in the member's place is refused, as opening it without following would be.
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(*target, ignored)))
+                return ZipFailure{ZipStage::Create, os_error_text(ELOOP), *target};
+            Result<ReplacingFile> file = ReplacingFile::open(target->string(), write_options);
+            if (!file) return ZipFailure{ZipStage::Create, file.error(), *target};
             std::optional<ZipFailure> copy_failure;
             for (;;) {
                 size_t got = 0;
@@ -321,19 +313,20 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
                 }
                 if (got == 0) break;
                 if (counters.bytes_written + got > options.limits.max_total_bytes) {
-                    ::close(fd);
                     return ZipFailure{ZipStage::Limit,
                                       "archive expands to more than " + std::to_string(options.limits.max_total_bytes) + " bytes",
                                       *target};
                 }
-                int error = 0;
-                if (!write_all(fd, buffer.data(), got, error)) {
-                    copy_failure = ZipFailure{ZipStage::Write, os_error_text(error), *target};
+                if (Result<void> written = file->write(ByteView(reinterpret_cast<const uint8_t*>(buffer.data()), got)); !written) {
+                    copy_failure = ZipFailure{ZipStage::Write, written.error(), *target};
                     break;
                 }
                 counters.bytes_written += got;
             }
-            if (::close(fd) != 0 && !copy_failure) copy_failure = ZipFailure{ZipStage::Write, os_error_text(errno), *target};
+            if (!copy_failure) {
+                if (Result<void> committed = file->commit(); !committed)
+                    copy_failure = ZipFailure{ZipStage::Write, committed.error(), *target};
+            }
             if (copy_failure) {
                 if (copy_failure->path.empty()) copy_failure->path = *target;
                 if (options.stop_on_copy_failure) return copy_failure;
