@@ -133,5 +133,53 @@ TEST(ZoneScenario, ConnectLoginDownloadJoinPlayAndLeave) {
     EXPECT_TRUE(s.saw("PlayerUpdate"));
 }
 
+// Collects the events of one type from every batch seen so far.
+std::vector<Json> events_of(const Scenario& s, const std::string& type) {
+    std::vector<Json> out;
+    for (const auto& batch : s.batches)
+        for (const auto& e : batch)
+            if (e["type"] == type) out.push_back(e);
+    return out;
+}
+
+TEST(ZoneScenario, TheStandinPlaysTheClientsOwnPlayerAndAnswersChat) {
+    Scenario s;
+    for (const std::string& line : std::vector<std::string>{"arena 1 Main", "player 7 1 0 Ann red", "self 30 0 red", "answer Ann"})
+        ASSERT_TRUE(s.server.apply_line(line, 0)) << line;
+    ASSERT_TRUE(connect_zone(s.client(), s.server.address()));
+    ASSERT_TRUE(s.run_until([&] { return s.saw("Connected"); }, 2000));
+    ASSERT_TRUE(send_login(s.client(), "Pilot", ""));
+    ASSERT_TRUE(s.run_until([&] { return s.saw("LoginResult"); }, 2000));
+    ASSERT_TRUE(send_arena_join(s.client(), "Main"));
+    ASSERT_TRUE(s.run_until([&] { return s.saw("BindVehicle"); }, 2000));
+
+    // The client is announced under its login name and starts on a spectator vehicle.
+    std::vector<Json> entered = events_of(s, "PlayerEnter");
+    ASSERT_EQ(entered.size(), 2u);
+    EXPECT_EQ(entered[1]["alias"], "Pilot");
+    EXPECT_EQ(entered[1]["player_id"], 30);
+    std::vector<Json> binds = events_of(s, "BindVehicle");
+    EXPECT_EQ(binds[0]["inhabitant_id"], 30);
+    EXPECT_EQ(binds[0]["is_spectator_vehicle"], true);
+
+    // Asking to play binds a playing vehicle; asking to spectate binds a spectator one.
+    ASSERT_TRUE(send_player_join(s.client(), 30));
+    ASSERT_TRUE(s.run_until([&] { return events_of(s, "BindVehicle").size() == 2; }, 2000));
+    EXPECT_EQ(events_of(s, "BindVehicle")[1]["is_spectator_vehicle"], false);
+    ASSERT_TRUE(send_player_join(s.client(), -1));
+    ASSERT_TRUE(s.run_until([&] { return events_of(s, "BindVehicle").size() == 3; }, 2000));
+    EXPECT_EQ(events_of(s, "BindVehicle")[2]["is_spectator_vehicle"], true);
+    EXPECT_EQ(s.server.observed().player_joins, (std::vector<int16_t>{30, -1}));
+
+    // A chat line (with a '#', which a script line would cut) is answered by the scripted player.
+    ASSERT_TRUE(send_chat(s.client(), 0, "hello #1", "", 0));
+    ASSERT_TRUE(s.run_until([&] { return s.saw("Chat"); }, 2000));
+    Json chat = events_of(s, "Chat")[0];
+    EXPECT_EQ(chat["from"], "Ann");
+    EXPECT_EQ(chat["message"], "heard: hello #1");
+    ASSERT_EQ(s.server.observed().chat_lines.size(), 1u);
+    EXPECT_EQ(s.server.observed().chat_lines[0].second, "hello #1");
+}
+
 }  // namespace
 }  // namespace morvask::net

@@ -344,6 +344,24 @@ void Server::handle_system(const Bytes& d, uint64_t now_ms) {
     }
 }
 
+// SC_BindVehicle of the client's own vehicle: vehicle, second vehicle and inhabitant are its
+// id; a spectator vehicle's binding carries four more bytes.
+void Server::bind_self(bool spectator, uint64_t now_ms) {
+    Bytes bind = {11};
+    for (int i = 0; i < 3; ++i) put_le16(bind, script_.self->id);
+    if (spectator) bind.insert(bind.end(), 4, 0);
+    send_reliable(bind, 0, now_ms);
+}
+
+void Server::send_chat(uint8_t type, const std::string& from, const std::string& message, uint64_t now_ms) {
+    Bytes chat = {35, type, 0};
+    chat.insert(chat.end(), from.begin(), from.end());
+    chat.push_back(0);
+    chat.insert(chat.end(), message.begin(), message.end());
+    chat.push_back(0);
+    send_reliable(chat, 0, now_ms);
+}
+
 void Server::handle_game(const Bytes& p, uint64_t now_ms) {
     switch (p[0]) {
         case 1: {  // CS_Login
@@ -421,10 +439,15 @@ void Server::handle_game(const Bytes& p, uint64_t now_ms) {
             observed_.arena_joined = get_fixed(p, 14, 16);
             note("arena-join " + observed_.arena_joined);
             send_reliable(Bytes{4}, 0, now_ms);
-            if (!script_.players.empty()) {
+            std::vector<Player> entering = script_.players;
+            if (script_.self) {
+                entering.push_back(*script_.self);
+                entering.back().alias = observed_.login_user;
+            }
+            if (!entering.empty()) {
                 Bytes enter = {2};
-                for (size_t i = 0; i < script_.players.size(); ++i) {
-                    const Player& pl = script_.players[i];
+                for (size_t i = 0; i < entering.size(); ++i) {
+                    const Player& pl = entering[i];
                     if (i) enter.push_back(2);
                     put_fixed(enter, pl.team, 32);
                     put_fixed(enter, pl.alias, 32);
@@ -436,6 +459,7 @@ void Server::handle_game(const Bytes& p, uint64_t now_ms) {
                 }
                 send_reliable(enter, 0, now_ms);
             }
+            if (script_.self) bind_self(true, now_ms);
             for (const Player& pl : script_.players) apply_line("player-update " + std::to_string(pl.id) + " 100 200", now_ms);
             break;
         }
@@ -447,9 +471,25 @@ void Server::handle_game(const Bytes& p, uint64_t now_ms) {
                 note("player-update count=" + std::to_string(observed_.player_updates));
             }
             break;
-        case 24:
-            note("chat");
+        case 10: {  // CS_PlayerJoin
+            if (p.size() < 3) break;
+            int16_t vehicle = int16_t(p[1] | (p[2] << 8));
+            observed_.player_joins.push_back(vehicle);
+            note("player-join " + std::to_string(vehicle));
+            if (script_.self) bind_self(vehicle == -1, now_ms);
             break;
+        }
+        case 24: {  // CS_Chat: type, bong, recipient, message
+            if (p.size() < 3) break;
+            size_t at = 3;
+            while (at < p.size() && p[at] != 0) ++at;  // recipient
+            std::string message;
+            for (++at; at < p.size() && p[at] != 0; ++at) message += char(p[at]);
+            observed_.chat_lines.emplace_back(p[1], message);
+            note("chat " + std::to_string(p[1]) + " " + message);
+            if (!script_.answer_alias.empty()) send_chat(0, script_.answer_alias, "heard: " + message, now_ms);
+            break;
+        }
         default:
             break;
     }
@@ -492,6 +532,13 @@ bool Server::apply_line(const std::string& raw, uint64_t now_ms) {
         if (!(in >> p.id >> p.vehicle_type >> p.team_id >> p.alias)) return false;
         in >> p.team >> p.squad;
         script_.players.push_back(p);
+    } else if (word == "self") {
+        Player p;
+        if (!(in >> p.id)) return false;
+        in >> p.team_id >> p.team;
+        script_.self = p;
+    } else if (word == "answer") {
+        if (!(in >> script_.answer_alias)) return false;
     } else if (word == "asset") {
         Asset a;
         std::string path, flag;
@@ -534,13 +581,7 @@ bool Server::apply_line(const std::string& raw, uint64_t now_ms) {
         unsigned type;
         std::string from;
         if (!(in >> type >> from)) return false;
-        std::string message = rest();
-        Bytes chat = {35, uint8_t(type), 0};
-        chat.insert(chat.end(), from.begin(), from.end());
-        chat.push_back(0);
-        chat.insert(chat.end(), message.begin(), message.end());
-        chat.push_back(0);
-        send_reliable(chat, 0, now_ms);
+        send_chat(uint8_t(type), from, rest(), now_ms);
     } else if (word == "player-update") {
         unsigned id;
         int x, y;

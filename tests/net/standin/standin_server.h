@@ -11,8 +11,12 @@
 //   CS_FileBatchRequest -> SC_AssetUpdateInfo for the requested assets it can serve
 //   CS_FileRequest  -> SC_AssetUpdate: the file zlib- (or raw-deflate-) compressed, sent as
 //                      a chunked message when it does not fit one datagram
-//   CS_ArenaJoin    -> SC_EnterArena, one SC_PlayerEnter per scripted player, then one
-//                      SC_PlayerUpdate per scripted player
+//   CS_ArenaJoin    -> SC_EnterArena, one SC_PlayerEnter per scripted player (and for the
+//                      client itself under its login name when `self` is scripted, then
+//                      bound to a spectator vehicle), then one SC_PlayerUpdate per scripted player
+//   CS_PlayerJoin   -> with `self` scripted: SC_BindVehicle of the client's own vehicle, a
+//                      spectator vehicle for -1, a playing one otherwise
+//   CS_Chat         -> with `answer` scripted: that player answers with a public line
 //   clock sync requests are answered, keep-alives counted, client reliable frames
 //   acknowledged cumulatively and delivered in order.
 // Its own reliable sends keep at most 32 frames in flight per stream, resend every 200 ms
@@ -26,13 +30,16 @@
 //   standin_zone_server [--port N] [--script FILE]
 // prints "standin listening 127.0.0.1:<port>" on standard output, then one line per
 // notable event ("connected conn_id=<id>", "login user=<name>", "ready", "file-request
-// <name>", "arena-join <name>", "player-update count=<n>", "disconnected"), and reads
+// <name>", "arena-join <name>", "player-update count=<n>", "player-join <vehicle>",
+// "chat <type> <message>", "disconnected"), and reads
 // script lines from FILE first and from standard input while it runs (one per line, '#'
 // starts a comment):
 //   crc <len> <seed>                 trailer length (0..4) and seed of SC_Initial (default 2, 0x1234ABCD)
 //   login <result> [message]         SC_Login answer (default 0, "Welcome")
 //   arena <player_count> <name>      adds an arena to the arena list
 //   player <id> <vehicle_type> <team_id> <alias> [team] [squad]
+//   self <id> [team_id] [team]       the client's own player id (and team) in the arena
+//   answer <alias>                   <alias> answers each chat line: "<alias>> heard: <message>"
 //   asset <name> <path> [optional] [raw] [unserved]
 //                                    lists a file (CRC from its contents) and serves it; "raw"
 //                                    sends raw deflate instead of zlib, "unserved" lists it
@@ -95,6 +102,8 @@ struct Script {
     std::vector<Arena> arenas;
     std::vector<Player> players;
     std::vector<Asset> assets;
+    std::optional<Player> self;  // the client, announced under its login name
+    std::string answer_alias;    // the scripted player who answers chat; "" for nobody
 };
 
 // Counts and logs of what the client did, for tests.
@@ -108,6 +117,8 @@ struct Observed {
     std::string arena_joined;
     int player_updates = 0;
     int spectator_updates = 0;
+    std::vector<int16_t> player_joins;                              // vehicle ids asked for
+    std::vector<std::pair<uint8_t, std::string>> chat_lines;         // type and message
     int clock_syncs = 0;
     int keep_alive_echoes = 0;
     int dropped = 0, duplicated = 0, reordered = 0, dropped_inbound = 0;  // faults applied
@@ -170,6 +181,8 @@ private:
     void pump_streams(uint64_t now_ms);
     void queue_frame(uint8_t stream, Bytes frame, uint64_t now_ms);
     void note(std::string line);
+    void bind_self(bool spectator, uint64_t now_ms);
+    void send_chat(uint8_t type, const std::string& from, const std::string& message, uint64_t now_ms);
     bool chance(double p);
 
     Script script_;
