@@ -1,6 +1,6 @@
 // Builds the run-time map objects from a level's object file entries.
 import { LioType, type LioEntry } from "../../formats/lio";
-import { emptyMapObjects, randomPointIn, type Area, type MapObjectSystem } from "./mapObjects";
+import { emptyMapObjects, randomPointIn, type Area, type MapObjectSystem, type SoundRef } from "./mapObjects";
 
 const n = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
 /** Object sizes are bounded like level sides so a hostile file cannot make huge areas or tile lists. */
@@ -11,6 +11,15 @@ export interface LioBuildOptions {
   originX?: number; originY?: number;
   /** The level's physics plane, which doors write into. */
   physics?: Uint8Array | null; physicsWidth?: number;
+}
+
+const blobText = (v: unknown) => (typeof v === "string" && v !== "None" ? v.trim() : "");
+/** A sound field (or a name/id pair); null when it names nothing. */
+export function soundRef(v: unknown, id?: unknown): SoundRef | null {
+  const rec = v && typeof v === "object" ? (v as Record<string, unknown>) : null;
+  const blobName = blobText(rec ? rec.blobName : v);
+  const blobId = blobText(rec ? rec.blobId : id);
+  return blobName && blobId ? { blobName, blobId } : null;
 }
 
 function areaOf(e: LioEntry, o: LioBuildOptions): Area {
@@ -43,6 +52,7 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
         const door = {
           id, area, isOpen: n(t.initialState) !== 0, inverseState: n(t.inverseState) !== 0, autoCloseTimer: 0, autoCloseDelay: 0,
           linkedDoorId: n(t.linkedDoorId), animFrame: 0, animTimer: 0, totalFrames: 1, tiles,
+          openSound: soundRef(t.openSound), closeSound: soundRef(t.closeSound),
         };
         sys.doors.push(door);
         if (door.isOpen !== door.inverseState && sys.physics) for (const tl of tiles) sys.physics[tl.y * sys.physicsWidth + tl.x] = 0;
@@ -54,11 +64,12 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
           doorIds: Array.isArray(t.doorIds) ? (t.doorIds as unknown[]).map((v) => n(v)) : [], frequency: n(t.frequency, -1),
           wasInside: false, autoCloseDelay: n(t.autoCloseDelay), ammoOverridesLogic: n(t.ammoOverridesLogic) !== 0,
           frequencyOverridesLogic: n(t.frequencyOverridesLogic) !== 0, ammoOverridesFrequency: n(t.ammoOverridesFrequency) !== 0,
-          logicOverridesFrequency: n(t.logicOverridesFrequency) !== 0,
+          logicOverridesFrequency: n(t.logicOverridesFrequency) !== 0, sound: soundRef(t.switchSoundBlobName, t.switchSoundBlobId),
         });
         break;
       case LioType.Portal:
-        sys.portals.push({ id, area, cooldownTimer: 0, reuseDelay: n(t.reuseDelay), frequency: n(t.frequency, -1), destinationWarpGroup: n(t.destinationWarpGroup), wasInside: false });
+        sys.portals.push({ id, area, cooldownTimer: 0, reuseDelay: n(t.reuseDelay), frequency: n(t.frequency, -1), destinationWarpGroup: n(t.destinationWarpGroup), wasInside: false,
+          sound: soundRef(t.portalSoundBlobName, t.portalSoundBlobId) });
         break;
       case LioType.WarpField:
         sys.warpFields.push({ id, area, group: n(t.warpGroup), warpMode: n(t.warpMode), warpModeParameter: n(t.warpModeParameter), huntFrequency: n(e.general.huntFrequency),
@@ -70,12 +81,14 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
           id, hideId: n(t.hideId), area, succeedDelay: n(t.succeedDelay), attemptDelay: n(t.attemptDelay), probability: n(t.probability),
           pollElapsed: 0, hadSuccess: false, minPlayerDistance: n(t.minPlayerDistance), maxPlayerDistance: n(t.maxPlayerDistance, 99999) || 99999,
           maxTypeInArea: n(t.maxTypeInArea, -1), maxTypeInLevel: n(t.maxTypeInLevel, -1), hideQuantity: n(t.hideQuantity, 1) || 1,
+          assignFrequency: n(t.assignFrequency, -1),
           spawns: Array.from({ length: count }, () => ({ ...randomPointIn(area, random), alive: true, respawnTimer: 0 })),
         });
         break;
       }
       case LioType.Sound:
-        sys.sounds.push({ id, area, cooldownTimer: 0, playOdds: n(t.playOdds, 1000), triggerDelay: n(t.triggerDelay, 500), soundVolume: n(t.soundVolume, 1), wasInside: false });
+        sys.sounds.push({ id, area, cooldownTimer: 0, playOdds: n(t.playOdds, 1000), triggerDelay: n(t.triggerDelay, 500), soundVolume: n(t.soundVolume, 1), wasInside: false,
+          sound: soundRef(t.soundBlobName, t.soundBlobId) });
         break;
       case LioType.Text:
         sys.texts.push({ id, area, text: typeof t.text === "string" ? t.text : "", wasInside: false });

@@ -2,12 +2,15 @@
 // Ticked once per frame with the local player's (or spectator camera's) position.
 
 export interface Area { x: number; y: number; hw: number; hh: number }
+/** A sound of a map object: its archive and entry. */
+export interface SoundRef { blobName: string; blobId: string }
 
 export interface DoorState {
   id: number; area: Area; isOpen: boolean; inverseState: boolean; autoCloseTimer: number; autoCloseDelay: number;
   linkedDoorId: number; animFrame: number; animTimer: number; totalFrames: number;
   /** Physics tiles the door covers with their values from the map. */
   tiles: { x: number; y: number; value: number }[];
+  openSound?: SoundRef | null; closeSound?: SoundRef | null;
 }
 export interface SwitchState {
   id: number; area: Area; isActive: boolean; cooldownTimer: number; switchDelay: number; doorIds: number[];
@@ -15,6 +18,7 @@ export interface SwitchState {
   /** Auto-close delay (10 ms units) given to the doors this switch opens; 0 = never. */
   autoCloseDelay?: number;
   ammoOverridesLogic?: boolean; frequencyOverridesLogic?: boolean; ammoOverridesFrequency?: boolean; logicOverridesFrequency?: boolean;
+  sound?: SoundRef | null;
 }
 
 /** Whether the player may toggle a switch, by its team and the class logic with their override flags. */
@@ -25,6 +29,7 @@ export function switchAccess(sw: SwitchState, team: number, logicPasses: boolean
 }
 export interface PortalState {
   id: number; area: Area; cooldownTimer: number; reuseDelay: number; frequency: number; destinationWarpGroup: number; wasInside: boolean;
+  sound?: SoundRef | null;
 }
 export interface WarpField {
   id: number; area: Area; group: number; warpMode: number; warpModeParameter: number; huntFrequency: number;
@@ -42,8 +47,12 @@ export interface HideState {
   id: number; hideId: number; area: Area; spawns: HideSpawn[]; succeedDelay: number; attemptDelay: number; probability: number;
   pollElapsed: number; hadSuccess: boolean; minPlayerDistance: number; maxPlayerDistance: number; maxTypeInArea: number; maxTypeInLevel: number;
   hideQuantity: number;
+  /** Side of the vehicles the hide spawns (-1 = none). */
+  assignFrequency?: number;
 }
-export interface SoundState { id: number; area: Area; cooldownTimer: number; playOdds: number; triggerDelay: number; soundVolume: number; wasInside: boolean }
+export interface SoundState {
+  id: number; area: Area; cooldownTimer: number; playOdds: number; triggerDelay: number; soundVolume: number; wasInside: boolean; sound?: SoundRef | null;
+}
 export interface TextState { id: number; area: Area; text: string; wasInside: boolean }
 
 export type MapEvent =
@@ -161,6 +170,15 @@ export function usableWarpFields(sys: MapObjectSystem, group: number, team: numb
 export function resetInsideFlags(sys: MapObjectSystem, x: number, y: number) {
   for (const s of sys.switches) s.wasInside = inArea(s.area, x, y);
   for (const p of sys.portals) p.wasInside = inArea(p.area, x, y);
+}
+
+/** A door's frame count once its graphic is known (at least 1); the current frame stays within it. */
+export function setDoorFrames(sys: MapObjectSystem, doorId: number, frames: number) {
+  for (const d of sys.doors) {
+    if (d.id !== doorId) continue;
+    d.totalFrames = Math.max(1, Math.floor(Number.isFinite(frames) ? frames : 1));
+    d.animFrame = d.isOpen ? d.totalFrames - 1 : Math.min(d.animFrame, d.totalFrames - 1);
+  }
 }
 
 export function tickMapObjects(sys: MapObjectSystem, dtMs: number, ctx: TickContext): MapEvent[] {

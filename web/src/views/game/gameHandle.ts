@@ -11,6 +11,7 @@ import { clearMoveOrder, toggleTargetLock } from "./playerOrders";
 import { remoteOperations } from "./remoteOps";
 import type { HudData } from "./snapshots";
 import { mapObjectOperations } from "./mapObjectOps";
+import { vehicleOperations } from "./vehicleOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -22,9 +23,8 @@ export const LATER_OPERATIONS = [
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy", "setPortalMarker", "clearPortalMarker",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
-  "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyEnterableVehicle", "getNearbyProduceMenu",
-  "getProduceMenuAt", "getTurretInfoAt", "getTurretAllProducts", "getNetVehicleIdForTurret", "getNetVehicleName",
-  "getControlTargetNear", "getRepairCandidateCount", "getNetDeathHoldMs", "getObjectiveConfig", "getBotPurchaseConfig",
+  "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyProduceMenu",
+  "getProduceMenuAt", "getTurretAllProducts", "getControlTargetNear", "getRepairCandidateCount", "getNetDeathHoldMs", "getObjectiveConfig", "getBotPurchaseConfig",
   // bots
   "summonDummy", "warpDummyToPosition", "resetDummy", "resetAllDummies", "setDummyClass", "setDummyUtilities",
   "setDummyAI", "setDummyFire", "setDummyRespawn", "issueDummyMoveOrder", "issueDummyAttackMoveOrder",
@@ -36,9 +36,7 @@ export const LATER_OPERATIONS = [
   "setNetPlayerBanner",
   "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
   // map objects, items, vehicles
-  "setCrownedPlayers", "reEvalTurretTeams",
-  "syncNetVehicles", "clearNetVehicles", "destroyNetVehicle", "pruneAbsentNetTurrets", "clearNetTurrets",
-  "reviveNetVehicle", "enterNetVehicle", "exitNetVehicle", "toggleObjProbe",
+  "setCrownedPlayers",
   // recording
   "recordReplayEvent", "startRecording", "stopRecording", "startPlayback", "stopPlayback", "getReplayPlaybackEngine",
   "getPlaybackRefs", "stopProjLog", "isProjLogActive",
@@ -195,7 +193,7 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops, ...mapObjectOperations(w), ...remoteOperations(w) };
+  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...remoteOperations(w) };
 }
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

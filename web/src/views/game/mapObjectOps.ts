@@ -2,58 +2,53 @@
 import type { LioEntry } from "../../formats/lio";
 import { buildMapObjects } from "../../game/world/lioObjects";
 import { interactionCandidate } from "../../game/world/interaction";
-import { NetGroundItems, randomPointIn, resetInsideFlags, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import { mapSoundPlays } from "../../game/world/mapSounds";
+import { randomPointIn, resetInsideFlags, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 import { warpLocalPlayer } from "./localPlayer";
+import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
+import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 
-export interface MapObjectNet {
-  sendPlayerPortal?: (portalId: number) => void;
-  sendPlayerSwitch?: (open: boolean, switchId: number) => void;
-  onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
-  log?: (m: string) => void;
-}
+export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
-interface Attached { sys: MapObjectSystem; ground: NetGroundItems; net: MapObjectNet; team: number; lastX: number; lastY: number }
 /** A move longer than this between two frames is a teleport: areas are re-judged without triggering. */
 const TELEPORT_PX = 64;
-const attached = new WeakMap<GameWorld, Attached>();
+const attached = { get: attachedOf };
 
-export const mapObjectsOf = (w: GameWorld): MapObjectSystem | null => attached.get(w)?.sys ?? null;
-
-function attach(w: GameWorld): Attached {
-  let a = attached.get(w);
-  if (!a) attached.set(w, (a = { sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN }));
-  return a;
-}
-
-/** Builds the map objects of the current level and installs the "lio" section. */
+/** Builds the map objects of the current level and installs the "lio" and "turretAI" sections. */
 export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], net: MapObjectNet = {}, originX = 0, originY = 0): MapObjectSystem {
   const a = attach(w);
   a.sys = buildMapObjects(entries, { physics: w.level?.physics ?? null, physicsWidth: w.level?.width ?? 0, originX, originY }, w.projectiles.random);
   a.net = net;
+  a.catalog = catalogOf(net.vehicles, net.items);
+  a.hv = { turrets: [], parked: [] };
+  a.driving = null;
+  a.hidesOff = false;
   w.hooks.lio = lioSection;
+  w.hooks.turretAI = turretSection;
   return a.sys;
 }
 
-function send(a: Attached, what: string, f: (() => void) | undefined) {
-  if (!f) return;
-  try {
-    f();
-  } catch (err) {
-    (a.net.log ?? console.warn)(`[Net] ${what} failed: ${err instanceof Error ? err.message : String(err)}`);
-  }
-}
+/** Last listener size, for the attenuation of map sounds (the frame loop keeps it current). */
+export const listenerView = { width: 1280 };
 
 function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
+  if (!events.length) return;
+  if (a.net.playSound)
+    for (const p of mapSoundPlays(events, a.sys, { x: w.camera.x, y: w.camera.y, viewW: listenerView.width, zoom: w.camera.zoom })) a.net.playSound(p.sound, p.volume, p.pan);
+  if (events.some((e) => e.type === "door_open" || e.type === "door_close")) a.net.onDoorsChanged?.();
   for (const e of events) {
     if (e.type === "portal_warp") {
       if (w.config.spectator) continue;
       if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
       teleport(w, e.x, e.y);
+      const portal = a.sys.portals.find((p) => p.id === e.portalId);
+      if (portal?.sound) a.net.playSound?.(portal.sound, 1, 0);
+      else a.net.playUiSound?.("warpIn");
     } else if (e.type === "switch_toggle") {
       if (w.config.netConnected) send(a, "sendPlayerSwitch", a.net.sendPlayerSwitch && (() => a.net.sendPlayerSwitch!(e.open, e.switchId)));
-      else (a.net.log ?? (() => {}))("[Net] Switch toggle NOT sent");
+      else logTo(a, "[Net] Switch toggle NOT sent");
     } else if (e.type === "hide_pickup") {
       w.callbacks.addToInventory(e.hideId, e.quantity);
       w.callbacks.playPickupSound();
@@ -75,6 +70,7 @@ function lioSection(w: GameWorld, dt: number) {
     hideRoom: (h) => w.callbacks.pickupAllowed({ id: -1, itemId: h.hideId, x: at.x, y: at.y, quantity: h.hideQuantity, source: "local", droppedByPlayerAt: -Infinity }),
   });
   handleEvents(w, a, events);
+  stepHideVehicles(w, a, dt);
   a.lastX = w.config.spectator ? w.camera.x : b.x;
   a.lastY = w.config.spectator ? w.camera.y : b.y;
 }
@@ -92,10 +88,18 @@ function teleport(w: GameWorld, x: number, y: number): boolean {
   return true;
 }
 
+/** The door graphic's frame count, once its sprite is loaded. */
+export function setDoorFrameCount(w: GameWorld, doorId: number, frames: number) {
+  const a = attached.get(w);
+  if (a) setDoorFrames(a.sys, doorId, frames);
+}
+
 /** Space / E: acts on the object under the player (switch toggle, flag or hide pickup). Returns what it acted on. */
 export function interactWithMapObject(w: GameWorld): string | null {
   const a = attached.get(w);
   if (!a || !w.player.alive || w.config.spectator) return null;
+  const entered = enterVehicle(w);
+  if (entered) return `vehicle:${entered.id}`;
   const b = w.player.body;
   const c = interactionCandidate(a.sys, b.x, b.y, b.displayAimAngle, w.config.netConnected, w.serverItems);
   if (!c) return null;

@@ -1,0 +1,79 @@
+// The map-object state the game world carries beside its own record: the run-time objects, the
+// server's ground items, the hide vehicles and what the player drives.
+import { emptyHideVehicles, type Driving, type HideVehicles, type VehicleCatalog } from "../../game/world/hideVehicles";
+import { buildMapObjects } from "../../game/world/lioObjects";
+import { NetGroundItems, type MapObjectSystem, type SoundRef } from "../../game/world/mapObjects";
+import type { GameWorld } from "./gameWorld";
+
+type Rec = Record<string, unknown>;
+
+export interface MapObjectNet {
+  sendPlayerPortal?: (portalId: number) => void;
+  sendPlayerSwitch?: (open: boolean, switchId: number) => void;
+  sendPlayerJoin?: (serverVehicleId: number) => void;
+  onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
+  onNetVehicleExit?: () => void;
+  /** The player's vehicle changed: the record driven now and its innate items (null = back in the own vehicle). */
+  onVehicleChange?: (vehicle: Rec | null, innate: ReadonlyMap<number, number> | null) => void;
+  /** A map sound (door, switch, area or portal sound) at its attenuated volume and pan. */
+  playSound?: (sound: SoundRef, volume: number, pan: number) => void;
+  /** A sound of the interface ("warpIn" when a portal has no sound of its own). */
+  playUiSound?: (name: string) => void;
+  /** Doors opened or closed: paths through the map changed (bots rebuild their navigation grid). */
+  onDoorsChanged?: () => void;
+  log?: (m: string) => void;
+  /** The zone's vehicles and items, for hide vehicles and turrets. */
+  vehicles?: readonly Rec[];
+  items?: readonly Rec[];
+}
+
+export interface Attached {
+  sys: MapObjectSystem; ground: NetGroundItems; net: MapObjectNet; team: number; lastX: number; lastY: number;
+  hv: HideVehicles; catalog: VehicleCatalog;
+  /** The parked vehicle the player drives, null in the own vehicle. */
+  driving: Driving | null;
+  /** The player's own vehicle while driving another. */
+  ownVehicle: Rec | null;
+  /** An exit asked for before the server confirmed the entry. */
+  exitPending: boolean;
+  hidesOff: boolean;
+  probe: boolean;
+}
+
+const attached = new WeakMap<GameWorld, Attached>();
+
+export function catalogOf(vehicles: readonly Rec[] = [], items: readonly Rec[] = []): VehicleCatalog {
+  const vs = new Map<number, Rec>(), is = new Map<number, Rec>();
+  for (const v of vehicles) if (typeof v?.id === "number") vs.set(v.id, v);
+  for (const i of items) if (typeof i?.id === "number") is.set(i.id, i);
+  return { vehicle: (id) => vs.get(id), item: (id) => is.get(id) };
+}
+
+export const attachedOf = (w: GameWorld): Attached | undefined => attached.get(w);
+
+export function attach(w: GameWorld): Attached {
+  let a = attached.get(w);
+  if (!a)
+    attached.set(w, (a = {
+      sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN,
+      hv: emptyHideVehicles(), catalog: catalogOf(), driving: null, ownVehicle: null, exitPending: false, hidesOff: false, probe: false,
+    }));
+  return a;
+}
+
+export const mapObjectsOf = (w: GameWorld): MapObjectSystem | null => attached.get(w)?.sys ?? null;
+export const hideVehiclesOf = (w: GameWorld): HideVehicles | null => attached.get(w)?.hv ?? null;
+
+export function logTo(a: Attached, m: string) {
+  (a.net.log ?? console.warn)(m);
+}
+
+/** Runs a network send; a failure is logged ("[Net] <what> failed: …") and the local state kept. */
+export function send(a: Attached, what: string, f: (() => void) | undefined) {
+  if (!f) return;
+  try {
+    f();
+  } catch (err) {
+    logTo(a, `[Net] ${what} failed: ${err instanceof Error ? err.message : String(err)}`);
+  }
+}
