@@ -38,6 +38,8 @@ export interface Dummy {
   stealthBreakTimer: number;
   losVisible: boolean;
   _losLastSeen: number;
+  /** Utility items in use (anti-warp and the like); absent = none. */
+  utilities?: Record<string, unknown>[];
 }
 
 export function createDummy(name: string, x: number, y: number, team: Side = "enemy"): Dummy {

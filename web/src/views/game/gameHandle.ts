@@ -12,15 +12,15 @@ import { remoteOperations } from "./remoteOps";
 import type { HudData } from "./snapshots";
 import { mapObjectOperations } from "./mapObjectOps";
 import { vehicleOperations } from "./vehicleOps";
+import { warpOperations } from "./warpOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
   // map image
   "exportMapImage",
   // local weapon use
-  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo", "useWarpItem",
-  "warpToDummy", "fireWarpItem", "warpAreaEffect", "isWarpDisruptedNow",
-  "enterSpectatorMode", "checkEnergyCost", "deductEnergy", "setPortalMarker", "clearPortalMarker",
+  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo",
+  "enterSpectatorMode", "checkEnergyCost", "deductEnergy",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
   "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyProduceMenu",
@@ -35,8 +35,6 @@ export const LATER_OPERATIONS = [
   "applyNetRepairToTarget", "noteNetRepairUse",
   "setNetPlayerBanner",
   "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
-  // map objects, items, vehicles
-  "setCrownedPlayers",
   // recording
   "recordReplayEvent", "startRecording", "stopRecording", "startPlayback", "stopPlayback", "getReplayPlaybackEngine",
   "getPlaybackRefs", "stopProjLog", "isProjLogActive",
@@ -193,7 +191,7 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...remoteOperations(w) };
+  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...remoteOperations(w) };
 }
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

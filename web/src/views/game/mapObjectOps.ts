@@ -9,6 +9,7 @@ import { warpLocalPlayer } from "./localPlayer";
 import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
+import { warpBlockReason } from "./warpOps";
 
 export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
@@ -75,7 +76,7 @@ function lioSection(w: GameWorld, dt: number) {
   a.lastY = w.config.spectator ? w.camera.y : b.y;
 }
 
-function teleport(w: GameWorld, x: number, y: number): boolean {
+export function teleport(w: GameWorld, x: number, y: number): boolean {
   if (!warpLocalPlayer(w.player, x, y)) return false;
   w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
   clearMoveOrder(w.moveOrder);
@@ -133,7 +134,7 @@ const toGround = (i: NetGroundItem) => ({ id: i.dropId, itemId: i.itemId, x: i.x
 
 /** Handle operations of the map-object section. */
 export function mapObjectOperations(w: GameWorld) {
-  const warpable = () => w.player.alive && !(w.vehicle && w.vehicle.isWarpable === false);
+  const warpable = () => w.player.alive && !(w.vehicle && w.vehicle.isWarpable === false) && warpBlockReason(w) === null;
   return {
     isInNonWarpableVehicle: () => Boolean(w.vehicle && w.vehicle.isWarpable === false),
     /** Up to 10 random open tiles; true when the player moved. */

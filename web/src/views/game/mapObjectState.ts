@@ -2,6 +2,7 @@
 // server's ground items, the hide vehicles and what the player drives.
 import { emptyHideVehicles, type Driving, type HideVehicles, type VehicleCatalog } from "../../game/world/hideVehicles";
 import { buildMapObjects } from "../../game/world/lioObjects";
+import type { PortalMarker } from "../../game/world/warps";
 import { NetGroundItems, type MapObjectSystem, type SoundRef } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 
@@ -21,6 +22,12 @@ export interface MapObjectNet {
   playUiSound?: (name: string) => void;
   /** Doors opened or closed: paths through the map changed (bots rebuild their navigation grid). */
   onDoorsChanged?: () => void;
+  /** A warp flash at the player's new position. */
+  onWarpFlash?: (x: number, y: number) => void;
+  /** Loads the crown graphic (the zone's `crownGraphic` property) the first time crowns are in play. */
+  loadCrown?: (graphic: string | undefined) => Promise<unknown> | void;
+  /** The zone's settings (`portalGraphic`, `crownGraphic`, …). */
+  settings?: Readonly<Record<string, string>>;
   log?: (m: string) => void;
   /** The zone's vehicles and items, for hide vehicles and turrets. */
   vehicles?: readonly Rec[];
@@ -38,6 +45,9 @@ export interface Attached {
   exitPending: boolean;
   hidesOff: boolean;
   probe: boolean;
+  portalMarker: PortalMarker | null;
+  crowned: Set<number>;
+  crownsLoaded: boolean;
 }
 
 const attached = new WeakMap<GameWorld, Attached>();
@@ -57,6 +67,7 @@ export function attach(w: GameWorld): Attached {
     attached.set(w, (a = {
       sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN,
       hv: emptyHideVehicles(), catalog: catalogOf(), driving: null, ownVehicle: null, exitPending: false, hidesOff: false, probe: false,
+      portalMarker: null, crowned: new Set(), crownsLoaded: false,
     }));
   return a;
 }
