@@ -6,15 +6,13 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
 import { launchBrowser, startServer } from "./harness.mjs";
+import { writeLevel } from "./playgroundFixtures.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/playground", import.meta.url).pathname;
-const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
 
 let server;
 let browser;
@@ -22,37 +20,10 @@ let folder;
 let cfgPath;
 const pageErrors = [];
 
-/** A 48 x 32 level with a wall border, written by the front end's own LVL writer. */
-async function writeLevel(dir) {
-  const { build } = createRequire(join(webRoot, "package.json"))("rolldown");
-  const entry = join(dir, "entry.ts");
-  writeFileSync(entry, `export * from ${JSON.stringify(join(webRoot, "src/formats/lvl"))};`);
-  const file = join(dir, "lvl.mjs");
-  await build({ input: entry, output: { file, format: "esm" }, logLevel: "silent", cwd: webRoot });
-  const { LVLParser } = await import(pathToFileURL(file).href);
-  const width = 48;
-  const height = 32;
-  const tiles = [];
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const wall = x === 0 || y === 0 || x === width - 1 || y === height - 1;
-      tiles.push({ bitsA: 0, bitsB: 0, bitsC: wall ? 30 : 0 });
-    }
-  }
-  const level = {
-    version: 6, width, height, offsetX: 0, offsetY: 0,
-    physicsLow: new Array(32).fill(0), physicsHigh: new Array(32).fill(1024), minimapPalette: new Array(256).fill(0),
-    terrainIds: new Array(16).fill(0), lightColorWhite: 0, lightColorRed: 0, lightColorGreen: 0, lightColorBlue: 0,
-    tiles, entities: [], objects: [], floors: [{ fileName: "f_default.blo", id: "default.zpk" }],
-    _paletteImported: false, _paletteGenerated: false,
-  };
-  writeFileSync(join(dir, "arena.lvl"), LVLParser.serialize(level));
-}
-
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
   folder = mkdtempSync(join(tmpdir(), "morvask-e2e-playground-"));
-  await writeLevel(folder);
+  await writeLevel(folder, "arena.lvl");
   cfgPath = join(folder, "arena.cfg");
   writeFileSync(cfgPath, "LvlFile=arena.lvl\r\n");
   server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });

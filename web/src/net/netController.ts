@@ -75,6 +75,7 @@ export class NetController {
   private _assetsReady = false;
   private _loginSentGen = -1;
   private _switchingArena = false;
+  private _loginAlias = "";
 
   constructor(private readonly deps: NetDeps) {}
 
@@ -86,6 +87,10 @@ export class NetController {
   }
   get address(): string | null {
     return this._autoAddr;
+  }
+  /** The alias of the last login this controller made ("" before any). */
+  get loginAlias(): string {
+    return this._loginAlias;
   }
   get connectionGen(): number {
     return this._connectionGen;
@@ -180,6 +185,7 @@ export class NetController {
   }
 
   login(username: string, ticket = ""): Promise<void> {
+    this._loginAlias = username;
     return this.deps.invoke("net_login", { username, ticket });
   }
 

@@ -45,6 +45,7 @@ export interface GameCanvasProps {
   cfgCombatAwarenessTime?: number;
   zoneTransition?: string;
   onReady?: () => void;
+  zoneAssets?: import("./zoneAssets").ZoneAssets;
   onLoadingStatus?: (text: string | null) => void;
   onGameMessage?: (channel: string, text: string) => void;
 }

@@ -2,11 +2,13 @@
 // the game with its frame (exit, volume, aim mode, spectator), the chat window and the
 // key-binding editor.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { LVLParser } from "../../formats/lvl";
-import { levelFromLvl, type SimLevel } from "../../game/terrain";
+import { levelFromLvl, terrainAt, TILE_PX, type SimLevel } from "../../game/terrain";
 import { netController } from "../../net/netController";
 import { pickOpenFile, readBinaryAt, readTextAt } from "../../services/fileAccess";
 import { useAppStore } from "../../stores/useAppStore";
+import { useLocalServerStore } from "../../stores/useLocalServerStore";
+import { readStored } from "../../stores/persisted";
+import { useAuthStore, zonePermissions } from "../../account/services";
 import { createChatInterpreter } from "../../chat/chatInterpreter";
 import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
@@ -21,9 +23,14 @@ import { GameCanvas } from "../game/GameCanvas";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
 import { testVehicleSprite } from "../game/testMount";
+import type { ZoneAssets } from "../game/zoneAssets";
+import { ActionCountdown } from "./actionCountdown";
+import { PlaygroundOnline } from "./onlineSession";
 import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
 import { ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
-import { fileNameOf, folderOf, recentZones, rememberZone, zoneFileName } from "./zoneFiles";
+import { fileNameOf, recentZones, rememberZone } from "./zoneFiles";
+import { loadZoneFiles } from "./zoneLoad";
+import { readZoneSettings, terrainDelays, type ZoneSettings } from "./zoneSettings";
 
 function readSetting(key: string, fallback: string): string {
   try {
@@ -41,24 +48,51 @@ function writeSetting(key: string, value: string): void {
   }
 }
 
-async function loadLevel(cfgPath: string, signal: AbortSignal): Promise<{ level: SimLevel } | { lvlError: string }> {
-  const cfgText = await readTextAt(cfgPath);
-  if (signal.aborted) throw new Error("aborted");
-  const lvlName = zoneFileName(cfgText, "LvlFile");
-  if (!lvlName) return { lvlError: "the zone config names no usable LvlFile" };
-  try {
-    const bytes = await readBinaryAt(`${folderOf(cfgPath)}/${lvlName}`);
-    return { level: levelFromLvl(LVLParser.parse(bytes, lvlName)) };
-  } catch (err) {
-    return { lvlError: err instanceof Error ? err.message : String(err) };
+const LOCAL_HOSTS = new Set(["127.0.0.1", "0.0.0.0", "localhost"]);
+
+/** The play mode for a zone about to load: local servers allow everything, else the account's permission. */
+async function recheckMode(cfgPath: string): Promise<void> {
+  const address = netController.address ?? "";
+  const host = address.includes(":") ? address.slice(0, address.lastIndexOf(":")) : address;
+  if (LOCAL_HOSTS.has(host)) {
+    console.log(`[Permissions] Local connection ${host} → mode=all (bypassed)`);
+    writeSetting("pendingZoneMode", "all");
+    return;
   }
+  if (!address) return;
+  const cfgName = fileNameOf(cfgPath).toLowerCase();
+  const account = useAuthStore.getState().loggedInAccount || readSetting("playground-alias", "Player");
+  try {
+    const permission = await zonePermissions.get(account, cfgName);
+    writeSetting("pendingZoneMode", permission.mode);
+    console.log(`[Permissions] Zone ${cfgName} mode=${permission.mode} account=${account}`);
+  } catch {
+    // the previous mode stays
+  }
+}
+
+function cfgForAddress(address: string): string | undefined {
+  const map = readStored("zoneCfgByAddr");
+  const cfg = map && typeof map === "object" && !Array.isArray(map) ? (map as Record<string, unknown>)[address] : undefined;
+  return typeof cfg === "string" && cfg ? cfg : undefined;
+}
+
+let installPathCache = "";
+async function refreshInstallPath(): Promise<void> {
+  const fromSettings = useAppStore.getState().morvaskInstallPath;
+  installPathCache = fromSettings || ((await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "");
 }
 
 let autoImportTried = false;
 
+const say = (message: string, type = "system") => chatStore().getState().addChatMessage({ message, type });
+
 export default function PlaygroundView() {
   const [loadState, setLoadState] = useState<ZoneLoaderState>({ loading: false, currentCfg: null, error: null });
+  const [stage, setStage] = useState("");
   const [level, setLevel] = useState<SimLevel | null>(null);
+  const [zoneAssets, setZoneAssets] = useState<ZoneAssets | null>(null);
+  const [settings, setSettings] = useState<ZoneSettings | null>(null);
   const [recent, setRecent] = useState<string[]>(() => recentZones());
   const [spectating, setSpectating] = useState(true);
   const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
@@ -66,23 +100,47 @@ export default function PlaygroundView() {
   const [showKeys, setShowKeys] = useState(false);
   const [channels, setChannels] = useState<string[]>([]);
   const [alias, setAlias] = useState(() => readSetting("playground-alias", "Player"));
+  const [countdownText, setCountdownText] = useState<string | null>(null);
+  const [accessNotice, setAccessNotice] = useState(false);
+  const [, setNetVersion] = useState(0);
   const gameRef = useRef<GameHandle | null>(null);
   const chatRef = useRef<ChatWindowHandle | null>(null);
   const vehicleSprite = useRef<HTMLCanvasElement | null>(null);
   const f9 = useMemo(() => new RepeatGuard(), []);
   const away = useMemo(() => new AwayState(), []);
   const levelRef = useRef<SimLevel | null>(null);
+  const settingsRef = useRef<ZoneSettings | null>(null);
+  const loadStateRef = useRef(loadState);
+  loadStateRef.current = loadState;
+  const zoneReady = useRef(false);
+  const channelsRef = useRef(channels);
+  channelsRef.current = channels;
+  const countdown = useMemo(
+    () => new ActionCountdown({ setInterval: (fn, ms) => setInterval(fn, ms), clearInterval: (h) => clearInterval(h as number) }, setCountdownText),
+    [],
+  );
 
   const loader = useMemo(
     () =>
       new ZoneLoader({
         generation: () => netController.connectionGen,
         load: async (cfg, signal) => {
-          const result = await loadLevel(cfg, signal);
+          setStage("Loading...");
+          await recheckMode(cfg);
+          if (signal.aborted) return { ok: true };
+          setStage("Parsing zone config...");
+          const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
-          levelRef.current = result.level;
-          setLevel(result.level);
+          setStage("Loading sprites...");
+          const zoneSettings = readZoneSettings(result.cfgText ?? "");
+          const next = levelFromLvl(result.assets.lvl);
+          levelRef.current = next;
+          settingsRef.current = zoneSettings;
+          zoneReady.current = false;
+          setSettings(zoneSettings);
+          setZoneAssets(result.assets);
+          setLevel(next);
           setSpectating(true);
           return { ok: true };
         },
@@ -93,6 +151,53 @@ export default function PlaygroundView() {
       }),
     [],
   );
+
+  const online = useMemo(
+    () =>
+      new PlaygroundOnline({
+        controller: netController,
+        now: () => performance.now(),
+        setTimeout: (fn, ms) => setTimeout(fn, ms),
+        setInterval: (fn, ms) => setInterval(fn, ms),
+        clearInterval: (h) => clearInterval(h as number),
+        canvas: () => gameRef.current as never,
+        chat: (line) => void chatStore().getState().addChatMessage({ message: line.text, type: line.channel, ...(line.color ? { color: line.color } : {}) }),
+        zoneTeams: () => settingsRef.current?.teams ?? [],
+        zoneMode: () => readSetting("pendingZoneMode", "all"),
+        chatChannels: () => channelsRef.current,
+        installPath: () => installPathCache,
+        localServer: () => {
+          const s = useLocalServerStore.getState();
+          const port = Number(s.serverConfig?.bind_port);
+          return s.serverPath && s.serverConfig ? { folder: s.serverPath, zoneConfig: s.serverConfig.zone_config, port } : null;
+        },
+        cfgForAddress,
+        startZoneLoad: (cfg, gen) => loader.enter(cfg, gen),
+        zoneLoad: () => {
+          const st = loadStateRef.current;
+          return { loading: st.loading, cfg: levelRef.current ? st.currentCfg : null, generation: st.generation, ready: zoneReady.current };
+        },
+        log: (t) => console.log(t),
+        warn: (t) => console.warn(t),
+        changed: () => setNetVersion((v) => v + 1),
+      }),
+    [loader],
+  );
+
+  useEffect(() => {
+    void refreshInstallPath();
+    online.start();
+    (window as unknown as { __specAudit?: () => unknown }).__specAudit = () => {
+      const audit = online.audit();
+      console.table(audit.rows);
+      console.log(audit.verdict);
+      return audit;
+    };
+    return () => {
+      online.stop();
+      delete (window as unknown as { __specAudit?: () => unknown }).__specAudit;
+    };
+  }, [online]);
 
   useEffect(() => {
     const pending = useAppStore.getState().pendingZoneCfg;
@@ -118,29 +223,93 @@ export default function PlaygroundView() {
     return () => {
       unsubscribe();
       loader.cancel();
+      countdown.cancel();
     };
-  }, [loader]);
+  }, [loader, countdown]);
 
   useEffect(() => keyBindingStore().getState().setActiveProfile(aimMode === "keyboard" ? "keyboard" : "mouse"), [aimMode]);
 
-  const exit = () => {
+  const connected = netController.state === "in_zone";
+  // Online the server decides whether the player spectates.
+  const isSpectating = connected ? online.spectating : spectating;
+  const playMode = readSetting("pendingZoneMode", "all") === "spectator" ? "spectator" : "all";
+
+  /** Delays of the terrain under the player. */
+  const delays = () => {
+    const lv = levelRef.current;
+    const hud = gameRef.current?.getHudData();
+    if (!lv || !hud) return terrainDelays(null, -1);
+    const tx = Math.floor(hud.x / TILE_PX);
+    const ty = Math.floor(hud.y / TILE_PX);
+    if (tx < 0 || ty < 0 || tx >= lv.width || ty >= lv.height) return terrainDelays(null, -1);
+    return terrainDelays(settingsRef.current, terrainAt(lv, ty * lv.width + tx));
+  };
+
+  const exitNow = () => {
+    countdown.cancel();
     loader.cancel();
     if (netController.state !== "disconnected") void netController.disconnect();
     levelRef.current = null;
+    zoneReady.current = false;
     setLevel(null);
+    setZoneAssets(null);
   };
+  const exit = () => void countdown.start("Quit", delays().quitDelaySecs, exitNow);
 
   const toggleSpectator = (): string => {
     const next = !spectating;
     setSpectating(next);
+    if (!next) online.followTarget = null;
     return `Spectator mode ${next ? "ON" : "OFF"}`;
+  };
+
+  const showAccessNotice = () => {
+    setAccessNotice(true);
+    setTimeout(() => setAccessNotice(false), 3000);
+    say("Cannot join — this zone is spectator-only for your account");
+  };
+
+  /** F9, the spectator toggle and "?spec" online and offline. */
+  const switchPlay = () => {
+    const outcome = f9Action({
+      spectating: isSpectating,
+      playMode,
+      connected,
+      ownPlayerId: online.session.ownId ?? undefined,
+      countdownRunning: countdown.active !== null,
+      spectateDelaySeconds: delays().goToSpecDelaySecs,
+    });
+    console.log(
+      `[F9] spec=${isSpectating} mode=${playMode} state=${netController.state} pid=${online.session.ownId ?? "none"} pending=${online.pendingUnspec}`,
+    );
+    switch (outcome.kind) {
+      case "spectator-only":
+        return showAccessNotice();
+      case "join":
+      case "no-identity":
+        online.joinGame();
+        return;
+      case "cancel-countdown":
+        return countdown.cancel();
+      case "leave-spectator-offline":
+        toggleSpectator();
+        gameRef.current?.resetPlayerHealth?.();
+        return;
+      case "go-spectator-countdown":
+        countdown.start("Go to Spectator", outcome.delaySeconds, () => {
+          if (netController.state === "in_zone") online.goSpectator();
+          else setSpectating(true);
+        });
+        return;
+    }
   };
 
   const submit = useMemo(
     () =>
       createChatInterpreter({
         store: chatStore(),
-        alias: () => alias,
+        // Online the zone knows the player by the login alias.
+        alias: () => (netController.state === "in_zone" && netController.loginAlias) || alias,
         setAlias: (a) => {
           setAlias(a);
           writeSetting("playground-alias", a);
@@ -173,8 +342,6 @@ export default function PlaygroundView() {
     [alias, channels, spectating, loadState.currentCfg],
   );
 
-  const channelsRef = useRef(channels);
-  channelsRef.current = channels;
   useEffect(
     () =>
       netController.on((e) => {
@@ -190,29 +357,31 @@ export default function PlaygroundView() {
     [],
   );
 
-  const spectatingRef = useRef(spectating);
-  spectatingRef.current = spectating;
+  const spectatingRef = useRef(isSpectating);
+  spectatingRef.current = isSpectating;
   const spectatingSince = useRef(0);
   useEffect(() => {
-    if (spectating) spectatingSince.current = performance.now();
-  }, [spectating]);
+    if (isSpectating) spectatingSince.current = performance.now();
+  }, [isSpectating]);
 
-  // The 16 ms sender of the camera (spectating) or player position to the zone server. Player
-  // updates wait for the server's vehicle confirmation, which this view does not track yet.
+  // The 16 ms sender of the camera (spectating) or player position to the zone server.
   useEffect(() => {
     if (!level) return;
     const sender = new PositionSender();
-    const still = { forward: false, backward: false, strafeLeft: false, strafeRight: false, thrust: false };
     const timer = setInterval(() => {
       const hud = gameRef.current?.getHudData();
       if (!hud) return;
+      sender.holdOffUntil = online.holdOffUntil;
+      const status = online.session.status;
       const action = sender.tick({
         now: performance.now(),
         inZone: netController.state === "in_zone",
         spectating: spectatingRef.current,
+        spectatorVehicleBound: status.spectatorVehicle ?? undefined,
         spectatingSince: spectatingSince.current,
-        followedNetId: -1,
-        vehicleConfirmed: false,
+        camera: { x: hud.cameraX, y: hud.cameraY },
+        followedNetId: online.followedNetId(),
+        vehicleConfirmed: status.playConfirmed,
         x: hud.x,
         y: hud.y,
         direction: hud.direction,
@@ -220,8 +389,9 @@ export default function PlaygroundView() {
         vy: hud.vy,
         energy: hud.energy,
         health: hud.hp,
-        keys: still,
-        fireHeld: false,
+        keys: { forward: hud.forward, backward: hud.backward, strafeLeft: hud.strafeLeft, strafeRight: hud.strafeRight, thrust: hud.forwardThrust > 0 },
+        fireHeld: hud.fire,
+        weapon: hud.weaponItemId > 0 ? { itemId: hud.weaponItemId, lastShotAt: hud.lastShotMs, shotX: hud.lastShotX, shotY: hud.lastShotY } : undefined,
         activeEquip: [],
       });
       if (action?.kind === "spectator") {
@@ -231,7 +401,7 @@ export default function PlaygroundView() {
       }
     }, 16);
     return () => clearInterval(timer);
-  }, [level]);
+  }, [level, online]);
 
   useEffect(() => {
     if (!level) return;
@@ -240,21 +410,7 @@ export default function PlaygroundView() {
       if (e.code === "F9") {
         e.preventDefault();
         if (!f9.accept(performance.now())) return;
-        const outcome = f9Action({
-          spectating,
-          playMode: readSetting("pendingZoneMode", "all") === "spectator" ? "spectator" : "all",
-          connected: netController.state === "in_zone",
-          ownPlayerId: undefined,
-          countdownRunning: false,
-          spectateDelaySeconds: 0,
-        });
-        const say = (message: string) => chatStore().getState().addChatMessage({ message, type: "system" });
-        if (outcome.kind === "spectator-only") say("Cannot join — this zone is spectator-only for your account");
-        else if (outcome.kind === "no-identity") say("Cannot join yet — no player identity from the server (re-enter the arena if this persists)");
-        else if (outcome.kind === "go-spectator-countdown" && netController.state === "in_zone") {
-          void netController.sendPlayerJoin(-1).catch((err) => console.warn("[Net] CS_PlayerJoin (spec) failed:", err));
-          setSpectating(true);
-        } else toggleSpectator();
+        switchPlay();
       } else if (e.code === "Enter") {
         e.preventDefault();
         chatRef.current?.focus();
@@ -276,7 +432,7 @@ export default function PlaygroundView() {
       <div data-testid="playground-launcher" className="flex h-full flex-col gap-3 p-6 text-gray-100">
         {loadState.loading ? (
           <div data-testid="playground-loading" className="text-gray-300">
-            Loading {fileNameOf(loadState.currentCfg ?? "")}...
+            {stage || "Loading..."} {fileNameOf(loadState.currentCfg ?? "")}
           </div>
         ) : (
           <button type="button" className="w-fit rounded bg-blue-700 px-3 py-1" onClick={() => void enterFromDialog()}>
@@ -308,13 +464,21 @@ export default function PlaygroundView() {
       <GameCanvas
         ref={gameRef}
         level={level}
+        zoneAssets={zoneAssets ?? undefined}
+        allItems={zoneAssets?.items?.items as unknown as Record<string, unknown>[] | undefined}
         vehicle={{ physicalRadius: 8, lowZ: 0, highZ: 64 }}
         vehicleTexture={(vehicleSprite.current ??= testVehicleSprite())}
         playgroundMode
-        spectator={spectating}
+        spectator={isSpectating}
         aimMode={aimMode === "keyboard" ? "keyboard" : "mouse"}
-        netConnected={netController.state === "in_zone"}
+        netConnected={connected}
+        itemPickupDistance={settings?.itemPickupDistance}
+        warpDamageIgnoreTime={settings?.warpDamageIgnoreTime}
+        cfgWeightNormalMax={settings?.weightNormalMax}
+        cfgWeightStopMax={settings?.weightStopMax}
+        cfgCombatAwarenessTime={settings?.combatAwarenessTime}
         onReady={() => {
+          zoneReady.current = true;
           // The arena join waits until the zone's level is in place.
           void netController.completeJoin(loadState.generation).catch((err) => console.warn("[Net] Deferred arena join failed:", err));
         }}
@@ -348,19 +512,30 @@ export default function PlaygroundView() {
         >
           Aim: {aimMode}
         </button>
-        <button type="button" data-testid="spectator-toggle" onClick={() => toggleSpectator()}>
-          {spectating ? "Join game (F9)" : "Spectate (F9)"}
+        <button type="button" data-testid="spectator-toggle" onClick={switchPlay}>
+          {isSpectating ? "Join game (F9)" : "Spectate (F9)"}
         </button>
         <button type="button" onClick={() => setShowKeys(true)}>
           Keys
         </button>
       </div>
-      {spectating && readSetting("pendingZoneMode", "all") === "spectator" && (
+      {isSpectating && playMode === "spectator" && (
         <div data-testid="spectator-only" className="absolute left-1/2 top-2 -translate-x-1/2 rounded bg-red-900/70 px-2 py-1 text-xs font-bold text-white">
           SPECTATOR ONLY
         </div>
       )}
-      {spectating && (
+      {accessNotice && (
+        <div data-testid="access-notice" className="absolute left-1/2 top-1/3 -translate-x-1/2 rounded bg-black/80 px-4 py-3 text-center text-sm text-white">
+          <div>Play access is not enabled for this zone.</div>
+          <div className="text-gray-300">Contact an administrator or wait for access to open up.</div>
+        </div>
+      )}
+      {countdownText && (
+        <div data-testid="action-countdown" className="absolute left-1/2 top-1/4 -translate-x-1/2 rounded bg-black/70 px-3 py-1 text-sm text-yellow-200">
+          {countdownText}
+        </div>
+      )}
+      {isSpectating && (
         <div data-testid="spectator-banner" className="absolute right-2 top-2 rounded bg-purple-900/70 px-2 py-1 text-xs text-white">
           Spectating — press F9 to join
         </div>

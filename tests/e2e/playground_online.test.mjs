@@ -1,0 +1,148 @@
+// The playground online in Chromium against the stand-in zone server: a zone of the directory
+// is entered from the launcher, its files are downloaded and its level loads, a chat line is
+// answered by a player the stand-in plays, and the player joins the game and goes back to
+// spectating, each switch confirmed by the server. A screenshot of each step is kept.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { invokeInPage, launchBrowser, startServer, startStandin, stopStandin } from "./harness.mjs";
+import { writeLevel } from "./playgroundFixtures.mjs";
+
+const outputDir =
+  process.env.MORVASK_E2E_OUTPUT_ONLINE ?? new URL("../../build/e2e-output/playground-online", import.meta.url).pathname;
+
+let folder;
+let directory;
+let directoryZones = [];
+let standin;
+let standinAddr;
+const standinLines = [];
+let server;
+let browser;
+const pageErrors = [];
+
+before(async () => {
+  mkdirSync(outputDir, { recursive: true });
+  folder = mkdtempSync(join(tmpdir(), "morvask-e2e-playground-online-"));
+  const served = join(folder, "served");
+  mkdirSync(served);
+  mkdirSync(join(folder, "game"));
+  await writeLevel(served, "arena.lvl");
+  writeFileSync(join(served, "zone.cfg"), "LvlFile=arena.lvl\r\n[TeamInfo0]\r\nName=Red\r\n[TeamInfo1]\r\nName=Blue\r\n");
+  writeFileSync(
+    join(folder, "zone.script"),
+    [
+      "arena 2 Public",
+      "player 7 1 0 Ann Red",
+      "self 30 0 Red",
+      "answer Ann",
+      `asset zone.cfg ${join(served, "zone.cfg")}`,
+      `asset arena.lvl ${join(served, "arena.lvl")}`,
+      "",
+    ].join("\n"),
+  );
+  const started = startStandin(join(folder, "zone.script"), standinLines);
+  standin = started.child;
+  standinAddr = await started.ready;
+  const port = Number(standinAddr.split(":")[1]);
+  // 127.0.0.1 packed with its first octet in the lowest byte
+  directoryZones = [{ Title: "Stand-in Zone", Description: "A test zone", PlayerCount: 2, Address: 0x0100007f, Port: port }];
+
+  directory = createServer((req, res) => {
+    res.writeHead(req.url === "/directory/" ? 200 : 404, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(directoryZones));
+  });
+  await new Promise((resolve) => directory.listen(0, "127.0.0.1", resolve));
+
+  server = await startServer({
+    env: {
+      HOME: folder,
+      XDG_DATA_HOME: join(folder, "data"),
+      MORVASK_URL_DIRECTORY: `http://127.0.0.1:${directory.address().port}/directory/`,
+    },
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  directory?.close();
+  await stopStandin(standin);
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+async function waitForLine(what, match, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const line = standinLines.find((l) => (typeof match === "string" ? l === match : match.test(l)));
+    if (line) return line;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the stand-in printed:\n${standinLines.join("\n")}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+test("a zone of the directory is entered, loads its level, chats and switches between spectating and playing", async () => {
+  const page = await browser.context.newPage();
+  page.on("pageerror", (err) => pageErrors.push(err.message));
+  await page.setViewportSize({ width: 960, height: 600 });
+  await page.goto(server.url);
+  await page.evaluate((game) => {
+    localStorage.setItem("active_view", "playground");
+    localStorage.setItem("mvk2-last-alias", "E2E Pilot");
+    localStorage.setItem("mzs_skip_game_files_modal", "true");
+    localStorage.setItem("morvask_install_path", game);
+  }, join(folder, "game"));
+  await page.reload();
+
+  const row = page.getByTestId("zone-row").filter({ hasText: "Stand-in Zone" });
+  await row.waitFor();
+  await page.screenshot({ path: join(outputDir, "1-launcher.png") });
+  await row.dblclick();
+
+  // The zone's files arrive in the install folder and its level loads from there.
+  await page.getByTestId("playground-game").waitFor({ timeout: 30000 }).catch(async (err) => {
+    await page.screenshot({ path: join(outputDir, "failed-entry.png") });
+    const shown = await page.getByTestId("playground-error").textContent().catch(() => "");
+    throw new Error(`the zone did not load: ${shown || err.message}`);
+  });
+  assert.ok(standinLines.includes("file-request arena.lvl"), standinLines.join("\n"));
+  await waitForLine("the arena join", /^arena-join /);
+  assert.deepEqual(await invokeInPage(page, server, "net_state"), { status: 200, value: "in_zone" });
+  await page.getByTestId("spectator-banner").waitFor();
+  await page.screenshot({ path: join(outputDir, "2-level-loaded.png") });
+  // The loaded zone is remembered for the address, so a resync can find it again.
+  const remembered = await page.evaluate(() => JSON.parse(localStorage.getItem("zoneCfgByAddr") ?? "{}"));
+  assert.equal(remembered[standinAddr], join(folder, "game", "zone.cfg"));
+
+  await page.keyboard.press("Enter");
+  const input = page.getByTestId("chat-input");
+  await input.fill("hello Ann");
+  await input.press("Enter");
+  await waitForLine("the chat line", "chat 0 hello Ann");
+  await page.getByTestId("play-chat").getByText("Ann> heard: hello Ann").waitFor();
+  await page.screenshot({ path: join(outputDir, "3-chat.png") });
+
+  // Joining asks the server with the own player id; the server's playing vehicle ends spectating.
+  await page.getByTestId("spectator-toggle").click();
+  await waitForLine("the join request", "player-join 30");
+  await page.getByTestId("spectator-banner").waitFor({ state: "detached" });
+  await page.getByTestId("play-chat").getByText("Entering game").waitFor();
+  await waitForLine("a player update", /^player-update count=\d+$/);
+  await page.screenshot({ path: join(outputDir, "4-playing.png") });
+
+  // Back to spectating: the request goes out and the server's spectator vehicle confirms it.
+  await page.getByTestId("spectator-toggle").click();
+  await waitForLine("the spectate request", "player-join -1");
+  await page.getByTestId("spectator-banner").waitFor();
+  await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
+
+  await invokeInPage(page, server, "net_disconnect");
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
