@@ -1,0 +1,188 @@
+// @vitest-environment node
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { NetEvent } from "../../net/clientEvents";
+import type { ChatLine } from "../../net/sessionModel";
+import { PlaygroundOnline, type OnlineDeps } from "./onlineSession";
+
+function harness(over: Partial<OnlineDeps> = {}) {
+  let now = 10000;
+  const listeners: ((e: NetEvent) => void)[] = [];
+  const sent: unknown[][] = [];
+  const controller = {
+    state: "in_zone",
+    address: "5.6.7.8:2000" as string | null,
+    connectionGen: 3,
+    loginAlias: "Pilot",
+    on: (l: (e: NetEvent) => void) => {
+      listeners.push(l);
+      return () => listeners.splice(listeners.indexOf(l), 1);
+    },
+    sendPlayerJoin: async (v: number) => void sent.push(["join", v]),
+    sendRequestSpectator: async (id: number) => void sent.push(["spectate", id]),
+    sendSpectatorUpdate: async (x: number, y: number, id: number) => void sent.push(["specUpdate", x, y, id]),
+    sendAllowSpectator: async () => undefined,
+  };
+  const chat: ChatLine[] = [];
+  const logs: string[] = [];
+  const loads: [string, number][] = [];
+  const load = { loading: false, cfg: null as string | null, generation: undefined as number | undefined, ready: true };
+  const bodies = new Set<number>();
+  const online = new PlaygroundOnline({
+    controller,
+    now: () => now,
+    setTimeout: (fn, ms) => setTimeout(fn, ms),
+    setInterval: () => 0,
+    clearInterval: () => undefined,
+    canvas: () => ({
+      spawnNetPlayer: (id: number) => (bodies.add(id), 0),
+      removeNetPlayer: (id: number) => void bodies.delete(id),
+    }),
+    chat: (l) => void chat.push(l),
+    zoneTeams: () => [],
+    zoneMode: () => "all",
+    chatChannels: () => [],
+    installPath: () => "",
+    localServer: () => null,
+    cfgForAddress: () => undefined,
+    startZoneLoad: (cfg, gen) => void loads.push([cfg, gen]),
+    zoneLoad: () => load,
+    log: (t) => void logs.push(t),
+    warn: (t) => void logs.push(t),
+    changed: () => undefined,
+    ...over,
+  });
+  online.start();
+  const emit = (e: Record<string, unknown>) => listeners.forEach((l) => l(e as NetEvent));
+  const enter = (id: number, alias: string) =>
+    emit({ type: "PlayerEnter", player_id: id, alias, team_name: "Red", squad_name: "", vehicle_type_id: 1, team_id: 0 });
+  return { online, controller, sent, chat, logs, loads, load, bodies, emit, enter, advance: (ms: number) => (now += ms) };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("zone resync", () => {
+  it("loads the .cfg remembered for the address once per connection generation", () => {
+    const h = harness({ cfgForAddress: (a) => (a === "5.6.7.8:2000" ? "/g/zone.cfg" : undefined) });
+    h.online.resync();
+    h.online.resync();
+    expect(h.loads).toEqual([["/g/zone.cfg", 3]]);
+    expect(h.logs).toContain("[Net] In zone but no zone loaded — resyncing zone load from /g/zone.cfg");
+    h.controller.connectionGen = 4;
+    h.online.resync();
+    expect(h.loads).toEqual([["/g/zone.cfg", 3], ["/g/zone.cfg", 4]]);
+  });
+
+  it("does nothing while a load runs, outside a zone, or with the zone of this generation loaded", () => {
+    const h = harness({ cfgForAddress: () => "/g/zone.cfg" });
+    h.load.loading = true;
+    h.online.resync();
+    h.load.loading = false;
+    h.controller.state = "connected";
+    h.online.resync();
+    h.controller.state = "in_zone";
+    Object.assign(h.load, { cfg: "/g/zone.cfg", generation: 3 });
+    h.online.resync();
+    expect(h.loads).toEqual([]);
+  });
+
+  it("falls back to the local server's zone config, else stays on the zone list", () => {
+    const local = harness({ localServer: () => ({ folder: "/srv", zoneConfig: "z.cfg", port: 2000 }) });
+    local.controller.address = "127.0.0.1:2000";
+    local.online.resync();
+    expect(local.loads).toEqual([["/srv/assets/z.cfg", 3]]);
+    const none = harness();
+    none.online.resync();
+    expect(none.loads).toEqual([]);
+    expect(none.logs).toContain("[Net] In zone but no zone loaded and no cfg resolvable — staying on the zone list");
+  });
+});
+
+describe("joining the game online", () => {
+  it("refuses without a player identity from the server", () => {
+    const h = harness();
+    expect(h.online.joinGame()).toBe("no-identity");
+    expect(h.sent).toEqual([]);
+    expect(h.chat.map((l) => l.text)).toEqual(["Cannot join yet — no player identity from the server (re-enter the arena if this persists)"]);
+  });
+
+  it("asks with the own id, holds sends off 1500 ms and says so when the server never confirms", () => {
+    const h = harness();
+    h.emit({ type: "ArenaEntered" });
+    h.enter(30, "pilot");
+    expect(h.online.joinGame()).toBe("sent");
+    expect(h.sent).toEqual([["join", 30]]);
+    expect(h.online.holdOffUntil).toBe(11500);
+    vi.advanceTimersByTime(3000);
+    expect(h.chat.map((l) => l.text)).toContain(
+      "Join request not confirmed by the server (arena locked or join denied) — try again or use *unspec",
+    );
+  });
+
+  it("leaves spectating on the server's playing vehicle, with no notice, and goes back on its spectator vehicle", () => {
+    const h = harness();
+    h.emit({ type: "ArenaEntered" });
+    h.enter(30, "Pilot");
+    h.advance(500);
+    h.online.joinGame();
+    h.emit({ type: "BindVehicle", vehicle_id: 30, vehicle2_id: 30, inhabitant_id: 30, is_spectator_vehicle: false });
+    expect(h.online.spectating).toBe(false);
+    expect(h.online.session.status.playConfirmed).toBe(true);
+    expect(h.online.pendingUnspec).toBe(false);
+    vi.advanceTimersByTime(3000);
+    expect(h.chat.some((l) => l.text.startsWith("Join request not confirmed"))).toBe(false);
+
+    h.online.goSpectator();
+    expect(h.sent.at(-1)).toEqual(["join", -1]);
+    expect(h.online.session.status.playConfirmed).toBe(false);
+    h.emit({ type: "BindVehicle", vehicle_id: 30, vehicle2_id: 30, inhabitant_id: 30, is_spectator_vehicle: true });
+    expect(h.online.spectating).toBe(true);
+  });
+});
+
+describe("spectating others", () => {
+  const update = (id: number, x: number, y: number, health = 100) => ({
+    type: "PlayerUpdate", player_id: id, position_x: x, position_y: y, velocity_x: 0, velocity_y: 0, direction: 0,
+    health, yaw: 0, vehicle_id: id, item_id: 0, tick_update: 0, cloaked: false,
+  });
+
+  it("keeps trying to follow while nobody plays, sending nothing, then follows the first living player", () => {
+    const h = harness();
+    h.emit({ type: "ArenaEntered" });
+    h.enter(30, "Pilot");
+    for (let i = 0; i < 3; i++) h.online.autoFollow();
+    expect(h.sent).toEqual([]);
+    h.enter(7, "Ann");
+    h.emit(update(7, 300, 400));
+    h.online.autoFollow();
+    expect(h.online.followTarget).toBe(7);
+    expect(h.sent).toEqual([["spectate", 7], ["specUpdate", 300, 400, 7]]);
+    expect(h.logs).toContain("[Spectator] Auto-following Ann (npid=7, idx=7)");
+    h.online.autoFollow();
+    expect(h.sent).toHaveLength(2);
+  });
+
+  it("requests a spectate without a position update when the player's position is unknown", () => {
+    const h = harness();
+    h.enter(8, "Bob");
+    h.online.requestSpectate(8);
+    expect(h.sent).toEqual([["spectate", 8]]);
+    expect(h.online.followedNetId()).toBe(8);
+    expect(h.logs).toContain("[SPEC] request spectate npid=8 idx=8");
+  });
+
+  it("sweeps bot entries older than 60 s with their bodies and audits spectators that still own a body", () => {
+    const h = harness();
+    const bot = { alias: "Bot 1", teamName: "bot", teamId: -1, vehicleId: 2, x: 1, y: 1, vx: 0, vy: 0, direction: 0, health: 50, bounty: 0, specByVehicle: false };
+    h.online.session.roster.set(50, { ...bot, lastUpdateTime: 10000, isSpectating: false, isBot: true });
+    h.online.session.roster.set(51, { ...bot, alias: "Cy", teamName: "Red", lastUpdateTime: 0, isSpectating: true, isBot: false });
+    h.online.session.bodies.add(50).add(51);
+    h.bodies.add(50);
+    h.advance(60001);
+    h.online.sweep();
+    expect([...h.online.session.roster.keys()]).toEqual([51]);
+    expect(h.bodies.has(50)).toBe(false);
+    expect(h.logs).toContain("[Net] roster sweep: evicted 1 stale ghost player(s)");
+    expect(h.online.audit().verdict).toBe("1 SPECTATING player(s) still own a dummy: Cy(Red)");
+  });
+});
