@@ -2,6 +2,7 @@
 // record holds what the frame loop and its read-outs use; later sections add their own fields.
 import { createBody, type PhysicsBody } from "../../game/physics";
 import { createWeaponState, type WeaponState } from "../../game/weapons";
+import type { WeaponSlot } from "../../game/world/localDrops";
 
 export const MAX_DUMMIES = 100;
 
@@ -40,6 +41,8 @@ export interface Dummy {
   _losLastSeen: number;
   /** Utility items in use (anti-warp and the like); absent = none. */
   utilities?: Record<string, unknown>[];
+  /** A bot's weapons with their ammunition (dropped on death, refilled from the ground); absent = none. */
+  weaponSlots?: WeaponSlot[];
 }
 
 export function createDummy(name: string, x: number, y: number, team: Side = "enemy"): Dummy {

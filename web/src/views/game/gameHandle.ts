@@ -13,13 +13,14 @@ import type { HudData } from "./snapshots";
 import { mapObjectOperations } from "./mapObjectOps";
 import { vehicleOperations } from "./vehicleOps";
 import { warpOperations } from "./warpOps";
+import { groundOperations } from "./groundOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
   // map image
   "exportMapImage",
   // local weapon use
-  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "dropItem", "refillAmmo",
+  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "refillAmmo",
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
@@ -191,7 +192,7 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...remoteOperations(w) };
+  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w) };
 }
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

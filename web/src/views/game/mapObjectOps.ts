@@ -10,6 +10,7 @@ import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObje
 import { clearMoveOrder } from "./playerOrders";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
+import { stepLocalDrops } from "./groundOps";
 
 export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
@@ -28,6 +29,7 @@ export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], ne
   a.hidesOff = false;
   w.hooks.lio = lioSection;
   w.hooks.turretAI = turretSection;
+  w.groundItems = a.drops.list;
   return a.sys;
 }
 
@@ -72,6 +74,7 @@ function lioSection(w: GameWorld, dt: number) {
   });
   handleEvents(w, a, events);
   stepHideVehicles(w, a, dt);
+  stepLocalDrops(w, a);
   a.lastX = w.config.spectator ? w.camera.x : b.x;
   a.lastY = w.config.spectator ? w.camera.y : b.y;
 }

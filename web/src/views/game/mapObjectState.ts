@@ -2,6 +2,7 @@
 // server's ground items, the hide vehicles and what the player drives.
 import { emptyHideVehicles, type Driving, type HideVehicles, type VehicleCatalog } from "../../game/world/hideVehicles";
 import { buildMapObjects } from "../../game/world/lioObjects";
+import { LocalDrops } from "../../game/world/localDrops";
 import type { PortalMarker } from "../../game/world/warps";
 import { NetGroundItems, type MapObjectSystem, type SoundRef } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
@@ -12,6 +13,7 @@ export interface MapObjectNet {
   sendPlayerPortal?: (portalId: number) => void;
   sendPlayerSwitch?: (open: boolean, switchId: number) => void;
   sendPlayerJoin?: (serverVehicleId: number) => void;
+  sendPlayerDrop?: (itemId: number, quantity: number, x: number, y: number) => void;
   onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
   onNetVehicleExit?: () => void;
   /** The player's vehicle changed: the record driven now and its innate items (null = back in the own vehicle). */
@@ -46,6 +48,10 @@ export interface Attached {
   hidesOff: boolean;
   probe: boolean;
   portalMarker: PortalMarker | null;
+  /** Items on the ground in offline play (the world's `groundItems` is this list). */
+  drops: LocalDrops;
+  wasAlive: WeakMap<object, boolean>;
+  lastBotCollectMs: number;
   crowned: Set<number>;
   crownsLoaded: boolean;
 }
@@ -67,7 +73,7 @@ export function attach(w: GameWorld): Attached {
     attached.set(w, (a = {
       sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN,
       hv: emptyHideVehicles(), catalog: catalogOf(), driving: null, ownVehicle: null, exitPending: false, hidesOff: false, probe: false,
-      portalMarker: null, crowned: new Set(), crownsLoaded: false,
+      portalMarker: null, drops: new LocalDrops(), wasAlive: new WeakMap(), lastBotCollectMs: -Infinity, crowned: new Set(), crownsLoaded: false,
     }));
   return a;
 }
