@@ -33,7 +33,9 @@ before(async () => {
   mkdirSync(served);
   mkdirSync(join(folder, "game"));
   await writeLevel(served, "arena.lvl");
-  writeFileSync(join(served, "zone.cfg"), "LvlFile=arena.lvl\r\n[TeamInfo0]\r\nName=Red\r\n[TeamInfo1]\r\nName=Blue\r\n");
+  // One door among the map objects.
+  writeFileSync(join(served, "zone.lio"), '1,v25,4,"Gate",160,160,32,48,0,-1,1,2,3,4,500,7,1,0,None,None,3,0,-5,6,7,100,uiwav,open,1,0,None,None,0,0\n');
+  writeFileSync(join(served, "zone.cfg"), "LvlFile=arena.lvl\r\nLioFile=zone.lio\r\n[TeamInfo0]\r\nName=Red\r\n[TeamInfo1]\r\nName=Blue\r\n");
   writeFileSync(
     join(folder, "zone.script"),
     [
@@ -43,6 +45,7 @@ before(async () => {
       "answer Ann",
       `asset zone.cfg ${join(served, "zone.cfg")}`,
       `asset arena.lvl ${join(served, "arena.lvl")}`,
+      `asset zone.lio ${join(served, "zone.lio")}`,
       "",
     ].join("\n"),
   );

@@ -14,6 +14,7 @@ import { MOVEMENT_ACTIONS, MovementKeys, type MovementAction } from "../../game/
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
+import { installMapObjects } from "./mapObjectOps";
 import { setCombatItems } from "./combatSection";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder, orderMove } from "./playerOrders";
@@ -46,6 +47,8 @@ export interface GameCanvasProps {
   zoneTransition?: string;
   onReady?: () => void;
   zoneAssets?: import("./zoneAssets").ZoneAssets;
+  /** What the map objects of `zoneAssets.lio` send and report. */
+  mapObjectNet?: import("./mapObjectOps").MapObjectNet;
   onLoadingStatus?: (text: string | null) => void;
   onGameMessage?: (channel: string, text: string) => void;
 }
@@ -124,6 +127,19 @@ export function GameCanvas(props: GameCanvasProps) {
     warpLocalPlayer(world.player, spawn.x, spawn.y);
     if (sceneRef.current) buildFloor(sceneRef.current, world);
   }, [props.level, props.vehicle, props.spawn, props.playgroundMode, world]);
+
+  // The zone's map objects, built over the level just set.
+  useEffect(() => {
+    const lio = props.zoneAssets?.lio;
+    if (!props.level || !lio) return;
+    const a = props.zoneAssets!;
+    installMapObjects(world, lio, {
+      ...propsRef.current.mapObjectNet,
+      settings: a.settings,
+      vehicles: a.vehicles?.vehicles as unknown as Record<string, unknown>[] | undefined,
+      items: a.items?.items as unknown as Record<string, unknown>[] | undefined,
+    });
+  }, [props.level, props.zoneAssets, world]);
 
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
   useEffect(() => {

@@ -422,6 +422,18 @@ export default function PlaygroundView() {
     return () => window.removeEventListener("keydown", onKey);
   });
 
+  // Doors, switches and portals tell the zone server when connected.
+  const mapObjectNet = useMemo(() => {
+    const online = () => netController.state === "in_zone";
+    const warn = (what: string) => (err: unknown) => console.warn(`[Net] ${what} failed:`, err);
+    return {
+      sendPlayerPortal: (id: number) => void (online() && netController.sendPlayerPortal(id).catch(warn("sendPlayerPortal"))),
+      sendPlayerSwitch: (open: boolean, id: number) => void (online() && netController.sendPlayerSwitch(open, id).catch(warn("sendPlayerSwitch"))),
+      sendPlayerJoin: (vehicle: number) => void (online() && netController.sendPlayerJoin(vehicle).catch(warn("CS_PlayerJoin"))),
+      log: (m: string) => console.warn(m),
+    };
+  }, []);
+
   const enterFromDialog = async () => {
     const path = await pickOpenFile({ title: "Load Zone Config", filterName: "Zone Config", extensions: ["cfg"] });
     if (path) loader.enter(path);
@@ -465,6 +477,7 @@ export default function PlaygroundView() {
         ref={gameRef}
         level={level}
         zoneAssets={zoneAssets ?? undefined}
+        mapObjectNet={mapObjectNet}
         allItems={zoneAssets?.items?.items as unknown as Record<string, unknown>[] | undefined}
         vehicle={{ physicalRadius: 8, lowZ: 0, highZ: 64 }}
         vehicleTexture={(vehicleSprite.current ??= testVehicleSprite())}
