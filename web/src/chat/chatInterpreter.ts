@@ -3,6 +3,7 @@
 import type { ChatStore } from "./chatStore";
 import { loadMacroFile, macroSaveName, serializeMacros, writeDataFile, type DataFolder } from "../keys/macroFiles";
 import { AwayState, commandRoute, prepareAndRoute, type ChatVariables } from "./chatRouting";
+import { PLAYER_COMMANDS, runPlayerCommand, type PlayerEnv } from "./playerCommands";
 
 export interface ChatEnv {
   store: ChatStore;
@@ -30,6 +31,8 @@ export interface ChatEnv {
   setMacroTexts?(texts: string[]): void;
   /** Names of the macro files (extension starting with "mc") in the macro folder. */
   listMacroFiles?(): Promise<string[]>;
+  /** Stores and game read-outs behind the squad, ignore, print, team and display commands. */
+  player?: PlayerEnv;
 }
 
 type Answer = string | string[] | void;
@@ -201,6 +204,7 @@ Object.assign(LOCAL, OFFLINE_ANSWERS);
 for (const name of SERVER_ONLY) LOCAL[name] = () => `?${name} requires server connection (not available in playground)`;
 
 export function knownLocally(name: string): boolean {
+  if (Object.hasOwn(PLAYER_COMMANDS, name) && !Object.hasOwn(LOCAL, name)) return true;
   return Object.hasOwn(LOCAL, name) && !SERVER_ONLY.has(name) && name !== "arena" && name !== "go" && name !== "crown";
 }
 
@@ -236,6 +240,11 @@ export function createChatInterpreter(env: ChatEnv) {
     }
     const local = LOCAL[name];
     if (!local) {
+      if (Object.hasOwn(PLAYER_COMMANDS, name)) {
+        if (!env.player) feedback(`?${name} is not available here`);
+        else for (const text of runPlayerCommand(name, args, env.player) ?? []) feedback(text);
+        return;
+      }
       feedback(`Unknown command: ?${name}`);
       return;
     }

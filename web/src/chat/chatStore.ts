@@ -2,6 +2,7 @@
 // the input's command history and the window's settings.
 import { createStore } from "zustand/vanilla";
 import { ChatHistory, pushDistinct, type ChatMessage, type KeyValueStorage } from "./chatHistory";
+import { isRecord } from "../stores/persisted";
 
 export interface ChatWindowSettings {
   position: { x: number; y: number };
@@ -14,6 +15,22 @@ export interface ChatWindowSettings {
   notificationSounds: boolean;
   notificationVolume: number;
   embeds: boolean;
+  /** Addresses used to recognise and embed linked videos; empty = no embeds at all. */
+  videoHost: string;
+  videoShortHost: string;
+  videoEmbedBase: string;
+  dock: "none" | "left" | "right";
+  lineHeight: number;
+  letterSpacing: number;
+  wrap: boolean;
+  pmSound: boolean;
+  animation: "instant" | "typewriter" | "fade" | "both";
+  granularity: "letter" | "word";
+  speed: "slow" | "medium" | "fast" | "instant";
+  /** Message kinds hidden by the "Show Messages" check boxes. */
+  hiddenKinds: string[];
+  viewOffsetPercent: number;
+  viewOffsetPresets: number[];
 }
 
 export interface ChatState {
@@ -39,7 +56,51 @@ export const DEFAULT_CHAT_SETTINGS: ChatWindowSettings = {
   notificationSounds: true,
   notificationVolume: 0.5,
   embeds: false,
+  videoHost: "",
+  videoShortHost: "",
+  videoEmbedBase: "",
+  dock: "none",
+  lineHeight: 1,
+  letterSpacing: 0,
+  wrap: true,
+  pmSound: true,
+  animation: "instant",
+  granularity: "letter",
+  speed: "medium",
+  hiddenKinds: [],
+  viewOffsetPercent: 0,
+  viewOffsetPresets: [0, 65, 80, 95],
 };
+
+export const SETTINGS_KEY = "playmode-chat-settings";
+
+/** Stored settings over the defaults; values of the wrong type keep their default. */
+export function readChatSettings(storage: KeyValueStorage | null): ChatWindowSettings {
+  let raw: unknown;
+  try {
+    raw = JSON.parse(storage?.getItem(SETTINGS_KEY) ?? "null");
+  } catch {
+    raw = null;
+  }
+  if (!isRecord(raw)) return DEFAULT_CHAT_SETTINGS;
+  const out: Record<string, unknown> = { ...DEFAULT_CHAT_SETTINGS };
+  for (const [k, d] of Object.entries(DEFAULT_CHAT_SETTINGS)) {
+    const v = raw[k];
+    if (v === undefined || typeof v !== typeof d || Array.isArray(v) !== Array.isArray(d)) continue;
+    out[k] = v;
+  }
+  const s = out as unknown as ChatWindowSettings;
+  return { ...s, size: clampChatSize(s.size) };
+}
+
+export const CHAT_SIZE_LIMITS = { minWidth: 200, maxWidth: 800, minHeight: 100, maxHeight: 600 } as const;
+
+export function clampChatSize(size: { width: number; height: number }): { width: number; height: number } {
+  const L = CHAT_SIZE_LIMITS;
+  const w = Number.isFinite(size?.width) ? size.width : 320;
+  const h = Number.isFinite(size?.height) ? size.height : 200;
+  return { width: Math.min(L.maxWidth, Math.max(L.minWidth, w)), height: Math.min(L.maxHeight, Math.max(L.minHeight, h)) };
+}
 
 function browserStorage(): KeyValueStorage | undefined {
   try {
@@ -51,11 +112,11 @@ function browserStorage(): KeyValueStorage | undefined {
 
 export function createChatStore(storage: KeyValueStorage | null = browserStorage() ?? null, now: () => number = Date.now) {
   const history = new ChatHistory(storage ?? undefined);
-  return createStore<ChatState>()((set) => ({
+  const store = createStore<ChatState>()((set) => ({
     messages: history.all().slice(),
     commandHistory: [],
     lastPMSender: "",
-    settings: DEFAULT_CHAT_SETTINGS,
+    settings: readChatSettings(storage),
     addChatMessage(entry) {
       const message = history.add(entry, now());
       set({ messages: history.all().slice() });
@@ -73,8 +134,14 @@ export function createChatStore(storage: KeyValueStorage | null = browserStorage
     },
     updateSettings(patch) {
       set((s) => ({ settings: { ...s.settings, ...patch } }));
+      try {
+        storage?.setItem(SETTINGS_KEY, JSON.stringify(store.getState().settings));
+      } catch {
+        // settings that cannot be stored last for this session
+      }
     },
   }));
+  return store;
 }
 
 export type ChatStore = ReturnType<typeof createChatStore>;

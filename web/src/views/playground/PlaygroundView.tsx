@@ -14,6 +14,7 @@ import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
 import { appDataFolder } from "../../chat/dataFolder";
 import { scheduleChannelSync } from "../../chat/channelSync";
+import { playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
@@ -117,6 +118,13 @@ export default function PlaygroundView() {
   channelsRef.current = channels;
   const countdown = useMemo(
     () => new ActionCountdown({ setInterval: (fn, ms) => setInterval(fn, ms), clearInterval: (h) => clearInterval(h as number) }, setCountdownText),
+    [],
+  );
+  const [showMacros, setShowMacros] = useState(false);
+  const aliasRef = useRef(alias);
+  aliasRef.current = alias;
+  const playerEnv = useMemo(
+    () => playgroundPlayerEnv({ game: () => gameRef.current, alias: () => aliasRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? "") || "Playground", openMacros: () => setShowMacros(true) }),
     [],
   );
 
@@ -334,6 +342,7 @@ export default function PlaygroundView() {
         dataFolder: appDataFolder,
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
+        player: playerEnv,
         listMacroFiles: async () => {
           const folder = await appDataFolder();
           return invoke<string[]>("list_directory_files", { directory: folder.dir, extensionPrefix: "mc" });

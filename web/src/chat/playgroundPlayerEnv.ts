@@ -1,0 +1,87 @@
+// The player-command environment of the playground view: the game stores, the live game handle
+// and the classic interface's stored layout.
+import { netController } from "../net/netController";
+import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
+import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
+import type { GameHandle } from "../views/game/gameHandle";
+import { chatStore, DEFAULT_CHAT_SETTINGS } from "./chatStore";
+import type { PlayerEnv } from "./playerCommands";
+
+export const LEGACY_SIZES_KEY = "legacyUi.sizes";
+const PANEL_POSITIONS_KEY = "zpk_panel_positions";
+
+export interface PlaygroundPlayerHooks {
+  game(): GameHandle | null;
+  alias(): string;
+  zoneName(): string;
+  openMacros?(): void;
+}
+
+export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
+  const sessionStart = Date.now();
+  return {
+    inventory: useInventoryStore,
+    overlays: {
+      get: () => usePlaygroundStore.getState().debugOverlays,
+      set: (patch) => usePlaygroundStore.getState().setDebugOverlays(patch),
+    },
+    legacySizes: {
+      get: () => {
+        const v = readStored(LEGACY_SIZES_KEY);
+        return isRecord(v) ? v : {};
+      },
+      set: (patch) => {
+        const v = readStored(LEGACY_SIZES_KEY);
+        writeStored(LEGACY_SIZES_KEY, { ...(isRecord(v) ? v : {}), ...patch });
+        window.dispatchEvent(new Event("legacyui-reskin"));
+      },
+    },
+    alias: h.alias,
+    connected: () => netController.state === "in_zone",
+    stats: () => {
+      const hud = h.game()?.getHudData();
+      return hud ?? undefined;
+    },
+    respawn: () => h.game()?.respawn(),
+    kill: () => h.game()?.killVehicle(),
+    now: () => Date.now(),
+    sessionStart,
+    zoneName: h.zoneName,
+    bots: () => {
+      const g = h.game();
+      if (!g) return [];
+      return g.getDummyNames().map((name, i) => {
+        const info = g.getDummyInfo(i);
+        return { name, team: info?.team === "player" ? "Titan Militia" : "Collective Evil" };
+      });
+    },
+    team: () => "Titan Militia",
+    teams: () => [],
+    resources: () => {
+      const inv = useInventoryStore.getState();
+      const lines = inv.inventory.map((e) => {
+        const item = inv.allItems.find((i) => i.id === e.itemId);
+        return { name: item?.name ?? `Item #${e.itemId}`, quantity: e.quantity, weight: Number((item as { weight?: number } | undefined)?.weight ?? 0) };
+      });
+      return { lines, maxWeight: 100 };
+    },
+    viewport: () => ({ width: window.innerWidth, height: window.innerHeight, dpr: window.devicePixelRatio || 1 }),
+    setRadarSize: (n) => usePlaygroundStore.getState().setInventorySize({ radarWidth: n, radarHeight: n }),
+    setViewPreset: (k, p) => {
+      const presets = [...chatStore().getState().settings.viewOffsetPresets];
+      presets[k - 1] = p;
+      chatStore().getState().updateSettings({ viewOffsetPresets: presets });
+    },
+    toggleFullscreen: () => {
+      if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
+      else void document.documentElement.requestFullscreen?.().catch(() => undefined);
+    },
+    resetUi: () => {
+      removeStored(PANEL_POSITIONS_KEY);
+      const d = DEFAULT_CHAT_SETTINGS;
+      chatStore().getState().updateSettings({ position: d.position, size: d.size, collapsed: d.collapsed, dock: d.dock });
+    },
+    openMacros: h.openMacros,
+    hidden: { value: false },
+  };
+}
