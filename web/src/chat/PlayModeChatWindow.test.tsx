@@ -52,3 +52,44 @@ describe("play-mode chat window", () => {
     expect(play.mock.calls).toEqual([["team", 0.5]]);
   });
 });
+
+describe("chat window frame", () => {
+  it("moves by its top bar, resizes within the limits, collapses and docks", () => {
+    localStorage.clear();
+    const store = createChatStore(null);
+    render(<PlayModeChatWindow store={store} onSubmit={vi.fn()} />);
+    fireEvent.pointerDown(screen.getByTestId("chat-topbar"), { button: 0, clientX: 10, clientY: 10 });
+    fireEvent.pointerMove(window, { clientX: 60, clientY: 110 });
+    fireEvent.pointerUp(window);
+    expect(store.getState().settings.position).toEqual({ x: 50, y: 100 });
+    fireEvent.pointerDown(screen.getByTestId("chat-edge-right"), { button: 0, clientX: 0, clientY: 0 });
+    fireEvent.pointerMove(window, { clientX: 2000, clientY: 0 });
+    fireEvent.pointerUp(window);
+    expect(store.getState().settings.size).toEqual({ width: 800, height: 200 });
+    fireEvent.click(screen.getByTitle("Collapse"));
+    expect(screen.queryByTestId("chat-list")).toBeNull();
+    fireEvent.click(screen.getByTitle("Dock left"));
+    expect(store.getState().settings.dock).toBe("left");
+    expect(store.getState().settings.position.x).toBe(0);
+    expect(localStorage.getItem("hud-dock-side")).toBe("left");
+  });
+
+  it("inserts picked emoji, hides filtered kinds and keeps its settings", () => {
+    const storage = new Map<string, string>();
+    const kv = { getItem: (k: string) => storage.get(k) ?? null, setItem: (k: string, v: string) => void storage.set(k, v), removeItem: (k: string) => void storage.delete(k) };
+    const store = createChatStore(kv);
+    store.getState().addChatMessage({ message: "Ace> hi", type: "public" });
+    store.getState().addChatMessage({ message: "Bot joined", type: "join" });
+    render(<PlayModeChatWindow store={store} onSubmit={vi.fn()} />);
+    fireEvent.click(screen.getByTitle("Emoji picker"));
+    fireEvent.click(screen.getByText("Objects"));
+    fireEvent.click(screen.getByTitle("%rocket%"));
+    expect((screen.getByTestId("chat-input") as HTMLInputElement).value).toBe("🚀");
+    fireEvent.click(screen.getByTitle("Chat Settings"));
+    fireEvent.click(screen.getByLabelText("Entering / Leaving"));
+    expect(screen.queryByText("Bot joined")).toBeNull();
+    fireEvent.click(screen.getByText("Hide all"));
+    expect(screen.getByText("No messages yet...")).toBeTruthy();
+    expect(createChatStore(kv).getState().settings.hiddenKinds).toContain("public");
+  });
+});

@@ -1,11 +1,16 @@
 // The floating chat window over the game: history by tab, input with command completion,
-// line history, emoji codes and the reply form "::".
-import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from "react";
+// line history, emoji codes and the reply form "::"; it can be moved by its top bar, resized
+// from its edges, collapsed and docked to a side.
+import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
 import { useStore } from "zustand";
 import { applyCompletion, completionsFor, type Completion } from "./chatCommands";
-import { colourOf, pushDistinct, type ChatMessage } from "./chatHistory";
+import { ChatLine } from "./ChatLine";
+import { pushDistinct } from "./chatHistory";
+import { ChatSettingsPanel } from "./ChatSettingsPanel";
 import { chatStore, type ChatStore } from "./chatStore";
-import { customEmojiImageUrl, encodeEmoji, splitCustomEmoji } from "./emoji";
+import { DOCK_SIDE_KEY, dockPositionKey, dockedPosition, moveWithin, resizeFromEdge, type Edge, type Rect } from "./chatWindowLayout";
+import { encodeEmoji } from "./emoji";
+import { EmojiPicker } from "./EmojiPicker";
 import { NotificationTones } from "./notificationTones";
 
 export interface ChatWindowHandle {
@@ -26,11 +31,17 @@ export interface PlayModeChatWindowProps {
   /** Base address of custom emoji images; images show only with embeds on. */
   emojiImageBase?: string;
   tones?: NotificationTones;
+  volume?: number;
+  onVolumeChange?(volume: number): void;
+  onToggleMute?(): void;
+  onShowMacros?(): void;
+  macroPopupVisible?: boolean;
+  onReplaySound?(bong: string): void;
 }
 
 let sharedTones: NotificationTones | undefined;
 
-const TABS: { id: string; label: string; kinds?: string[] }[] = [
+export const TABS: { id: string; label: string; kinds?: string[] }[] = [
   { id: "all", label: "All" },
   { id: "public", label: "Pub", kinds: ["public"] },
   { id: "team", label: "Team", kinds: ["team"] },
@@ -41,25 +52,65 @@ const TABS: { id: string; label: string; kinds?: string[] }[] = [
 
 const LOCAL_HISTORY = 50;
 const PAGE = 250;
+const EDGES: [Edge, string][] = [
+  ["top", "left-2 right-2 -top-1 h-2 cursor-ns-resize"],
+  ["bottom", "left-2 right-2 -bottom-1 h-2 cursor-ns-resize"],
+  ["left", "top-2 bottom-2 -left-1 w-2 cursor-ew-resize"],
+  ["right", "top-2 bottom-2 -right-1 w-2 cursor-ew-resize"],
+  ["top-left", "-left-1 -top-1 h-3 w-3 cursor-nwse-resize"],
+  ["top-right", "-right-1 -top-1 h-3 w-3 cursor-nesw-resize"],
+  ["bottom-left", "-left-1 -bottom-1 h-3 w-3 cursor-nesw-resize"],
+  ["bottom-right", "-right-1 -bottom-1 h-3 w-3 cursor-nwse-resize"],
+];
 
-function clock(ts: number): string {
-  const d = new Date(ts);
-  return `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
+function readPos(key: string): { x: number; y: number } | undefined {
+  try {
+    const v = JSON.parse(localStorage.getItem(key) ?? "null") as { x?: unknown; y?: unknown } | null;
+    return v && typeof v.x === "number" && typeof v.y === "number" ? { x: v.x, y: v.y } : undefined;
+  } catch {
+    return undefined;
+  }
 }
 
-function MessageText({ message, imageBase, embeds }: { message: ChatMessage; imageBase: string; embeds: boolean }) {
-  return (
-    <>
-      {splitCustomEmoji(message.message).map((seg, i) => {
-        if (seg.kind === "text") return <span key={i}>{seg.text}</span>;
-        const url = customEmojiImageUrl(seg.id, imageBase, embeds);
-        return url ? <img key={i} src={url} alt="" className="inline h-[1.4em] w-[1.4em]" /> : <span key={i}>:{seg.id}:</span>;
-      })}
-    </>
-  );
+function writeSetting(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // kept for this session only
+  }
 }
 
-export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiveChange, resolveVars, emojiImageBase = "", tones }: PlayModeChatWindowProps) {
+/** Plays the notification tone of each new message (private ones only with the PM sound on). */
+function useNotificationTones(store: ChatStore, tones: NotificationTones | undefined) {
+  const messages = useStore(store, (s) => s.messages);
+  const settings = useStore(store, (s) => s.settings);
+  const heardId = useRef(messages.length ? messages[messages.length - 1].id : 0);
+  useEffect(() => {
+    const newest = messages[messages.length - 1];
+    if (!newest || newest.id <= heardId.current) return;
+    heardId.current = newest.id;
+    if (!settings.notificationSounds) return;
+    if (newest.type === "private" && !settings.pmSound) return;
+    try {
+      (tones ?? (sharedTones ??= new NotificationTones())).play(newest.type === "private" ? "notification" : newest.type, settings.notificationVolume);
+    } catch {
+      // no audio in this window
+    }
+  }, [messages, settings.notificationSounds, settings.notificationVolume, settings.pmSound, tones]);
+}
+
+/** Arrival times of messages added while the list is shown (for the reveal animation). */
+export function useArrivals(messages: readonly { id: number }[]): Map<number, number> {
+  const firstId = useRef(messages.length ? messages[messages.length - 1].id : 0);
+  const arrivals = useRef(new Map<number, number>());
+  for (let i = messages.length - 1; i >= 0 && messages[i].id > firstId.current; i--) {
+    if (!arrivals.current.has(messages[i].id)) arrivals.current.set(messages[i].id, performance.now());
+  }
+  return arrivals.current;
+}
+
+export function PlayModeChatWindow(props: PlayModeChatWindowProps) {
+  const { ref, store = chatStore(), onSubmit, onActiveChange, resolveVars, emojiImageBase = "", tones, volume, onVolumeChange, onToggleMute, onShowMacros, macroPopupVisible, onReplaySound } = props;
   const messages = useStore(store, (s) => s.messages);
   const settings = useStore(store, (s) => s.settings);
   const lastPMSender = useStore(store, (s) => s.lastPMSender);
@@ -69,10 +120,14 @@ export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiv
   const [completion, setCompletion] = useState<Completion>({ prefix: "", suggestions: [] });
   const [pick, setPick] = useState(0);
   const [shown, setShown] = useState(PAGE);
+  const [panel, setPanel] = useState<"none" | "settings" | "emoji">("none");
   const localHistory = useRef<string[]>([]);
   const historyAt = useRef(-1);
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const arrivals = useArrivals(messages);
+  useNotificationTones(store, tones);
 
   const setActiveState = (next: boolean) => {
     setActive(next);
@@ -114,24 +169,11 @@ export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiv
 
   const filtered = useMemo(() => {
     const kinds = TABS.find((t) => t.id === tab)?.kinds;
-    return kinds ? messages.filter((m) => kinds.includes(m.type)) : messages;
-  }, [messages, tab]);
+    const hidden = new Set(settings.hiddenKinds);
+    return messages.filter((m) => (!kinds || kinds.includes(m.type)) && !hidden.has(m.type));
+  }, [messages, tab, settings.hiddenKinds]);
   const visible = filtered.slice(Math.max(0, filtered.length - shown));
   const hidden = filtered.length - visible.length;
-
-  // New messages other than private ones play the tone of their kind.
-  const heardId = useRef(messages.length ? messages[messages.length - 1].id : 0);
-  useEffect(() => {
-    const newest = messages[messages.length - 1];
-    if (!newest || newest.id <= heardId.current) return;
-    heardId.current = newest.id;
-    if (!settings.notificationSounds || newest.type === "private") return;
-    try {
-      (tones ?? (sharedTones ??= new NotificationTones())).play(newest.type, settings.notificationVolume);
-    } catch {
-      // no audio in this window
-    }
-  }, [messages, settings.notificationSounds, settings.notificationVolume, tones]);
 
   useEffect(() => {
     const list = listRef.current;
@@ -192,31 +234,127 @@ export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiv
     }
   };
 
+  // ---- geometry ----
+  const viewport = () => {
+    const parent = boxRef.current?.offsetParent as HTMLElement | null;
+    return { width: parent?.clientWidth ?? window.innerWidth, height: parent?.clientHeight ?? window.innerHeight };
+  };
+  const currentRect = (): Rect => {
+    const el = boxRef.current;
+    return { x: el?.offsetLeft ?? settings.position.x, y: el?.offsetTop ?? 0, width: settings.size.width, height: settings.size.height };
+  };
+  const drag = (e: ReactPointerEvent, apply: (start: Rect, dx: number, dy: number) => void) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const start = currentRect();
+    const sx = e.clientX;
+    const sy = e.clientY;
+    const move = (m: PointerEvent) => apply(start, m.clientX - sx, m.clientY - sy);
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+  const moveTo = (position: { x: number; y: number }) => {
+    store.getState().updateSettings({ position });
+    if (settings.dock !== "none") writeSetting(dockPositionKey(settings.dock), JSON.stringify(position));
+  };
+  const startMove = (e: ReactPointerEvent) => drag(e, (start, dx, dy) => moveTo(moveWithin(start, dx, dy, viewport())));
+  const startResize = (edge: Edge) => (e: ReactPointerEvent) =>
+    drag(e, (start, dx, dy) => {
+      const r = resizeFromEdge(start, edge, dx, dy);
+      store.getState().updateSettings({ size: { width: r.width, height: r.height }, position: { x: r.x, y: r.y } });
+    });
+  const dock = (side: "left" | "right") => {
+    if (settings.dock === side) {
+      store.getState().updateSettings({ dock: "none" });
+      return;
+    }
+    writeSetting(DOCK_SIDE_KEY, side);
+    const position = dockedPosition(side, settings.size, viewport(), readPos(dockPositionKey(side)));
+    store.getState().updateSettings({ dock: side, position });
+  };
+
+  const collapsed = settings.collapsed && !active;
   const now = Date.now();
+  const vol = Math.round(volume ?? 0);
   return (
     <div
+      ref={boxRef}
       data-testid="play-chat"
+      data-ui-panel
       className="pointer-events-auto absolute flex flex-col rounded border border-gray-700 text-sm"
       style={{
         left: settings.position.x,
         bottom: settings.position.y < 0 ? 16 : undefined,
         top: settings.position.y >= 0 ? settings.position.y : undefined,
         width: settings.size.width,
-        height: settings.collapsed && !active ? undefined : settings.size.height,
+        height: collapsed ? undefined : settings.size.height,
         background: `rgba(10,12,18,${settings.opacity})`,
         fontSize: settings.fontSize,
       }}
     >
-      <div className="flex gap-1 border-b border-gray-700 px-1 py-0.5 text-xs">
+      {!collapsed && EDGES.map(([edge, cls]) => <div key={edge} data-testid={`chat-edge-${edge}`} className={`absolute z-10 ${cls}`} onPointerDown={startResize(edge)} />)}
+      <div data-testid="chat-topbar" className="flex cursor-move items-center gap-1 border-b border-gray-700 px-1 py-0.5 text-xs" onPointerDown={startMove}>
         {TABS.map((t) => (
-          <button key={t.id} type="button" className={t.id === tab ? "text-white" : "text-gray-400"} onClick={() => setTab(t.id)}>
+          <button key={t.id} type="button" className={t.id === tab ? "text-white" : "text-gray-400"} onPointerDown={(e) => e.stopPropagation()} onClick={() => setTab(t.id)}>
             {t.label}
           </button>
         ))}
+        <span className="ml-auto flex gap-1 text-gray-300" onPointerDown={(e) => e.stopPropagation()}>
+          <button type="button" title="Macros (?macros)" className={macroPopupVisible ? "text-white" : undefined} onClick={onShowMacros}>
+            M
+          </button>
+          {volume !== undefined && (
+            <button
+              type="button"
+              title={`Volume: ${vol}%`}
+              onClick={onToggleMute}
+              onWheel={(e) => onVolumeChange?.(Math.min(100, Math.max(0, vol + (e.deltaY < 0 ? 5 : -5))))}
+            >
+              {vol === 0 ? "🔇" : "🔊"}
+            </button>
+          )}
+          <button type="button" title="Emoji picker" onClick={() => setPanel(panel === "emoji" ? "none" : "emoji")}>
+            🙂
+          </button>
+          <button type="button" title="Chat Settings" onClick={() => setPanel(panel === "settings" ? "none" : "settings")}>
+            ⚙
+          </button>
+          <button type="button" title="Dock left" className={settings.dock === "left" ? "text-white" : undefined} onClick={() => dock("left")}>
+            ⇤
+          </button>
+          <button type="button" title="Dock right" className={settings.dock === "right" ? "text-white" : undefined} onClick={() => dock("right")}>
+            ⇥
+          </button>
+          <button type="button" title={settings.collapsed ? "Expand" : "Collapse"} onClick={() => store.getState().updateSettings({ collapsed: !settings.collapsed })}>
+            {settings.collapsed ? "▸" : "▾"}
+          </button>
+        </span>
       </div>
-      {!(settings.collapsed && !active) && (
+      {panel !== "none" && (
+        <div className="absolute bottom-full left-0 z-20 mb-1">
+          {panel === "settings" ? (
+            <ChatSettingsPanel store={store} settings={settings} onClose={() => setPanel("none")} />
+          ) : (
+            <EmojiPicker
+              onClose={() => setPanel("none")}
+              onPick={(emoji) => {
+                change(text + emoji);
+                setActiveState(true);
+                setTimeout(() => inputRef.current?.focus(), 0);
+              }}
+            />
+          )}
+        </div>
+      )}
+      {!collapsed && (
         <div
           ref={listRef}
+          data-testid="chat-list"
           className="flex-1 overflow-y-auto px-1"
           style={{ opacity: settings.textOpacity }}
           onScroll={(e) => {
@@ -226,12 +364,16 @@ export function PlayModeChatWindow({ ref, store = chatStore(), onSubmit, onActiv
           {hidden > 0 && <div className="text-xs text-gray-500">{hidden} earlier message{hidden === 1 ? "" : "s"}</div>}
           {visible.length === 0 && <div className="text-gray-500">No messages yet...</div>}
           {visible.map((m) => (
-            <div key={m.id} style={{ color: colourOf(m) }} className="break-words">
-              {(settings.timestamps === "always" || (settings.timestamps === "dynamic" && now - m.timestamp > 300000)) && (
-                <span className="mr-1 text-gray-500">{clock(m.timestamp)}</span>
-              )}
-              <MessageText message={m} imageBase={emojiImageBase} embeds={settings.embeds} />
-            </div>
+            <ChatLine
+              key={m.id}
+              message={m}
+              settings={settings}
+              emojiImageBase={emojiImageBase}
+              arrivedAt={arrivals.get(m.id)}
+              isNew={arrivals.has(m.id) && now - m.timestamp < 10000}
+              now={now}
+              onReplay={onReplaySound}
+            />
           ))}
         </div>
       )}

@@ -63,7 +63,7 @@ export const DEFAULT_CHAT_SETTINGS: ChatWindowSettings = {
   lineHeight: 1,
   letterSpacing: 0,
   wrap: true,
-  pmSound: true,
+  pmSound: false,
   animation: "instant",
   granularity: "letter",
   speed: "medium",

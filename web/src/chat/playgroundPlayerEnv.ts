@@ -4,6 +4,7 @@ import { netController } from "../net/netController";
 import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
 import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
 import type { GameHandle } from "../views/game/gameHandle";
+import { keyBindingStore } from "../keys/keyBindingStore";
 import { chatStore, DEFAULT_CHAT_SETTINGS } from "./chatStore";
 import type { PlayerEnv } from "./playerCommands";
 
@@ -84,4 +85,16 @@ export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
     openMacros: h.openMacros,
     hidden: { value: false },
   };
+}
+
+/** A weapon-slot key: its item becomes the firing weapon while held; no slot or no item stops firing. */
+export function fireWeaponSlot(game: GameHandle | null, slot: number | undefined): void {
+  if (!game) return;
+  const item = slot === undefined ? null : keyBindingStore().getState().weaponSlots[slot - 1]?.itemId ?? null;
+  if (item === null || item === undefined) {
+    game.setFireHeld(false);
+    return;
+  }
+  game.setItem(item);
+  game.setFireHeld(true);
 }

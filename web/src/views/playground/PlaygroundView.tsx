@@ -14,11 +14,13 @@ import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
 import { appDataFolder } from "../../chat/dataFolder";
 import { scheduleChannelSync } from "../../chat/channelSync";
-import { playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
+import { fireWeaponSlot, playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { autoImportLegacyBindings } from "../../keys/autoImport";
+import { MacroPanel } from "../../keys/MacroPanel";
+import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import LauncherView from "../launcher/LauncherView";
@@ -88,6 +90,11 @@ let autoImportTried = false;
 
 const say = (message: string, type = "system") => chatStore().getState().addChatMessage({ message, type });
 
+async function listMacroFiles(): Promise<string[]> {
+  const folder = await appDataFolder();
+  return invoke<string[]>("list_directory_files", { directory: folder.dir, extensionPrefix: "mc" });
+}
+
 export default function PlaygroundView() {
   const [loadState, setLoadState] = useState<ZoneLoaderState>({ loading: false, currentCfg: null, error: null });
   const [stage, setStage] = useState("");
@@ -121,6 +128,7 @@ export default function PlaygroundView() {
     [],
   );
   const [showMacros, setShowMacros] = useState(false);
+  const [showSocial, setShowSocial] = useState(false);
   const aliasRef = useRef(alias);
   aliasRef.current = alias;
   const playerEnv = useMemo(
@@ -343,10 +351,7 @@ export default function PlaygroundView() {
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
         player: playerEnv,
-        listMacroFiles: async () => {
-          const folder = await appDataFolder();
-          return invoke<string[]>("list_directory_files", { directory: folder.dir, extensionPrefix: "mc" });
-        },
+        listMacroFiles,
       }),
     [alias, channels, spectating, loadState.currentCfg],
   );
@@ -442,6 +447,26 @@ export default function PlaygroundView() {
       log: (m: string) => console.warn(m),
     };
   }, []);
+
+  usePlaygroundKeys({
+    enabled: level !== null && !showKeys,
+    aimMode: aimMode === "keyboard" ? "keyboard" : "mouse",
+    chatActive: () => chatRef.current?.isActive() ?? false,
+    chatText: () => chatRef.current?.getValue() ?? "",
+    setChatText: (t) => chatRef.current?.setValue(t),
+    runMacro: (text) => {
+      chatRef.current?.addHistory(text);
+      submit(text);
+    },
+    macroPanelOpen: showMacros,
+    socialOpen: showSocial,
+    toggleMacroPanel: () => setShowMacros((v) => !v),
+    toggleSocial: () => setShowSocial((v) => !v),
+    toggleFullscreen: () => playerEnv.toggleFullscreen?.(),
+    toast: (t) => useAppStore.getState().addSuccessMessage(t),
+    fireSlot: (slot) => fireWeaponSlot(gameRef.current, slot),
+    autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
+  });
 
   const enterFromDialog = async () => {
     const path = await pickOpenFile({ title: "Load Zone Config", filterName: "Zone Config", extensions: ["cfg"] });
@@ -562,7 +587,12 @@ export default function PlaygroundView() {
           Spectating — press F9 to join
         </div>
       )}
-      <PlayModeChatWindow ref={chatRef} onSubmit={submit} />
+      <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} />
+      {showMacros && (
+        <div className="absolute left-1/2 top-12 -translate-x-1/2">
+          <MacroPanel folder={appDataFolder} listFiles={listMacroFiles} onClose={() => setShowMacros(false)} />
+        </div>
+      )}
       {showKeys && (
         <div className="absolute inset-8">
           <KeyBindingsEditor onClose={() => setShowKeys(false)} />

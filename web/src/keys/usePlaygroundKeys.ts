@@ -1,0 +1,138 @@
+// The playground's key dispatch for macros, the macro panel, the social chat panel, full screen
+// and the weapon-slot keys. Runs before the view's own keys (capture phase) and takes only the
+// keys it acts on.
+import { useEffect, useRef } from "react";
+import { keyBindingStore } from "./keyBindingStore";
+import { decideKey, escapeTarget, SlotKeys } from "./playgroundKeys";
+
+export interface PlaygroundKeyHooks {
+  enabled: boolean;
+  aimMode: "keyboard" | "mouse";
+  chatActive(): boolean;
+  chatText(): string;
+  setChatText(text: string): void;
+  /** Adds a line to the chat input's history and runs it through the interpreter. */
+  runMacro(text: string): void;
+  macroPanelOpen: boolean;
+  socialOpen: boolean;
+  toggleMacroPanel(): void;
+  toggleSocial(): void;
+  focusSocial?(): void;
+  toggleFullscreen(): void;
+  toast(text: string): void;
+  /** Makes the item of a slot the firing weapon while held; undefined stops firing. */
+  fireSlot(slot: number | undefined): void;
+  autoMove(): boolean;
+  /** Items of a slot's group that the vehicle can use (a group opens with two or more). */
+  groupUsable?(slot: number | "selected"): number;
+}
+
+const isTyping = (t: EventTarget | null) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement;
+
+export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
+  const ref = useRef(h);
+  ref.current = h;
+  useEffect(() => {
+    if (!h.enabled) return;
+    const slots = new SlotKeys();
+    const held = new Set<string>();
+    let pointerOverUi = false;
+
+    const stop = (e: KeyboardEvent) => {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    };
+    const openGroup = (slot: number | "selected") => {
+      if ((ref.current.groupUsable?.(slot) ?? 0) >= 2) window.dispatchEvent(new CustomEvent("group-wheel-toggle", { detail: { slot } }));
+    };
+
+    const down = (e: KeyboardEvent) => {
+      const c = ref.current;
+      if (e.code === "AltLeft" || e.code === "AltRight" || e.code === "F10") e.preventDefault();
+      if (e.code === "Escape") {
+        const target = escapeTarget({ chatText: false, macroPanel: c.macroPanelOpen, social: c.socialOpen });
+        if (target === "macroPanel") {
+          stop(e);
+          c.toggleMacroPanel();
+        } else if (target === "social" && !isTyping(e.target)) {
+          stop(e);
+          c.toggleSocial();
+        }
+        return;
+      }
+      if (e.code === "Enter" && !e.altKey && c.socialOpen && !isTyping(e.target)) {
+        stop(e);
+        c.focusSocial?.();
+        return;
+      }
+      const typing = isTyping(e.target);
+      // While typing, only chords that cannot be text reach the dispatch (Alt macros, Ctrl+M).
+      if (typing && !e.altKey && !(e.ctrlKey && e.code === "KeyM")) return;
+      if (typing && !c.chatActive() && !e.ctrlKey) return;
+      const decision = decideKey(e, {
+        bindings: keyBindingStore().getState().getActiveKeybindings(),
+        held,
+        chatActive: c.chatActive(),
+        chatText: c.chatText(),
+        aimMode: c.aimMode,
+        pointerOverUi,
+        autoMove: c.autoMove(),
+      });
+      held.add(e.code);
+      if (!decision) return;
+      if (decision.kind === "slot") {
+        if (e.repeat) return;
+        if (slots.press(e.code, decision.slot, performance.now()) === "group") openGroup(decision.slot);
+        c.fireSlot(decision.slot);
+        return;
+      }
+      stop(e);
+      if (e.repeat) return;
+      switch (decision.kind) {
+        case "fullscreen": return c.toggleFullscreen();
+        case "macroPanel": return c.toggleMacroPanel();
+        case "social": return c.toggleSocial();
+        case "group": return openGroup(decision.slot);
+        case "storeMacro": {
+          keyBindingStore().getState().setMacroText(decision.action, c.chatText().trim());
+          c.setChatText("");
+          c.toast(`Macro "${decision.action}" stored`);
+          return;
+        }
+        case "macro": {
+          const text = keyBindingStore().getState().macroTexts[decision.action] ?? "";
+          if (text.trim()) c.runMacro(text);
+          return;
+        }
+      }
+    };
+    const up = (e: KeyboardEvent) => {
+      held.delete(e.code);
+      const r = slots.release(e.code);
+      if (r.wasHeld) ref.current.fireSlot(r.slot);
+    };
+    const releaseAll = () => {
+      held.clear();
+      if (slots.active !== undefined) ref.current.fireSlot(undefined);
+      slots.releaseAll();
+    };
+    const pointer = (e: PointerEvent) => {
+      pointerOverUi = e.target instanceof Element && e.target.closest("button, input, [data-ui-panel]") !== null;
+    };
+    const hidden = () => {
+      if (document.hidden) releaseAll();
+    };
+    window.addEventListener("keydown", down, true);
+    window.addEventListener("keyup", up, true);
+    window.addEventListener("blur", releaseAll);
+    window.addEventListener("pointermove", pointer);
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      window.removeEventListener("keydown", down, true);
+      window.removeEventListener("keyup", up, true);
+      window.removeEventListener("blur", releaseAll);
+      window.removeEventListener("pointermove", pointer);
+      document.removeEventListener("visibilitychange", hidden);
+    };
+  }, [h.enabled]);
+}
