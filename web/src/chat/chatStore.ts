@@ -31,6 +31,9 @@ export interface ChatWindowSettings {
   hiddenKinds: string[];
   viewOffsetPercent: number;
   viewOffsetPresets: number[];
+  /** Width of the social chat panel, percent of the window. */
+  socialWidth: number;
+  socialAutoClose: "on-action" | "manual";
 }
 
 export interface ChatState {
@@ -70,6 +73,8 @@ export const DEFAULT_CHAT_SETTINGS: ChatWindowSettings = {
   hiddenKinds: [],
   viewOffsetPercent: 0,
   viewOffsetPresets: [0, 65, 80, 95],
+  socialWidth: 30,
+  socialAutoClose: "manual",
 };
 
 export const SETTINGS_KEY = "playmode-chat-settings";

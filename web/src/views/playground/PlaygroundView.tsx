@@ -16,6 +16,7 @@ import { appDataFolder } from "../../chat/dataFolder";
 import { scheduleChannelSync } from "../../chat/channelSync";
 import { fireWeaponSlot, playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
+import { SocialChatPanel, type SocialChatHandle } from "../../chat/SocialChatPanel";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { autoImportLegacyBindings } from "../../keys/autoImport";
@@ -129,6 +130,7 @@ export default function PlaygroundView() {
   );
   const [showMacros, setShowMacros] = useState(false);
   const [showSocial, setShowSocial] = useState(false);
+  const socialRef = useRef<SocialChatHandle | null>(null);
   const aliasRef = useRef(alias);
   aliasRef.current = alias;
   const playerEnv = useMemo(
@@ -462,6 +464,7 @@ export default function PlaygroundView() {
     socialOpen: showSocial,
     toggleMacroPanel: () => setShowMacros((v) => !v),
     toggleSocial: () => setShowSocial((v) => !v),
+    focusSocial: () => socialRef.current?.focus(),
     toggleFullscreen: () => playerEnv.toggleFullscreen?.(),
     toast: (t) => useAppStore.getState().addSuccessMessage(t),
     fireSlot: (slot) => fireWeaponSlot(gameRef.current, slot),
@@ -588,6 +591,7 @@ export default function PlaygroundView() {
         </div>
       )}
       <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} />
+      {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}
       {showMacros && (
         <div className="absolute left-1/2 top-12 -translate-x-1/2">
           <MacroPanel folder={appDataFolder} listFiles={listMacroFiles} onClose={() => setShowMacros(false)} />
