@@ -10,6 +10,8 @@ declare global {
     /** Mounts the game canvas on a generated level into `host`; for browser checks. */
     __mountGameCanvasTest?: (host: HTMLElement) => Promise<import("./views/game/testMount").GameCanvasTest>;
     /** Draws a generated world (floor chunks, objects, two vehicles) into `host`; for pixel checks. */
+    __buildTestZoneArchive?: () => Promise<number[]>;
+    __mountZoneCanvasTest?: (host: HTMLElement, folder: string) => Promise<import("./views/game/zoneTestMount").ZoneCanvasTest>;
     __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number) => Promise<import("./render/world/worldTestMount").WorldRenderTest>;
     /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
@@ -42,6 +44,8 @@ async function boot(): Promise<void> {
       if (role === "main") {
         window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
         window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
+        window.__buildTestZoneArchive = async () => (await import("./views/game/zoneTestMount")).buildTestZoneArchive();
+        window.__mountZoneCanvasTest = async (host, folder) => (await import("./views/game/zoneTestMount")).mountZoneCanvasTest(host, folder);
         window.__mountWorldRenderTest = async (host, w, h) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h);
         window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
         window.__mountNetSessionTest = async () => (await import("./net/sessionTestMount")).mountNetSessionTest();

@@ -18,6 +18,8 @@ import { installMapObjects } from "./mapObjectOps";
 import { setCombatItems } from "./combatSection";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder, orderMove } from "./playerOrders";
+import { attachZoneScene, type ZoneSceneSlot } from "./zoneCanvas";
+import type { ZoneScene } from "./zoneScene";
 
 export interface GameCanvasProps {
   ref?: Ref<GameHandle | null>;
@@ -51,6 +53,8 @@ export interface GameCanvasProps {
   mapObjectNet?: import("./mapObjectOps").MapObjectNet;
   onLoadingStatus?: (text: string | null) => void;
   onGameMessage?: (channel: string, text: string) => void;
+  /** Told of each zone scene made for `zoneAssets` (and null when it goes). */
+  onWorldScene?: (scene: ZoneScene | null) => void;
 }
 
 // Basic keys until the key-binding section takes the keyboard over.
@@ -88,6 +92,7 @@ export function GameCanvas(props: GameCanvasProps) {
   const sceneRef = useRef<BasicScene | null>(null);
   const loopRef = useRef<FrameLoop | null>(null);
   const readyRef = useRef(false);
+  const zoneRef = useRef<ZoneSceneSlot | null>(null);
 
   useImperativeHandle(props.ref, () => handleRef.current!, []);
 
@@ -156,6 +161,8 @@ export function GameCanvas(props: GameCanvasProps) {
     return () => {
       cancelled = true;
       readyRef.current = false;
+      zoneRef.current?.destroy();
+      zoneRef.current = null;
       rendererRef.current?.destroy();
       rendererRef.current = null;
       sceneRef.current = null;
@@ -169,10 +176,12 @@ export function GameCanvas(props: GameCanvasProps) {
     const r = rendererRef.current;
     const p = propsRef.current;
     if (readyRef.current || !r || !(p.assetsLoaded ?? true)) return;
-    const texture = asTexture(p.vehicleTexture);
+    const texture = asTexture(p.vehicleTexture) ?? (p.zoneAssets ? Texture.EMPTY : null);
     if (!texture) return;
     readyRef.current = true;
     const scene = createBasicScene(r, texture);
+    zoneRef.current = attachZoneScene(r, scene, () => propsRef.current);
+    zoneRef.current.update(p.zoneAssets);
     sceneRef.current = scene;
     buildFloor(scene, world);
     world.camera.x = world.player.body.x;
@@ -185,6 +194,8 @@ export function GameCanvas(props: GameCanvasProps) {
       onGameMessage: (ch, t) => queueMicrotask(() => propsRef.current.onGameMessage?.(ch, t)),
       onPerfLine: () => {},
       startDeferredLoad: () => {},
+      drawWorld: (now, dt) => zoneRef.current?.draw(world, now, dt) ?? false,
+      worldFloorReady: () => zoneRef.current?.floorReady() ?? null,
     });
     loopRef.current = loop;
     r.app.ticker.add(loop.tick);
@@ -195,6 +206,8 @@ export function GameCanvas(props: GameCanvasProps) {
     tryStart();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.assetsLoaded, props.vehicleTexture]);
+
+  useEffect(() => zoneRef.current?.update(props.zoneAssets), [props.zoneAssets]);
 
   // Basic keyboard and click-to-move.
   useEffect(() => {

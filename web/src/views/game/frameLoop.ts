@@ -32,6 +32,10 @@ export interface FrameLoopHost {
   onGameMessage: (channel: string, text: string) => void;
   onPerfLine: (line: string) => void;
   startDeferredLoad: () => void;
+  /** Draws the world instead of the basic scene (a loaded zone). */
+  drawWorld?: (nowMs: number, dtMs: number) => boolean;
+  /** Whether the drawn world's floor is ready, when `drawWorld` draws it. */
+  worldFloorReady?: () => boolean | null;
 }
 
 export interface FrameLoop {
@@ -65,10 +69,11 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     if (times.degradedMessage) host.onGameMessage("feedback", times.degradedMessage);
     w.fps = times.raw > 0 ? 1000 / times.raw : 0;
 
+    const floorReady = host.worldFloorReady?.() ?? scene.floorReady;
     const wu = warmUpFrame(loop.warmUp, {
       dt: times.raw,
-      floorReady: scene.floorReady,
-      chunksReady: scene.floorReady,
+      floorReady,
+      chunksReady: floorReady,
       entitiesReady: true,
       descent: host.zoneTransition() === "descent" || host.zoneTransition() === "all",
       zoom: w.camera.zoom,
@@ -99,7 +104,7 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     followCamera(w, times.dt, r.app.screen.width, r.app.screen.height);
     loop.clock.lastSection = w.profiler.last;
     const t1 = now();
-    drawScene(scene, r, w);
+    if (!host.drawWorld?.(t0, times.dt)) drawScene(scene, r, w);
     r.app.renderer.render(r.app.stage);
     const t2 = now();
     disposeFrame(loop.disposal, (tex) => tex.destroy(true));

@@ -1,0 +1,106 @@
+// The real game canvas drawing a generated zone in Chromium against the loopback backend: sprites
+// come out of an archive on disk through the back end's batch extraction, the level's floors and a
+// static object are baked into chunks, a y-sorted object, the player's and a dummy's vehicle sprites
+// and the HUD's health bars are drawn; pixels are read back from the GPU. A screenshot is kept.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
+
+const outputDir = process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/zone_render", import.meta.url).pathname;
+
+let server;
+let browser;
+let dataHome;
+let zoneDir;
+let page;
+const pageErrors = [];
+
+before(async () => {
+  mkdirSync(outputDir, { recursive: true });
+  dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
+  zoneDir = mkdtempSync(join(tmpdir(), "morvask-e2e-zone-"));
+  server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
+  browser = await launchBrowser();
+  page = await openMountPage(browser, server, "__mountZoneCanvasTest", pageErrors);
+  const archive = await page.evaluate(() => window.__buildTestZoneArchive());
+  writeFileSync(join(zoneDir, "zonetest.blo"), Buffer.from(archive));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  for (const d of [dataHome, zoneDir]) if (d) rmSync(d, { recursive: true, force: true });
+});
+
+const close = (a, b, tol = 2) => a.slice(0, 3).every((v, i) => Math.abs(v - b[i]) <= tol);
+
+test("a zone's floors, objects, vehicles and health bars are drawn from its archive", async () => {
+  await page.evaluate(async (folder) => {
+    const host = document.createElement("div");
+    host.style.cssText = "position:fixed;inset:0;z-index:9999;background:#000";
+    document.body.appendChild(host);
+    const t = await window.__mountZoneCanvasTest(host, folder);
+    window.__zoneTest = t;
+    const i = t.handle.spawnDummy("Target", 470, 300, "enemy");
+    t.handle.getDummyFullState(typeof i === "number" ? i : 0).vehicleId = 2;
+  }, zoneDir);
+  await page.waitForFunction(() => {
+    const s = window.__zoneTest.stats();
+    return s.vehicleSprites && s.chunksBaked > 0 && s.hudBars >= 2;
+  }, null, { timeout: 20000 });
+  // let a frame draw the loaded vehicle sprites
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+  const info = await page.evaluate(() => {
+    const t = window.__zoneTest;
+    const at = (x, y) => ({ x, y, gpu: t.readBack(x, y), want: t.expectedFloor(x, y) });
+    return {
+      // 16 px floor, 24 px floor repeating across tiles (and a chunk border at x = 512 is far; 336 is a tile border)
+      floors: [at(100, 100), at(140, 141), at(330, 200), at(345, 213), at(520, 40)],
+      empty: t.readBack(88, 88),
+      chunkCrate: t.readBack(210, 127),
+      crateDark: t.paletteColour(100, true),
+      sortedCrate: t.readBack(610, 207),
+      crate: t.paletteColour(100, false),
+      player: t.player(),
+      tank: t.paletteColour(200, false),
+      buggy: t.paletteColour(150, false),
+      stats: t.stats(),
+      status: t.statusTexts,
+    };
+  });
+  for (const f of info.floors) assert.ok(close(f.gpu, f.want), `floor at (${f.x}, ${f.y}): drawn ${f.gpu}, expected ${f.want}`);
+  assert.ok(close(info.empty, [0, 0, 0]), `an empty tile stays black: ${info.empty}`);
+  assert.ok(close(info.chunkCrate, info.crateDark), `the static crate is baked darkened: ${info.chunkCrate} vs ${info.crateDark}`);
+  assert.ok(close(info.sortedCrate, info.crate), `the sorted crate is a sprite: ${info.sortedCrate} vs ${info.crate}`);
+  assert.ok(info.stats.entitiesShown >= 1);
+  for (const s of ["Building tile map...", "Placing map entities...", "Extracting ZPK assets..."]) assert.ok(info.status.includes(s), `status "${s}" in ${info.status}`);
+
+  const px = await page.evaluate(({ x, y }) => {
+    const t = window.__zoneTest;
+    return {
+      tank: t.readBack(Math.round(x) + 3, Math.round(y) + 3),
+      buggy: t.readBack(473, 303),
+      // the full health bars: 52 × 5 px, 26 px above each vehicle
+      playerBar: t.readBack(Math.round(x) - 10, Math.round(y) - 24),
+      dummyBar: t.readBack(470, 300 - 24),
+    };
+  }, info.player);
+  assert.ok(close(px.tank, info.tank), `the player's vehicle sprite: ${px.tank} vs ${info.tank}`);
+  assert.ok(close(px.buggy, info.buggy), `the dummy's vehicle sprite: ${px.buggy} vs ${info.buggy}`);
+  assert.ok(close(px.playerBar, [0x33, 0xff, 0x55]), `player's health bar: ${px.playerBar}`);
+  assert.ok(close(px.dummyBar, [0x33, 0xff, 0x55]), `dummy's health bar: ${px.dummyBar}`);
+
+  // a hit shows a damage number and shortens the dummy's bar
+  await page.evaluate(() => window.__zoneTest.hurtDummy(0, 60));
+  await page.waitForFunction(() => window.__zoneTest.stats().damageNumbers >= 1, null, { timeout: 5000 });
+  const hurt = await page.evaluate(() => window.__zoneTest.readBack(470 + 20, 300 - 24));
+  assert.ok(!close(hurt, [0x33, 0xff, 0x55]), `the dummy's bar is shorter after the hit: ${hurt}`);
+
+  await page.screenshot({ path: join(outputDir, "zone_render.png") });
+  assert.deepEqual(pageErrors, []);
+});

@@ -1,0 +1,60 @@
+// The game canvas's slot for a loaded zone's scene: made when zone assets arrive, replaced when
+// they change, and drawn instead of the basic scene while it exists.
+import { Texture, type TextureSource } from "pixi.js";
+import type { GameRenderer } from "../../render/gameRenderer";
+import { usePlaygroundStore } from "../../stores/useGameStores";
+import type { BasicScene } from "./basicScene";
+import type { GameCanvasProps } from "./GameCanvas";
+import type { GameWorld } from "./gameWorld";
+import type { ZoneAssets } from "./zoneAssets";
+import { createZoneScene, type ZoneScene } from "./zoneScene";
+
+export interface ZoneSceneSlot {
+  update(assets: ZoneAssets | undefined): void;
+  /** Draws the zone's world; false while there is none (the basic scene draws). */
+  draw(w: GameWorld, nowMs: number, dtMs: number): boolean;
+  floorReady(): boolean | null;
+  destroy(): void;
+}
+
+export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () => GameCanvasProps): ZoneSceneSlot {
+  let current: { assets: ZoneAssets; scene: ZoneScene } | null = null;
+  let fallback: { source: unknown; texture: Texture | null } = { source: null, texture: null };
+  const fallbackTexture = () => {
+    const src = props().vehicleTexture;
+    if (src !== fallback.source) {
+      fallback = { source: src, texture: !src ? null : src instanceof Texture ? src : Texture.from(src as TextureSource) };
+    }
+    return fallback.texture;
+  };
+  const drop = () => {
+    if (!current) return;
+    current.scene.destroy();
+    current = null;
+    props().onWorldScene?.(null);
+  };
+  return {
+    update(assets) {
+      if (assets === current?.assets) return;
+      drop();
+      basic.floor.visible = basic.dummies.visible = !assets;
+      if (!assets) return;
+      const scene = createZoneScene(r, assets, {
+        status: (t) => queueMicrotask(() => props().onLoadingStatus?.(t)),
+        overlays: () => usePlaygroundStore.getState().debugOverlays,
+        vehicle: () => props().vehicle,
+        fallbackTexture,
+      });
+      current = { assets, scene };
+      props().onWorldScene?.(scene);
+    },
+    draw(w, nowMs, dtMs) {
+      if (!current) return false;
+      basic.vehicle.visible = false;
+      current.scene.draw(r, w, nowMs, dtMs);
+      return true;
+    },
+    floorReady: () => (current ? current.scene.floorReady : null),
+    destroy: drop,
+  };
+}

@@ -1,0 +1,715 @@
+// The world of a loaded zone on the game renderer: floor chunks from the level with its static
+// objects, culled and y-sorted map entities, vehicle and dummy sprites with their animation, projectile
+// sprites and procedural visuals with trails, the starfield, fog of war, the physics overlay and the
+// in-world HUD (name plates, bars, damage numbers, effect timers).
+import { BlurFilter, Container, Graphics, Sprite, Text, Texture } from "pixi.js";
+import type { LvlEntity } from "../../formats/lvl";
+import { cameraTransform } from "../../game/camera";
+import { VOID_TILE, visibilityMask, wallShape } from "../../game/terrain";
+import { createDisposal, disposeFrame } from "../../render/frameTiming";
+import type { GameRenderer } from "../../render/gameRenderer";
+import { ChunkLayer, textureFromRgba } from "../../render/world/chunkLayer";
+import { damageAlpha, damageLabels, damageRise, DAMAGE_NUMBER_LIFE_MS } from "../../render/world/damageNumbers";
+import { darkenRgba, type ChunkEntity, type Rgba } from "../../render/world/floorChunks";
+import { FrameCache } from "../../render/world/frameCache";
+import { barScale, offsetScale, physicsOverlayColour, showsEnergy, showsHealth, starJitter, type Viewer } from "../../render/world/hudRules";
+import { EntityIndex, entityFrame, entityRef, floorRefs, lvlChunkLevel, placeEntities, type PlacedEntity } from "../../render/world/lvlScene";
+import { drawProjectileVisual, TrailHistory, type Primitive } from "../../render/world/projectileVisuals";
+import { ySortZ } from "../../render/world/spriteBake";
+import {
+  bakeSprite, BoundedCache, chunkEntryOf, DEFAULT_TEAM_COLOURS, directionalFrame, hsvTextureLimit, RetryGate, teamPaletteOverride,
+  teamTextureBudget, turnsByRows, type BakedSprite, type TeamColours,
+} from "../../render/world/spriteTextures";
+import { newVehicleAnim, updateVehicleFrame, type VehicleAnimState } from "../../render/world/vehicleFrames";
+import { backendSpriteSource, bakedKey, usableRef, ZoneSprites, type SpriteRef, type SpriteSource } from "../../render/world/zoneSprites";
+import { projectileVisualOf } from "./projectileLook";
+import type { GameWorld } from "./gameWorld";
+import type { ZoneAssets } from "./zoneAssets";
+import { starfieldTerrains, zoneFlag, zoneNumber } from "./zoneSettings";
+
+export interface ZoneSceneHost {
+  status: (text: string | null) => void;
+  /** The playground's overlay settings (showPhysics, showLOS, losOpacity, losRenderMode, nameplate…). */
+  overlays: () => Readonly<Record<string, unknown>>;
+  /** The local player's vehicle record. */
+  vehicle: () => Record<string, unknown> | null;
+  /** Drawn for the local player while its vehicle has no sprite. */
+  fallbackTexture: () => Texture | null;
+  source?: SpriteSource;
+  frameCache?: FrameCache | null;
+  teamColours?: (side: "player" | "enemy") => TeamColours;
+  touch?: boolean;
+}
+
+/** A damage or healing number shown over an actor. */
+export interface DamageNumberEvent {
+  x: number; y: number;
+  perType: Readonly<Record<string, number>>;
+  healed?: number;
+  killed?: boolean;
+  /** The target's maximum health (sizes the number). */
+  maxDamage?: number;
+  atMs?: number;
+}
+
+const feeds = new WeakMap<GameWorld, { explicit: boolean; list: (DamageNumberEvent & { atMs: number })[] }>();
+const feedOf = (w: GameWorld) => {
+  let f = feeds.get(w);
+  if (!f) feeds.set(w, (f = { explicit: false, list: [] }));
+  return f;
+};
+
+/**
+ * Records a damage number to draw over the world. Once any record arrives this way, changes of an
+ * actor's health are no longer turned into numbers by the scene itself.
+ */
+export function addDamageNumber(w: GameWorld, e: DamageNumberEvent): void {
+  const f = feedOf(w);
+  f.explicit = true;
+  f.list.push({ ...e, atMs: e.atMs ?? w.nowMs });
+}
+
+interface VehicleGraphicRecord { blobName?: string; blobId?: string; lightPermutation?: number; hsv?: { hue?: number; saturation?: number; value?: number } }
+
+function graphicRef(rec: Record<string, unknown> | null | undefined, name: string): SpriteRef | null {
+  const g = rec?.[name] as VehicleGraphicRecord | undefined;
+  if (!g || !usableRef(g.blobName, g.blobId)) return null;
+  const ref: SpriteRef = { archive: g.blobName!, entry: g.blobId! };
+  const lp = g.lightPermutation;
+  if (typeof lp === "number" && lp >= 0 && lp <= 95) ref.lightPermutation = lp;
+  const h = g.hsv;
+  if (h && (h.hue || h.saturation || h.value)) ref.hsv = { h: h.hue ?? 0, s: h.saturation ?? 0, v: h.value ?? 0 };
+  return ref;
+}
+
+const VEHICLE_GRAPHICS = ["spriteRoll", "spriteStopped", "spriteEmpty", "spriteThrust", "spriteBroken", "spriteShadow", "spriteOccupied", "spriteBase", "spriteTurret"];
+const MAN_MODE = 5;
+
+interface ActorView {
+  anim: VehicleAnimState;
+  body: Sprite;
+  thrust: Sprite;
+  shadow: Sprite;
+  lastHp: number;
+  deadAtMs: number;
+}
+
+interface TextSlot { text: Text; used: boolean }
+
+export interface ZoneScene {
+  floorReady: boolean;
+  entitiesReady: boolean;
+  /** Resolves once floors and map entities are loaded. */
+  ready: Promise<void>;
+  sprites: ZoneSprites;
+  renderer: GameRenderer;
+  draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
+  /** What the last frame showed (for checks and the performance line). */
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number };
+  destroy(): void;
+}
+
+const FONT_PX: Record<string, number> = { small: 10, medium: 12, large: 14, xlarge: 16 };
+
+export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneSceneHost): ZoneScene {
+  const lvl = assets.lvl;
+  const source = host.source ?? backendSpriteSource(assets.folder);
+  const cache = host.frameCache === undefined ? new FrameCache(typeof indexedDB === "undefined" ? null : indexedDB) : host.frameCache;
+  const sprites = new ZoneSprites(source, cache, host.status);
+  const touch = host.touch ?? false;
+  const disposal = createDisposal<Texture>();
+  const dispose = (t: Texture) => disposal.queue.push(t);
+  const settings = assets.settings;
+  const starTerrains = starfieldTerrains(settings);
+  const energyRules = {
+    friendlySeeEnergy: zoneFlag(settings, "friendlySeeEnergy", true),
+    enemySeeEnergy: zoneFlag(settings, "enemySeeEnergy", false),
+    specsSeeEnergy: zoneFlag(settings, "specsSeeEnergy", true),
+  };
+  const vehiclesById = new Map<number, Record<string, unknown>>();
+  for (const v of assets.vehicles?.vehicles ?? []) vehiclesById.set(v.id, v);
+  const itemsById = new Map<number, Record<string, unknown>>();
+  for (const it of assets.items?.items ?? []) {
+    const id = (it as Record<string, unknown>).id;
+    if (typeof id === "number") itemsById.set(id, it as Record<string, unknown>);
+  }
+
+  // --- textures -----------------------------------------------------------------------------
+  const baseTextures = new Map<string, Texture>();
+  const hsvTextures = new BoundedCache<Texture>(Infinity, hsvTextureLimit(touch), dispose);
+  const teamSprites = new BoundedCache<{ sprite: BakedSprite; textures: (Texture | undefined)[] }>(teamTextureBudget(touch), Infinity, (v) => v.textures.forEach((t) => t && dispose(t)));
+  const retry = new RetryGate(1000);
+
+  function frameTexture(ref: SpriteRef, s: BakedSprite, frame: number): Texture {
+    const key = `${bakedKey(ref)}#${frame}`;
+    const hsv = !!ref.hsv;
+    const found = hsv ? hsvTextures.get(key) : baseTextures.get(key);
+    if (found) return found;
+    const img = s.frames[frame];
+    if (!img) return Texture.EMPTY;
+    const t = textureFromRgba(img);
+    if (hsv) hsvTextures.set(key, t, img.data.byteLength);
+    else baseTextures.set(key, t);
+    return t;
+  }
+
+  function teamTexture(ref: SpriteRef, colours: TeamColours, frame: number): Texture | null {
+    const key = `${bakedKey(ref)}|team${colours.join(",")}`;
+    let entry = teamSprites.get(key);
+    if (!entry) {
+      const parsed = sprites.parsedSprite(ref.archive, ref.entry);
+      if (!parsed) return null;
+      const baked = bakeSprite(parsed, { lightPermutation: ref.lightPermutation, hsv: ref.hsv, paletteOverride: teamPaletteOverride(parsed.palette, colours) });
+      if (!baked) return null;
+      entry = { sprite: baked, textures: [] };
+      teamSprites.set(key, entry, baked.frames.reduce((n, f) => n + f.data.byteLength, 0));
+    }
+    const f = Math.max(0, Math.min(entry.sprite.frames.length - 1, frame));
+    return (entry.textures[f] ??= textureFromRgba(entry.sprite.frames[f]));
+  }
+
+  // --- loading ------------------------------------------------------------------------------
+  const chunkLevel = lvlChunkLevel(lvl);
+  const floorsById = floorRefs(lvl);
+  if (starTerrains.size) {
+    const over = new Set<number>();
+    for (const id of floorsById.keys()) if (starTerrains.has((((lvl.terrainIds[id - 1] ?? 0) % 16) + 16) % 16)) over.add(id);
+    chunkLevel.overrideFloors = over;
+  }
+  let placed: PlacedEntity[] = [];
+  let index = new EntityIndex([]);
+  const chunkEntries = new Map<string, ChunkEntity["entry"]>();
+  let chunks: ChunkLayer | null = null;
+  const entitySprites = new Map<number, Sprite>();
+  let shownEntities = new Set<number>();
+
+  const scene: ZoneScene = {
+    floorReady: false,
+    entitiesReady: false,
+    ready: Promise.resolve(),
+    sprites,
+    renderer: r,
+    draw,
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0 },
+    destroy,
+  };
+
+  let destroyed = false;
+  scene.ready = (async () => {
+    host.status("Building tile map...");
+    await sprites.load([...floorsById.values()]);
+    const floors = new Map<number, Rgba>();
+    for (const [id, ref] of floorsById) {
+      const s = sprites.get(ref);
+      const f = s?.frames[0];
+      if (!f) continue;
+      const copy = { width: f.width, height: f.height, data: new Uint8ClampedArray(f.data) };
+      darkenRgba(copy.data);
+      floors.set(id, copy);
+    }
+    host.status("Placing map entities...");
+    const refOf = (e: LvlEntity) => entityRef(lvl, e);
+    await sprites.load(lvl.entities.map(refOf).filter((x): x is SpriteRef => x !== null));
+    placed = placeEntities(lvl, (e) => {
+      const ref = refOf(e);
+      const sprite = ref ? sprites.get(ref) : null;
+      return ref && sprite ? { ref, sprite } : null;
+    });
+    index = new EntityIndex(placed);
+    if (destroyed) return;
+    chunks = new ChunkLayer(r.layers.floor, chunkLevel, floors, (col, row) => chunkEntitiesOf(col, row), dispose);
+    scene.floorReady = true;
+    scene.entitiesReady = true;
+    scene.stats.entitiesPlaced = placed.length;
+    host.status("Loading vehicle sprites...");
+    await ensureVehicle(host.vehicle());
+    host.status(null);
+  })().catch((err) => {
+    console.error("[ZoneScene] loading failed:", err);
+    scene.floorReady = true;
+    scene.entitiesReady = true;
+    host.status(null);
+  });
+
+  function chunkEntitiesOf(col: number, row: number): ChunkEntity[] {
+    const out: ChunkEntity[] = [];
+    for (const i of index.inChunk(col, row)) {
+      const p = placed[i];
+      if (!p.inChunk) continue;
+      const frame = entityFrame(p, 0);
+      const key = `${bakedKey(p.ref)}#${frame}`;
+      let entry = chunkEntries.get(key);
+      if (!entry) chunkEntries.set(key, (entry = chunkEntryOf(p.sprite, p.sprite.frames[frame])));
+      out.push({ x: p.x - 1, y: p.y - 1, entry, alpha: p.alpha, lightBlend: p.sprite.lightBlend });
+    }
+    return out;
+  }
+
+  // Vehicle sprites load on first use; a failed load is tried again at most once per second.
+  const vehicleLoads = new Map<string, Promise<void>>();
+  function vehicleRefs(rec: Record<string, unknown> | null): SpriteRef[] {
+    return VEHICLE_GRAPHICS.map((g) => graphicRef(rec, g)).filter((x): x is SpriteRef => x !== null);
+  }
+  function ensureVehicle(rec: Record<string, unknown> | null): Promise<void> {
+    const refs = vehicleRefs(rec);
+    if (!refs.length) return Promise.resolve();
+    const key = refs.map(bakedKey).join("\n");
+    const now = performance.now();
+    let p = vehicleLoads.get(key);
+    if (p && !(retry.failed(key) && retry.mayTry(key, now))) return p;
+    if (p) refs.forEach((ref) => sprites.forgetFailed(ref));
+    const man = rec?.mode === MAN_MODE;
+    p = sprites.load(refs, man ? refs : []).then(() => {
+      if (refs.some((ref) => !sprites.get(ref))) retry.fail(key, performance.now());
+      else retry.succeed(key);
+    });
+    vehicleLoads.set(key, p);
+    return p;
+  }
+  const itemLoads = new Set<number>();
+  function itemProjectileRef(itemId: number): SpriteRef | null {
+    const item = itemsById.get(itemId);
+    const g = item?.projectileGraphic as { blobName?: string; blobId?: string; lightPermutation?: number; hue?: number; saturation?: number; value?: number } | undefined;
+    if (!g || !usableRef(g.blobName, g.blobId)) return null;
+    const ref: SpriteRef = { archive: g.blobName!, entry: g.blobId! };
+    if (typeof g.lightPermutation === "number" && g.lightPermutation >= 0 && g.lightPermutation <= 95) ref.lightPermutation = g.lightPermutation;
+    if (g.hue || g.saturation || g.value) ref.hsv = { h: g.hue ?? 0, s: g.saturation ?? 0, v: g.value ?? 0 };
+    if (!itemLoads.has(itemId)) {
+      itemLoads.add(itemId);
+      void sprites.load([ref]);
+    }
+    return ref;
+  }
+
+  // --- display objects ----------------------------------------------------------------------
+  const stars = new Graphics();
+  stars.label = "starfield";
+  r.layers.floor.addChildAt(stars, 0);
+  const hud = new Container();
+  hud.label = "world-hud";
+  r.layers.overlay.addChild(hud);
+  const bars = new Graphics();
+  bars.label = "hud-bars";
+  hud.addChild(bars);
+  const texts: TextSlot[] = [];
+  let textUsed = 0;
+  function text(s: string, x: number, y: number, size: number, colour: string, alpha = 1): Text {
+    let slot = texts[textUsed];
+    if (!slot) {
+      const t = new Text({ text: "", style: { fontFamily: "sans-serif", fontSize: 12, fill: "#ffffff", stroke: { color: "#000000", width: 3 }, fontWeight: "bold" } });
+      t.anchor.set(0.5, 1);
+      t.resolution = 2;
+      hud.addChild(t);
+      texts.push((slot = { text: t, used: true }));
+    }
+    textUsed++;
+    const t = slot.text;
+    if (t.text !== s) t.text = s;
+    if (t.style.fontSize !== size) t.style.fontSize = size;
+    if (t.style.fill !== colour) t.style.fill = colour;
+    t.position.set(x, y);
+    t.alpha = alpha;
+    t.visible = true;
+    return t;
+  }
+
+  const actors = new Map<string, ActorView>();
+  function actorView(id: string): ActorView {
+    let a = actors.get(id);
+    if (!a) {
+      const mk = (layer: Container, label: string) => {
+        const s = new Sprite(Texture.EMPTY);
+        s.anchor.set(0.5);
+        s.label = label;
+        layer.addChild(s);
+        return s;
+      };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), lastHp: NaN, deadAtMs: -1 };
+      actors.set(id, a);
+    }
+    return a;
+  }
+
+  const trails = new TrailHistory();
+  const fog = r.pools.overlays.fog;
+  const physicsG = r.pools.overlays.physicsOverlay;
+  const fogBlur = new BlurFilter({ strength: 3 });
+  let fogKey = "";
+  let fogMask: { mask: Uint8Array; x0: number; y0: number; w: number; h: number } | null = null;
+  let physicsKey = "";
+  let starKey = { x: NaN, y: NaN, zoom: NaN };
+
+  // --- the frame ----------------------------------------------------------------------------
+  function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
+    const view = rr.app.renderer;
+    const t = cameraTransform(w.camera, view.width, view.height, 1);
+    rr.world.position.set(t.x, t.y);
+    rr.world.scale.set(t.scale);
+    const zoom = t.scale > 0 ? t.scale : 1;
+    const x0 = -t.x / zoom, y0 = -t.y / zoom, x1 = x0 + view.width / zoom, y1 = y0 + view.height / zoom;
+    const ov = host.overlays();
+
+    drawStarfield(w, x0, y0, x1, y1, zoom);
+    if (chunks) {
+      chunks.update(x0, y0, x1, y1);
+      scene.stats.chunks = chunks.size;
+      scene.stats.chunksBaked = chunks.bakes;
+    }
+    drawEntities(nowMs, x0, y0, x1, y1);
+    const viewer: Viewer | "self" = w.config.spectator ? "spectator" : "friend";
+    bars.clear();
+    textUsed = 0;
+    scene.stats.hudBars = 0;
+    scene.stats.vehiclesDrawn = 0;
+    drawActors(w, nowMs, dtMs, zoom, ov, viewer === "spectator");
+    drawProjectiles(rr, w, nowMs);
+    drawDamageNumbers(w, nowMs, zoom);
+    drawEffectTimers(w, nowMs, zoom);
+    drawPhysics(w, ov, x0, y0, x1, y1);
+    drawFog(w, ov, x0, y0, x1, y1);
+    for (let i = textUsed; i < texts.length; i++) texts[i].text.visible = false;
+    disposeFrame(disposal, (tex) => tex.destroy(true));
+  }
+
+  function drawEntities(nowMs: number, x0: number, y0: number, x1: number, y1: number) {
+    if (!scene.entitiesReady) return;
+    const vis = index.visible(x0, y0, x1, y1, 64);
+    let shown = 0;
+    for (const i of shownEntities) if (!vis.has(i)) { const s = entitySprites.get(i); if (s) s.visible = false; }
+    for (const i of vis) {
+      const p = placed[i];
+      if (p.inChunk) continue;
+      let s = entitySprites.get(i);
+      if (!s) {
+        s = new Sprite(Texture.EMPTY);
+        s.position.set(p.x, p.y);
+        s.alpha = p.alpha;
+        s.zIndex = p.z;
+        if (p.sprite.lightBlend) s.blendMode = "add";
+        s.label = "map-entity";
+        r.layers.entities.addChild(s);
+        entitySprites.set(i, s);
+      }
+      s.texture = frameTexture(p.ref, p.sprite, entityFrame(p, nowMs));
+      s.visible = true;
+      shown++;
+    }
+    shownEntities = vis;
+    scene.stats.entitiesShown = shown;
+  }
+
+  function vehicleSprite(rec: Record<string, unknown> | null, state: string, alive: boolean): { ref: SpriteRef; sprite: BakedSprite } | null {
+    const order = !alive ? ["spriteBroken", "spriteStopped", "spriteRoll", "spriteEmpty", "spriteBase"]
+      : state === "stopped" ? ["spriteStopped", "spriteRoll", "spriteEmpty", "spriteOccupied", "spriteBase"]
+      : ["spriteRoll", "spriteStopped", "spriteEmpty", "spriteOccupied", "spriteBase"];
+    for (const g of order) {
+      const ref = graphicRef(rec, g);
+      const sprite = ref ? sprites.get(ref) : null;
+      if (ref && sprite) return { ref, sprite };
+    }
+    return null;
+  }
+
+  interface ActorInfo {
+    id: string; rec: Record<string, unknown> | null; x: number; y: number; heading: number; state: string; thrusting: boolean;
+    alive: boolean; side: "player" | "enemy"; name: string; bounty: number; hp: number; maxHp: number; energy: number; maxEnergy: number;
+    visible: boolean; local: boolean;
+  }
+
+  function drawActors(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean) {
+    const p = w.player;
+    const list: ActorInfo[] = [];
+    if (!p.spectating) {
+      list.push({
+        id: "local", rec: host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
+        thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
+        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true,
+      });
+    }
+    w.dummies.list.forEach((d, i) => {
+      list.push({
+        id: `d${i}`, rec: vehiclesById.get(d.vehicleId) ?? null, x: d.body.x, y: d.body.y, heading: d.body.displayAimAngle, state: d.body.animState,
+        thrusting: d.body.animState === "thrusting", alive: d.alive, side: d.team, name: d.name, bounty: d.bounty, hp: d.hp, maxHp: d.maxHp,
+        energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false,
+      });
+    });
+    const seen = new Set<string>();
+    const feed = feedOf(w);
+    const bs = barScale(zoom), os = offsetScale(zoom);
+    const plates = ov.nameplateVisibility !== "none";
+    const aliasPx = FONT_PX[String(ov.fontSizePlayerAlias ?? "xlarge")] ?? 16;
+    for (const a of list) {
+      seen.add(a.id);
+      const v = actorView(a.id);
+      if (!feed.explicit && Number.isFinite(v.lastHp) && a.hp !== v.lastHp && a.visible) {
+        const d = v.lastHp - a.hp;
+        feed.list.push({ x: a.x, y: a.y, perType: d > 0 ? { kinetic: d } : {}, healed: d < 0 ? -d : 0, killed: d > 0 && a.hp <= 0, maxDamage: a.maxHp, atMs: nowMs });
+      }
+      v.lastHp = a.hp;
+      if (!a.alive && v.deadAtMs < 0) v.deadAtMs = nowMs;
+      if (a.alive) v.deadAtMs = -1;
+      if (a.rec) void ensureVehicle(a.rec);
+      const got = vehicleSprite(a.rec, a.state, a.alive);
+      const show = a.visible || spectating;
+      v.body.visible = show && (a.alive || !!got);
+      v.thrust.visible = false;
+      v.shadow.visible = false;
+      if (!v.body.visible) continue;
+      const z = ySortZ(a.y, a.x);
+      v.body.zIndex = z;
+      v.body.position.set(a.x, a.y);
+      if (got) {
+        const mode = typeof a.rec?.mode === "number" ? (a.rec.mode as number) : 0;
+        let col: number;
+        if (!a.alive) col = Math.min(got.sprite.columnCount - 1, Math.floor(((nowMs - v.deadAtMs) / 10 / Math.max(1, got.sprite.animTime)) * got.sprite.columnCount));
+        else col = updateVehicleFrame(v.anim, { mode, columns: got.sprite.columnCount, animTime: got.sprite.animTime, dtMs, heading: a.heading, x: a.x, y: a.y, thrust: a.thrusting });
+        const frame = directionalFrame(got.sprite, a.heading, col);
+        const team = mode === MAN_MODE ? teamTexture(got.ref, (host.teamColours ?? (() => DEFAULT_TEAM_COLOURS))(a.side), frame) : null;
+        v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
+        v.body.rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
+        v.body.anchor.set(0.5);
+        drawFollower(v.thrust, a.thrusting && a.alive ? graphicRef(a.rec, "spriteThrust") : null, a, z - 1, nowMs);
+        drawFollower(v.shadow, a.alive ? graphicRef(a.rec, "spriteShadow") : null, a, 0, nowMs);
+      } else {
+        const fb = a.local ? host.fallbackTexture() : null;
+        v.body.texture = fb ?? Texture.EMPTY;
+        v.body.rotation = a.heading + Math.PI / 2;
+        if (!fb) {
+          bars.circle(a.x, a.y, 8).fill(a.alive ? (a.side === "player" ? 0x3fa34d : 0xc0392b) : 0x555555);
+        }
+      }
+      scene.stats.vehiclesDrawn++;
+      if (!a.alive || !plates) continue;
+      // name plate and bars
+      const top = a.y - 26 * os;
+      const viewerKind: Viewer = spectating ? "spectator" : a.side === "player" ? "friend" : "enemy";
+      const displayHealth = typeof a.rec?.displayHealth === "number" ? (a.rec.displayHealth as number) : 1;
+      const bw = 52 * bs, bh = 5 * bs;
+      let y = top;
+      const hpMode = String(ov.nameplateHpMode ?? "bar");
+      if ((a.local || showsHealth(displayHealth, viewerKind)) && a.maxHp > 0) {
+        const f = Math.max(0, Math.min(1, a.hp / a.maxHp));
+        if (hpMode !== "text") {
+          bars.rect(a.x - bw / 2, y, bw, bh).fill({ color: 0x000000, alpha: 0.6 });
+          bars.rect(a.x - bw / 2, y, bw * f, bh).fill(f > 0.5 ? 0x33ff55 : f > 0.25 ? 0xffee33 : 0xff2222);
+          scene.stats.hudBars++;
+        }
+        if (hpMode !== "bar") text(`${Math.round(a.hp)}`, a.x, y - 1, (FONT_PX[String(ov.fontSizePlayerBars ?? "medium")] ?? 12) * bs, "#ffffff");
+        y += bh + 1;
+      }
+      if (a.maxEnergy > 0 && (a.local || showsEnergy(energyRules, viewerKind))) {
+        const f = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
+        const warn = Number(ov.energyWarnPercent ?? 100);
+        bars.rect(a.x - bw / 2, y, bw, bh * 0.8).fill({ color: 0x000000, alpha: 0.6 });
+        bars.rect(a.x - bw / 2, y, bw * f, bh * 0.8).fill(f * 100 < warn ? 0x38bdf8 : 0x60a5fa);
+        scene.stats.hudBars++;
+      }
+      const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
+      if (label) text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? "#bbf7d0" : "#fecaca");
+    }
+    for (const [id, v] of actors)
+      if (!seen.has(id)) {
+        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy();
+        actors.delete(id);
+      }
+  }
+
+  function drawFollower(s: Sprite, ref: SpriteRef | null, a: ActorInfo, z: number, nowMs: number) {
+    const sprite = ref ? sprites.get(ref) : null;
+    if (!ref || !sprite) return;
+    const cols = sprite.columnCount;
+    const col = cols > 1 && sprite.animTime > 0 ? Math.floor(((Math.floor(nowMs / 10) % sprite.animTime) * cols) / sprite.animTime) : 0;
+    s.texture = frameTexture(ref, sprite, directionalFrame(sprite, a.heading, col));
+    s.rotation = turnsByRows(sprite) ? 0 : a.heading + Math.PI / 2;
+    s.position.set(a.x, a.y);
+    s.zIndex = z;
+    s.visible = true;
+  }
+
+  function drawProjectiles(rr: GameRenderer, w: GameWorld, nowMs: number) {
+    const pool = rr.pools.projectiles;
+    pool.begin();
+    const g = rr.proceduralProjectiles;
+    g.clear();
+    const alive = new Set<number>();
+    let additive = false;
+    w.projectiles.projectiles.forEach((proj, i) => {
+      const x = proj.x, y = proj.y - proj.z * 0.7;
+      const item = itemsById.get(proj.itemId);
+      const look = item ? projectileVisualOf(item) : null;
+      if (look) {
+        const id = (proj as { id?: number }).id ?? i;
+        alive.add(id);
+        const trail = trails.push(id, x, y, look.trailLength);
+        additive ||= look.additiveBlend;
+        paint(g, drawProjectileVisual(look, x, y, proj.rotation, proj.age, trail));
+        return;
+      }
+      const s = pool.take();
+      if (!s) return;
+      s.position.set(x, y);
+      s.rotation = proj.rotation;
+      const ref = itemProjectileRef(proj.itemId);
+      const sprite = ref ? sprites.get(ref) : null;
+      if (ref && sprite) {
+        const cols = sprite.columnCount;
+        const col = cols > 1 && sprite.animTime > 0 ? Math.floor(((Math.floor(proj.age / 10) % sprite.animTime) * cols) / sprite.animTime) : 0;
+        const frame = directionalFrame(sprite, proj.rotation - Math.PI / 2, col);
+        s.texture = frameTexture(ref, sprite, frame);
+        if (turnsByRows(sprite)) s.rotation = 0;
+      } else {
+        s.texture = Texture.WHITE;
+        s.width = s.height = 3;
+      }
+    });
+    g.blendMode = additive ? "add" : "normal";
+    trails.retain(alive);
+    void nowMs;
+  }
+
+  function drawDamageNumbers(w: GameWorld, nowMs: number, zoom: number) {
+    const feed = feedOf(w);
+    feed.list = feed.list.filter((e) => nowMs - e.atMs < DAMAGE_NUMBER_LIFE_MS);
+    const os = offsetScale(zoom), bs = barScale(zoom);
+    let n = 0;
+    for (const e of feed.list) {
+      const age = nowMs - e.atMs;
+      const labels = damageLabels(e.perType, e.healed ?? 0, !!e.killed, e.maxDamage ?? 100);
+      labels.forEach((l, k) => {
+        text(l.text, e.x + (k ? 18 * os : 0), e.y - 34 * os - damageRise(age), 14 * bs * l.scale, l.colour, damageAlpha(age));
+        n++;
+      });
+    }
+    scene.stats.damageNumbers = n;
+  }
+
+  const EFFECTS: [string, "tickAntiFire" | "tickAntiRotate" | "tickAntiRecharge" | "tickAntiThrust", "antiFireDuration" | "antiRotateDuration" | "antiRechargeDuration" | "antiThrustDuration", number][] = [
+    ["⊘", "tickAntiFire", "antiFireDuration", 0xf87171],
+    ["⟲", "tickAntiRotate", "antiRotateDuration", 0xfbbf24],
+    ["⚡", "tickAntiRecharge", "antiRechargeDuration", 0x60a5fa],
+    ["⇥", "tickAntiThrust", "antiThrustDuration", 0xc084fc],
+  ];
+  function drawEffectTimers(w: GameWorld, nowMs: number, zoom: number) {
+    const p = w.player;
+    if (!p.alive || p.spectating) return;
+    const b = p.body;
+    const bs = barScale(zoom), os = offsetScale(zoom);
+    let y = p.drawY + 22 * os;
+    for (const [sym, tick, dur, colour] of EFFECTS) {
+      const remaining = b[tick] - nowMs;
+      if (!(remaining > 0)) continue;
+      const alpha = remaining < 500 ? remaining / 500 : 1;
+      const frac = b[dur] > 0 ? Math.min(1, remaining / b[dur]) : 1;
+      text(`${sym} ${(remaining / 1000).toFixed(1)}`, p.drawX - 10 * bs, y + 10 * bs, 11 * bs, "#ffffff", alpha);
+      bars.rect(p.drawX + 2 * bs, y + 4 * bs, 30 * bs * frac, 3 * bs).fill({ color: colour, alpha });
+      y += 12 * bs;
+    }
+  }
+
+  function drawStarfield(w: GameWorld, x0: number, y0: number, x1: number, y1: number, zoom: number) {
+    if (!starTerrains.size) return;
+    const near = zoneNumber(settings, "starfieldGapNear", 250), far = zoneNumber(settings, "starfieldGapFar", 350);
+    const cam = w.camera;
+    if (Math.abs(cam.x - starKey.x) <= near / 4 && Math.abs(cam.y - starKey.y) <= near / 4 && Math.abs(zoom - starKey.zoom) <= 0.001) return;
+    starKey = { x: cam.x, y: cam.y, zoom };
+    stars.clear();
+    const pad = Math.max(near, far) * 2;
+    for (const [gap, factor, colour, isNear] of [[far, 5, 0x6b6b6b, false], [near, 3, 0x8c8c8c, true]] as const) {
+      if (!(gap >= 8)) continue;
+      const ox = cam.x * (1 - 1 / factor), oy = cam.y * (1 - 1 / factor);
+      for (let j = Math.floor((y0 - oy - pad) / gap); j <= Math.floor((y1 - oy) / gap); j++)
+        for (let i = Math.floor((x0 - ox - pad) / gap); i <= Math.floor((x1 - ox) / gap); i++) {
+          const { dx, dy } = starJitter(i, j, gap, isNear);
+          const sx = i * gap + dx + ox, sy = j * gap + dy + oy;
+          const tx = Math.floor(sx / 16), ty = Math.floor(sy / 16);
+          const inside = tx >= 0 && ty >= 0 && tx < lvl.width && ty < lvl.height;
+          if (!starTerrains.has(inside ? chunkLevel.terrainAt(tx, ty) : 0)) continue;
+          stars.rect(sx, sy, 1 / zoom, 1 / zoom).fill(colour);
+        }
+    }
+  }
+
+  function drawPhysics(w: GameWorld, ov: Readonly<Record<string, unknown>>, x0: number, y0: number, x1: number, y1: number) {
+    const level = w.level;
+    if (!ov.showPhysics || !level) {
+      if (physicsKey) { physicsG.clear(); physicsKey = ""; }
+      return;
+    }
+    const tx0 = Math.max(0, Math.floor(x0 / 16) - 2), ty0 = Math.max(0, Math.floor(y0 / 16) - 2);
+    const tx1 = Math.min(level.width, Math.ceil(x1 / 16) + 2), ty1 = Math.min(level.height, Math.ceil(y1 / 16) + 2);
+    const key = `${tx0 >> 3},${ty0 >> 3},${tx1 >> 3},${ty1 >> 3},${Math.floor(w.nowMs / 500)}`;
+    if (key === physicsKey) return;
+    physicsKey = key;
+    const g = physicsG;
+    g.clear();
+    const at = (tx: number, ty: number) => (tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? level.physics[ty * level.width + tx] : VOID_TILE);
+    for (let ty = ty0 - 8; ty < ty1 + 8; ty++)
+      for (let tx = tx0 - 8; tx < tx1 + 8; tx++) {
+        if (tx < 0 || ty < 0 || tx >= level.width || ty >= level.height) continue;
+        const v = at(tx, ty);
+        const c = physicsOverlayColour(v);
+        if (!c) continue;
+        const x = tx * 16, y = ty * 16;
+        const shape = v <= 25 ? wallShape(v) : 0;
+        if (shape >= 1) {
+          const tri = [[], [x, y, x + 16, y, x, y + 16], [x, y, x + 16, y, x + 16, y + 16], [x, y + 16, x + 16, y + 16, x, y], [x + 16, y, x + 16, y + 16, x, y + 16]][shape];
+          g.poly(tri).fill({ color: c, alpha: 0.45 });
+        } else g.rect(x, y, 16, 16).fill({ color: c, alpha: 0.45 });
+        if (at(tx + 1, ty) !== v) g.moveTo(x + 16, y).lineTo(x + 16, y + 16);
+        if (at(tx, ty + 1) !== v) g.moveTo(x, y + 16).lineTo(x + 16, y + 16);
+      }
+    g.stroke({ color: 0xffffff, width: 1, alpha: 0.8 });
+  }
+
+  function drawFog(w: GameWorld, ov: Readonly<Record<string, unknown>>, x0: number, y0: number, x1: number, y1: number) {
+    const level = w.level;
+    if (!ov.showLOS || !level?.vision || w.config.spectator || w.player.spectating) {
+      if (fogKey) { fog.clear(); fogKey = ""; fogMask = null; }
+      return;
+    }
+    const p = w.player;
+    const ptx = Math.floor(p.body.x / 16), pty = Math.floor(p.body.y / 16);
+    const distance = Math.max(10, Number(ov.losDistanceOverride) || 30);
+    const vx0 = Math.max(0, Math.floor(x0 / 16) - 1), vy0 = Math.max(0, Math.floor(y0 / 16) - 1);
+    const vx1 = Math.min(level.width, Math.ceil(x1 / 16) + 1), vy1 = Math.min(level.height, Math.ceil(y1 / 16) + 1);
+    const opacity = Math.max(0, Math.min(1, Number(ov.losOpacity ?? 0.7)));
+    const soft = ov.losRenderMode === "soft";
+    const key = `${ptx},${pty},${p.body.direction},${vx0},${vy0},${vx1},${vy1},${opacity},${soft}`;
+    if (key === fogKey) return;
+    fogKey = key;
+    const rect = { x0: vx0, y0: vy0, x1: vx1, y1: vy1 };
+    const mask = visibilityMask(level, w.vision, p.body.x, p.body.y, distance, rect, null, 0, false, fogMask?.mask);
+    fogMask = { mask, x0: vx0, y0: vy0, w: vx1 - vx0, h: vy1 - vy0 };
+    fog.clear();
+    for (let ty = vy0; ty < vy1; ty++) {
+      let run = -1;
+      for (let tx = vx0; tx <= vx1; tx++) {
+        const hidden = tx < vx1 && mask[(ty - vy0) * (vx1 - vx0) + (tx - vx0)] === 0;
+        if (hidden && run < 0) run = tx;
+        if (!hidden && run >= 0) { fog.rect(run * 16, ty * 16, (tx - run) * 16, 16); run = -1; }
+      }
+    }
+    fog.fill({ color: 0x000000, alpha: opacity });
+    fog.filters = soft ? [fogBlur] : [];
+  }
+
+  function destroy() {
+    destroyed = true;
+    for (const t of baseTextures.values()) t.destroy(true);
+    baseTextures.clear();
+    hsvTextures.clear();
+    teamSprites.clear();
+    for (const t of disposal.queue.concat(disposal.list)) t.destroy(true);
+    cache?.close();
+  }
+
+  return scene;
+}
+
+function paint(g: Graphics, prims: readonly Primitive[]) {
+  for (const p of prims) {
+    if (p.kind === "circle") g.circle(p.x, p.y, p.r).fill({ color: p.color, alpha: p.alpha });
+    else if (p.kind === "poly") g.poly(p.points).fill({ color: p.color, alpha: p.alpha });
+    else g.moveTo(p.x0, p.y0).lineTo(p.x1, p.y1).stroke({ color: p.color, width: p.width, alpha: p.alpha });
+  }
+}
