@@ -28,10 +28,12 @@ import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
 import { testVehicleSprite } from "../game/testMount";
 import type { ZoneAssets } from "../game/zoneAssets";
+import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
+import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
 import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
-import { ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
+import { ARENA_MENU_KEY, ArenaMenuAutomation, ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, recentZones, rememberZone } from "./zoneFiles";
 import { loadZoneFiles } from "./zoneLoad";
 import { readZoneSettings, terrainDelays, type ZoneSettings } from "./zoneSettings";
@@ -89,6 +91,15 @@ async function refreshInstallPath(): Promise<void> {
 
 let autoImportTried = false;
 
+export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
+
+/** What stays of the zone that was left: the level's routes and the inventory of the zone. */
+function saveZoneState(zone: { cfg: string; lvl: string } | null): void {
+  if (!zone) return;
+  saveLevelRoutes(usePlaygroundStore.getState(), zone.lvl);
+  useInventoryStore.getState().saveZoneSnapshot(fileNameOf(zone.cfg));
+}
+
 const say = (message: string, type = "system") => chatStore().getState().addChatMessage({ message, type });
 
 async function listMacroFiles(): Promise<string[]> {
@@ -111,6 +122,9 @@ export default function PlaygroundView() {
   const [alias, setAlias] = useState(() => readSetting("playground-alias", "Player"));
   const [countdownText, setCountdownText] = useState<string | null>(null);
   const [accessNotice, setAccessNotice] = useState(false);
+  const [arenaMenuOpen, setArenaMenuOpen] = useState(false);
+  const arenaMenuOpenRef = useRef(arenaMenuOpen);
+  arenaMenuOpenRef.current = arenaMenuOpen;
   const [, setNetVersion] = useState(0);
   const gameRef = useRef<GameHandle | null>(null);
   const chatRef = useRef<ChatWindowHandle | null>(null);
@@ -122,6 +136,8 @@ export default function PlaygroundView() {
   const loadStateRef = useRef(loadState);
   loadStateRef.current = loadState;
   const zoneReady = useRef(false);
+  const loadedZone = useRef<{ cfg: string; lvl: string } | null>(null);
+  const arenaMenuRef = useRef<ArenaMenuAutomation | null>(null);
   const channelsRef = useRef(channels);
   channelsRef.current = channels;
   const countdown = useMemo(
@@ -146,12 +162,23 @@ export default function PlaygroundView() {
           setStage("Loading...");
           await recheckMode(cfg);
           if (signal.aborted) return { ok: true };
+          saveZoneState(loadedZone.current);
           setStage("Parsing zone config...");
           const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
+          const lvlName = result.assets.settings.LvlFile ?? "";
+          const previous = loadedZone.current;
+          if (previous?.cfg === cfg) console.log(previous.lvl === lvlName ? "[LOAD] Same-zone re-entry" : "[LOAD] Map rotation within zone");
+          const zoneName = fileNameOf(cfg);
+          const inventory = useInventoryStore.getState();
+          if (result.assets.items) inventory.setItems(result.assets.items.items);
+          inventory.loadZoneSnapshot(zoneName);
           setStage("Loading sprites...");
+          loadLevelRoutes(usePlaygroundStore.getState(), lvlName);
+          loadedZone.current = { cfg, lvl: lvlName };
           const zoneSettings = readZoneSettings(result.cfgText ?? "");
+          arenaMenuRef.current?.resetForZone();
           const next = levelFromLvl(result.assets.lvl);
           levelRef.current = next;
           settingsRef.current = zoneSettings;
@@ -202,6 +229,35 @@ export default function PlaygroundView() {
     [loader],
   );
 
+  // After an arena entry into an empty default arena, the arena menu offers the busy ones.
+  const arenaMenu = useMemo(
+    () =>
+      new ArenaMenuAutomation({
+        now: () => performance.now(),
+        setTimer: (fn, ms) => setTimeout(fn, ms),
+        setting: () => readSetting(ARENA_MENU_KEY, ""),
+        inZone: () => netController.state === "in_zone",
+        typedArena: () => {
+          const byZone = readStored("zpk_arena_by_zone");
+          const zone = readSetting("zpk_last_zone", "");
+          const typed = byZone && typeof byZone === "object" ? (byZone as Record<string, unknown>)[zone] : undefined;
+          return typeof typed === "string" ? typed : undefined;
+        },
+        firstArena: () => settingsRef.current?.namedArenas[0],
+        othersPlaying: () => [...online.session.roster].some(([id, p]) => id !== online.session.ownId && !p.isSpectating),
+        sendArenaRequest: () => void netController.sendChat("?arena", 0, "", 0).catch((err) => console.warn("[Net] ?arena failed:", err)),
+        lastArenaList: () => {
+          const list = online.session.arenaList;
+          return list ? { receivedAt: list.at, arenas: list.arenas.map((a) => ({ name: a.arena_name, players: a.player_count })) } : undefined;
+        },
+        menuOpen: () => arenaMenuOpenRef.current,
+        chatActive: () => chatRef.current?.isActive() ?? false,
+        openArenaMenu: () => setArenaMenuOpen(true),
+      }),
+    [online],
+  );
+
+  arenaMenuRef.current = arenaMenu;
   useEffect(() => {
     void refreshInstallPath();
     online.start();
@@ -267,6 +323,8 @@ export default function PlaygroundView() {
     countdown.cancel();
     loader.cancel();
     if (netController.state !== "disconnected") void netController.disconnect();
+    saveZoneState(loadedZone.current);
+    loadedZone.current = null;
     levelRef.current = null;
     zoneReady.current = false;
     setLevel(null);
@@ -322,6 +380,13 @@ export default function PlaygroundView() {
     }
   };
 
+  const changeArena = (name: string) => {
+    setArenaMenuOpen(false);
+    countdown.start("Change Arena", delays().changeArenaDelaySecs, () => {
+      void netController.joinArena(name).catch((err) => console.warn("[Net] arena change failed:", err));
+    });
+  };
+
   const submit = useMemo(
     () =>
       createChatInterpreter({
@@ -362,6 +427,7 @@ export default function PlaygroundView() {
     () =>
       netController.on((e) => {
         if ((e as { type?: string }).type !== "ArenaEntered") return;
+        arenaMenuRef.current?.arm();
         scheduleChannelSync({
           setTimer: (fn, ms) => setTimeout(fn, ms),
           inZone: () => netController.state === "in_zone",
@@ -527,8 +593,14 @@ export default function PlaygroundView() {
         cfgWeightNormalMax={settings?.weightNormalMax}
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
+        zoneTransition={readSetting("zoneTransition", "none")}
         onReady={() => {
           zoneReady.current = true;
+          // A plain image of the zone for the launcher's thumbnails.
+          setTimeout(
+            () => gameRef.current?.exportMapImage({ thumbnailOnly: true, physics: false, shadows: false, lights: false }),
+            THUMBNAIL_EXPORT_DELAY_MS,
+          );
           // The arena join waits until the zone's level is in place.
           void netController.completeJoin(loadState.generation).catch((err) => console.warn("[Net] Deferred arena join failed:", err));
         }}
@@ -583,6 +655,20 @@ export default function PlaygroundView() {
       {countdownText && (
         <div data-testid="action-countdown" className="absolute left-1/2 top-1/4 -translate-x-1/2 rounded bg-black/70 px-3 py-1 text-sm text-yellow-200">
           {countdownText}
+        </div>
+      )}
+      {arenaMenuOpen && (
+        <div data-testid="arena-menu" className="absolute left-1/2 top-1/4 w-64 -translate-x-1/2 rounded bg-gray-900/95 p-3 text-sm text-gray-100">
+          <div className="mb-2 font-bold">Select Arena</div>
+          {(online.session.arenaList?.arenas ?? []).map((a) => (
+            <button key={a.arena_name} type="button" className="flex w-full justify-between px-1 hover:bg-gray-700" onClick={() => changeArena(a.arena_name)}>
+              <span>{a.arena_name}</span>
+              <span>{a.player_count}</span>
+            </button>
+          ))}
+          <button type="button" className="mt-2 text-gray-400" onClick={() => setArenaMenuOpen(false)}>
+            Close
+          </button>
         </div>
       )}
       {isSpectating && (
