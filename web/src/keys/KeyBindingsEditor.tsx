@@ -5,6 +5,7 @@ import { useStore } from "zustand";
 import { formatBinding, type KeyBinding } from "./keyBindings";
 import { keyBindingStore, type KeyBindingStore } from "./keyBindingStore";
 import type { Modifier } from "./legacyKeys";
+import { ImportBanner } from "./ImportBanner";
 import { LegacyImportDialog } from "./LegacyImportDialog";
 
 const MODIFIER_CODES: Record<string, Modifier> = {
@@ -139,6 +140,7 @@ export function KeyBindingsEditor({ store = keyBindingStore(), onClose, confirm 
           Reset {profileName}
         </button>
       </div>
+      <ImportBanner />
       {importing && <LegacyImportDialog store={store} onClose={() => setImporting(false)} onDone={setNotice} />}
       {notice && <div className="text-green-300">{notice}</div>}
       {listening && (

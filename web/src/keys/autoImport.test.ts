@@ -41,3 +41,25 @@ describe("automatic legacy import", () => {
     expect(localStorage.getItem(IMPORT_RECORD_KEY)).toBeNull();
   });
 });
+
+describe("import banner", () => {
+  it("shows the automatic import with details until dismissed; an unreadable record lets the import run again", async () => {
+    const { cleanup, fireEvent, render, screen } = await import("@testing-library/react");
+    const { createElement } = await import("react");
+    const { ImportBanner } = await import("./ImportBanner");
+    const store = createKeyBindingStore(null);
+    await autoImportLegacyBindings(fakeCall(null), store);
+    render(createElement(ImportBanner));
+    expect(screen.getByTestId("import-banner").textContent).toContain("Inherited your Morvask keybindings from Profile 4");
+    fireEvent.click(screen.getByText("Details"));
+    expect(screen.getByText("Hide details")).toBeTruthy();
+    fireEvent.click(screen.getByLabelText("Dismiss"));
+    expect(screen.queryByTestId("import-banner")).toBeNull();
+    cleanup();
+    render(createElement(ImportBanner));
+    expect(screen.queryByTestId("import-banner")).toBeNull();
+    cleanup();
+    localStorage.setItem(IMPORT_RECORD_KEY, "{not json");
+    expect(await autoImportLegacyBindings(fakeCall(null), createKeyBindingStore(null))).toBe("Imported Morvask keybindings from Profile 4");
+  });
+});

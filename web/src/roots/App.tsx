@@ -9,6 +9,9 @@ import { sidebarVisible } from "../app/navigation";
 import { Sidebar } from "../app/Sidebar";
 import { Toasts } from "../app/Toasts";
 import { ViewArea } from "../app/ViewArea";
+import { invoke } from "../ipc/transport";
+import { startLegacyKeyImport } from "../keys/autoImport";
+import { keyBindingStore } from "../keys/keyBindingStore";
 
 /** Start-up of the main window; steps of later features join here in their order. */
 function useStartup(): void {
@@ -24,6 +27,7 @@ function useStartup(): void {
       unregister?.();
     };
   }, []);
+  useEffect(() => startLegacyKeyImport(invoke, keyBindingStore(), (notice) => useAppStore.getState().addSuccessMessage(notice)), []);
 }
 
 export default function App() {

@@ -19,7 +19,6 @@ import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeCh
 import { SocialChatPanel, type SocialChatHandle } from "../../chat/SocialChatPanel";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
-import { autoImportLegacyBindings } from "../../keys/autoImport";
 import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { invoke } from "../../ipc/transport";
@@ -89,7 +88,6 @@ async function refreshInstallPath(): Promise<void> {
   installPathCache = fromSettings || ((await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "");
 }
 
-let autoImportTried = false;
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -279,12 +277,6 @@ export default function PlaygroundView() {
       useAppStore.setState({ pendingZoneCfg: null });
       writeSetting("pendingZoneMode", "all");
       loader.enter(pending);
-    }
-    if (!autoImportTried) {
-      autoImportTried = true;
-      void autoImportLegacyBindings(invoke, keyBindingStore()).then((notice) => {
-        if (notice) chatStore().getState().addChatMessage({ message: notice, type: "notification" });
-      });
     }
     // Entries made by the launcher while this view shows it.
     const unsubscribe = useAppStore.subscribe((s) => {
