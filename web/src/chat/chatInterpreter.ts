@@ -222,7 +222,9 @@ export function createChatInterpreter(env: ChatEnv) {
       channels: env.channels(),
       connected,
     });
-    for (const shown of routed.show) env.store.getState().addChatMessage({ message: shown.text, type: shown.kind });
+    routed.show.forEach((shown, i) =>
+      env.store.getState().addChatMessage({ message: shown.text, type: shown.kind, ...(i === 0 && routed.play !== undefined ? { bong: String(routed.play) } : {}) }),
+    );
     if (routed.play !== undefined) env.playChatSound?.(routed.play);
     if (routed.send) send(routed.send.message, routed.send.type, routed.send.target, routed.send.bong, routed.send.type === 6 ? "channel chat" : "sendChat");
     if (routed.moderator) {

@@ -16,10 +16,14 @@ export interface PlaygroundPlayerHooks {
   alias(): string;
   zoneName(): string;
   openMacros?(): void;
+  /** The zone's team names and its two side names. */
+  zoneTeams?(): { teams: string[]; sides: [string, string] } | null;
 }
 
 export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
   const sessionStart = Date.now();
+  const sides = (): [string, string] => h.zoneTeams?.()?.sides ?? ["Titan Militia", "Collective Evil"];
+  let team: string | undefined;
   return {
     inventory: useInventoryStore,
     overlays: {
@@ -53,11 +57,14 @@ export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
       if (!g) return [];
       return g.getDummyNames().map((name, i) => {
         const info = g.getDummyInfo(i);
-        return { name, team: info?.team === "player" ? "Titan Militia" : "Collective Evil" };
+        return { name, team: info?.team === "player" ? sides()[0] : sides()[1] };
       });
     },
-    team: () => "Titan Militia",
-    teams: () => [],
+    team: () => team ?? sides()[0],
+    teams: () => h.zoneTeams?.()?.teams ?? [],
+    setTeam: (name) => {
+      team = name;
+    },
     resources: () => {
       const inv = useInventoryStore.getState();
       const lines = inv.inventory.map((e) => {

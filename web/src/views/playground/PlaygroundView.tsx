@@ -15,6 +15,7 @@ import { chatStore } from "../../chat/chatStore";
 import { appDataFolder } from "../../chat/dataFolder";
 import { scheduleChannelSync } from "../../chat/channelSync";
 import { fireWeaponSlot, playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
+import { zoneChatSounds } from "../../chat/zoneChatSounds";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { SocialChatPanel, type SocialChatHandle } from "../../chat/SocialChatPanel";
 import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
@@ -33,7 +34,7 @@ import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
 import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
 import { ARENA_MENU_KEY, ArenaMenuAutomation, ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
-import { fileNameOf, recentZones, rememberZone } from "./zoneFiles";
+import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
 import { loadZoneFiles } from "./zoneLoad";
 import { readZoneSettings, terrainDelays, type ZoneSettings } from "./zoneSettings";
 
@@ -148,7 +149,7 @@ export default function PlaygroundView() {
   const aliasRef = useRef(alias);
   aliasRef.current = alias;
   const playerEnv = useMemo(
-    () => playgroundPlayerEnv({ game: () => gameRef.current, alias: () => aliasRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? "") || "Playground", openMacros: () => setShowMacros(true) }),
+    () => playgroundPlayerEnv({ game: () => gameRef.current, alias: () => aliasRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? "") || "Playground", openMacros: () => setShowMacros(true), zoneTeams: () => settingsRef.current && { teams: settingsRef.current.teams.map((t) => t.name), sides: settingsRef.current.sides } }),
     [],
   );
 
@@ -180,6 +181,7 @@ export default function PlaygroundView() {
           const next = levelFromLvl(result.assets.lvl);
           levelRef.current = next;
           settingsRef.current = zoneSettings;
+          zoneChatSounds().setZone(folderOf(cfg), result.cfgText ?? "");
           zoneReady.current = false;
           setSettings(zoneSettings);
           setZoneAssets(result.assets);
@@ -410,9 +412,10 @@ export default function PlaygroundView() {
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
         player: playerEnv,
+        playChatSound: (n) => void zoneChatSounds().play(n, volume / 100),
         listMacroFiles,
       }),
-    [alias, channels, spectating, loadState.currentCfg],
+    [alias, channels, spectating, loadState.currentCfg, volume],
   );
 
   useEffect(
@@ -668,7 +671,7 @@ export default function PlaygroundView() {
           Spectating — press F9 to join
         </div>
       )}
-      <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} />
+      <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}
       {showMacros && (
         <div className="absolute left-1/2 top-12 -translate-x-1/2">

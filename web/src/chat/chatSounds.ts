@@ -1,0 +1,96 @@
+// The zone's chat sounds ("%5" in a chat line): WAV entries of archives named by the zone's
+// configuration ([Bong] bong1..bong30 = archive name, entry name). An archive is looked up in
+// the archive index of the zone's folder by name, else taken from that folder directly.
+import { cfgSections } from "../views/playground/zoneSettings";
+
+export interface ChatSoundRef {
+  blobName: string;
+  blobId: string;
+}
+
+export const CHAT_SOUND_COUNT = 30;
+
+/** Chat sounds 1-30 of a zone .cfg text (index 0 unused). */
+export function readChatSounds(cfgText: string): (ChatSoundRef | undefined)[] {
+  const bong = cfgSections(cfgText).get("bong");
+  const out: (ChatSoundRef | undefined)[] = [undefined];
+  for (let n = 1; n <= CHAT_SOUND_COUNT; n++) {
+    const [blobName = "", blobId = ""] = (bong?.get(`bong${n}`) ?? "").split(",").map((s) => s.trim());
+    out.push(blobName && blobId ? { blobName, blobId } : undefined);
+  }
+  return out;
+}
+
+export interface ChatSoundDeps {
+  /** Archives found in a folder (name and path). */
+  archives(folder: string): Promise<{ name: string; path: string }[]>;
+  extract(archivePath: string, entry: string): Promise<Uint8Array>;
+  /** Decodes and plays a WAV at a volume 0-1. */
+  play(wav: Uint8Array, volume: number): Promise<void>;
+  log(text: string): void;
+}
+
+const stem = (name: string) => name.toLowerCase().replace(/\.blo$/, "");
+/** Archive and entry names come from a zone file: no folder parts. */
+const plain = (name: string) => !/[/\\:]|^\.\.?$/.test(name);
+
+export class ChatSounds {
+  private folder = "";
+  private refs: (ChatSoundRef | undefined)[] = [];
+  private cache = new Map<number, Promise<Uint8Array | undefined>>();
+
+  constructor(private readonly deps: ChatSoundDeps) {}
+
+  setZone(folder: string, cfgText: string): void {
+    this.folder = folder.replace(/[/\\]+$/, "");
+    this.refs = readChatSounds(cfgText);
+    this.cache.clear();
+  }
+
+  /** Plays chat sound n (1-30); false when the zone has none or it cannot be read. */
+  async play(n: number, volume: number): Promise<boolean> {
+    if (!Number.isInteger(n) || n < 1 || n > CHAT_SOUND_COUNT || volume <= 0) return false;
+    let wav = this.cache.get(n);
+    if (!wav) {
+      wav = this.load(n);
+      this.cache.set(n, wav);
+    }
+    const bytes = await wav;
+    if (!bytes) return false;
+    try {
+      await this.deps.play(bytes, Math.min(1, volume));
+      return true;
+    } catch (err) {
+      this.deps.log(`[Chat] chat sound ${n} could not be played: ${err instanceof Error ? err.message : String(err)}`);
+      return false;
+    }
+  }
+
+  private async load(n: number): Promise<Uint8Array | undefined> {
+    const ref = this.refs[n];
+    if (!ref || !this.folder || !plain(ref.blobName) || !plain(ref.blobId)) return undefined;
+    try {
+      const found = (await this.deps.archives(this.folder).catch(() => [])).find((a) => stem(a.name) === stem(ref.blobName));
+      const path = found?.path ?? `${this.folder}/${/\.blo$/i.test(ref.blobName) ? ref.blobName : `${ref.blobName}.blo`}`;
+      return await this.deps.extract(path, ref.blobId);
+    } catch (err) {
+      this.deps.log(`[Chat] chat sound ${n} (${ref.blobName}, ${ref.blobId}) not found: ${err instanceof Error ? err.message : String(err)}`);
+      return undefined;
+    }
+  }
+}
+
+let audio: AudioContext | undefined;
+
+/** Plays WAV bytes through the page's audio context (created on first use). */
+export async function playWav(wav: Uint8Array, volume: number): Promise<void> {
+  audio ??= new AudioContext();
+  if (audio.state === "suspended") await audio.resume();
+  const buffer = await audio.decodeAudioData(wav.slice().buffer);
+  const source = audio.createBufferSource();
+  const gain = audio.createGain();
+  gain.gain.value = volume;
+  source.buffer = buffer;
+  source.connect(gain).connect(audio.destination);
+  source.start();
+}
