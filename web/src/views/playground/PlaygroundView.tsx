@@ -30,6 +30,7 @@ import { testVehicleSprite } from "../game/testMount";
 import type { ZoneAssets } from "../game/zoneAssets";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
+import { runExitSpectatorEvents } from "./exitSpectator";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
 import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
@@ -136,6 +137,8 @@ export default function PlaygroundView() {
   loadStateRef.current = loadState;
   const zoneReady = useRef(false);
   const loadedZone = useRef<{ cfg: string; lvl: string } | null>(null);
+  const zoneAssetsRef = useRef<ZoneAssets | null>(null);
+  zoneAssetsRef.current = zoneAssets;
   const arenaMenuRef = useRef<ArenaMenuAutomation | null>(null);
   const channelsRef = useRef(channels);
   channelsRef.current = channels;
@@ -208,6 +211,7 @@ export default function PlaygroundView() {
         canvas: () => gameRef.current as never,
         chat: (line) => void chatStore().getState().addChatMessage({ message: line.text, type: line.channel, ...(line.color ? { color: line.color } : {}) }),
         zoneTeams: () => settingsRef.current?.teams ?? [],
+        vehicleDefType: (typeId) => zoneAssetsRef.current?.vehicles?.vehicles.find((v) => v.id === typeId)?.type,
         zoneMode: () => readSetting("pendingZoneMode", "all"),
         chatChannels: () => channelsRef.current,
         installPath: () => installPathCache,
@@ -361,10 +365,27 @@ export default function PlaygroundView() {
         return;
       case "cancel-countdown":
         return countdown.cancel();
-      case "leave-spectator-offline":
+      case "leave-spectator-offline": {
         toggleSpectator();
-        gameRef.current?.resetPlayerHealth?.();
+        const game = gameRef.current;
+        game?.resetPlayerHealth();
+        const inventory = useInventoryStore.getState();
+        runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, null, {
+          items: zoneAssets?.items?.items ?? [],
+          addItem: (id, n) => inventory.addToInventory(id, n),
+          removeItem: (id, n) => inventory.removeFromInventory(id, n),
+          wipeInventory: () => inventory.clearInventory(),
+          // The canvas warps into a group's field once it offers that.
+          warpToGroup: (group) => (game as { warpToWarpGroup?: (g: number) => boolean } | null)?.warpToWarpGroup?.(group) === true,
+          arenaMessage: (text) => say(text, "arena"),
+          reset: () => {
+            game?.resetPlayerHealth();
+            game?.resetPlayerEnergy();
+          },
+          setTimer: (fn, ms) => setTimeout(fn, ms),
+        });
         return;
+      }
       case "go-spectator-countdown":
         countdown.start("Go to Spectator", outcome.delaySeconds, () => {
           if (netController.state === "in_zone") online.goSpectator();

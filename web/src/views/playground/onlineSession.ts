@@ -42,6 +42,8 @@ export interface OnlineDeps {
   canvas(): (Partial<CanvasOps> & SpectatorCamera) | null;
   chat(line: ChatLine): void;
   zoneTeams(): ZoneTeam[];
+  /** A zone vehicle definition's type (4 is a spectator vehicle). */
+  vehicleDefType?(typeId: number): number | undefined;
   zoneMode(): string;
   chatChannels(): string[];
   installPath(): string;
@@ -78,6 +80,7 @@ export class PlaygroundOnline {
       now: d.now,
       ownAlias: () => c.loginAlias,
       zoneTeams: d.zoneTeams,
+      vehicleDefType: (typeId) => d.vehicleDefType?.(typeId),
       canvas: () => d.canvas(),
       chat: d.chat,
       ignoreList: () => [],
