@@ -101,6 +101,29 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   const hurt = await page.evaluate(() => window.__zoneTest.readBack(470 + 20, 300 - 24));
   assert.ok(!close(hurt, [0x33, 0xff, 0x55]), `the dummy's bar is shorter after the hit: ${hurt}`);
 
+  // map objects from the object file and a turret from the server's list, with its health label
+  const kind = await page.evaluate(() =>
+    window.__zoneTest.handle.spawnNetTurret({ vehicleId: 77, type: 3, x: 300, y: 380, z: 0, health: 40, angle: 60, team: -1 }),
+  );
+  assert.equal(kind, "created");
+  await page.waitForFunction(() => {
+    const s = window.__zoneTest.stats();
+    return s.mapObjects >= 4 && s.turretLabels >= 1;
+  }, null, { timeout: 10000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const objects = await page.evaluate(() => {
+    const t = window.__zoneTest;
+    return {
+      door: t.readBack(705, 403), doorWant: t.paletteColour(120, false),
+      flag: t.readBack(152, 383), flagWant: t.paletteColour(90, false),
+      base: t.readBack(308, 388), baseWant: t.paletteColour(60, false),
+      top: t.readBack(300, 380), topWant: t.paletteColour(80, false),
+      label: t.readBack(285, 399),
+    };
+  });
+  for (const k of ["door", "flag", "base", "top"]) assert.ok(close(objects[k], objects[`${k}Want`]), `${k}: ${objects[k]} vs ${objects[`${k}Want`]}`);
+  assert.ok(close(objects.label, [0xff, 0xee, 0x33]), `the turret's label bar at 40 % is yellow: ${objects.label}`);
+
   await page.screenshot({ path: join(outputDir, "zone_render.png") });
   assert.deepEqual(pageErrors, []);
 });

@@ -27,6 +27,9 @@ export interface SpriteSource {
   extract(requests: readonly { archive: string; entry: string }[]): Promise<(Uint8Array | Error)[]>;
 }
 
+/** Object and vehicle files may name archives and entries without their extensions. */
+export const withExtension = (name: string, ext: string) => (/\.[a-z0-9]{1,4}$/i.test(name) ? name : name + ext);
+
 /** Entries of the zone folder's archives through the back end's batch extraction. */
 export function backendSpriteSource(folder: string): SpriteSource {
   let names: Promise<Map<string, string>> | null = null;
@@ -41,11 +44,14 @@ export function backendSpriteSource(folder: string): SpriteSource {
         .catch(() => new Map<string, string>());
       const byName = await names;
       const batch = await Promise.all(
-        requests.map(async (r, index) => ({
-          blo_path: byName.get(r.archive.toLowerCase()) ?? (await platform.joinPath(folder, r.archive)),
-          entry_name: r.entry,
-          index,
-        })),
+        requests.map(async (r, index) => {
+          const archive = withExtension(r.archive, ".blo");
+          return {
+            blo_path: byName.get(r.archive.toLowerCase()) ?? byName.get(archive.toLowerCase()) ?? (await platform.joinPath(folder, archive)),
+            entry_name: withExtension(r.entry, ".zpk"),
+            index,
+          };
+        }),
       );
       const out: (Uint8Array | Error)[] = requests.map((r) => new Error(`no answer for ${r.archive}::${r.entry}`));
       if (!batch.length) return out;

@@ -23,6 +23,9 @@ import {
 import { newVehicleAnim, updateVehicleFrame, type VehicleAnimState } from "../../render/world/vehicleFrames";
 import { backendSpriteSource, bakedKey, usableRef, ZoneSprites, type SpriteRef, type SpriteSource } from "../../render/world/zoneSprites";
 import { projectileVisualOf } from "./projectileLook";
+import { lioGraphics, MapObjectSprites } from "./mapObjectSprites";
+import { setDoorFrameCount } from "./mapObjectOps";
+import { attachedOf } from "./mapObjectState";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
 import { starfieldTerrains, zoneFlag, zoneNumber } from "./zoneSettings";
@@ -105,7 +108,7 @@ export interface ZoneScene {
   renderer: GameRenderer;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number };
   destroy(): void;
 }
 
@@ -190,7 +193,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     sprites,
     renderer: r,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0 },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0 },
     destroy,
   };
 
@@ -221,6 +224,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     scene.floorReady = true;
     scene.entitiesReady = true;
     scene.stats.entitiesPlaced = placed.length;
+    if (assets.lio?.length) {
+      host.status("Loading LIO game objects...");
+      await sprites.load([...lioGraphics(assets.lio).values()].map((g) => g.ref));
+    }
     host.status("Loading vehicle sprites...");
     await ensureVehicle(host.vehicle());
     host.status(null);
@@ -280,6 +287,23 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
     return ref;
   }
+
+  // Sprites asked for while drawing load in the background, one batch at a time.
+  const wanted = new Map<string, SpriteRef>();
+  let loading = false;
+  function request(refs: readonly SpriteRef[]) {
+    for (const ref of refs) if (usableRef(ref.archive, ref.entry) && !sprites.has(ref)) wanted.set(bakedKey(ref), ref);
+    if (loading || !wanted.size || destroyed) return;
+    loading = true;
+    const batch = [...wanted.values()];
+    wanted.clear();
+    void sprites.load(batch).finally(() => {
+      loading = false;
+      if (wanted.size) request([]);
+    });
+  }
+  let mapObjects: MapObjectSprites | null = null;
+  let mapObjectsWorld: GameWorld | null = null;
 
   // --- display objects ----------------------------------------------------------------------
   const stars = new Graphics();
@@ -362,6 +386,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     scene.stats.hudBars = 0;
     scene.stats.vehiclesDrawn = 0;
     drawActors(w, nowMs, dtMs, zoom, ov, viewer === "spectator");
+    drawMapObjects(w, nowMs, zoom, x0, y0, x1, y1);
     drawProjectiles(rr, w, nowMs);
     drawDamageNumbers(w, nowMs, zoom);
     drawEffectTimers(w, nowMs, zoom);
@@ -512,6 +537,29 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         v.body.destroy(); v.thrust.destroy(); v.shadow.destroy();
         actors.delete(id);
       }
+  }
+
+  function drawMapObjects(w: GameWorld, nowMs: number, zoom: number, x0: number, y0: number, x1: number, y1: number) {
+    const a = attachedOf(w);
+    if (!mapObjects && (assets.lio?.length || a?.hv.turrets.length || a?.hv.parked.length)) {
+      mapObjectsWorld = w;
+      mapObjects = new MapObjectSprites(r.layers.vehicle, bars, assets.lio ?? [], {
+        sprite: (ref) => sprites.get(ref),
+        texture: frameTexture,
+        request,
+        vehicle: (id) => {
+          const rec = vehiclesById.get(id);
+          if (rec) void ensureVehicle(rec);
+          return rec;
+        },
+        doorFrames: (id, frames) => mapObjectsWorld && setDoorFrameCount(mapObjectsWorld, id, frames),
+        text: (t, x, y, size, colour) => { text(t, x, y, size, colour); },
+      });
+    }
+    if (!mapObjects) return;
+    mapObjects.draw(a?.sys ?? null, a?.hv ?? null, { x0, y0, x1, y1 }, nowMs, zoom);
+    scene.stats.mapObjects = mapObjects.shown;
+    scene.stats.turretLabels = mapObjects.labels;
   }
 
   function drawFollower(s: Sprite, ref: SpriteRef | null, a: ActorInfo, z: number, nowMs: number) {

@@ -5,6 +5,7 @@
 import { Rectangle } from "pixi.js";
 import { createRef } from "react";
 import { createRoot } from "react-dom/client";
+import { LIOParser, LioType, type LioEntry } from "../../formats/lio";
 import { defaultEntity, LVLParser, SortOrder, type LvlLevel, type LvlTile } from "../../formats/lvl";
 import type { Vehicle } from "../../formats/veh";
 import { BLOParser, defaultZpkHeader, ZPKParser, type ZpkSprite } from "../../formats/zpk";
@@ -44,6 +45,10 @@ export function buildTestZoneArchive(): number[] {
     ["crate.zpk", sprite(20, 14, 1, 1, box(20, 14, 100, 101))],
     ["tank.zpk", sprite(24, 24, 8, 1, box(24, 24, 200, 201), 1)],
     ["buggy.zpk", sprite(20, 20, 8, 1, box(20, 20, 150, 151), 1)],
+    ["door.zpk", sprite(32, 16, 1, 2, (x, y, f) => box(32, 16, 120 + f, 125)(x, y))],
+    ["flag.zpk", sprite(12, 18, 1, 1, box(12, 18, 90, 91))],
+    ["turretbase.zpk", sprite(24, 24, 1, 1, box(24, 24, 60, 61))],
+    ["turrettop.zpk", sprite(10, 10, 8, 1, box(10, 10, 80, 81), 1)],
   ];
   const blobs = entries.map(([, s]) => ZPKParser.serialize(s));
   const dirSize = BLOParser.serialize({ version: 2, entries: entries.map(([name]) => ({ name, offset: 0, size: 0 })) }).length;
@@ -84,6 +89,17 @@ export function testZoneLevel(): LvlLevel {
 }
 
 const graphic = (entry: string) => ({ blobName: TEST_ARCHIVE, blobId: entry, lightPermutation: 0, paletteOffset: 0, hsv: { hue: 0, saturation: 0, value: 0 }, animationTime: 0 });
+/** A closed door and a flag, both drawn from the generated archive (named without extensions, as object files do). */
+export function testZoneObjects(): LioEntry[] {
+  const door = LIOParser.createEntry(LioType.Door, 1, "Door", 700, 400, 32, 16);
+  Object.assign(door.typeData.graphic as object, { blobName: "zonetest", blobId: "door", animationTime: 0 });
+  Object.assign(door.typeData, { initialState: 0 });
+  const flag = LIOParser.createEntry(LioType.Flag, 2, "Flag", 150, 380, 12, 18);
+  Object.assign(flag.typeData.graphic as object, { blobName: "zonetest", blobId: "flag", animationTime: 0 });
+  Object.assign(flag.typeData, { flagGraphicRow: 0 });
+  return [door, flag];
+}
+
 const vehicleRecord = (id: number, entry: string): Vehicle => ({
   type: 2, version: 53, id, name: `vehicle ${id}`, mode: 0, displayHealth: 1, physicalRadius: 8, lowZ: 0, highZ: 64,
   spriteRoll: graphic(entry), spriteStopped: graphic(entry),
@@ -112,7 +128,14 @@ export function mountZoneCanvasTest(host: HTMLElement, folder: string): Promise<
   const player = vehicleRecord(1, "tank.zpk");
   const assets: ZoneAssets = {
     folder, cfgName: "zonetest.cfg", settings: { friendlySeeEnergy: "1", enemySeeEnergy: "0" }, lvl,
-    vehicles: { vehicles: [player, vehicleRecord(2, "buggy.zpk")], filePath: "zonetest.veh", items: [] },
+    vehicles: {
+      vehicles: [
+        player, vehicleRecord(2, "buggy.zpk"),
+        { type: 5, version: 53, id: 3, name: "Gun tower", displayHealth: 1, hitpoints: 100, spriteBase: graphic("turretbase.zpk"), spriteTurret: graphic("turrettop.zpk") },
+      ],
+      filePath: "zonetest.veh", items: [],
+    },
+    lio: testZoneObjects(),
   };
   let scene: ZoneScene | null = null;
   const statusTexts: string[] = [];
