@@ -73,11 +73,12 @@ test("a zone is entered, its level loads, chat answers and spectator mode switch
   await page.screenshot({ path: join(outputDir, "3-chat.png") });
 
   await page.getByTestId("spectator-toggle").click();
-  await page.getByTestId("spectator-banner").waitFor({ state: "detached" });
+  await page.getByTestId("spectator-toggle").getByText("Spectate (F9)").waitFor();
+  assert.equal(await page.getByTestId("spectator-banner").count(), 0);
   await page.screenshot({ path: join(outputDir, "4-playing.png") });
   await page.locator("body").click({ position: { x: 600, y: 300 } });
   await page.keyboard.press("F9");
-  await page.getByTestId("spectator-banner").waitFor();
+  await page.getByTestId("spectator-toggle").getByText("Join game (F9)").waitFor();
   await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
   assert.deepEqual(pageErrors, []);
 });

@@ -134,7 +134,8 @@ test("a zone of the directory is entered, loads its level, chats and switches be
   // Joining asks the server with the own player id; the server's playing vehicle ends spectating.
   await page.getByTestId("spectator-toggle").click();
   await waitForLine("the join request", "player-join 30");
-  await page.getByTestId("spectator-banner").waitFor({ state: "detached" });
+  await page.getByTestId("spectator-toggle").getByText("Spectate (F9)").waitFor();
+  assert.equal(await page.getByTestId("spectator-banner").count(), 0);
   await page.getByTestId("play-chat").getByText("Entering game").waitFor();
   await waitForLine("a player update", /^player-update count=\d+$/);
   await page.screenshot({ path: join(outputDir, "4-playing.png") });
@@ -142,7 +143,7 @@ test("a zone of the directory is entered, loads its level, chats and switches be
   // Back to spectating: the request goes out and the server's spectator vehicle confirms it.
   await page.getByTestId("spectator-toggle").click();
   await waitForLine("the spectate request", "player-join -1");
-  await page.getByTestId("spectator-banner").waitFor();
+  await page.getByTestId("spectator-toggle").getByText("Join game (F9)").waitFor();
   await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
 
   await invokeInPage(page, server, "net_disconnect");

@@ -123,6 +123,10 @@ export default function PlaygroundView() {
   const [countdownText, setCountdownText] = useState<string | null>(null);
   const [accessNotice, setAccessNotice] = useState(false);
   const [arenaMenuOpen, setArenaMenuOpen] = useState(false);
+  const [rotateTime, setRotateTime] = useState(200);
+  const [offlineSpeed, setOfflineSpeed] = useState(1);
+  const [bannerDismissed, setBannerDismissed] = useState(false);
+  const [ready, setReady] = useState(false);
   const arenaMenuOpenRef = useRef(arenaMenuOpen);
   arenaMenuOpenRef.current = arenaMenuOpen;
   const [, setNetVersion] = useState(0);
@@ -190,6 +194,8 @@ export default function PlaygroundView() {
           setZoneAssets(result.assets);
           setLevel(next);
           setSpectating(true);
+          setBannerDismissed(false);
+          setReady(false);
           return { ok: true };
         },
         setTimer: (fn, ms) => setTimeout(fn, ms),
@@ -343,7 +349,7 @@ export default function PlaygroundView() {
     say("Cannot join — this zone is spectator-only for your account");
   };
 
-  /** F9, the spectator toggle and "?spec" online and offline. */
+  /** F9 and the spectator toggle, online and offline. */
   const switchPlay = () => {
     const outcome = f9Action({
       spectating: isSpectating,
@@ -356,9 +362,9 @@ export default function PlaygroundView() {
     console.log(
       `[F9] spec=${isSpectating} mode=${playMode} state=${netController.state} pid=${online.session.ownId ?? "none"} pending=${online.pendingUnspec}`,
     );
+    if (outcome.kind === "spectator-only") return showAccessNotice();
+    setBannerDismissed(true);
     switch (outcome.kind) {
-      case "spectator-only":
-        return showAccessNotice();
       case "join":
       case "no-identity":
         online.joinGame();
@@ -425,6 +431,7 @@ export default function PlaygroundView() {
           writeSetting("playground-volume", String(v));
         },
         toggleSpectator,
+        setRotateTime: (ms) => setRotateTime(Math.max(0, Math.min(2000, ms))),
         quit: exit,
         zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
         away,
@@ -610,8 +617,11 @@ export default function PlaygroundView() {
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
         zoneTransition={readSetting("zoneTransition", "none")}
+        rotateTimeMs={rotateTime}
+        speed={connected ? 1 : offlineSpeed}
         onReady={() => {
           zoneReady.current = true;
+          setReady(true);
           // A plain image of the zone for the launcher's thumbnails.
           setTimeout(
             () => gameRef.current?.exportMapImage({ thumbnailOnly: true, physics: false, shadows: false, lights: false }),
@@ -650,6 +660,23 @@ export default function PlaygroundView() {
         >
           Aim: {aimMode}
         </button>
+        <label className="flex items-center gap-1" title="Rotate time (ms)">
+          Rot
+          <input type="range" min={0} max={1000} step={25} value={Math.min(rotateTime, 1000)} onChange={(e) => setRotateTime(Number(e.target.value))} />
+        </label>
+        <select
+          aria-label="Game speed"
+          className="bg-black/60"
+          value={connected ? 1 : offlineSpeed}
+          disabled={connected}
+          onChange={(e) => setOfflineSpeed(Number(e.target.value))}
+        >
+          {[0.25, 0.5, 1, 2].map((v) => (
+            <option key={v} value={v}>
+              {v}x
+            </option>
+          ))}
+        </select>
         <button type="button" data-testid="spectator-toggle" onClick={switchPlay}>
           {isSpectating ? "Join game (F9)" : "Spectate (F9)"}
         </button>
@@ -657,7 +684,7 @@ export default function PlaygroundView() {
           Keys
         </button>
       </div>
-      {isSpectating && playMode === "spectator" && (
+      {isSpectating && ready && playMode === "spectator" && (
         <div data-testid="spectator-only" className="absolute left-1/2 top-2 -translate-x-1/2 rounded bg-red-900/70 px-2 py-1 text-xs font-bold text-white">
           SPECTATOR ONLY
         </div>
@@ -687,7 +714,7 @@ export default function PlaygroundView() {
           </button>
         </div>
       )}
-      {isSpectating && (
+      {isSpectating && !bannerDismissed && (
         <div data-testid="spectator-banner" className="absolute right-2 top-2 rounded bg-purple-900/70 px-2 py-1 text-xs text-white">
           Spectating — press F9 to join
         </div>

@@ -43,7 +43,7 @@ describe("zone files", () => {
     const logs: string[] = [];
     const result = await loadZoneFiles("/z/a.cfg", z.io, (t) => logs.push(t));
     if (!("assets" in result)) throw new Error(result.lvlError);
-    expect(result.assets).toMatchObject({ folder: "/z", cfgName: "a.cfg", settings: { LvlFile: "a.lvl", ItemPickupDistance: "50" } });
+    expect(result.assets).toMatchObject({ folder: "/z", cfgName: "a.cfg", settings: { LvlFile: "a.lvl", "Arena.ItemPickupDistance": "50" } });
     expect(result.assets.lvl.width).toBe(4);
     expect(result.assets.items).toBeDefined();
     expect(result.assets.skills).toBeDefined();
@@ -71,7 +71,11 @@ describe("zone files", () => {
     expect("assets" in result && result.assets.lio?.map((e) => e.general.name)).toEqual(["Gate"]);
   });
 
-  it("keeps the first value of a key and skips sections and comments", () => {
-    expect(cfgPairs("; note\n[Zone]\nName = One\nName=Two\n=x\n# c\n")).toEqual({ Name: "One" });
+  it("names keys by their section, keeps the first value of a key and skips comments", () => {
+    expect(cfgPairs("LvlFile=a.lvl\n; note\n[Zone]\nName = One\nName=Two\n=x\n# c\n[Terrain3]\nName=T\n")).toEqual({
+      LvlFile: "a.lvl",
+      "Zone.Name": "One",
+      "Terrain3.Name": "T",
+    });
   });
 });

@@ -16,15 +16,25 @@ export interface ZoneIo {
 
 export type ZoneFilesResult = { assets: ZoneAssets } | { lvlError: string };
 
-/** The .cfg's key=value lines as they stand (first occurrence of a key wins). */
+/**
+ * The .cfg's key=value lines as they stand, a key inside a section named "<Section>.<key>"
+ * (the file keys before any section stay bare); the first occurrence of a key wins.
+ */
 export function cfgPairs(text: string): Record<string, string> {
   const out: Record<string, string> = {};
+  let section = "";
   for (const raw of text.split(/\r\n|\r|\n/)) {
     const line = raw.trim();
-    if (!line || line.startsWith(";") || line.startsWith("#") || line.startsWith("[")) continue;
+    if (line.startsWith("[")) {
+      const m = /^\[([^\]]*)\]$/.exec(line);
+      section = m ? m[1].trim() : "";
+      continue;
+    }
+    if (!line || line.startsWith(";") || line.startsWith("#")) continue;
     const eq = line.indexOf("=");
     if (eq <= 0) continue;
-    const key = line.slice(0, eq).trim();
+    const name = line.slice(0, eq).trim();
+    const key = section ? `${section}.${name}` : name;
     if (!(key in out)) out[key] = line.slice(eq + 1).trim();
   }
   return out;
