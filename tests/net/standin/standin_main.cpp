@@ -9,19 +9,24 @@
 #include <iostream>
 #include <string>
 
+#include <memory>
+
+#include "standin_relay.h"
 #include "standin_server.h"
 
 int main(int argc, char** argv) {
     uint16_t port = 0;
-    std::string script_path;
+    std::string script_path, peer_script_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
             port = static_cast<uint16_t>(std::stoul(argv[++i]));
         } else if (arg == "--script" && i + 1 < argc) {
             script_path = argv[++i];
+        } else if (arg == "--peer-script" && i + 1 < argc) {
+            peer_script_path = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: standin_zone_server [--port N] [--script FILE]\n");
+            std::fprintf(stderr, "usage: standin_zone_server [--port N] [--script FILE] [--peer-script FILE]\n");
             return 2;
         }
     }
@@ -31,25 +36,36 @@ int main(int argc, char** argv) {
                                          .count());
     };
     try {
-        standin::Server server(standin::Script{}, port);
-        if (!script_path.empty()) {
-            std::ifstream file(script_path);
+        auto load = [&](standin::Server& target, const std::string& path) {
+            std::ifstream file(path);
             if (!file) {
-                std::fprintf(stderr, "cannot read script %s\n", script_path.c_str());
-                return 2;
+                std::fprintf(stderr, "cannot read script %s\n", path.c_str());
+                return false;
             }
             for (std::string line; std::getline(file, line);)
-                if (!server.apply_line(line, now_ms())) std::fprintf(stderr, "bad script line: %s\n", line.c_str());
+                if (!target.apply_line(line, now_ms())) std::fprintf(stderr, "bad script line: %s\n", line.c_str());
+            return true;
+        };
+        standin::Server server(standin::Script{}, port);
+        if (!script_path.empty() && !load(server, script_path)) return 2;
+        std::unique_ptr<standin::Server> peer;
+        std::unique_ptr<standin::Relay> relay;
+        if (!peer_script_path.empty()) {
+            peer = std::make_unique<standin::Server>(standin::Script{});
+            if (!load(*peer, peer_script_path)) return 2;
+            relay = std::make_unique<standin::Relay>(server, *peer);
         }
         std::printf("standin listening %s\n", server.address().c_str());
+        if (peer) std::printf("peer listening %s\n", peer->address().c_str());
         std::fflush(stdout);
         std::string pending;
         bool input_open = true;
         for (;;) {
-            pollfd fds[2] = {{server.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-            ::poll(fds, input_open ? 2 : 1, 5);
+            pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {server.fd(), POLLIN, 0}, {peer ? peer->fd() : -1, POLLIN, 0}};
+            ::poll(input_open ? fds : fds + 1, input_open ? 3 : 2, 5);
             server.step(now_ms());
-            if (input_open && (fds[1].revents & (POLLIN | POLLHUP))) {
+            if (peer) peer->step(now_ms());
+            if (input_open && (fds[0].revents & (POLLIN | POLLHUP))) {
                 char buffer[4096];
                 ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
                 if (n <= 0) input_open = false;
@@ -61,10 +77,15 @@ int main(int argc, char** argv) {
                     if (!server.apply_line(line, now_ms())) std::fprintf(stderr, "bad line: %s\n", line.c_str());
                 }
             }
-            auto& notes = server.observed().notes;
-            for (const auto& note : notes) std::printf("%s\n", note.c_str());
-            if (!notes.empty()) std::fflush(stdout);
-            notes.clear();
+            bool printed = false;
+            for (standin::Server* each : {&server, peer.get()}) {
+                if (!each) continue;
+                auto& notes = each->observed().notes;
+                for (const auto& note : notes) std::printf("%s%s\n", each == &server ? "" : "peer ", note.c_str());
+                printed = printed || !notes.empty();
+                notes.clear();
+            }
+            if (printed) std::fflush(stdout);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "standin_zone_server: %s\n", e.what());

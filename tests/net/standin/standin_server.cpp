@@ -111,6 +111,23 @@ bool Server::chance(double p) {
 
 void Server::note(std::string line) { observed_.notes.push_back(std::move(line)); }
 
+Bytes Server::enter_record(const Player& pl) const {
+    Bytes enter = {2};
+    put_fixed(enter, pl.team, 32);
+    put_fixed(enter, pl.alias, 32);
+    put_fixed(enter, pl.squad, 32);
+    put_le16(enter, pl.id);
+    put_le16(enter, pl.vehicle_type);
+    put_le16(enter, pl.team_id);
+    enter.insert(enter.end(), 5, 0);
+    return enter;
+}
+
+void Server::announce(const Player& player, uint64_t now_ms) {
+    script_.players.push_back(player);
+    if (!observed_.arena_joined.empty()) send_reliable(enter_record(player), 0, now_ms);
+}
+
 void Server::step(uint64_t now_ms) {
     if (!started_) {
         started_ = true;
@@ -363,6 +380,11 @@ void Server::send_chat(uint8_t type, const std::string& from, const std::string&
 }
 
 void Server::handle_game(const Bytes& p, uint64_t now_ms) {
+    answer_game(p, now_ms);
+    if (on_client_packet) on_client_packet(p, now_ms);
+}
+
+void Server::answer_game(const Bytes& p, uint64_t now_ms) {
     switch (p[0]) {
         case 1: {  // CS_Login
             observed_.login_user = get_fixed(p, 8, 32);
@@ -441,26 +463,22 @@ void Server::handle_game(const Bytes& p, uint64_t now_ms) {
             send_reliable(Bytes{4}, 0, now_ms);
             std::vector<Player> entering = script_.players;
             if (script_.self) {
-                entering.push_back(*script_.self);
-                entering.back().alias = observed_.login_user;
+                Player self = *script_.self;
+                self.alias = observed_.login_user;
+                joined_self_ = self;
+                entering.push_back(self);
             }
             if (!entering.empty()) {
-                Bytes enter = {2};
-                for (size_t i = 0; i < entering.size(); ++i) {
-                    const Player& pl = entering[i];
-                    if (i) enter.push_back(2);
-                    put_fixed(enter, pl.team, 32);
-                    put_fixed(enter, pl.alias, 32);
-                    put_fixed(enter, pl.squad, 32);
-                    put_le16(enter, pl.id);
-                    put_le16(enter, pl.vehicle_type);
-                    put_le16(enter, pl.team_id);
-                    enter.insert(enter.end(), 5, 0);
+                Bytes enter;
+                for (const Player& pl : entering) {
+                    Bytes record = enter_record(pl);
+                    enter.insert(enter.end(), record.begin(), record.end());
                 }
                 send_reliable(enter, 0, now_ms);
             }
             if (script_.self) bind_self(true, now_ms);
-            for (const Player& pl : script_.players) apply_line("player-update " + std::to_string(pl.id) + " 100 200", now_ms);
+            for (const Player& pl : script_.players)
+                if (!pl.relayed) apply_line("player-update " + std::to_string(pl.id) + " 100 200", now_ms);
             break;
         }
         case 28:  // player or spectator update, unreliable
@@ -535,7 +553,7 @@ bool Server::apply_line(const std::string& raw, uint64_t now_ms) {
     } else if (word == "self") {
         Player p;
         if (!(in >> p.id)) return false;
-        in >> p.team_id >> p.team;
+        in >> p.team_id >> p.team >> p.vehicle_type;
         script_.self = p;
     } else if (word == "answer") {
         if (!(in >> script_.answer_alias)) return false;

@@ -38,7 +38,8 @@
 //   login <result> [message]         SC_Login answer (default 0, "Welcome")
 //   arena <player_count> <name>      adds an arena to the arena list
 //   player <id> <vehicle_type> <team_id> <alias> [team] [squad]
-//   self <id> [team_id] [team]       the client's own player id (and team) in the arena
+//   self <id> [team_id] [team] [vehicle_type]
+//                                    the client's own player id (team, vehicle) in the arena
 //   answer <alias>                   <alias> answers each chat line: "<alias>> heard: <message>"
 //   asset <name> <path> [optional] [raw] [unserved]
 //                                    lists a file (CRC from its contents) and serves it; "raw"
@@ -57,6 +58,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -77,6 +79,7 @@ struct Player {
     uint16_t vehicle_type = 0;
     uint16_t team_id = 0;
     std::string alias, team, squad;
+    bool relayed = false;  // another server's client: announced, never given a scripted update
 };
 
 struct Asset {
@@ -156,6 +159,13 @@ public:
     void send_reliable(const Bytes& game_packet, uint8_t stream, uint64_t now_ms);
     void send_unreliable(const Bytes& datagram);
     void send_disconnect(int16_t reason);
+    // Announces a player (SC_PlayerEnter) now when the client is in the arena, and on any later join.
+    void announce(const Player& player, uint64_t now_ms);
+    // The client itself, as announced on its arena join (empty before it, or without a `self` line).
+    std::optional<Player> joined_self() const { return joined_self_; }
+
+    // Called with each game packet the client sends, after the server's own handling.
+    std::function<void(const Bytes& packet, uint64_t now_ms)> on_client_packet;
     // Frames still waiting to be sent or acknowledged on a stream.
     size_t reliable_backlog(uint8_t stream) const;
 
@@ -176,6 +186,7 @@ private:
     void handle(Bytes datagram, uint64_t now_ms);
     void handle_system(const Bytes& d, uint64_t now_ms);
     void handle_game(const Bytes& packet, uint64_t now_ms);
+    void answer_game(const Bytes& packet, uint64_t now_ms);
     void emit(Bytes datagram);           // faults, then the wire
     void wire(const Bytes& datagram);    // trailer, then sendto
     void pump_streams(uint64_t now_ms);
@@ -183,6 +194,7 @@ private:
     void note(std::string line);
     void bind_self(bool spectator, uint64_t now_ms);
     void send_chat(uint8_t type, const std::string& from, const std::string& message, uint64_t now_ms);
+    Bytes enter_record(const Player& player) const;
     bool chance(double p);
 
     Script script_;
@@ -199,6 +211,7 @@ private:
     std::vector<Bytes> held_;  // reordered: sent after the next datagram
     uint64_t start_ms_ = 0;
     bool started_ = false;
+    std::optional<Player> joined_self_;
 };
 
 }  // namespace standin
