@@ -40,6 +40,21 @@ describe("local weapon use in the frame", () => {
     expect(r.fired).toEqual([10]);
   });
 
+  it("single requests fire again once the fire delay has passed, not within it", () => {
+    const r = range({ fireDelay: 50 });
+    const request = () => {
+      r.h.fire();
+      r.frame();
+    };
+    request();
+    for (let i = 0; i < 10; i++) r.frame(); // 160 ms of 500
+    request();
+    expect(r.fired).toHaveLength(1);
+    for (let i = 0; i < 30; i++) r.frame();
+    request();
+    expect(r.fired).toHaveLength(2);
+  });
+
   it("held fire with a missing ammunition item is refused with noAmmo; the noAmmo setting lets it fire", () => {
     const r = range({ ammoID: 50 });
     r.w.player.input.fire = true;

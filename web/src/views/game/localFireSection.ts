@@ -46,6 +46,10 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
         w.weapon.phase = "idle";
         w.callbacks.stopPrefireSound();
       }
+      // Continuous fire ends with the input; the next use goes through the gates again, and the
+      // item's cooldown still spaces the shots. Left "firing", a later single request would only
+      // add one frame to a timer that stopped with the release, and never fire.
+      if (w.weapon.phase === "firing") w.weapon.phase = "idle";
       return;
     }
     const level = w.level;
