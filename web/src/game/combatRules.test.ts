@@ -120,7 +120,7 @@ describe("kill bookkeeping", () => {
       addKillFeed(book, { killer: `k${i}`, victim: "v", killerTeam: "player", victimTeam: "enemy", isSelfKill: false, timestamp: i });
     expect(book.feed).toHaveLength(20);
     expect(book.feed[0].killer).toBe("k5");
-    expect(killFeedLine(book.feed[19])).toBe("k24 destroyed v");
+    expect(killFeedLine(book.feed[19])).toBe("v killed by k24");
   });
 
   it("weight status between normal and stop weight", () => {

@@ -224,8 +224,8 @@ export function addKillFeed(book: KillBook, e: KillFeedEntry): void {
   if (book.feed.length > KILL_FEED_SIZE) book.feed.splice(0, book.feed.length - KILL_FEED_SIZE);
 }
 
-/** The line a kill-feed entry shows. */
-export const killFeedLine = (e: KillFeedEntry) => (e.isSelfKill ? `${e.victim} destroyed themselves` : `${e.killer} destroyed ${e.victim}`);
+/** The line a kill-feed entry shows, as the HUD's kill feed words it. */
+export const killFeedLine = (e: KillFeedEntry) => `${e.victim} killed by ${e.killer}`;
 
 /** The player's side killed an enemy: a kill and bounty max(10, victim's bounty), capped in total. */
 export function creditPlayerKill(book: KillBook, victimBounty: number): number {

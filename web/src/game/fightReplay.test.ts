@@ -103,7 +103,7 @@ describe("a recorded fight replayed on both sides", () => {
   it("ends with the same kill-feed line for the shooter and the victim", () => {
     const a = shooterSide();
     const b = victimSide();
-    expect(a).toEqual(["Ace destroyed Bolt"]);
+    expect(a).toEqual(["Bolt killed by Ace"]);
     expect(b).toEqual(a);
   });
 });

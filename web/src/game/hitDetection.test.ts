@@ -128,6 +128,6 @@ describe("deaths", () => {
     bookDeath(book, { name: "Me", side: "player" }, { name: "Bot", side: "enemy", bounty: 40 }, 5);
     bookDeath(book, null, { name: "Me", side: "player", bounty: 0, local: true }, 6);
     expect(book.player).toMatchObject({ kills: 1, deaths: 1, bounty: 40 });
-    expect(book.feed.map(killFeedLine)).toEqual(["Me destroyed Bot", "enemy destroyed Me"]);
+    expect(book.feed.map(killFeedLine)).toEqual(["Bot killed by Me", "Me killed by enemy"]);
   });
 });

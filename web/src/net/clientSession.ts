@@ -567,13 +567,13 @@ export class ClientSession {
 
   // ---- bodies ----
 
-  /** The body falls after the canvas's death hold (at once when it has none). */
-  killBodyAfterHold(id: number): void {
+  /** The body falls after the canvas's death hold (at once when it has none); `killer` names who killed it. */
+  killBodyAfterHold(id: number, killer?: string): void {
     const kill = this.canvasOp("killNetPlayerDummy");
     if (!kill) return;
-    const hold = this.canvasOp("getNetDeathHoldMs")?.() ?? 0;
-    if (hold > 0) this.env.setTimeout(() => kill(id), hold);
-    else kill(id);
+    const hold = this.canvasOp("getNetDeathHoldMs")?.(id) ?? 0;
+    if (hold > 0) this.env.setTimeout(() => kill(id, killer), hold);
+    else kill(id, killer);
   }
 
   // ---- charts ----

@@ -59,7 +59,7 @@ export function onVehicleDeath(s: ClientSession, e: Extract<ClientEvent, { type:
   }
   if (victimId !== 0 && victimId !== own && s.roster.has(victimId)) {
     if (!s.bodies.has(victimId)) return addPendingStat(s, victimId, 0, 1);
-    s.killBodyAfterHold(victimId);
+    s.killBodyAfterHold(victimId, killer);
   }
 }
 

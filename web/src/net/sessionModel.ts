@@ -70,8 +70,8 @@ export interface CanvasOps {
   netKillPlayer(killer: string, points: number, exp: number, cash: number): void;
   addPlayerKill(): void;
   addNetPlayerKill(id: number): void;
-  killNetPlayerDummy(id: number): void;
-  getNetDeathHoldMs(): number;
+  killNetPlayerDummy(id: number, killer?: string): void;
+  getNetDeathHoldMs(id: number): number;
   getNetVehicleName(vehicleId: number): string | undefined;
   setNetPlayerBounty(id: number, bounty: number): void;
   setPlayerBounty(bounty: number): void;

@@ -15,7 +15,8 @@ import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
 import { installMapObjects } from "./mapObjectOps";
-import { setCombatItems } from "./combatSection";
+import { combatOf, setCombatItems } from "./combatSection";
+import { controllerCombatNet } from "./combatNet";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { clearMoveOrder, orderMove } from "./playerOrders";
 import { attachZoneScene, type ZoneSceneSlot } from "./zoneCanvas";
@@ -55,6 +56,8 @@ export interface GameCanvasProps {
   onGameMessage?: (channel: string, text: string) => void;
   /** Told of each zone scene made for `zoneAssets` (and null when it goes). */
   onWorldScene?: (scene: ZoneScene | null) => void;
+  /** After every shot of the local player that leaves. */
+  onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
 }
 
 // Basic keys until the key-binding section takes the keyboard over.
@@ -145,6 +148,13 @@ export function GameCanvas(props: GameCanvasProps) {
       items: a.items?.items as unknown as Record<string, unknown>[] | undefined,
     });
   }, [props.level, props.zoneAssets, world]);
+
+  // Local weapon use reports its shots; while connected the player's own death goes to the zone.
+  useEffect(() => {
+    const combat = combatOf(world);
+    combat.fire.onShotFired = (x, y, itemId, time) => propsRef.current.onShotFired?.(x, y, itemId, time);
+    combat.net = props.netConnected ? controllerCombatNet : null;
+  }, [props.netConnected, world]);
 
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
   useEffect(() => {

@@ -42,7 +42,7 @@ describe("the frame's hit pass", () => {
     flyAt(w, 1092, 1000);
     expect(w.dummies.list[target]).toMatchObject({ hp: 0, alive: false, deaths: 1 });
     expect(w.dummies.list[near]).toMatchObject({ hp: 20, alive: true });
-    expect(combatOf(w).book.feed.map(killFeedLine)).toEqual([expect.stringMatching(/ destroyed Bot$/)]);
+    expect(combatOf(w).book.feed.map(killFeedLine)).toEqual([expect.stringMatching(/^Bot killed by /)]);
     expect(w.stats).toMatchObject({ kills: 1, bounty: 10, lastKilledName: "Bot" });
   });
 
@@ -53,5 +53,37 @@ describe("the frame's hit pass", () => {
     flyAt(w, 1092, 1000);
     expect(w.dummies.list[i]).toMatchObject({ hp: 600, alive: true });
     expect((w.dummies.list[i] as unknown as { _myHitCredits: number[] })._myHitCredits).toHaveLength(1);
+  });
+});
+
+describe("the local player's death while connected", () => {
+  it("sends a health-0 update at the death spot, then the death report naming the killer's net id; offline nothing", () => {
+    for (const connected of [true, false]) {
+      const { w, h } = arena();
+      setLevel(w, emptyLevel(2600, 100), w.vehicle);
+      w.config.netConnected = connected;
+      w.player.body.x = 40000; // beyond 16 bits signed: sent as its signed value
+      w.player.body.direction = 250;
+      const sent: unknown[][] = [];
+      combatOf(w).net = {
+        sendPlayerUpdate: (u) => sent.push(["update", u]),
+        sendPlayerDeath: (...args) => sent.push(["death", ...args]),
+      };
+      const i = h.spawnNetPlayer(5, "Ann", "enemy", 0, 1);
+      w.stats.hp = 100;
+      fireProjectile(w.projectiles, w.defs.get(10)!, { x: 39992, y: 1000, owner: "net", ownerDummyIdx: i, ownerNetTeamId: 0, aim: 0, baseHeight: 20 }, false);
+      for (let t = 1; t <= 20 && w.player.alive; t++) stepGame(w, 16, 16, 1000 + t * 16);
+      expect(w.player.alive).toBe(false);
+      expect(w.hud.hp).toBe(0);
+      expect(combatOf(w).book.feed.map(killFeedLine)).toEqual([expect.stringMatching(/ killed by Ann$/)]);
+      if (!connected) {
+        expect(sent).toEqual([]);
+        continue;
+      }
+      expect(sent).toEqual([
+        ["update", expect.objectContaining({ health: 0, velocityX: 0, velocityY: 0, positionX: 40000 - 65536, positionY: 1000, yaw: 10, itemId: 0 })],
+        ["death", 0, 5, 1, 40000 - 65536, 1000],
+      ]);
+    }
   });
 });

@@ -5,11 +5,20 @@ import { createCombatState, createKillBook, type CombatState, type KillBook } fr
 import { bookDeath, contactHit, damageTarget, explosionHits, LOCAL_PLAYER, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
 import { explode } from "../../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../../game/remotePlayers";
+import type { PlayerUpdate } from "../../net/netController";
 import type { Dummy } from "./dummies";
 import { installLocalFire, type LocalFire } from "./localFireSection";
 import type { GameWorld } from "./gameWorld";
 
 type Fields = Record<string, unknown>;
+
+/** What the canvas tells the zone about the local player's death (the network controller's sends). */
+export interface CombatNet {
+  sendPlayerUpdate: (u: PlayerUpdate) => unknown;
+  sendPlayerDeath: (killType: number, killerPlayerId: number, killedVehicleId: number, x: number, y: number) => unknown;
+}
+
+const int16 = (v: number) => ((((Math.trunc(v) % 65536) + 65536 + 32768) % 65536) - 32768);
 
 export interface CombatWorld {
   items: Map<number, Fields>;
@@ -18,6 +27,8 @@ export interface CombatWorld {
   energyShield: boolean;
   respawnDelayMs: number;
   fire: LocalFire;
+  /** Set while connected; the player's own death is reported through it. */
+  net: CombatNet | null;
 }
 
 const worlds = new WeakMap<GameWorld, CombatWorld>();
@@ -26,7 +37,7 @@ export function combatOf(w: GameWorld): CombatWorld {
   let c = worlds.get(w);
   if (!c) {
     const items = new Map<number, Fields>();
-    c = { items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items) };
+    c = { items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null };
     worlds.set(w, c);
     installHitPass(w, c);
   }
@@ -102,7 +113,24 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     bookDeath(c.book, killer, { name: t.name, side: "player", bounty: w.stats.bounty, local: true }, w.nowMs);
     w.stats.deaths = c.book.player.deaths;
     w.stats.lastKillerName = killer.name;
+    // The HUD record is filled before this pass; a sender reading it this frame must not see the old health.
+    w.hud.hp = 0;
+    if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined);
   }
+}
+
+/** Health 0 and no motion at the death spot, then the death report naming the killer's net id (0 when none). */
+function reportOwnDeath(w: GameWorld, net: CombatNet, killer: Dummy | undefined): void {
+  const b = w.player.body;
+  const x = int16(b.x);
+  const y = int16(b.y);
+  const killerId = killer?.isNetPlayer ? ((killer as unknown as NetPlayer).netPlayerId ?? 0) : 0;
+  const vehicleId = typeof w.vehicle?.id === "number" ? w.vehicle.id : 0;
+  net.sendPlayerUpdate({
+    energy: Math.floor(w.stats.energy), health: 0, velocityX: 0, velocityY: 0, velocityZ: 0, positionX: x, positionY: y, positionZ: 0,
+    yaw: ((Math.round(b.direction) % 240) + 240) % 240, direction: 0, itemId: 0, activeEquip: [],
+  });
+  net.sendPlayerDeath(0, killerId, vehicleId, x, y);
 }
 
 function installHitPass(w: GameWorld, c: CombatWorld): void {

@@ -25,7 +25,7 @@ export const LATER_OPERATIONS = [
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
   "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyProduceMenu",
-  "getProduceMenuAt", "getTurretAllProducts", "getControlTargetNear", "getRepairCandidateCount", "getNetDeathHoldMs", "getObjectiveConfig", "getBotPurchaseConfig",
+  "getProduceMenuAt", "getTurretAllProducts", "getControlTargetNear", "getRepairCandidateCount", "getObjectiveConfig", "getBotPurchaseConfig",
   // bots
   "summonDummy", "warpDummyToPosition", "resetDummy", "resetAllDummies", "setDummyClass", "setDummyUtilities",
   "setDummyAI", "setDummyFire", "setDummyRespawn", "issueDummyMoveOrder", "issueDummyAttackMoveOrder",

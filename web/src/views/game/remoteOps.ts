@@ -7,7 +7,7 @@ import { chatBubbleText, createRemoteState, spawnServerProjectile, deadReckon, f
 import { fireProjectile, stepProjectile, trailLifeTicks } from "../../game/projectiles";
 import { angleOfDirection } from "../../game/physics";
 import { combatOf } from "./combatSection";
-import { addKillFeed } from "../../game/combatRules";
+import { addKillFeed, killFeedLine } from "../../game/combatRules";
 import { createDummy } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 
@@ -91,7 +91,17 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       spawnNetProjectile(rs, env, firerId, itemId, heading, stamp, x, y),
     spawnServerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, ownerId: number) =>
       spawnServerProjectile(rs, env, x, y, z, itemId, heading, ownerId),
-    killNetPlayerDummy: (netId: number) => killNetPlayerDummy(rs, env, netId),
+    /** A remote player died; with the killer's name (from the zone's death news) the kill feed gets its line. */
+    killNetPlayerDummy(netId: number, killer?: string) {
+      const p = byId(netId);
+      const died = killNetPlayerDummy(rs, env, netId);
+      if (!p || typeof killer !== "string" || !killer) return died;
+      const own = w.readAlias(w.nowMs);
+      const killerSide = killer === own ? "player" : (rs.players.find((d) => d.isNetPlayer && d.name === killer)?.team ?? "enemy");
+      addKillFeed(combatOf(w).book, { killer, victim: p.name, killerTeam: killerSide, victimTeam: p.team, isSelfKill: killer === p.name,
+        timestamp: w.nowMs });
+      return died;
+    },
     noteClockSync: (serverNowMs: number) => noteClockSync(rs, serverNowMs, w.nowMs),
     showChatBubble(sender: string | number, text: string) {
       const p = typeof sender === "number" ? byId(sender) : rs.players.find((d) => d.isNetPlayer && d.name === sender);
@@ -120,6 +130,28 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       addKillFeed(book, { killer: name, victim: w.readAlias(w.nowMs) || "You", killerTeam: "enemy", victimTeam: "player",
         isSelfKill: false, timestamp: w.nowMs });
     },
+    /**
+     * With the debug switch `__deathHold` set: how long a remote player's fall may wait so that a shot
+     * within 600 px flying at it arrives first (min(arrival + 40, 400) ms; 0 when it is 15 ms or less).
+     */
+    getNetDeathHoldMs(netId: number): number {
+      if (!(globalThis as { __deathHold?: unknown }).__deathHold) return 0;
+      const t = byId(netId);
+      if (!t) return 0;
+      let best = Infinity;
+      for (const q of w.projectiles.projectiles) {
+        if (!q.alive || (q.owner !== "player" && q.owner !== "net" && q.owner !== "net_player")) continue;
+        const dx = t.body.x - q.x;
+        const dy = t.body.y - q.y;
+        const d = Math.hypot(dx, dy);
+        if (d > 600 || d === 0) continue;
+        const closing = ((q.x - q.prevX) * dx + (q.y - q.prevY) * dy) / d; // px per 10 ms step
+        if (closing > 0) best = Math.min(best, (d / closing) * 10);
+      }
+      return Number.isFinite(best) && best > 15 ? Math.min(best + 40, 400) : 0;
+    },
+    /** The canvas's kill feed, oldest first, each entry with the line it shows. */
+    getKillFeed: () => combatOf(w).book.feed.map((e) => ({ ...e, line: killFeedLine(e) })),
     /** A one-frame fire request. */
     fire() {
       combatOf(w).fire.request = true;
