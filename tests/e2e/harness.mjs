@@ -227,15 +227,20 @@ export const standinProgram = `${buildDir}/tests/net/standin/standin_zone_server
 
 // Starts the stand-in zone server on `scriptPath`. Returns the child at once, so a suite can
 // stop it whatever happens next, and `ready`, which resolves to its address once it listens;
-// its later output lines are pushed onto `lines`.
-export function startStandin(scriptPath, lines) {
-  const child = spawn(standinProgram, ["--script", scriptPath], { stdio: ["pipe", "pipe", "inherit"] });
+// its later output lines are pushed onto `lines`. `args` are further program options.
+export function startStandin(scriptPath, lines, args = []) {
+  const child = spawn(standinProgram, ["--script", scriptPath, ...args], { stdio: ["pipe", "pipe", "inherit"] });
   const reader = createInterface({ input: child.stdout });
-  const ready = once(reader, "line").then(([first]) => {
-    const match = /^standin listening (127\.0\.0\.1:\d+)$/.exec(first);
-    assert.ok(match, first);
-    reader.on("line", (line) => lines.push(line));
-    return match[1];
+  // One listener from the start: lines that arrive in the same chunk as the first are kept.
+  const ready = new Promise((resolve) => {
+    let first = true;
+    reader.on("line", (line) => {
+      if (!first) return void lines.push(line);
+      first = false;
+      const match = /^standin listening (127\.0\.0\.1:\d+)$/.exec(line);
+      assert.ok(match, line);
+      resolve(match[1]);
+    });
   });
   return { child, ready };
 }

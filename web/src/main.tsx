@@ -17,6 +17,8 @@ declare global {
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
     /** A client session over the page's network controller; for browser checks against a zone. */
     __mountNetSessionTest?: () => Promise<import("./net/sessionTestMount").NetSessionTest>;
+    /** A connected game canvas with a client session, for a fight between two pages through a zone. */
+    __mountFightTest?: (host: HTMLElement, setup: import("./views/game/fightTestMount").FightSetup) => Promise<import("./views/game/fightTestMount").FightTest>;
   }
 }
 
@@ -49,6 +51,7 @@ async function boot(): Promise<void> {
         window.__mountWorldRenderTest = async (host, w, h) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h);
         window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
         window.__mountNetSessionTest = async () => (await import("./net/sessionTestMount")).mountNetSessionTest();
+        window.__mountFightTest = async (host, setup) => (await import("./views/game/fightTestMount")).mountFightTest(host, setup);
       } else if (role === "palette" || role === "minimap") {
         import("./windows/windows")
           .then((w) => w.watchOwnPopoutClose(role))
