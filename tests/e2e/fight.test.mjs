@@ -39,7 +39,7 @@ before(async () => {
   writeFileSync(join(folder, "zone.cfg"), "[zone]\nname=Stand-in\n");
   const scripts = record.players.map((p) => {
     const path = join(folder, `${p.alias}.script`);
-    writeFileSync(path, [`arena 2 ${record.arena}`, `self ${p.id} ${record.vehicle.id} ${p.teamId} ${p.team}`, `asset zone.cfg ${join(folder, "zone.cfg")}`, ""].join("\n"));
+    writeFileSync(path, [`arena 2 ${record.arena}`, `self ${p.id} ${p.teamId} ${p.team} ${record.vehicle.id}`, `asset zone.cfg ${join(folder, "zone.cfg")}`, ""].join("\n"));
     return path;
   });
   const started = startStandin(scripts[0], standinLines, ["--peer-script", scripts[1]]);
