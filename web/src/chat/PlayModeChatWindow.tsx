@@ -299,6 +299,9 @@ export function PlayModeChatWindow(props: PlayModeChatWindowProps) {
     >
       {!collapsed && EDGES.map(([edge, cls]) => <div key={edge} data-testid={`chat-edge-${edge}`} className={`absolute z-10 ${cls}`} onPointerDown={startResize(edge)} />)}
       <div data-testid="chat-topbar" className="flex cursor-move items-center gap-1 border-b border-gray-700 px-1 py-0.5 text-xs" onPointerDown={startMove}>
+        <span data-testid="chat-grip" title="Drag to move" className="select-none text-gray-500">
+          ⠿
+        </span>
         {TABS.map((t) => (
           <button key={t.id} type="button" className={t.id === tab ? "text-white" : "text-gray-400"} onPointerDown={(e) => e.stopPropagation()} onClick={() => setTab(t.id)}>
             {t.label}

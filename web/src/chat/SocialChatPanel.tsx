@@ -142,8 +142,8 @@ export function SocialChatPanel({ ref, store = chatStore(), onSubmit, onClose, e
       ref={panelRef}
       data-testid="social-chat"
       data-ui-panel
-      className="pointer-events-auto absolute bottom-0 left-0 top-0 flex flex-col border-r border-gray-700 text-sm text-gray-100"
-      style={{ width: `${clampSocialWidth(settings.socialWidth)}%`, background: `rgba(10,12,18,${Math.max(0.5, settings.opacity)})`, fontSize: settings.fontSize }}
+      className="pointer-events-auto absolute bottom-0 left-0 top-0 z-30 flex flex-col border-r border-gray-700 text-sm text-gray-100"
+      style={{ width: `${clampSocialWidth(settings.socialWidth)}%`, background: `rgba(10,12,18,${Math.max(0.92, settings.opacity)})`, fontSize: settings.fontSize }}
     >
       <div className="absolute -right-1 bottom-0 top-0 w-2 cursor-ew-resize" onPointerDown={startResize} />
       <div className="flex items-center gap-2 border-b border-gray-700 px-2 py-1">
