@@ -28,6 +28,8 @@ before(async () => {
   page = await openMountPage(browser, server, "__mountZoneCanvasTest", pageErrors);
   const archive = await page.evaluate(() => window.__buildTestZoneArchive());
   writeFileSync(join(zoneDir, "zonetest.blo"), Buffer.from(archive));
+  // the zone record's flat pairs say enemies see no energy; the file's [Arena] section says they do
+  writeFileSync(join(zoneDir, "zonetest.cfg"), "[Arena]\nEnemySeeEnergy=1\n[TeamInfo0]\nName=Blue\nColors=0x0000FF,0x000080,0x000040\n");
 });
 
 after(async () => {
@@ -46,7 +48,7 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
     const t = await window.__mountZoneCanvasTest(host, folder);
     window.__zoneTest = t;
     const i = t.handle.spawnDummy("Target", 470, 300, "enemy");
-    t.handle.getDummyFullState(typeof i === "number" ? i : 0).vehicleId = 2;
+    Object.assign(t.handle.getDummyFullState(typeof i === "number" ? i : 0), { vehicleId: 2, energy: 50, maxEnergy: 50 });
   }, zoneDir);
   await page.waitForFunction(() => {
     const s = window.__zoneTest.stats();
@@ -88,12 +90,14 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
       // the full health bars: 52 × 5 px, 26 px above each vehicle
       playerBar: t.readBack(Math.round(x) - 10, Math.round(y) - 24),
       dummyBar: t.readBack(470, 300 - 24),
+      dummyEnergy: t.readBack(460, 300 - 18),
     };
   }, info.player);
   assert.ok(close(px.tank, info.tank), `the player's vehicle sprite: ${px.tank} vs ${info.tank}`);
   assert.ok(close(px.buggy, info.buggy), `the dummy's vehicle sprite: ${px.buggy} vs ${info.buggy}`);
   assert.ok(close(px.playerBar, [0x33, 0xff, 0x55]), `player's health bar: ${px.playerBar}`);
   assert.ok(close(px.dummyBar, [0x33, 0xff, 0x55]), `dummy's health bar: ${px.dummyBar}`);
+  assert.ok(close(px.dummyEnergy, [0x60, 0xa5, 0xfa]), `enemy energy bar shown by the zone file's setting: ${px.dummyEnergy}`);
 
   // a hit shows a damage number and shortens the dummy's bar
   await page.evaluate(() => window.__zoneTest.hurtDummy(0, 60));

@@ -28,7 +28,8 @@ import { setDoorFrameCount } from "./mapObjectOps";
 import { attachedOf } from "./mapObjectState";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
-import { starfieldTerrains, zoneFlag, zoneNumber } from "./zoneSettings";
+import { cfgSections } from "../playground/zoneSettings";
+import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -41,6 +42,8 @@ export interface ZoneSceneHost {
   source?: SpriteSource;
   frameCache?: FrameCache | null;
   teamColours?: (side: "player" | "enemy") => TeamColours;
+  /** The zone's .cfg text (default: read from the zone folder through the back end). */
+  readCfg?: () => Promise<string>;
   touch?: boolean;
 }
 
@@ -93,6 +96,7 @@ interface ActorView {
   body: Sprite;
   thrust: Sprite;
   shadow: Sprite;
+  shield: Sprite;
   lastHp: number;
   deadAtMs: number;
 }
@@ -122,13 +126,15 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const touch = host.touch ?? false;
   const disposal = createDisposal<Texture>();
   const dispose = (t: Texture) => disposal.queue.push(t);
-  const settings = assets.settings;
-  const starTerrains = starfieldTerrains(settings);
-  const energyRules = {
-    friendlySeeEnergy: zoneFlag(settings, "friendlySeeEnergy", true),
-    enemySeeEnergy: zoneFlag(settings, "enemySeeEnergy", false),
-    specsSeeEnergy: zoneFlag(settings, "specsSeeEnergy", true),
-  };
+  // the flat pairs until the .cfg itself is read (they keep no sections)
+  let cfg: RenderSettings = renderSettingsFromPairs(assets.settings);
+  const readCfg = host.readCfg ?? (async () => {
+    const { getPlatformAsync } = await import("../../ipc/platform");
+    const platform = await getPlatformAsync();
+    return platform.readTextFile(await platform.joinPath(assets.folder, assets.cfgName));
+  });
+  const teamColoursOf = (side: "player" | "enemy"): TeamColours =>
+    host.teamColours?.(side) ?? cfg.teamColours.get(side === "player" ? 0 : 1) ?? DEFAULT_TEAM_COLOURS;
   const vehiclesById = new Map<number, Record<string, unknown>>();
   for (const v of assets.vehicles?.vehicles ?? []) vehiclesById.set(v.id, v);
   const itemsById = new Map<number, Record<string, unknown>>();
@@ -174,9 +180,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   // --- loading ------------------------------------------------------------------------------
   const chunkLevel = lvlChunkLevel(lvl);
   const floorsById = floorRefs(lvl);
-  if (starTerrains.size) {
+  function starfieldFloors() {
+    if (!cfg.starTerrains.size) return;
     const over = new Set<number>();
-    for (const id of floorsById.keys()) if (starTerrains.has((((lvl.terrainIds[id - 1] ?? 0) % 16) + 16) % 16)) over.add(id);
+    for (const id of floorsById.keys()) if (cfg.starTerrains.has((((lvl.terrainIds[id - 1] ?? 0) % 16) + 16) % 16)) over.add(id);
     chunkLevel.overrideFloors = over;
   }
   let placed: PlacedEntity[] = [];
@@ -199,6 +206,12 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   let destroyed = false;
   scene.ready = (async () => {
+    try {
+      cfg = renderSettings(cfgSections(await readCfg()));
+    } catch (err) {
+      console.warn(`[ZoneScene] zone settings unreadable, using the zone record's: ${err instanceof Error ? err.message : String(err)}`);
+    }
+    starfieldFloors();
     host.status("Building tile map...");
     await sprites.load([...floorsById.values()]);
     const floors = new Map<number, Rgba>();
@@ -230,6 +243,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
     host.status("Loading vehicle sprites...");
     await ensureVehicle(host.vehicle());
+    prebakeTeams([host.vehicle()]);
     host.status(null);
   })().catch((err) => {
     console.error("[ZoneScene] loading failed:", err);
@@ -272,6 +286,17 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     });
     vehicleLoads.set(key, p);
     return p;
+  }
+  /** Bakes the team textures of soldier vehicles for both sides, while the budget has room for pre-baking. */
+  function prebakeTeams(recs: readonly (Record<string, unknown> | null)[]) {
+    for (const rec of recs) {
+      if (rec?.mode !== MAN_MODE) continue;
+      for (const ref of vehicleRefs(rec))
+        for (const side of ["player", "enemy"] as const) {
+          if (!teamSprites.prebakeRoom) return;
+          teamTexture(ref, teamColoursOf(side), 0);
+        }
+    }
   }
   const itemLoads = new Set<number>();
   function itemProjectileRef(itemId: number): SpriteRef | null {
@@ -348,7 +373,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), lastHp: NaN, deadAtMs: -1 };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), lastHp: NaN, deadAtMs: -1 };
       actors.set(id, a);
     }
     return a;
@@ -479,6 +504,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       v.body.visible = show && (a.alive || !!got);
       v.thrust.visible = false;
       v.shadow.visible = false;
+      v.shield.visible = false;
       if (!v.body.visible) continue;
       const z = ySortZ(a.y, a.x);
       v.body.zIndex = z;
@@ -489,7 +515,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         if (!a.alive) col = Math.min(got.sprite.columnCount - 1, Math.floor(((nowMs - v.deadAtMs) / 10 / Math.max(1, got.sprite.animTime)) * got.sprite.columnCount));
         else col = updateVehicleFrame(v.anim, { mode, columns: got.sprite.columnCount, animTime: got.sprite.animTime, dtMs, heading: a.heading, x: a.x, y: a.y, thrust: a.thrusting });
         const frame = directionalFrame(got.sprite, a.heading, col);
-        const team = mode === MAN_MODE ? teamTexture(got.ref, (host.teamColours ?? (() => DEFAULT_TEAM_COLOURS))(a.side), frame) : null;
+        const team = mode === MAN_MODE ? teamTexture(got.ref, teamColoursOf(a.side), frame) : null;
         v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
         v.body.rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
         v.body.anchor.set(0.5);
@@ -504,6 +530,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         }
       }
       scene.stats.vehiclesDrawn++;
+      if (a.alive) drawShield(v.shield, a, z + 2);
       if (!a.alive || !plates) continue;
       // name plate and bars
       const top = a.y - 26 * os;
@@ -522,7 +549,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         if (hpMode !== "bar") text(`${Math.round(a.hp)}`, a.x, y - 1, (FONT_PX[String(ov.fontSizePlayerBars ?? "medium")] ?? 12) * bs, "#ffffff");
         y += bh + 1;
       }
-      if (a.maxEnergy > 0 && (a.local || showsEnergy(energyRules, viewerKind))) {
+      if (a.maxEnergy > 0 && (a.local || showsEnergy(cfg, viewerKind))) {
         const f = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
         const warn = Number(ov.energyWarnPercent ?? 100);
         bars.rect(a.x - bw / 2, y, bw, bh * 0.8).fill({ color: 0x000000, alpha: 0.6 });
@@ -534,7 +561,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
     for (const [id, v] of actors)
       if (!seen.has(id)) {
-        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy();
+        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy();
         actors.delete(id);
       }
   }
@@ -560,6 +587,28 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     mapObjects.draw(a?.sys ?? null, a?.hv ?? null, { x0, y0, x1, y1 }, nowMs, zoom);
     scene.stats.mapObjects = mapObjects.shown;
     scene.stats.turretLabels = mapObjects.labels;
+  }
+
+  // The energy shield: the zone's shield sprite, its frame following the energy, else a drawn ring.
+  const shieldRef: SpriteRef = { archive: storedText("ts.shieldBlo") || "shields.blo", entry: "ForceShield" };
+  const shieldOffset = (() => {
+    const m = /^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$/.exec(storedText("ts.shieldOffset"));
+    return m ? { x: Number(m[1]), y: Number(m[2]) } : { x: 0, y: -20 };
+  })();
+  function drawShield(s: Sprite, a: ActorInfo, z: number) {
+    if (cfg.energyShieldMode === 0 || !(a.maxEnergy > 0) || !(a.energy > 0)) return;
+    const frac = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
+    const sprite = sprites.get(shieldRef);
+    if (!sprites.has(shieldRef)) request([shieldRef]);
+    if (sprite) {
+      s.texture = frameTexture(shieldRef, sprite, Math.min(sprite.frames.length - 1, Math.floor(frac * sprite.frames.length)));
+      s.position.set(a.x + shieldOffset.x, a.y + shieldOffset.y);
+      s.rotation = 0;
+      s.zIndex = z;
+      s.visible = true;
+    } else {
+      bars.circle(a.x, a.y, 18).stroke({ color: 0x67e8f9, width: 1.5, alpha: 0.15 + 0.45 * frac });
+    }
   }
 
   function drawFollower(s: Sprite, ref: SpriteRef | null, a: ActorInfo, z: number, nowMs: number) {
@@ -655,8 +704,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   }
 
   function drawStarfield(w: GameWorld, x0: number, y0: number, x1: number, y1: number, zoom: number) {
-    if (!starTerrains.size) return;
-    const near = zoneNumber(settings, "starfieldGapNear", 250), far = zoneNumber(settings, "starfieldGapFar", 350);
+    if (!cfg.starTerrains.size) return;
+    const near = cfg.starfieldGapNear, far = cfg.starfieldGapFar;
     const cam = w.camera;
     if (Math.abs(cam.x - starKey.x) <= near / 4 && Math.abs(cam.y - starKey.y) <= near / 4 && Math.abs(zoom - starKey.zoom) <= 0.001) return;
     starKey = { x: cam.x, y: cam.y, zoom };
@@ -671,7 +720,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
           const sx = i * gap + dx + ox, sy = j * gap + dy + oy;
           const tx = Math.floor(sx / 16), ty = Math.floor(sy / 16);
           const inside = tx >= 0 && ty >= 0 && tx < lvl.width && ty < lvl.height;
-          if (!starTerrains.has(inside ? chunkLevel.terrainAt(tx, ty) : 0)) continue;
+          if (!cfg.starTerrains.has(inside ? chunkLevel.terrainAt(tx, ty) : 0)) continue;
           stars.rect(sx, sy, 1 / zoom, 1 / zoom).fill(colour);
         }
     }
@@ -752,6 +801,14 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   }
 
   return scene;
+}
+
+function storedText(key: string): string {
+  try {
+    return (typeof localStorage === "undefined" ? null : localStorage.getItem(key)) ?? "";
+  } catch {
+    return "";
+  }
 }
 
 function paint(g: Graphics, prims: readonly Primitive[]) {
