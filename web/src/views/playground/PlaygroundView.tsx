@@ -180,6 +180,8 @@ export default function PlaygroundView() {
           const inventory = useInventoryStore.getState();
           if (result.assets.items) inventory.setItems(result.assets.items.items);
           inventory.loadZoneSnapshot(zoneName);
+          const zoneItems = new Set((result.assets.items?.items ?? []).map((i) => i.id));
+          keyBindingStore().getState().setBindingContext(zoneName, "default", (id) => zoneItems.has(id));
           setStage("Loading sprites...");
           loadLevelRoutes(usePlaygroundStore.getState(), lvlName);
           loadedZone.current = { cfg, lvl: lvlName };
@@ -220,6 +222,7 @@ export default function PlaygroundView() {
         vehicleDefType: (typeId) => zoneAssetsRef.current?.vehicles?.vehicles.find((v) => v.id === typeId)?.type,
         zoneMode: () => readSetting("pendingZoneMode", "all"),
         chatChannels: () => channelsRef.current,
+        awayMessage: () => (away.on ? away.message : null),
         installPath: () => installPathCache,
         localServer: () => {
           const s = useLocalServerStore.getState();
@@ -236,7 +239,7 @@ export default function PlaygroundView() {
         warn: (t) => console.warn(t),
         changed: () => setNetVersion((v) => v + 1),
       }),
-    [loader],
+    [loader, away],
   );
 
   // After an arena entry into an empty default arena, the arena menu offers the busy ones.

@@ -21,6 +21,7 @@ function harness(over: Partial<OnlineDeps> = {}) {
     sendRequestSpectator: async (id: number) => void sent.push(["spectate", id]),
     sendSpectatorUpdate: async (x: number, y: number, id: number) => void sent.push(["specUpdate", x, y, id]),
     sendAllowSpectator: async () => undefined,
+    sendChat: async (m: string, t?: number, to?: string) => void sent.push(["chat", m, t, to]),
   };
   const chat: ChatLine[] = [];
   const logs: string[] = [];
@@ -41,6 +42,7 @@ function harness(over: Partial<OnlineDeps> = {}) {
     zoneTeams: () => [],
     zoneMode: () => "all",
     chatChannels: () => [],
+    awayMessage: () => "lunch",
     installPath: () => "",
     localServer: () => null,
     cfgForAddress: () => undefined,
@@ -137,6 +139,19 @@ describe("joining the game online", () => {
     expect(h.online.session.status.playConfirmed).toBe(false);
     h.emit({ type: "BindVehicle", vehicle_id: 30, vehicle2_id: 30, inhabitant_id: 30, is_spectator_vehicle: true });
     expect(h.online.spectating).toBe(true);
+  });
+});
+
+describe("away mode", () => {
+  it("answers a private message once a minute per sender", () => {
+    const h = harness();
+    const pm = { type: "Chat", chat_type: 2, bong: 0, from: "Ann", message: "hi" };
+    h.emit(pm);
+    h.emit(pm);
+    expect(h.sent).toEqual([["chat", "[Away] Pilot lunch", 2, "Ann"]]);
+    h.advance(60000);
+    h.emit(pm);
+    expect(h.sent).toHaveLength(2);
   });
 });
 

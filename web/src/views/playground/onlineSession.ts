@@ -25,6 +25,7 @@ export interface OnlineController {
   sendRequestSpectator(playerId: number): Promise<void>;
   sendSpectatorUpdate(x: number, y: number, spectating: number): Promise<void>;
   sendAllowSpectator(allow: boolean, playerId?: number): Promise<void>;
+  sendChat(message: string, chatType?: number, recipient?: string, bong?: number): Promise<void>;
 }
 
 /** Camera operations of the canvas used while spectating; any may be missing. */
@@ -46,6 +47,8 @@ export interface OnlineDeps {
   vehicleDefType?(typeId: number): number | undefined;
   zoneMode(): string;
   chatChannels(): string[];
+  /** The away message while away mode is on, else null. */
+  awayMessage?(): string | null;
   installPath(): string;
   /** The local server's folder and zone config, with its bind port. */
   localServer(): { folder: string; zoneConfig: string; port: number } | null;
@@ -106,6 +109,8 @@ export class PlaygroundOnline {
       netState: () => c.state,
       zoneMode: d.zoneMode,
       chatChannels: d.chatChannels,
+      awayMessage: () => d.awayMessage?.() ?? null,
+      sendPrivate: (to, text) => void c.sendChat(text, 2, to).catch(warnSend("Away reply")),
     });
   }
 
