@@ -8,9 +8,12 @@ import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "./basicScene";
 import { keyBindingStore } from "../../keys/keyBindingStore";
-import { attachAdaptiveKey, attachViewOffsetKeys } from "./cameraControl";
+import { attachAdaptiveKey, attachViewOffsetKeys, cameraState } from "./cameraControl";
+import { CanvasMenus } from "./CanvasMenus";
+import { changed, type CanvasAction } from "./canvasMenus";
+import { attachCanvasKeys, type KeyUiState } from "./canvasKeys";
+import { attachCanvasMouse } from "./canvasMouse";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
-import { MOVEMENT_ACTIONS, MovementKeys, type MovementAction } from "../../game/world/inputState";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
@@ -18,7 +21,6 @@ import { installMapObjects } from "./mapObjectOps";
 import { combatOf, setCombatItems } from "./combatSection";
 import { controllerCombatNet } from "./combatNet";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
-import { clearMoveOrder, orderMove } from "./playerOrders";
 import { attachZoneScene, type ZoneSceneSlot } from "./zoneCanvas";
 import type { ZoneScene } from "./zoneScene";
 
@@ -58,23 +60,15 @@ export interface GameCanvasProps {
   onWorldScene?: (scene: ZoneScene | null) => void;
   /** After every shot of the local player that leaves. */
   onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
+  /** Canvas actions the playground carries out (chat overlay, HD, panels, classic HUD, spectating, chat…). */
+  onCanvasAction?: CanvasAction;
 }
 
-// Basic keys until the key-binding section takes the keyboard over.
-const KEYS: Record<string, "forward" | "backward" | "rotateLeft" | "rotateRight" | "strafeLeft" | "strafeRight"> = {
-  ArrowUp: "forward",
-  KeyW: "forward",
-  ArrowDown: "backward",
-  KeyS: "backward",
-  ArrowLeft: "rotateLeft",
-  KeyA: "rotateLeft",
-  ArrowRight: "rotateRight",
-  KeyD: "rotateRight",
-  KeyQ: "strafeLeft",
-  KeyE: "strafeRight",
+/** The active profile's key bindings. */
+const activeBindings = () => {
+  const s = keyBindingStore().getState();
+  return s.activeProfile === "mouse" ? s.mouseKeybindings : s.keybindings;
 };
-
-const ACTION_OF = Object.fromEntries(Object.entries(MOVEMENT_ACTIONS).map(([a, f]) => [f, a])) as Record<(typeof KEYS)[string], MovementAction>;
 
 function asTexture(source: GameCanvasProps["vehicleTexture"]): Texture | null {
   if (!source) return null;
@@ -219,45 +213,29 @@ export function GameCanvas(props: GameCanvasProps) {
 
   useEffect(() => zoneRef.current?.update(props.zoneAssets), [props.zoneAssets]);
 
-  // Basic keyboard and click-to-move.
+  // Keyboard (menus, fixed keys, bound actions), mouse (selection, orders, menus) and their overlay.
+  const act: CanvasAction = (action, detail) => {
+    if (action === "gameMessage" && Array.isArray(detail)) propsRef.current.onGameMessage?.(String(detail[0]), String(detail[1]));
+    else propsRef.current.onCanvasAction?.(action, detail);
+  };
+  const keyUi = useRef<KeyUiState>({ classicHud: false, panel: null });
   useEffect(() => {
-    const input = world.player.input;
-    const movement = new MovementKeys();
-    const onKey = (down: boolean) => (e: KeyboardEvent) => {
-      const key = KEYS[e.code];
-      if (!key || !world.config.playgroundMode || world.config.inputBlocked) return;
-      if (movement.key(input, ACTION_OF[key], e, down, world.player.alive)) clearMoveOrder(world.moveOrder);
-      e.preventDefault();
-    };
-    const keyDown = onKey(true);
-    const keyUp = onKey(false);
-    const blur = () => {
-      for (const k of Object.values(KEYS)) input[k] = false;
-    };
-    window.addEventListener("keydown", keyDown);
-    window.addEventListener("keyup", keyUp);
-    window.addEventListener("blur", blur);
-    return () => {
-      window.removeEventListener("keydown", keyDown);
-      window.removeEventListener("keyup", keyUp);
-      window.removeEventListener("blur", blur);
-    };
+    cameraState(world).onChange = () => changed(world);
+    return attachCanvasKeys(world, activeBindings, act, keyUi.current);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [world]);
+  useEffect(() => (host.current ? attachCanvasMouse(host.current, world, activeBindings, act) : undefined),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [world]);
 
   useEffect(() => (host.current ? attachWheelZoom(host.current, world) : undefined), [world]);
   useEffect(() => attachInteractKey(world), [world]);
   useEffect(() => attachViewOffsetKeys(world), [world]);
-  useEffect(() => attachAdaptiveKey(world, () => keyBindingStore().getState().keybindings), [world]);
+  useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 
-  const onContextMenu = (e: React.MouseEvent<HTMLDivElement>) => {
-    e.preventDefault();
-    const r = rendererRef.current;
-    if (!r || !world.config.playgroundMode || !world.player.alive) return;
-    const rect = e.currentTarget.getBoundingClientRect();
-    const x = (e.clientX - rect.left - rect.width / 2) / world.camera.zoom + world.camera.x;
-    const y = (e.clientY - rect.top - rect.height / 2) / world.camera.zoom + world.camera.y;
-    orderMove(world.moveOrder, x, y, e.shiftKey, world.player.body.direction);
-  };
-
-  return <div ref={host} className="relative h-full w-full overflow-hidden" onContextMenu={onContextMenu} data-testid="game-canvas" />;
+  return (
+    <div ref={host} className="relative h-full w-full overflow-hidden" data-testid="game-canvas">
+      <CanvasMenus world={world} act={act} />
+    </div>
+  );
 }

@@ -74,17 +74,27 @@ describe("adaptive camera key", () => {
     tap(0);
     tap(200);
     expect(cameraState(w).banner).toBe("COMBAT ZOOM");
+    expect(cameraState(w).targetZoom).toBeCloseTo(1.12 ** 3, 9);
+    // the zoom animates there (ease-out over 300 ms)
+    followCamera(w, 16, 800, 600, 350);
+    expect(w.camera.zoom).toBeGreaterThan(1);
+    expect(w.camera.zoom).toBeLessThan(1.12 ** 3);
+    for (let at = 400; at < 1500; at += 50) followCamera(w, 16, 800, 600, at);
     expect(w.camera.zoom).toBeCloseTo(1.12 ** 3, 9);
-    for (let at = 250; at < 1500; at += 50) followCamera(w, 16, 800, 600, at);
     expect(cameraState(w).banner).toBe("COMBAT ZOOM");
+    expect(cameraState(w).bannerShown).toMatchObject({ text: "COMBAT ZOOM" });
+    followCamera(w, 16, 800, 600, 1800);
+    expect(cameraState(w).bannerShown).toBeNull();
     expect(cameraState(w).viewPct).toBe(0);
     t = 2000;
     listeners.get("keydown")!(ev);
     followCamera(w, 16, 800, 600, 2400);
     expect(cameraState(w).banner).toBe("OVERVIEW");
-    expect(w.camera.zoom).toBeCloseTo(1, 9);
+    expect(cameraState(w).targetZoom).toBeCloseTo(1, 9);
+    for (let at = 2416; at < 2600; at += 16) followCamera(w, 16, 800, 600, at);
+    expect(w.camera.zoom).toBeLessThan(1.3); // easing toward the overview
     t = 2600;
     listeners.get("keyup")!(ev);
-    expect(w.camera.zoom).toBeCloseTo(1.12 ** 3, 9);
+    expect(cameraState(w).targetZoom).toBeCloseTo(1.12 ** 3, 9);
   });
 });

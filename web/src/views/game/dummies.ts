@@ -3,6 +3,7 @@
 import { createBody, type PhysicsBody } from "../../game/physics";
 import { createWeaponState, type WeaponState } from "../../game/weapons";
 import type { WeaponSlot } from "../../game/world/localDrops";
+import type { StrategyOrder } from "../../game/world/strategy";
 
 export const MAX_DUMMIES = 100;
 
@@ -41,6 +42,12 @@ export interface Dummy {
   _losLastSeen: number;
   /** Utility items in use (anti-warp and the like); absent = none. */
   utilities?: Record<string, unknown>[];
+  /** A local bot (driven by its AI); other local dummies are training dummies. */
+  isBot?: boolean;
+  /** The strategy order the player gave this bot, if any. */
+  order?: StrategyOrder | null;
+  /** What the server reports of a remote player. */
+  netInfo?: { squad?: string; ping?: number; packetLoss?: number };
   /** A bot's weapons with their ammunition (dropped on death, refilled from the ground); absent = none. */
   weaponSlots?: WeaponSlot[];
 }

@@ -250,8 +250,10 @@ function physicsSection(w: GameWorld, dt: number, dtLong: number): void {
     stepLocalPlayer(p, dtLong, c.speed, w.nowMs, c.aimMode, c.rotateTimeMs);
     w.moveOrder.active = false;
   }
-  w.camera.x = p.drawX;
-  w.camera.y = p.drawY;
+  if (!c.spectator) {
+    w.camera.x = p.drawX;
+    w.camera.y = p.drawY;
+  }
   fillHud(w.hud, {
     player: p,
     weapon: w.weapon,

@@ -1,16 +1,18 @@
 // The map-object section of the game world ("lio") and the handle operations that feed it from the server.
-import type { LioEntry } from "../../formats/lio";
+import { LioType, type LioEntry } from "../../formats/lio";
 import { buildMapObjects } from "../../game/world/lioObjects";
 import { interactionCandidate } from "../../game/world/interaction";
 import { mapSoundPlays } from "../../game/world/mapSounds";
-import { randomPointIn, resetInsideFlags, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import { randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
+import type { ObjectTarget } from "../../game/world/objectMenu";
 import { warpLocalPlayer } from "./localPlayer";
 import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
 import { stepLocalDrops } from "./groundOps";
+import { performPending } from "./canvasMenus";
 
 export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
@@ -27,6 +29,10 @@ export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], ne
   a.hv = { turrets: [], parked: [] };
   a.driving = null;
   a.hidesOff = false;
+  a.names = new Map();
+  const kinds: Record<number, string> = { [LioType.Door]: "door", [LioType.Switch]: "switch", [LioType.Flag]: "flag", [LioType.Hide]: "hide" };
+  for (const e of entries) if (kinds[e.general.type] && e.general.name) a.names.set(`${kinds[e.general.type]}:${e.general.id}`, e.general.name);
+  w.callbacks.perform = () => performPending(w);
   w.hooks.lio = lioSection;
   w.hooks.turretAI = turretSection;
   w.groundItems = a.drops.list;
@@ -43,7 +49,10 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
   if (events.some((e) => e.type === "door_open" || e.type === "door_close")) a.net.onDoorsChanged?.();
   for (const e of events) {
     if (e.type === "portal_warp") {
-      if (w.config.spectator) continue;
+      if (w.config.spectator) {
+        a.portalOffer = { x: e.x, y: e.y, until: w.nowMs + 5000 };
+        continue;
+      }
       if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
       teleport(w, e.x, e.y);
       const portal = a.sys.portals.find((p) => p.id === e.portalId);
@@ -98,7 +107,84 @@ export function setDoorFrameCount(w: GameWorld, doorId: number, frames: number) 
   if (a) setDoorFrames(a.sys, doorId, frames);
 }
 
-/** Space / E: acts on the object under the player (switch toggle, flag or hide pickup). Returns what it acted on. */
+function pickFlag(w: GameWorld, a: Attached, flagId: number): boolean {
+  const f = a.sys.flags.find((x) => x.id === flagId);
+  if (!f || f.isCarried || f.pickupCooldown > 0 || f.ownerTeam === a.team) return false;
+  f.isCarried = true;
+  if (f.flagOwnedWhenCarried) f.ownerTeam = a.team;
+  f.carriedByBotIdx = -1;
+  f.dropTimer = (f.dropDelay || 300) * 10;
+  handleEvents(w, a, [{ type: "flag_pickup", flagId: f.id }]);
+  return true;
+}
+
+function pickHide(w: GameWorld, a: Attached, id: number, spawn: number): boolean {
+  const h = a.sys.hides.find((x) => x.id === id);
+  const sp = h?.spawns[spawn];
+  if (!h || !sp || !sp.alive || h.hideId <= 0) return false;
+  sp.alive = false;
+  sp.respawnTimer = Math.max(h.succeedDelay * 100, 3000);
+  handleEvents(w, a, [{ type: "hide_pickup", hideId: h.hideId, quantity: h.hideQuantity || 1 }]);
+  return true;
+}
+
+/** Takes an amount of a ground item by hand (the own auto-pickup limit does not apply): server drops are asked for. */
+export function takeDrop(w: GameWorld, dropId: number, amount: number): boolean {
+  const server = w.serverItems.find((x) => x.id === dropId);
+  if (server) {
+    w.pickup.pending.add(server.id);
+    w.callbacks.sendPickup(server.id, Math.min(amount, server.quantity));
+    return true;
+  }
+  const i = w.groundItems.findIndex((g) => g.id === dropId);
+  if (i < 0) return false;
+  const g = w.groundItems[i];
+  const n = Math.min(Math.max(0, Math.floor(amount)), g.quantity);
+  if (n <= 0) return false;
+  w.callbacks.addToInventory(g.itemId, n);
+  w.callbacks.playPickupSound();
+  g.quantity -= n;
+  if (g.quantity <= 0) w.groundItems.splice(i, 1);
+  return true;
+}
+
+/** Sets a switch (or a door's switches, or the door itself) to open or closed, as the player. */
+function setSwitchOrDoor(w: GameWorld, a: Attached, kind: "switch" | "door", id: number, open: boolean): boolean {
+  const switches = kind === "switch" ? a.sys.switches.filter((s) => s.id === id) : a.sys.switches.filter((s) => s.doorIds.includes(id));
+  const sw = switches.find((s) => s.isActive !== open && s.cooldownTimer <= 0);
+  if (sw) {
+    handleEvents(w, a, toggleSwitch(a.sys, sw.id));
+    return true;
+  }
+  if (kind === "door" && !switches.length && !w.config.netConnected) {
+    const events: MapEvent[] = [];
+    setDoor(a.sys, id, open, events);
+    handleEvents(w, a, events);
+    return events.length > 0;
+  }
+  return false;
+}
+
+/** An object menu's action on its target (the player must be near; the menu walks there first otherwise). */
+export function actOnObject(w: GameWorld, t: ObjectTarget, action: "open" | "close" | "pickup" | "enter"): boolean {
+  const a = attached.get(w);
+  if (!a || !w.player.alive || w.config.spectator) return false;
+  switch (t.kind) {
+    case "switch":
+    case "door":
+      return action !== "pickup" && setSwitchOrDoor(w, a, t.kind, t.id, action !== "close");
+    case "flag":
+      return pickFlag(w, a, t.id);
+    case "hide":
+      return pickHide(w, a, t.id, t.spawn);
+    case "vehicle":
+      return enterVehicle(w) !== null;
+    case "drop":
+      return t.ids.length === 1 && takeDrop(w, t.ids[0], Infinity);
+  }
+}
+
+/** Space / E: acts on the object under the player (vehicle entry, switch toggle, flag, hide or drop pickup). Returns what it acted on. */
 export function interactWithMapObject(w: GameWorld): string | null {
   const a = attached.get(w);
   if (!a || !w.player.alive || w.config.spectator) return null;
@@ -109,26 +195,12 @@ export function interactWithMapObject(w: GameWorld): string | null {
   if (!c) return null;
   if (c.kind === "switch") handleEvents(w, a, toggleSwitch(a.sys, c.id));
   else if (c.kind === "flag") {
-    const f = a.sys.flags.find((x) => x.id === c.id)!;
-    if (f.pickupCooldown > 0 || f.ownerTeam === a.team) return null;
-    f.isCarried = true;
-    if (f.flagOwnedWhenCarried) f.ownerTeam = a.team;
-    f.carriedByBotIdx = -1;
-    f.dropTimer = (f.dropDelay || 300) * 10;
-    handleEvents(w, a, [{ type: "flag_pickup", flagId: f.id }]);
+    if (!pickFlag(w, a, c.id)) return null;
   } else if (c.kind === "hide") {
-    const h = a.sys.hides.find((x) => x.id === c.id)!;
-    if (h.hideId <= 0) return null;
-    const sp = h.spawns[c.spawn];
-    sp.alive = false;
-    sp.respawnTimer = Math.max(h.succeedDelay * 100, 3000);
-    handleEvents(w, a, [{ type: "hide_pickup", hideId: h.hideId, quantity: h.hideQuantity || 1 }]);
+    if (!pickHide(w, a, c.id, c.spawn)) return null;
   } else if (c.kind === "drop") {
     const g = w.serverItems.find((x) => x.id === c.id);
-    if (g) {
-      w.pickup.pending.add(g.id);
-      w.callbacks.sendPickup(g.id, g.quantity);
-    }
+    if (g) takeDrop(w, g.id, g.quantity);
   }
   return `${c.kind}:${c.id}`;
 }

@@ -3,6 +3,7 @@
 import { emptyHideVehicles, type Driving, type HideVehicles, type VehicleCatalog } from "../../game/world/hideVehicles";
 import { buildMapObjects } from "../../game/world/lioObjects";
 import { LocalDrops } from "../../game/world/localDrops";
+import type { ObjectTarget } from "../../game/world/objectMenu";
 import type { PortalMarker } from "../../game/world/warps";
 import { NetGroundItems, type MapObjectSystem, type SoundRef } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
@@ -31,6 +32,8 @@ export interface MapObjectNet {
   /** The zone's settings (`portalGraphic`, `crownGraphic`, …). */
   settings?: Readonly<Record<string, string>>;
   log?: (m: string) => void;
+  /** Whether the player may use an item (pick-up menu marks the others "(unqual)"); absent = all. */
+  itemUsable?: (itemId: number) => boolean;
   /** The zone's vehicles and items, for hide vehicles and turrets. */
   vehicles?: readonly Rec[];
   items?: readonly Rec[];
@@ -48,6 +51,14 @@ export interface Attached {
   hidesOff: boolean;
   probe: boolean;
   portalMarker: PortalMarker | null;
+  /** A portal's destination offered to the spectator (E jumps there) until the time given. */
+  portalOffer: { x: number; y: number; until: number } | null;
+  /** The map text the player dismissed (backquote); shown again once another text is active. */
+  textDismissed: number | null;
+  /** LIO names by "kind:id" (for menu titles). */
+  names: Map<string, string>;
+  /** An object-menu action waiting for the player to arrive. */
+  pendingAct: { target: ObjectTarget; action: "open" | "close" | "pickup" | "enter" } | null;
   /** Items on the ground in offline play (the world's `groundItems` is this list). */
   drops: LocalDrops;
   wasAlive: WeakMap<object, boolean>;
@@ -73,7 +84,7 @@ export function attach(w: GameWorld): Attached {
     attached.set(w, (a = {
       sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN,
       hv: emptyHideVehicles(), catalog: catalogOf(), driving: null, ownVehicle: null, exitPending: false, hidesOff: false, probe: false,
-      portalMarker: null, drops: new LocalDrops(), wasAlive: new WeakMap(), lastBotCollectMs: -Infinity, crowned: new Set(), crownsLoaded: false,
+      portalMarker: null, portalOffer: null, textDismissed: null, names: new Map(), pendingAct: null, drops: new LocalDrops(), wasAlive: new WeakMap(), lastBotCollectMs: -Infinity, crowned: new Set(), crownsLoaded: false,
     }));
   return a;
 }

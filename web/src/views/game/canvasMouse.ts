@@ -1,0 +1,133 @@
+// The mouse on the game canvas: pointer position and the hovered dummy, fire while the left button is
+// held, the drag selection of bots, right-click orders and menus, and the middle-button spectator pan.
+// Events on elements marked `data-ui-panel` are left alone.
+import { screenToWorld } from "../../game/camera";
+import { DRAG_START_PX, selectInRect, unitNear } from "../../game/world/strategy";
+import type { KeyBinding } from "../../keys/keyBindings";
+import { cameraState } from "./cameraControl";
+import { canvasUi, changed, rightClick, type CanvasAction } from "./canvasMenus";
+import type { GameWorld } from "./gameWorld";
+
+const onPanel = (t: EventTarget | null) => !!(t as HTMLElement | null)?.closest?.("[data-ui-panel]");
+
+/** The mouse button of the "RTS Command" binding (right when unbound). */
+export function rtsButton(bindings: readonly KeyBinding[]): number {
+  const b = bindings.find((x) => x.action === "RTS Command");
+  const m = b ? /^Mouse([0-4])$/.exec(b.key) : null;
+  return m ? Number(m[1]) : 2;
+}
+
+export function attachCanvasMouse(el: HTMLElement, w: GameWorld, bindings: () => readonly KeyBinding[], act: CanvasAction): () => void {
+  const ui = canvasUi(w);
+  const input = w.player.input;
+  let press: { sx: number; sy: number; button: number } | null = null;
+  let pan: { sx: number; sy: number; t: number; vx: number; vy: number } | null = null;
+
+  const local = (e: MouseEvent) => {
+    const r = el.getBoundingClientRect();
+    const sx = e.clientX - r.left, sy = e.clientY - r.top;
+    const world = screenToWorld(sx, sy, w.camera, r.width, r.height);
+    return { sx, sy, x: world.x, y: world.y };
+  };
+  const units = () => w.dummies.list.map((d) => ({ x: d.body.x, y: d.body.y, alive: d.alive, ownSide: d.team === "player", isBot: !!d.isBot && !d.isNetPlayer }));
+
+  const move = (e: MouseEvent) => {
+    const p = local(e);
+    input.mouseScreenX = p.sx;
+    input.mouseScreenY = p.sy;
+    input.mouseWorldX = p.x;
+    input.mouseWorldY = p.y;
+    input.mouseFromScreen = true;
+    const hovered = unitNear(units(), p.x, p.y);
+    if (hovered !== ui.hovered) {
+      ui.hovered = hovered;
+      changed(w);
+    }
+    if (press && press.button === 0) {
+      if (!ui.drag && Math.hypot(p.sx - press.sx, p.sy - press.sy) > DRAG_START_PX) {
+        input.fire = false;
+        ui.drag = { x0: press.sx, y0: press.sy, x1: p.sx, y1: p.sy };
+      } else if (ui.drag) {
+        ui.drag.x1 = p.sx;
+        ui.drag.y1 = p.sy;
+      }
+      if (ui.drag) changed(w);
+    }
+    if (pan) {
+      const sp = cameraState(w).spec;
+      const dx = (p.sx - pan.sx) / w.camera.zoom, dy = (p.sy - pan.sy) / w.camera.zoom;
+      const t = performance.now();
+      const dt = Math.max(1, t - pan.t);
+      sp.follow = -1;
+      sp.x = (Number.isFinite(sp.x) ? sp.x : w.camera.x) - dx;
+      sp.y = (Number.isFinite(sp.y) ? sp.y : w.camera.y) - dy;
+      pan = { sx: p.sx, sy: p.sy, t, vx: (-dx / dt) * 1000, vy: (-dy / dt) * 1000 };
+    }
+  };
+
+  const down = (e: MouseEvent) => {
+    if (onPanel(e.target) || !w.config.playgroundMode) return;
+    const p = local(e);
+    if (e.button === 1 && w.config.spectator) {
+      e.preventDefault();
+      pan = { sx: p.sx, sy: p.sy, t: performance.now(), vx: 0, vy: 0 };
+      cameraState(w).spec.drag = { x: p.sx, y: p.sy };
+      return;
+    }
+    if (e.button !== 0) return;
+    if (ui.menu) {
+      // a click beside an open menu closes it
+      ui.menu = null;
+      changed(w);
+    }
+    if (ui.selected.size && rtsButton(bindings()) === 0) {
+      rightClick(w, p.x, p.y, p.sx, p.sy, e.shiftKey, act);
+      return;
+    }
+    press = { sx: p.sx, sy: p.sy, button: 0 };
+    if (w.player.alive && !w.config.spectator && !w.config.inputBlocked) input.fire = true;
+  };
+
+  const up = (e: MouseEvent) => {
+    if (e.button === 1 && pan) {
+      const sp = cameraState(w).spec;
+      sp.panVel = { x: pan.vx, y: pan.vy };
+      sp.drag = null;
+      pan = null;
+      return;
+    }
+    if (e.button !== 0 || !press) return;
+    input.fire = false;
+    const d = ui.drag;
+    if (d) {
+      const a = screenToWorld(d.x0, d.y0, w.camera, el.clientWidth, el.clientHeight);
+      const b = screenToWorld(d.x1, d.y1, w.camera, el.clientWidth, el.clientHeight);
+      ui.selected = selectInRect(units(), a.x, a.y, b.x, b.y, ui.selected, e.shiftKey);
+      ui.drag = null;
+      changed(w);
+    } else if (ui.selected.size) {
+      ui.selected = new Set();
+      changed(w);
+    }
+    press = null;
+  };
+
+  const context = (e: MouseEvent) => {
+    e.preventDefault();
+    if (onPanel(e.target)) return;
+    if (rtsButton(bindings()) !== 2) return;
+    const p = local(e);
+    rightClick(w, p.x, p.y, p.sx, p.sy, e.shiftKey, act);
+  };
+
+  el.addEventListener("mousemove", move);
+  el.addEventListener("mousedown", down);
+  window.addEventListener("mouseup", up);
+  el.addEventListener("contextmenu", context);
+  return () => {
+    el.removeEventListener("mousemove", move);
+    el.removeEventListener("mousedown", down);
+    window.removeEventListener("mouseup", up);
+    el.removeEventListener("contextmenu", context);
+  };
+}
