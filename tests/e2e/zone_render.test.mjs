@@ -128,6 +128,21 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   for (const k of ["door", "flag", "base", "top"]) assert.ok(close(objects[k], objects[`${k}Want`]), `${k}: ${objects[k]} vs ${objects[`${k}Want`]}`);
   assert.ok(close(objects.label, [0xff, 0xee, 0x33]), `the turret's label bar at 40 % is yellow: ${objects.label}`);
 
+  // a crowned remote player carries the crown beside its name; the portal marker shows the zone's portal graphic
+  await page.evaluate(() => {
+    const h = window.__zoneTest.handle;
+    Object.assign(h.getDummyFullState(0), { isNetPlayer: true, netPlayerId: 5 });
+    h.setCrownedPlayers([5], true);
+    h.setPortalMarker(250, 150);
+  });
+  await page.waitForFunction(() => {
+    const s = window.__zoneTest.stats();
+    return s.crowns === 1 && s.portalMarker;
+  }, null, { timeout: 10000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const marker = await page.evaluate(() => ({ gpu: window.__zoneTest.readBack(252, 153), floor: window.__zoneTest.expectedFloor(252, 153) }));
+  assert.ok(!close(marker.gpu, marker.floor, 8), `the portal marker covers the floor: ${marker.gpu}`);
+
   await page.screenshot({ path: join(outputDir, "zone_render.png") });
   assert.deepEqual(pageErrors, []);
 });

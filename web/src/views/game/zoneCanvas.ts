@@ -17,8 +17,11 @@ export interface ZoneSceneSlot {
   destroy(): void;
 }
 
+/** How long the warm-up waits for a zone's floor before going on without it. */
+export const FLOOR_STALL_MS = 20000;
+
 export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () => GameCanvasProps): ZoneSceneSlot {
-  let current: { assets: ZoneAssets; scene: ZoneScene } | null = null;
+  let current: { assets: ZoneAssets; scene: ZoneScene; since: number; stalled: boolean } | null = null;
   let fallback: { source: unknown; texture: Texture | null } = { source: null, texture: null };
   const fallbackTexture = () => {
     const src = props().vehicleTexture;
@@ -45,7 +48,7 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
         vehicle: () => props().vehicle,
         fallbackTexture,
       });
-      current = { assets, scene };
+      current = { assets, scene, since: performance.now(), stalled: false };
       props().onWorldScene?.(scene);
     },
     draw(w, nowMs, dtMs) {
@@ -54,7 +57,14 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
       current.scene.draw(r, w, nowMs, dtMs);
       return true;
     },
-    floorReady: () => (current ? current.scene.floorReady : null),
+    floorReady() {
+      if (!current) return null;
+      if (current.scene.floorReady || current.stalled) return true;
+      if (performance.now() - current.since < FLOOR_STALL_MS) return false;
+      current.stalled = true;
+      console.warn("[LOAD] STALLED: floor textures never built");
+      return true;
+    },
     destroy: drop,
   };
 }

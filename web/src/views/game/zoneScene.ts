@@ -15,7 +15,7 @@ import { FrameCache } from "../../render/world/frameCache";
 import { barScale, offsetScale, physicsOverlayColour, showsEnergy, showsHealth, starJitter, type Viewer } from "../../render/world/hudRules";
 import { EntityIndex, entityFrame, entityRef, floorRefs, lvlChunkLevel, placeEntities, type PlacedEntity } from "../../render/world/lvlScene";
 import { drawProjectileVisual, TrailHistory, type Primitive } from "../../render/world/projectileVisuals";
-import { ySortZ } from "../../render/world/spriteBake";
+import { ySortZ, Z_BANDS } from "../../render/world/spriteBake";
 import {
   bakeSprite, BoundedCache, chunkEntryOf, DEFAULT_TEAM_COLOURS, directionalFrame, hsvTextureLimit, RetryGate, teamPaletteOverride,
   teamTextureBudget, turnsByRows, type BakedSprite, type TeamColours,
@@ -23,7 +23,8 @@ import {
 import { newVehicleAnim, updateVehicleFrame, type VehicleAnimState } from "../../render/world/vehicleFrames";
 import { backendSpriteSource, bakedKey, usableRef, ZoneSprites, type SpriteRef, type SpriteSource } from "../../render/world/zoneSprites";
 import { projectileVisualOf } from "./projectileLook";
-import { lioGraphics, MapObjectSprites } from "./mapObjectSprites";
+import { lioGraphics, loopColumn, MapObjectSprites } from "./mapObjectSprites";
+import { crownedPlayersOf } from "./warpOps";
 import { setDoorFrameCount } from "./mapObjectOps";
 import { attachedOf } from "./mapObjectState";
 import type { GameWorld } from "./gameWorld";
@@ -112,7 +113,7 @@ export interface ZoneScene {
   renderer: GameRenderer;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean };
   destroy(): void;
 }
 
@@ -126,6 +127,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const touch = host.touch ?? false;
   const disposal = createDisposal<Texture>();
   const dispose = (t: Texture) => disposal.queue.push(t);
+  const zoneSettingOf = (name: string) => {
+    const k = Object.keys(assets.settings).find((key) => key.toLowerCase() === name.toLowerCase());
+    return k === undefined ? undefined : assets.settings[k];
+  };
   // the flat pairs until the .cfg itself is read (they keep no sections)
   let cfg: RenderSettings = renderSettingsFromPairs(assets.settings);
   const readCfg = host.readCfg ?? (async () => {
@@ -200,7 +205,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     sprites,
     renderer: r,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0 },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false },
     destroy,
   };
 
@@ -244,6 +249,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     host.status("Loading vehicle sprites...");
     await ensureVehicle(host.vehicle());
     prebakeTeams([host.vehicle()]);
+    // turret types appear from hides and the server at any time: their sprites load up front
+    host.status("Loading vehicles");
+    await Promise.all([...vehiclesById.values()].filter((v) => v.type === 5).map((v) => ensureVehicle(v)));
+    host.status("Loading extra weapons");
+    await sprites.load([...itemsById.keys()].map(itemGraphicRef).filter((x): x is SpriteRef => x !== null));
     host.status(null);
   })().catch((err) => {
     console.error("[ZoneScene] loading failed:", err);
@@ -300,16 +310,20 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   }
   const itemLoads = new Set<number>();
   function itemProjectileRef(itemId: number): SpriteRef | null {
+    const ref = itemGraphicRef(itemId);
+    if (ref && !itemLoads.has(itemId)) {
+      itemLoads.add(itemId);
+      if (!sprites.has(ref)) request([ref]);
+    }
+    return ref;
+  }
+  function itemGraphicRef(itemId: number): SpriteRef | null {
     const item = itemsById.get(itemId);
     const g = item?.projectileGraphic as { blobName?: string; blobId?: string; lightPermutation?: number; hue?: number; saturation?: number; value?: number } | undefined;
     if (!g || !usableRef(g.blobName, g.blobId)) return null;
     const ref: SpriteRef = { archive: g.blobName!, entry: g.blobId! };
     if (typeof g.lightPermutation === "number" && g.lightPermutation >= 0 && g.lightPermutation <= 95) ref.lightPermutation = g.lightPermutation;
     if (g.hue || g.saturation || g.value) ref.hsv = { h: g.hue ?? 0, s: g.saturation ?? 0, v: g.value ?? 0 };
-    if (!itemLoads.has(itemId)) {
-      itemLoads.add(itemId);
-      void sprites.load([ref]);
-    }
     return ref;
   }
 
@@ -412,6 +426,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     scene.stats.vehiclesDrawn = 0;
     drawActors(w, nowMs, dtMs, zoom, ov, viewer === "spectator");
     drawMapObjects(w, nowMs, zoom, x0, y0, x1, y1);
+    drawPortalMarker(w, nowMs);
+    for (let i = crownIndex; i < crownSprites.length; i++) crownSprites[i].visible = false;
+    scene.stats.crowns = crownIndex;
+    scene.stats.portalMarker = markerSprite.visible;
     drawProjectiles(rr, w, nowMs);
     drawDamageNumbers(w, nowMs, zoom);
     drawEffectTimers(w, nowMs, zoom);
@@ -463,28 +481,30 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   interface ActorInfo {
     id: string; rec: Record<string, unknown> | null; x: number; y: number; heading: number; state: string; thrusting: boolean;
     alive: boolean; side: "player" | "enemy"; name: string; bounty: number; hp: number; maxHp: number; energy: number; maxEnergy: number;
-    visible: boolean; local: boolean;
+    visible: boolean; local: boolean; crowned: boolean;
   }
 
   function drawActors(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean) {
     const p = w.player;
+    const crowned = crownedPlayersOf(w);
     const list: ActorInfo[] = [];
     if (!p.spectating) {
       list.push({
         id: "local", rec: host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
-        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true,
+        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false,
       });
     }
     w.dummies.list.forEach((d, i) => {
       list.push({
         id: `d${i}`, rec: vehiclesById.get(d.vehicleId) ?? null, x: d.body.x, y: d.body.y, heading: d.body.displayAimAngle, state: d.body.animState,
         thrusting: d.body.animState === "thrusting", alive: d.alive, side: d.team, name: d.name, bounty: d.bounty, hp: d.hp, maxHp: d.maxHp,
-        energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false,
+        energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false, crowned: d.isNetPlayer && crowned.has(d.netPlayerId),
       });
     });
     const seen = new Set<string>();
     const feed = feedOf(w);
+    crownIndex = 0;
     const bs = barScale(zoom), os = offsetScale(zoom);
     const plates = ov.nameplateVisibility !== "none";
     const aliasPx = FONT_PX[String(ov.fontSizePlayerAlias ?? "xlarge")] ?? 16;
@@ -557,7 +577,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         scene.stats.hudBars++;
       }
       const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
-      if (label) text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? "#bbf7d0" : "#fecaca");
+      if (label) {
+        const t = text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? "#bbf7d0" : "#fecaca");
+        if (a.crowned) drawCrown(a.x + t.width / 2 + 2 * bs, top - 2, aliasPx * bs, nowMs);
+      }
     }
     for (const [id, v] of actors)
       if (!seen.has(id)) {
@@ -587,6 +610,49 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     mapObjects.draw(a?.sys ?? null, a?.hv ?? null, { x0, y0, x1, y1 }, nowMs, zoom);
     scene.stats.mapObjects = mapObjects.shown;
     scene.stats.turretLabels = mapObjects.labels;
+  }
+
+  // The crown beside a crowned player's name, scaled to the text height; the portal marker.
+  const crownRef = graphicSetting(zoneSettingOf("crownGraphic"), null);
+  const crownSprites: Sprite[] = [];
+  let crownIndex = 0;
+  function drawCrown(x: number, bottom: number, height: number, nowMs: number) {
+    if (!crownRef) return;
+    const s = sprites.get(crownRef);
+    if (!sprites.has(crownRef)) request([crownRef]);
+    if (!s) return;
+    let sp = crownSprites[crownIndex];
+    if (!sp) {
+      sp = new Sprite(Texture.EMPTY);
+      sp.anchor.set(0, 1);
+      sp.label = "crown";
+      hud.addChild(sp);
+      crownSprites.push(sp);
+    }
+    crownIndex++;
+    sp.texture = frameTexture(crownRef, s, loopColumn(s.columnCount, s.animTime > 0 ? s.animTime : 15, nowMs));
+    sp.scale.set(height / Math.max(1, opaqueHeight(s)));
+    sp.position.set(x, bottom);
+    sp.visible = true;
+  }
+  const markerSprite = new Sprite(Texture.EMPTY);
+  markerSprite.anchor.set(0.5);
+  markerSprite.label = "portal-marker";
+  r.layers.vehicle.addChild(markerSprite);
+  function drawPortalMarker(w: GameWorld, nowMs: number) {
+    const m = attachedOf(w)?.portalMarker;
+    markerSprite.visible = false;
+    if (!m) return;
+    const ref: SpriteRef = { archive: m.blobName, entry: m.blobId };
+    const s = sprites.get(ref);
+    if (!sprites.has(ref)) request([ref]);
+    if (!s) return;
+    if (!s.frames.length) return;
+    markerSprite.texture = frameTexture(ref, s, Math.floor(nowMs / Math.max(1, m.frameMs)) % Math.max(1, s.columnCount));
+    markerSprite.position.set(m.x, m.y);
+    markerSprite.alpha = m.alpha;
+    markerSprite.zIndex = Z_BANDS.low3;
+    markerSprite.visible = true;
   }
 
   // The energy shield: the zone's shield sprite, its frame following the energy, else a drawn ring.
@@ -801,6 +867,23 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   }
 
   return scene;
+}
+
+/** A graphic named by a zone property: "archive/entry" or "archive,entry". */
+export function graphicSetting(v: string | undefined, fallback: SpriteRef | null): SpriteRef | null {
+  const [name, id] = (v ?? "").split(/[/,]/).map((x) => x.trim());
+  return name && id && usableRef(name, id) ? { archive: name, entry: id } : fallback;
+}
+
+/** Rows of a sprite's first frame that hold an opaque pixel. */
+function opaqueHeight(s: BakedSprite): number {
+  const f = s.frames[0];
+  if (!f) return 1;
+  let top = -1, bottom = -1;
+  for (let y = 0; y < f.height; y++)
+    for (let x = 0; x < f.width; x++)
+      if (f.data[(y * f.width + x) * 4 + 3] > 0) { if (top < 0) top = y; bottom = y; break; }
+  return top < 0 ? f.height : bottom - top + 1;
 }
 
 function storedText(key: string): string {

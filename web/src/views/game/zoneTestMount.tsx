@@ -127,7 +127,7 @@ export function mountZoneCanvasTest(host: HTMLElement, folder: string): Promise<
   const lvl = testZoneLevel();
   const player = vehicleRecord(1, "tank.zpk");
   const assets: ZoneAssets = {
-    folder, cfgName: "zonetest.cfg", settings: { friendlySeeEnergy: "1", enemySeeEnergy: "0" }, lvl,
+    folder, cfgName: "zonetest.cfg", settings: { friendlySeeEnergy: "1", enemySeeEnergy: "0", portalGraphic: "zonetest/flag", crownGraphic: "zonetest.blo,crate.zpk" }, lvl,
     vehicles: {
       vehicles: [
         player, vehicleRecord(2, "buggy.zpk"),
