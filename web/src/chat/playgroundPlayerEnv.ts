@@ -4,7 +4,9 @@ import { netController } from "../net/netController";
 import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
 import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
 import type { GameHandle } from "../views/game/gameHandle";
+import type { Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
+import { heldSlotItem, slotUseOf } from "../keys/slotUse";
 import { chatStore, DEFAULT_CHAT_SETTINGS } from "./chatStore";
 import type { PlayerEnv } from "./playerCommands";
 
@@ -94,14 +96,48 @@ export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
   };
 }
 
-/** A weapon-slot key: its item becomes the firing weapon while held; no slot or no item stops firing. */
-export function fireWeaponSlot(game: GameHandle | null, slot: number | undefined): void {
+export interface SlotFireContext {
+  items(): readonly Item[];
+  connected(): boolean;
+  say(text: string): void;
+}
+
+/**
+ * A weapon-slot key. Pressed: utilities toggle (not the always-on ones), warp items warp, control
+ * items need a server game, ammunition does nothing, repair and other items become the firing
+ * item while held. Released: firing goes back to a weapon slot still held, else stops.
+ */
+export function fireWeaponSlot(game: GameHandle | null, slot: number | undefined, pressed: boolean, ctx: SlotFireContext): void {
   if (!game) return;
-  const item = slot === undefined ? null : keyBindingStore().getState().weaponSlots[slot - 1]?.itemId ?? null;
-  if (item === null || item === undefined) {
+  const inv = useInventoryStore.getState();
+  const held = (id: number) => inv.getInventoryQuantity(id) > 0;
+  const itemId = slot === undefined ? undefined : heldSlotItem(keyBindingStore().getState().weaponSlots[slot - 1], held);
+  const item = itemId === undefined ? undefined : ctx.items().find((i) => i.id === itemId);
+  const use = slotUseOf(item);
+  if (itemId === undefined || (!pressed && use !== "weapon" && use !== "repair")) {
     game.setFireHeld(false);
     return;
   }
-  game.setItem(item);
-  game.setFireHeld(true);
+  switch (use) {
+    case "utility": {
+      const active = inv.activeUtilities.includes(itemId);
+      useInventoryStore.setState({ activeUtilities: active ? inv.activeUtilities.filter((id) => id !== itemId) : [...inv.activeUtilities, itemId] });
+      ctx.say(`${item?.name ?? `Item #${itemId}`} ${active ? "off" : "on"}`);
+      return;
+    }
+    case "warp": {
+      const outcome = game.fireWarpItem(item ?? itemId, "press");
+      if (typeof outcome === "string" && outcome.startsWith("refused")) ctx.say(`${item?.name ?? "Warp"}: ${outcome.slice(8).trim() || "refused"}`);
+      return;
+    }
+    case "control":
+      ctx.say(ctx.connected() ? "No structure in range to control" : "Control items need a server game");
+      return;
+    case "alwaysOn":
+    case "ammo":
+      return;
+    default:
+      game.setItem(itemId);
+      game.setFireHeld(true);
+  }
 }

@@ -20,8 +20,8 @@ export interface PlaygroundKeyHooks {
   focusSocial?(): void;
   toggleFullscreen(): void;
   toast(text: string): void;
-  /** Makes the item of a slot the firing weapon while held; undefined stops firing. */
-  fireSlot(slot: number | undefined): void;
+  /** A slot key pressed (`pressed`), or firing handed back to a slot still held / undefined to stop. */
+  fireSlot(slot: number | undefined, pressed: boolean): void;
   autoMove(): boolean;
   /** Items of a slot's group that the vehicle can use (a group opens with two or more). */
   groupUsable?(slot: number | "selected"): number;
@@ -83,7 +83,7 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
       if (decision.kind === "slot") {
         if (e.repeat) return;
         if (slots.press(e.code, decision.slot, performance.now()) === "group") openGroup(decision.slot);
-        c.fireSlot(decision.slot);
+        c.fireSlot(decision.slot, true);
         return;
       }
       stop(e);
@@ -109,11 +109,11 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
     const up = (e: KeyboardEvent) => {
       held.delete(e.code);
       const r = slots.release(e.code);
-      if (r.wasHeld) ref.current.fireSlot(r.slot);
+      if (r.wasHeld) ref.current.fireSlot(r.slot, false);
     };
     const releaseAll = () => {
       held.clear();
-      if (slots.active !== undefined) ref.current.fireSlot(undefined);
+      if (slots.active !== undefined) ref.current.fireSlot(undefined, false);
       slots.releaseAll();
     };
     const pointer = (e: PointerEvent) => {

@@ -559,7 +559,12 @@ export default function PlaygroundView() {
     focusSocial: () => socialRef.current?.focus(),
     toggleFullscreen: () => playerEnv.toggleFullscreen?.(),
     toast: (t) => useAppStore.getState().addSuccessMessage(t),
-    fireSlot: (slot) => fireWeaponSlot(gameRef.current, slot),
+    fireSlot: (slot, pressed) =>
+      fireWeaponSlot(gameRef.current, slot, pressed, {
+        items: () => zoneAssetsRef.current?.items?.items ?? [],
+        connected: () => netController.state === "in_zone",
+        say: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
+      }),
     autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
   });
 
