@@ -86,6 +86,8 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
         c.fireSlot(decision.slot, true);
         return;
       }
+      // A macro without text leaves its key to others (Alt+1-4 also pick the view presets).
+      if (decision.kind === "macro" && !(keyBindingStore().getState().macroTexts[decision.action] ?? "").trim()) return;
       stop(e);
       if (e.repeat) return;
       switch (decision.kind) {
