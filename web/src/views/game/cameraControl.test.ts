@@ -98,3 +98,49 @@ describe("adaptive camera key", () => {
     expect(cameraState(w).targetZoom).toBeCloseTo(1.12 ** 3, 9);
   });
 });
+
+describe("combat zoom and spectator camera in the frame", () => {
+  it("centered mode frames an enemy ahead: the zoom level steps down once it has held 700 ms, the view leans toward it", async () => {
+    const { createDummy } = await import("./dummies");
+    const w = world();
+    w.player.body.x = w.player.body.y = 100;
+    w.player.body.displayAimAngle = 0;
+    const s = cameraState(w);
+    s.zoomMode = { mode: "centered", prevZoom: 1, prevViewPct: 0, anchorZoom: 1 };
+    followCamera(w, 16, 1280, 720, 0);
+    expect(s.targetZoom).toBe(1); // no threat: the anchor
+    w.dummies.list.push(createDummy("Foe", 1000, 100, "enemy"));
+    followCamera(w, 16, 1280, 720, 100);
+    expect(s.targetZoom).toBe(0.75); // first level set at once
+    w.dummies.list[0].body.x = 300;
+    followCamera(w, 16, 1280, 720, 200);
+    expect(s.targetZoom).toBe(0.75); // a closer threat must hold 700 ms
+    followCamera(w, 16, 1280, 720, 950);
+    expect(s.targetZoom).toBe(1.25);
+    expect(w.camera.x).toBeGreaterThan(100);
+  });
+
+  it("a spectator follows a remote player, the movement keys release it and pan, a warp lands within the map", async () => {
+    const { createDummy } = await import("./dummies");
+    const { spectateStep, spectatorWarp } = await import("./cameraControl");
+    const { emptyLevel } = await import("../../game/terrain");
+    const { setLevel } = await import("./gameWorld");
+    const w = world();
+    setLevel(w, emptyLevel(50, 50), null);
+    w.config.spectator = true;
+    w.camera.x = w.camera.y = 0;
+    const ann = createDummy("Ann", 400, 300, "enemy");
+    ann.isNetPlayer = true;
+    w.dummies.list.push(ann);
+    spectateStep(w, 1);
+    expect(cameraState(w).spec.follow).toBe(0);
+    for (let t = 0; t < 2000; t += 16) followCamera(w, 16, 800, 600, t);
+    expect(w.camera.x).toBeCloseTo(400, 0);
+    cameraState(w).spec.keys.right = true;
+    followCamera(w, 100, 800, 600, 2100);
+    expect(cameraState(w).spec.follow).toBe(-1);
+    expect(w.camera.x).toBeCloseTo(430, 0); // 300 px/s for 100 ms
+    spectatorWarp(w, 99999, -5);
+    expect([w.camera.x, w.camera.y]).toEqual([800, 0]);
+  });
+});

@@ -48,7 +48,7 @@ describe("map objects in the game world", () => {
     expect(w.level!.physics[doorTile]).toBe(0);
     h.setNetSwitchState(5, false);
     expect(w.level!.physics[doorTile]).toBe(30);
-    expect(sent).toEqual([]);
+    expect(sent.filter((m) => !m.startsWith("[LIO Sprites]"))).toEqual([]);
   });
 
   it("a full ground-item list replaces the server items; a single entry is added; quantity 0 removes", () => {
@@ -117,5 +117,19 @@ describe("interaction", () => {
     expect(added).toEqual([4, 3]);
     w.player.alive = false;
     expect(interactWithMapObject(w)).toBeNull();
+  });
+});
+
+describe("map object sprites at install", () => {
+  it("objects without a graphic are counted in one warning", () => {
+    const w = world();
+    const log: string[] = [];
+    const g = { blobName: "doors", blobId: "door1", lightPermutation: 0, paletteOffset: 0, hue: 0, saturation: 0, value: 0, animationTime: 0 };
+    installMapObjects(w, [
+      entry(LioType.Door, 4, 600, 600, { graphic: g }),
+      entry(LioType.Switch, 5, 200, 200, { switchGraphic: { ...g, blobName: "None" } }),
+      entry(LioType.Hide, 6, 240, 300, { hideId: 77, initialCount: 1 }),
+    ], { log: (m) => log.push(m), items: [{ id: 1 }] });
+    expect(log).toEqual(["[LIO Sprites] SKIPPED 2 object(s) without a graphic: hide-6-0, switch-5"]);
   });
 });

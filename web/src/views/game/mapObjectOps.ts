@@ -3,6 +3,7 @@ import { LioType, type LioEntry } from "../../formats/lio";
 import { buildMapObjects } from "../../game/world/lioObjects";
 import { interactionCandidate } from "../../game/world/interaction";
 import { mapSoundPlays } from "../../game/world/mapSounds";
+import { lioSprites, skippedWarning } from "../../game/world/lioSprites";
 import { randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 import type { ObjectTarget } from "../../game/world/objectMenu";
@@ -33,10 +34,29 @@ export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], ne
   const kinds: Record<number, string> = { [LioType.Door]: "door", [LioType.Switch]: "switch", [LioType.Flag]: "flag", [LioType.Hide]: "hide" };
   for (const e of entries) if (kinds[e.general.type] && e.general.name) a.names.set(`${kinds[e.general.type]}:${e.general.id}`, e.general.name);
   w.callbacks.perform = () => performPending(w);
+  const warning = skippedWarning(lioSprites(a.sys, { hasGraphic: (kind, id, g) => hasGraphic(a, entries, kind, id, g) }).skipped);
+  if (warning) logTo(a, warning);
   w.hooks.lio = lioSection;
   w.hooks.turretAI = turretSection;
   w.groundItems = a.drops.list;
   return a.sys;
+}
+
+const GRAPHIC_FIELD: Record<string, [number, string[]]> = {
+  door: [LioType.Door, ["graphic"]], switch: [LioType.Switch, ["switchGraphic"]], flag: [LioType.Flag, ["graphic"]], portal: [LioType.Portal, ["portalGraphic", "radarGraphic"]],
+};
+const named = (v: unknown) => typeof v === "string" && v.trim() !== "" && v !== "None";
+
+/** Whether a map object has something to draw: its LIO graphic, or for a hide the item or vehicle it spawns. */
+function hasGraphic(a: Attached, entries: readonly LioEntry[], kind: string, id: number, g: number): boolean {
+  if (kind === "hide") {
+    const h = a.sys.hides.find((x) => x.id === id);
+    return !!h && (h.hideId > 0 ? a.catalog.item(h.hideId) : a.catalog.vehicle(-h.hideId)) !== undefined;
+  }
+  const f = GRAPHIC_FIELD[kind];
+  const e = f && entries.find((x) => x.general.type === f[0] && x.general.id === id);
+  const gr = e?.typeData[f[1][g] ?? ""] as { blobName?: unknown; blobId?: unknown } | undefined;
+  return !!gr && named(gr.blobName) && named(gr.blobId);
 }
 
 /** Last listener size, for the attenuation of map sounds (the frame loop keeps it current). */
