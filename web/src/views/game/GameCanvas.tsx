@@ -13,6 +13,7 @@ import { CanvasMenus } from "./CanvasMenus";
 import { changed, type CanvasAction } from "./canvasMenus";
 import { attachCanvasKeys, type KeyUiState } from "./canvasKeys";
 import { attachCanvasMouse } from "./canvasMouse";
+import { linkViewOffset } from "./cameraLink";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
@@ -231,6 +232,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => (host.current ? attachWheelZoom(host.current, world) : undefined), [world]);
   useEffect(() => attachInteractKey(world), [world]);
   useEffect(() => attachViewOffsetKeys(world), [world]);
+  useEffect(() => linkViewOffset(world), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 
   return (

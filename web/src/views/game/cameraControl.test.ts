@@ -144,3 +144,21 @@ describe("combat zoom and spectator camera in the frame", () => {
     expect([w.camera.x, w.camera.y]).toEqual([800, 0]);
   });
 });
+
+describe("view offset shared with the chat store", () => {
+  it("follows the store's percentage and presets, and stores what a preset sets", async () => {
+    const { createChatStore } = await import("../../chat/chatStore");
+    const { linkViewOffset } = await import("./cameraLink");
+    const { applyViewPreset } = await import("./cameraControl");
+    const store = createChatStore(null);
+    store.getState().updateSettings({ viewOffsetPercent: 40, viewOffsetPresets: [5, 15, 25, 35] });
+    const w = world();
+    const off = linkViewOffset(w, store);
+    expect(cameraState(w).viewPct).toBe(40);
+    applyViewPreset(w, 3);
+    expect(store.getState().settings.viewOffsetPercent).toBe(25);
+    store.getState().updateSettings({ viewOffsetPercent: 70 });
+    expect(cameraState(w).viewPct).toBe(70);
+    off();
+  });
+});

@@ -62,6 +62,8 @@ interface CameraState {
   options: CameraOptions;
   spec: SpectatorCam;
   onChange: () => void;
+  /** Keeps the view offset the player set (the chat store's setting). */
+  storeViewPct: (pct: number) => void;
 }
 const states = new WeakMap<GameWorld, CameraState>();
 
@@ -83,6 +85,7 @@ export function cameraState(w: GameWorld): CameraState {
       dirFocus: null, dirFocusAt: -Infinity, dirZoom: new DirectorZoom(), dirVel: { x: 0, y: 0 }, cycleAt: -Infinity, pip: { idx: -1, alpha: 0 }, x: NaN, y: NaN,
     },
     onChange: () => {},
+    storeViewPct: () => {},
   }));
   return s;
 }
@@ -106,6 +109,7 @@ export function applyViewPreset(w: GameWorld, n: 1 | 2 | 3 | 4) {
   if (!Number.isFinite(pct)) return;
   s.zoomMode.mode = "off";
   s.viewPct = Math.min(100, Math.max(0, pct));
+  s.storeViewPct(s.viewPct);
 }
 
 /** A zoom the player chose by hand (wheel, right Ctrl + zoom keys): manual view, remembered. */
@@ -285,7 +289,9 @@ export function attachViewOffsetKeys(w: GameWorld, target: Pick<Window, "addEven
     s.held.add(e.code);
   };
   const up = (e: KeyboardEvent) => {
-    if (e.code === "Home" || e.code === "Insert") s.held.delete(e.code);
+    if (e.code !== "Home" && e.code !== "Insert") return;
+    s.held.delete(e.code);
+    s.storeViewPct(s.viewPct);
   };
   target.addEventListener("keydown", down as EventListener);
   target.addEventListener("keyup", up as EventListener);

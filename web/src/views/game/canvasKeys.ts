@@ -53,7 +53,6 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
         break;
       case "preset1": case "preset2": case "preset3": case "preset4":
         applyViewPreset(w, Number(a.slice(6)) as 1 | 2 | 3 | 4);
-        act("viewOffset", cameraState(w).viewPct);
         break;
       case "interact":
         if (e.repeat) break;
