@@ -3,7 +3,8 @@
 import type { ChatStore } from "./chatStore";
 import { loadMacroFile, macroSaveName, serializeMacros, writeDataFile, type DataFolder } from "../keys/macroFiles";
 import { AwayState, commandRoute, prepareAndRoute, type ChatVariables } from "./chatRouting";
-import { PLAYER_COMMANDS, runPlayerCommand, type PlayerEnv } from "./playerCommands";
+import { PLAYER_COMMANDS as LOCAL_PLAYER_COMMANDS, runPlayerCommand, type PlayerEnv } from "./playerCommands";
+import { MESSAGE_VARIABLES, MODERATOR_COMMANDS, PLAYER_COMMANDS, TARGETED_COMMANDS, type ChatCommand } from "./chatCommands";
 
 export interface ChatEnv {
   store: ChatStore;
@@ -36,6 +37,27 @@ export interface ChatEnv {
 }
 
 type Answer = string | string[] | void;
+
+const triggers = (list: readonly ChatCommand[], filter: (t: string) => boolean = () => true) =>
+  [...new Set(list.map((c) => c.trigger).filter(filter))].join(" ");
+const SQUAD = (t: string) => t.startsWith("?squad");
+const CHAT = (t: string) => /^\?(chat|ignore|accountignore|away|mark|log|savehistory|clear|alias)/.test(t);
+const MACRO = (t: string) => /macro/.test(t);
+
+/** The fixed help: controls, chat prefixes and every command list. */
+export function helpLines(): string[] {
+  return [
+    "Controls: arrows move, Z/X strafe, Ctrl fires, Enter chat, Esc menu, F1 keys, F4 social chat, F9 spectator, 1-9/0 weapon slots, Alt+1-4 view presets",
+    "Chat prefixes: // or ' team, :name: private, # squad, ;channel; channel, / selected player, ? command, * moderator",
+    `Player commands: ${triggers(PLAYER_COMMANDS, (t) => !SQUAD(t) && !CHAT(t) && !MACRO(t))}`,
+    `Squad commands: ${triggers(PLAYER_COMMANDS, SQUAD)}`,
+    `Chat commands: ${triggers(PLAYER_COMMANDS, CHAT)}`,
+    `Macro commands: ${triggers(PLAYER_COMMANDS, MACRO)}`,
+    `Moderator commands: ${triggers(MODERATOR_COMMANDS)}`,
+    `PM commands (:name:*cmd): ${triggers(TARGETED_COMMANDS)}`,
+    `Variables: ${triggers(MESSAGE_VARIABLES)}`,
+  ];
+}
 type Local = (args: string, env: ChatEnv) => Answer | Promise<Answer>;
 
 function historyText(env: ChatEnv): string {
@@ -59,11 +81,7 @@ function sendChannels(env: ChatEnv, channels: string[]): void {
 }
 
 const LOCAL: Record<string, Local> = {
-  help: () => [
-    "Controls: arrows move, Ctrl fires, F9 spectator, F4 social chat, Esc menu",
-    "Chat: // or ' team, # squad, ;channel; channel, :name: private, / selected player, ? commands",
-    "Variables: %coord %exact %facing %heading %selfname %bounty %energy %health %squad",
-  ],
+  help: () => helpLines(),
   commands: () => ["Controls: arrows move, Ctrl fires, F9 spectator, Enter chat", "Type ?help for full command list"],
   clear: (_a, env) => {
     env.store.getState().clearChat();
@@ -204,7 +222,7 @@ Object.assign(LOCAL, OFFLINE_ANSWERS);
 for (const name of SERVER_ONLY) LOCAL[name] = () => `?${name} requires server connection (not available in playground)`;
 
 export function knownLocally(name: string): boolean {
-  if (Object.hasOwn(PLAYER_COMMANDS, name) && !Object.hasOwn(LOCAL, name)) return true;
+  if (Object.hasOwn(LOCAL_PLAYER_COMMANDS, name) && !Object.hasOwn(LOCAL, name)) return true;
   return Object.hasOwn(LOCAL, name) && !SERVER_ONLY.has(name) && name !== "arena" && name !== "go" && name !== "crown";
 }
 
@@ -242,7 +260,7 @@ export function createChatInterpreter(env: ChatEnv) {
     }
     const local = LOCAL[name];
     if (!local) {
-      if (Object.hasOwn(PLAYER_COMMANDS, name)) {
+      if (Object.hasOwn(LOCAL_PLAYER_COMMANDS, name)) {
         if (!env.player) feedback(`?${name} is not available here`);
         else for (const text of runPlayerCommand(name, args, env.player) ?? []) feedback(text);
         return;

@@ -194,3 +194,16 @@ describe("routing of player commands", () => {
     expect(offline.e.store.getState().messages.at(-1)?.message).toBe("Squad created: Wolves");
   });
 });
+
+describe("help", () => {
+  it("lists every command once, squad, chat and macro commands in their own lines", async () => {
+    const { helpLines } = await import("./chatInterpreter");
+    const lines = helpLines();
+    const line = (prefix: string) => lines.find((l) => l.startsWith(prefix)) ?? "";
+    expect(line("Squad commands:")).toContain("?squadcreate");
+    expect(line("Player commands:")).not.toContain("?squadcreate");
+    expect(line("Macro commands:").split(" ").slice(2)).toEqual(["?macros", "?loadmacro", "?savemacro", "?macrolist"]);
+    expect(line("PM commands").match(/\*warp/g)).toHaveLength(1);
+    expect(line("Variables:")).toContain("%count[ItemName]");
+  });
+});
