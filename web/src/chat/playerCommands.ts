@@ -59,6 +59,8 @@ export interface PlayerEnv {
   viewport?(): { width: number; height: number; dpr: number };
   setRadarSize?(n: number): void;
   setViewPreset?(k: number, p: number): void;
+  /** The camera's view offset in the facing direction, percent. */
+  setViewOffset?(p: number): void;
   toggleFullscreen?(): void;
   resetUi?(): void;
   openMacros?(): void;
@@ -359,6 +361,7 @@ const SETTINGS: Record<string, Handler> = {
     const v = parts.length === 1 ? numberArg(parts[0], 0, 100) : undefined;
     if (v === undefined) return "Usage: ?viewpercent <0-100> or ?viewpercent <1-4> <0-100>";
     p.inventory.setState({ viewPercent: Math.round(v) });
+    p.setViewOffset?.(Math.round(v));
     return `View offset: ${Math.round(v)}%`;
   },
   radarsize: (args, p) => {

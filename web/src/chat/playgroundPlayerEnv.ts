@@ -82,6 +82,7 @@ export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
       presets[k - 1] = p;
       chatStore().getState().updateSettings({ viewOffsetPresets: presets });
     },
+    setViewOffset: (p) => chatStore().getState().updateSettings({ viewOffsetPercent: p }),
     toggleFullscreen: () => {
       if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
       else void document.documentElement.requestFullscreen?.().catch(() => undefined);
