@@ -2,7 +2,8 @@
 // 1. Chunk bakes per second of the CPU bake (floors + objects) on a full-size generated level, under Node,
 //    with the modules bundled as the page gets them.
 // 2. Frames per second of the world renderer in headless Chromium through `--serve` on the same level,
-//    the camera moving every frame (new chunks bake as they come into view). Needs the built program
+//    the camera moving every frame (new chunks bake as they come into view), with the chunks baked on
+//    the CPU and then on the GPU. Needs the built program
 //    (MORVASK_BUILD_DIR, default build/test); skipped when it is missing.
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -50,19 +51,30 @@ if (!existsSync(join(buildDir, "morvask_zpk_studio"))) {
     await page.setViewportSize({ width: 1280, height: 720 });
     await page.goto(server.url);
     await page.waitForFunction(() => typeof window.__mountWorldRenderTest === "function");
-    const r = await page.evaluate(
-      async ({ side, frames }) => {
-        const host = document.createElement("div");
-        host.style.cssText = "position:fixed;inset:0;z-index:9999";
-        document.body.appendChild(host);
-        const t = await window.__mountWorldRenderTest(host, side, side);
-        t.measureFps(10);
-        const fps = t.measureFps(frames);
-        return { fps, chunks: t.chunksBaked };
-      },
-      { side: SIDE, frames },
-    );
-    console.log(`renderer frames per second (1280 x 720, moving camera): ${r.fps.toFixed(1)} over ${frames} frames, ${r.chunks} chunks baked`);
+    for (const gpu of [false, true]) {
+      const r = await page.evaluate(
+        async ({ side, frames, gpu }) => {
+          window.__benchWorld?.destroy();
+          document.getElementById("bench-host")?.remove();
+          const host = document.createElement("div");
+          host.id = "bench-host";
+          host.style.cssText = "position:fixed;inset:0;z-index:9999";
+          document.body.appendChild(host);
+          const t = (window.__benchWorld = await window.__mountWorldRenderTest(host, side, side, gpu));
+          t.measureFps(10);
+          const before = t.chunksBaked;
+          const t0 = performance.now();
+          const fps = t.measureFps(frames);
+          const seconds = (performance.now() - t0) / 1000;
+          return { fps, chunks: t.chunksBaked, bakesPerSecond: (t.chunksBaked - before) / seconds };
+        },
+        { side: SIDE, frames, gpu },
+      );
+      console.log(
+        `renderer frames per second (1280 x 720, moving camera, ${gpu ? "GPU" : "CPU"} chunk bake): ${r.fps.toFixed(1)} over ${frames} frames, ` +
+          `${r.chunks} chunks baked (${r.bakesPerSecond.toFixed(1)} bakes per second while moving)`,
+      );
+    }
   } finally {
     await browser.close();
     await server.stop();

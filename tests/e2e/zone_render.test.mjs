@@ -80,6 +80,7 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   assert.ok(close(info.chunkCrate, info.crateDark), `the static crate is baked darkened: ${info.chunkCrate} vs ${info.crateDark}`);
   assert.ok(close(info.sortedCrate, info.crate), `the sorted crate is a sprite: ${info.sortedCrate} vs ${info.crate}`);
   assert.ok(info.stats.entitiesShown >= 1);
+  assert.equal(info.stats.gpuBakes, info.stats.chunksBaked, "the zone's chunks are baked on the GPU");
   for (const s of ["Building tile map...", "Placing map entities...", "Extracting ZPK assets..."]) assert.ok(info.status.includes(s), `status "${s}" in ${info.status}`);
 
   const px = await page.evaluate(({ x, y }) => {

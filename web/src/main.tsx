@@ -12,7 +12,7 @@ declare global {
     /** Draws a generated world (floor chunks, objects, two vehicles) into `host`; for pixel checks. */
     __buildTestZoneArchive?: () => Promise<number[]>;
     __mountZoneCanvasTest?: (host: HTMLElement, folder: string) => Promise<import("./views/game/zoneTestMount").ZoneCanvasTest>;
-    __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number) => Promise<import("./render/world/worldTestMount").WorldRenderTest>;
+    __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number, gpuBake?: boolean) => Promise<import("./render/world/worldTestMount").WorldRenderTest>;
     /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
     /** A client session over the page's network controller; for browser checks against a zone. */
@@ -48,7 +48,7 @@ async function boot(): Promise<void> {
         window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
         window.__buildTestZoneArchive = async () => (await import("./views/game/zoneTestMount")).buildTestZoneArchive();
         window.__mountZoneCanvasTest = async (host, folder) => (await import("./views/game/zoneTestMount")).mountZoneCanvasTest(host, folder);
-        window.__mountWorldRenderTest = async (host, w, h) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h);
+        window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h, gpu);
         window.__simGoldenRun = async (ticks, bodies, seed) => (await import("./game/simulation")).goldenRun(ticks, bodies, seed);
         window.__mountNetSessionTest = async () => (await import("./net/sessionTestMount")).mountNetSessionTest();
         window.__mountFightTest = async (host, setup) => (await import("./views/game/fightTestMount")).mountFightTest(host, setup);

@@ -27,6 +27,8 @@ export class ChunkLayer {
     private floors: ReadonlyMap<number, Rgba>,
     private entitiesOf: (col: number, row: number) => readonly ChunkEntity[] = () => [],
     private dispose: (t: Texture) => void = (t) => t.destroy(true),
+    /** Bakes a chunk on the GPU when it can (null: the CPU bake is used). */
+    private gpuBake: ((col: number, row: number, entities: readonly ChunkEntity[]) => Texture | null) | null = null,
   ) {}
 
   /** Shows the chunks that intersect the world rectangle (plus one chunk of margin). */
@@ -40,9 +42,10 @@ export class ChunkLayer {
         const key = chunkKey(col, row);
         let c = this.chunks.get(key);
         if (!c) {
-          const img = bakeChunk(this.level, col, row, this.floors, this.entitiesOf(col, row));
+          const entities = this.entitiesOf(col, row);
+          const texture = this.gpuBake?.(col, row, entities) ?? textureFromRgba(bakeChunk(this.level, col, row, this.floors, entities));
           this.bakes++;
-          const sprite = new Sprite(textureFromRgba(img));
+          const sprite = new Sprite(texture);
           sprite.position.set(col * CHUNK_PX - 1, row * CHUNK_PX - 1);
           this.parent.addChild(sprite);
           this.chunks.set(key, (c = { sprite, used: 0 }));

@@ -3,6 +3,7 @@
 import { Rectangle, Sprite } from "pixi.js";
 import { createGameRenderer } from "../gameRenderer";
 import { ChunkLayer, textureFromRgba } from "./chunkLayer";
+import { GpuChunkBaker } from "./gpuChunkBake";
 import { bakeChunk, CHUNK_PX, type Rgba } from "./floorChunks";
 import { generatedSprite, generatedWorld } from "./generatedWorld";
 import { bakeColourTable, bakeIndices, ySortZ } from "./spriteBake";
@@ -14,16 +15,20 @@ export interface WorldRenderTest {
   cpuPixel(wx: number, wy: number): number[];
   vehicles: { x: number; y: number; z: number }[];
   chunksBaked: number;
+  /** Chunks baked on the GPU. */
+  gpuBakes: number;
   /** Renders `frames` frames moving the camera; returns frames per second. */
   measureFps(frames: number): number;
   destroy(): void;
 }
 
-export async function mountWorldRenderTest(host: HTMLElement, tilesW = 96, tilesH = 64): Promise<WorldRenderTest> {
+/** With `gpuBake` the chunks are baked on the GPU (the CPU bake stays the reference). */
+export async function mountWorldRenderTest(host: HTMLElement, tilesW = 96, tilesH = 64, gpuBake = false): Promise<WorldRenderTest> {
   const r = await createGameRenderer(host, () => false);
   if (!r) throw new Error("renderer unavailable");
   const gen = generatedWorld(tilesW, tilesH);
-  const layer = new ChunkLayer(r.layers.floor, gen.level, gen.floors, gen.entitiesOf);
+  const baker = gpuBake ? new GpuChunkBaker(r.app.renderer, gen.level, gen.floors) : null;
+  const layer = new ChunkLayer(r.layers.floor, gen.level, gen.floors, gen.entitiesOf, undefined, baker ? (c, row, e) => baker.bake(c, row, e) : null);
   const vehicleSprite = generatedSprite(24, 24, 1, 100);
   const table = bakeColourTable(vehicleSprite.header, vehicleSprite.palette);
   const tex = textureFromRgba({ width: 24, height: 24, data: bakeIndices(vehicleSprite.frames[0].pixels, 24, 24, table) });
@@ -57,6 +62,7 @@ export async function mountWorldRenderTest(host: HTMLElement, tilesW = 96, tiles
     },
     vehicles,
     get chunksBaked() { return layer.bakes; },
+    get gpuBakes() { return baker?.bakes ?? 0; },
     measureFps(frames) {
       const t0 = performance.now();
       for (let i = 0; i < frames; i++) place(400 + ((i * 37) % (tilesW * 16 - 800)), 300 + ((i * 23) % (tilesH * 16 - 600)));

@@ -2,7 +2,8 @@
 // objects, culled and y-sorted map entities, vehicle and dummy sprites with their animation, projectile
 // sprites and procedural visuals with trails, the starfield, fog of war, the physics overlay and the
 // in-world HUD (name plates, bars, damage numbers, effect timers).
-import { BlurFilter, Container, Graphics, Sprite, Text, Texture } from "pixi.js";
+import { BlurFilter, Container, Graphics, RendererType, Sprite, Text, Texture } from "pixi.js";
+import { GpuChunkBaker } from "../../render/world/gpuChunkBake";
 import type { LvlEntity } from "../../formats/lvl";
 import { cameraTransform } from "../../game/camera";
 import { VOID_TILE, visibilityMask, wallShape } from "../../game/terrain";
@@ -113,7 +114,7 @@ export interface ZoneScene {
   renderer: GameRenderer;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number };
   destroy(): void;
 }
 
@@ -195,6 +196,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   let index = new EntityIndex([]);
   const chunkEntries = new Map<string, ChunkEntity["entry"]>();
   let chunks: ChunkLayer | null = null;
+  let gpuBaker: GpuChunkBaker | null = null;
   const entitySprites = new Map<number, Sprite>();
   let shownEntities = new Set<number>();
 
@@ -205,7 +207,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     sprites,
     renderer: r,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0 },
     destroy,
   };
 
@@ -238,7 +240,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     });
     index = new EntityIndex(placed);
     if (destroyed) return;
-    chunks = new ChunkLayer(r.layers.floor, chunkLevel, floors, (col, row) => chunkEntitiesOf(col, row), dispose);
+    // the GPU bake needs WebGL; the 2D-canvas fallback renderer bakes on the CPU
+    gpuBaker = r.app.renderer.type === RendererType.WEBGL || r.app.renderer.type === RendererType.WEBGPU ? new GpuChunkBaker(r.app.renderer, chunkLevel, floors) : null;
+    chunks = new ChunkLayer(r.layers.floor, chunkLevel, floors, (col, row) => chunkEntitiesOf(col, row), dispose,
+      gpuBaker ? (col, row, ents) => (gpuBaker!.canBake(col, row) ? gpuBaker!.bake(col, row, ents) : null) : null);
     scene.floorReady = true;
     scene.entitiesReady = true;
     scene.stats.entitiesPlaced = placed.length;
@@ -417,6 +422,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       chunks.update(x0, y0, x1, y1);
       scene.stats.chunks = chunks.size;
       scene.stats.chunksBaked = chunks.bakes;
+      scene.stats.gpuBakes = gpuBaker?.bakes ?? 0;
     }
     drawEntities(nowMs, x0, y0, x1, y1);
     const viewer: Viewer | "self" = w.config.spectator ? "spectator" : "friend";
@@ -858,6 +864,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   function destroy() {
     destroyed = true;
+    gpuBaker?.destroy();
     for (const t of baseTextures.values()) t.destroy(true);
     baseTextures.clear();
     hsvTextures.clear();
