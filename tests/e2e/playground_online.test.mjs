@@ -1,7 +1,8 @@
 // The playground online in Chromium against the stand-in zone server: a zone of the directory
 // is entered from the launcher, its files are downloaded and its level loads, a chat line is
-// answered by a player the stand-in plays, and the player joins the game and goes back to
-// spectating, each switch confirmed by the server. A screenshot of each step is kept.
+// answered by a player the stand-in plays, the player joins the game and goes back to
+// spectating, each switch confirmed by the server, and the director panel steps to the next
+// player. A screenshot of each step is kept.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -83,8 +84,12 @@ after(async () => {
 async function waitForLine(what, match, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const line = standinLines.find((l) => (typeof match === "string" ? l === match : match.test(l)));
-    if (line) return line;
+    if (typeof match === "function") {
+      if (match()) return true;
+    } else {
+      const line = standinLines.find((l) => (typeof match === "string" ? l === match : match.test(l)));
+      if (line) return line;
+    }
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the stand-in printed:\n${standinLines.join("\n")}`);
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
@@ -118,6 +123,8 @@ test("a zone of the directory is entered, loads its level, chats and switches be
   await waitForLine("the arena join", /^arena-join /);
   assert.deepEqual(await invokeInPage(page, server, "net_state"), { status: 200, value: "in_zone" });
   await page.getByTestId("spectator-banner").waitFor();
+  // Spectating, the view follows the first player in the arena on its own.
+  await waitForLine("the automatic follow", "spectate-request 7");
   await page.screenshot({ path: join(outputDir, "2-level-loaded.png") });
   // The loaded zone is remembered for the address, so a resync can find it again.
   const remembered = await page.evaluate(() => JSON.parse(localStorage.getItem("zoneCfgByAddr") ?? "{}"));
@@ -145,6 +152,20 @@ test("a zone of the directory is entered, loads its level, chats and switches be
   await waitForLine("the spectate request", "player-join -1");
   await page.getByTestId("spectator-toggle").getByText("Join game (F9)").waitFor();
   await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
+
+  // The director panel steps to the next player: the only one, Ann. First the requests the
+  // view makes on its own (following again after spectating) settle.
+  const requests = () => standinLines.filter((l) => l === "spectate-request 7").length;
+  let seen = requests();
+  for (let quiet = 0; quiet < 60; quiet++) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    if (requests() !== seen) [seen, quiet] = [requests(), 0];
+  }
+  await page.locator("body").click({ position: { x: 700, y: 300 } });
+  await page.keyboard.press("Shift+KeyD");
+  await page.getByTestId("director-panel").getByRole("button", { name: "Next ›" }).click();
+  await waitForLine("the director's spectate request", () => requests() > seen);
+  await page.screenshot({ path: join(outputDir, "6-director.png") });
 
   await invokeInPage(page, server, "net_disconnect");
   assert.deepEqual(pageErrors, []);

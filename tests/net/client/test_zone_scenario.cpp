@@ -170,6 +170,9 @@ TEST(ZoneScenario, TheStandinPlaysTheClientsOwnPlayerAndAnswersChat) {
     ASSERT_TRUE(s.run_until([&] { return events_of(s, "BindVehicle").size() == 3; }, 2000));
     EXPECT_EQ(events_of(s, "BindVehicle")[2]["is_spectator_vehicle"], true);
     EXPECT_EQ(s.server.observed().player_joins, (std::vector<int16_t>{30, -1}));
+    ASSERT_TRUE(send_request_spectator(s.client(), 7));
+    ASSERT_TRUE(s.run_until([&] { return !s.server.observed().spectate_requests.empty(); }, 2000));
+    EXPECT_EQ(s.server.observed().spectate_requests, (std::vector<uint16_t>{7}));
 
     // A chat line (with a '#', which a script line would cut) is answered by the scripted player.
     ASSERT_TRUE(send_chat(s.client(), 0, "hello #1", "", 0));

@@ -497,6 +497,11 @@ void Server::answer_game(const Bytes& p, uint64_t now_ms) {
             if (script_.self) bind_self(vehicle == -1, now_ms);
             break;
         }
+        case 43:  // CS_RequestSpectator: the player to watch
+            if (p.size() < 3) break;
+            observed_.spectate_requests.push_back(uint16_t(p[1] | (p[2] << 8)));
+            note("spectate-request " + std::to_string(observed_.spectate_requests.back()));
+            break;
         case 24: {  // CS_Chat: type, bong, recipient, message
             if (p.size() < 3) break;
             size_t at = 3;

@@ -31,7 +31,7 @@
 // prints "standin listening 127.0.0.1:<port>" on standard output, then one line per
 // notable event ("connected conn_id=<id>", "login user=<name>", "ready", "file-request
 // <name>", "arena-join <name>", "player-update count=<n>", "player-join <vehicle>",
-// "chat <type> <message>", "disconnected"), and reads
+// "chat <type> <message>", "spectate-request <id>", "disconnected"), and reads
 // script lines from FILE first and from standard input while it runs (one per line, '#'
 // starts a comment):
 //   crc <len> <seed>                 trailer length (0..4) and seed of SC_Initial (default 2, 0x1234ABCD)
@@ -121,6 +121,7 @@ struct Observed {
     int player_updates = 0;
     int spectator_updates = 0;
     std::vector<int16_t> player_joins;                              // vehicle ids asked for
+    std::vector<uint16_t> spectate_requests;                        // players asked to watch
     std::vector<std::pair<uint8_t, std::string>> chat_lines;         // type and message
     int clock_syncs = 0;
     int keep_alive_echoes = 0;

@@ -30,6 +30,7 @@ import { testVehicleSprite } from "../game/testMount";
 import type { ZoneAssets } from "../game/zoneAssets";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
+import { DirectorPanel } from "./DirectorPanel";
 import { runExitSpectatorEvents } from "./exitSpectator";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
@@ -127,6 +128,9 @@ export default function PlaygroundView() {
   const [offlineSpeed, setOfflineSpeed] = useState(1);
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const [ready, setReady] = useState(false);
+  const [showDirector, setShowDirector] = useState(false);
+  const autoDirector = usePlaygroundStore((st) => st.cinematicCamera.autoDirector);
+  const directorEvery = usePlaygroundStore((st) => st.cinematicCamera.cycleInterval);
   const arenaMenuOpenRef = useRef(arenaMenuOpen);
   arenaMenuOpenRef.current = arenaMenuOpen;
   const [, setNetVersion] = useState(0);
@@ -519,6 +523,8 @@ export default function PlaygroundView() {
         e.preventDefault();
         if (!f9.accept(performance.now())) return;
         switchPlay();
+      } else if (e.code === "KeyD" && e.shiftKey && !e.ctrlKey && !e.altKey) {
+        setShowDirector((v) => !v);
       } else if (e.code === "Enter") {
         e.preventDefault();
         chatRef.current?.focus();
@@ -529,6 +535,13 @@ export default function PlaygroundView() {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   });
+
+  // The auto-director changes the spectated player every N seconds.
+  useEffect(() => {
+    if (!level || !autoDirector || !isSpectating || !connected) return;
+    const timer = setInterval(() => online.spectateStep(1), Math.max(3, directorEvery) * 1000);
+    return () => clearInterval(timer);
+  }, [level, autoDirector, directorEvery, isSpectating, connected, online]);
 
   // Doors, switches and portals tell the zone server when connected.
   const mapObjectNet = useMemo(() => {
@@ -726,6 +739,18 @@ export default function PlaygroundView() {
         <div data-testid="spectator-banner" className="absolute right-2 top-2 rounded bg-purple-900/70 px-2 py-1 text-xs text-white">
           Spectating — press F9 to join
         </div>
+      )}
+      {showDirector && (
+        <DirectorPanel
+          onStep={(step) => void online.spectateStep(step)}
+          onNudge={(nudge) => {
+            const game = gameRef.current;
+            if (!game) return;
+            if ("zoom" in nudge) game.setZoom(game.getHudData().zoom * nudge.zoom);
+            else (game as { panCamera?: (dx: number, dy: number) => void }).panCamera?.(nudge.dx, nudge.dy);
+          }}
+          onClose={() => setShowDirector(false)}
+        />
       )}
       <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}

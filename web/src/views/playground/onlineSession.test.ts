@@ -177,6 +177,18 @@ describe("spectating others", () => {
     expect(h.sent).toHaveLength(2);
   });
 
+  it("steps through the playing players in id order, wrapping both ways", () => {
+    const h = harness();
+    h.enter(30, "Pilot");
+    for (const [id, alias] of [[9, "Cy"], [7, "Ann"], [8, "Bob"]] as const) {
+      h.enter(id, alias);
+      h.emit(update(id, 10, 10, id === 8 ? 0 : 100));
+    }
+    expect(h.online.spectatable()).toEqual([7, 9]);
+    expect([h.online.spectateStep(1), h.online.spectateStep(1), h.online.spectateStep(1)]).toEqual([7, 9, 7]);
+    expect(h.online.spectateStep(-1)).toBe(9);
+  });
+
   it("requests a spectate without a position update when the player's position is unknown", () => {
     const h = harness();
     h.enter(8, "Bob");

@@ -221,6 +221,24 @@ export class PlaygroundOnline {
     }
   }
 
+  /** Players that can be spectated: in the arena with a body, playing and alive, by id. */
+  spectatable(): number[] {
+    return [...this.session.roster]
+      .filter(([id, p]) => id !== this.session.ownId && !p.isSpectating && p.health > 0 && this.session.bodies.has(id))
+      .map(([id]) => id)
+      .sort((a, b) => a - b);
+  }
+
+  /** Spectates the next (step 1) or previous (step -1) player after the followed one, wrapping. */
+  spectateStep(step: 1 | -1): number | null {
+    const ids = this.spectatable();
+    if (ids.length === 0) return null;
+    const at = this.followTarget === null ? -1 : ids.indexOf(this.followTarget);
+    const next = at < 0 ? (step > 0 ? ids[0] : ids[ids.length - 1]) : ids[(at + step + ids.length) % ids.length];
+    this.requestSpectate(next);
+    return next;
+  }
+
   /** The net player id the spectator camera follows, else -1. */
   followedNetId(): number {
     return this.followTarget ?? this.selectedPlayer ?? -1;
