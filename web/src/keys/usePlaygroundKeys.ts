@@ -50,11 +50,13 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
       const c = ref.current;
       if (e.code === "AltLeft" || e.code === "AltRight" || e.code === "F10") e.preventDefault();
       if (e.code === "Escape") {
+        // An input handles its own Escape first (clearing text, cancelling an edit).
+        if (isTyping(e.target)) return;
         const target = escapeTarget({ chatText: false, macroPanel: c.macroPanelOpen, social: c.socialOpen });
         if (target === "macroPanel") {
           stop(e);
           c.toggleMacroPanel();
-        } else if (target === "social" && !isTyping(e.target)) {
+        } else if (target === "social") {
           stop(e);
           c.toggleSocial();
         }
