@@ -79,8 +79,20 @@ export function addDamageNumber(w: GameWorld, e: DamageNumberEvent): void {
 
 interface VehicleGraphicRecord { blobName?: string; blobId?: string; lightPermutation?: number; hsv?: { hue?: number; saturation?: number; value?: number } }
 
+// Records do not change while drawn: their graphics' references are made once per record.
+const refCache = new WeakMap<object, Map<string, SpriteRef | null>>();
+
 function graphicRef(rec: Record<string, unknown> | null | undefined, name: string): SpriteRef | null {
-  const g = rec?.[name] as VehicleGraphicRecord | undefined;
+  if (!rec) return null;
+  let refs = refCache.get(rec);
+  if (!refs) refCache.set(rec, (refs = new Map()));
+  let ref = refs.get(name);
+  if (ref === undefined) refs.set(name, (ref = makeGraphicRef(rec, name)));
+  return ref;
+}
+
+function makeGraphicRef(rec: Record<string, unknown>, name: string): SpriteRef | null {
+  const g = rec[name] as VehicleGraphicRecord | undefined;
   if (!g || !usableRef(g.blobName, g.blobId)) return null;
   const ref: SpriteRef = { archive: g.blobName!, entry: g.blobId! };
   const lp = g.lightPermutation;
@@ -286,10 +298,16 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   function vehicleRefs(rec: Record<string, unknown> | null): SpriteRef[] {
     return VEHICLE_GRAPHICS.map((g) => graphicRef(rec, g)).filter((x): x is SpriteRef => x !== null);
   }
+  const vehicleKeys = new WeakMap<object, { refs: SpriteRef[]; key: string }>();
   function ensureVehicle(rec: Record<string, unknown> | null): Promise<void> {
-    const refs = vehicleRefs(rec);
+    if (!rec) return Promise.resolve();
+    let known = vehicleKeys.get(rec);
+    if (!known) {
+      const list = vehicleRefs(rec);
+      vehicleKeys.set(rec, (known = { refs: list, key: list.map(bakedKey).join("\n") }));
+    }
+    const { refs, key } = known;
     if (!refs.length) return Promise.resolve();
-    const key = refs.map(bakedKey).join("\n");
     const now = performance.now();
     let p = vehicleLoads.get(key);
     if (p && !(retry.failed(key) && retry.mayTry(key, now))) return p;
@@ -496,7 +514,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const list: ActorInfo[] = [];
     if (!p.spectating) {
       list.push({
-        id: "local", rec: host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
+        id: "local", rec: w.vehicle ?? host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
         hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false,
       });
@@ -517,7 +535,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     for (const a of list) {
       seen.add(a.id);
       const v = actorView(a.id);
-      if (!feed.explicit && Number.isFinite(v.lastHp) && a.hp !== v.lastHp && a.visible) {
+      // a respawn (dead last frame) is no healing
+      if (!feed.explicit && Number.isFinite(v.lastHp) && a.hp !== v.lastHp && a.visible && v.deadAtMs < 0) {
         const d = v.lastHp - a.hp;
         feed.list.push({ x: a.x, y: a.y, perType: d > 0 ? { kinetic: d } : {}, healed: d < 0 ? -d : 0, killed: d > 0 && a.hp <= 0, maxDamage: a.maxHp, atMs: nowMs });
       }
