@@ -98,6 +98,8 @@ export interface RemoteEnv {
   /** Fires one expanded remote projectile; the canvas fast-forwards it by `ageTicks` steps. */
   spawnProjectile?(shot: RemoteShot): void;
   listener?(): { x: number; y: number };
+  /** The side of a server turret by its net vehicle id, when the canvas knows it. */
+  turretSide?(turretId: number): "player" | "enemy" | undefined;
 }
 
 export interface RemoteShot {
@@ -540,6 +542,19 @@ export function expandShot(itemId: number, item: (id: number) => Fields | undefi
   });
 }
 
+/** The duplicate guard: the same shooter and item within 1000 ms of wall time and the item's stamp window. */
+function duplicateShot(rs: RemoteState, env: RemoteEnv, key: string, it: Fields, stamp: number | undefined, now: number): boolean {
+  const window = dupWindowMs(num(it.fireDelay));
+  if (window === null || stamp === undefined) return false;
+  const prev = rs.recentShots.get(key);
+  if (prev && now - prev.wall < DUP_WALL_MS && Math.abs(stamp - prev.stamp) < window) {
+    logLimited(rs, env, "dup", `[NETFIRE] dup delivery dropped key=${key} stamp=${stamp}`);
+    return true;
+  }
+  rs.recentShots.set(key, { wall: now, stamp });
+  return false;
+}
+
 /** A remote player's shot; returns the number of projectiles spawned. */
 export function spawnNetProjectile(
   rs: RemoteState, env: RemoteEnv, firerId: number, itemId: number, heading: number, stamp: number | undefined, x?: number, y?: number,
@@ -556,16 +571,7 @@ export function spawnNetProjectile(
   if (!it) return 0;
   const now = env.now();
 
-  const window = dupWindowMs(num(it.fireDelay));
-  if (window !== null && stamp !== undefined) {
-    const key = `${firerId}:${itemId}`;
-    const prev = rs.recentShots.get(key);
-    if (prev && now - prev.wall < DUP_WALL_MS && Math.abs(stamp - prev.stamp) < window) {
-      logLimited(rs, env, "dup", `[NETFIRE] dup delivery dropped key=${key} stamp=${stamp}`);
-      return 0;
-    }
-    rs.recentShots.set(key, { wall: now, stamp });
-  }
+  if (duplicateShot(rs, env, `${firerId}:${itemId}`, it, stamp, now)) return 0;
 
   const veh = env.vehicle(p.vehicleId);
   const dir = (heading % DIRECTIONS);
@@ -609,6 +615,45 @@ export function spawnServerProjectile(
       x: x + s.dx, y: y + s.dy, z: z + s.dz, direction: (dir + s.dAngle + DIRECTIONS) % DIRECTIONS,
       inheritVx: 0, inheritVy: 0, ageTicks: 0, random: mulberry32(shotSeed(ownerId >>> 0, 0, itemId)),
     });
+  return shots.length;
+}
+
+/**
+ * A server turret's shot: like a remote player's, from the turret's vehicle record (barrel, fire height) and
+ * without inherited velocity; the duplicate guard is keyed by the turret's net vehicle id.
+ */
+export function spawnComputerProjectile(
+  rs: RemoteState, env: RemoteEnv, x: number, y: number, z: number, itemId: number, heading: number, vehicleTypeId: number,
+  turretId: number, stamp: number | undefined,
+): number {
+  if (!inRange(x, -COORD, COORD) || !inRange(y, -COORD, COORD) || !inRange(z, -COORD, COORD) || !isId(itemId) || !inRange(heading, 0, 255) ||
+      !isId(vehicleTypeId) || !isId(turretId) || (stamp !== undefined && !isId(stamp))) {
+    env.log(`[NETFIRE] corrupt turret shot dropped turret=${String(turretId)}`);
+    return 0;
+  }
+  if (env.replayPlaying()) return 0;
+  const it = env.item(itemId);
+  if (!it) return 0;
+  const now = env.now();
+  if (duplicateShot(rs, env, `t${turretId}:${itemId}`, it, stamp, now)) return 0;
+  const veh = env.vehicle(vehicleTypeId);
+  const dir = heading % DIRECTIONS;
+  const a = angleOfDirection(dir);
+  const barrel = num(veh?.barrelLength);
+  const mx = x + Math.cos(a) * barrel;
+  const my = y + Math.sin(a) * barrel * 0.7;
+  const mz = z > 0 ? z : num(veh?.fireHeight, 28) || 28;
+  const ageTicks = fireAgeTicks(rs.clock, now, stamp === undefined ? undefined : extendStamp(rs, stamp, now));
+  const random = mulberry32(shotSeed(turretId, stamp ?? 0, itemId));
+  const owner = env.turretSide?.(turretId) === rs.localSide ? "net_player" : "net";
+  const shots = expandShot(itemId, env.item);
+  for (const s of shots)
+    env.spawnProjectile?.({
+      itemId: s.itemId, owner, ownerDummyIdx: -1, ownerNetTeamId: -1,
+      x: mx + s.dx, y: my + s.dy, z: mz + s.dz, direction: (dir + s.dAngle + DIRECTIONS) % DIRECTIONS,
+      inheritVx: 0, inheritVy: 0, ageTicks, random,
+    });
+  env.sound(`item:${itemId}:fire`, 0.5);
   return shots.length;
 }
 

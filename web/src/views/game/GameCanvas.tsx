@@ -21,6 +21,7 @@ import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
 import { installMapObjects } from "./mapObjectOps";
 import { combatOf, setCombatItems } from "./combatSection";
 import { controllerCombatNet } from "./combatNet";
+import { setCombatZone } from "./combatZone";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { attachZoneScene, type ZoneSceneSlot } from "./zoneCanvas";
 import type { ZoneScene } from "./zoneScene";
@@ -63,6 +64,10 @@ export interface GameCanvasProps {
   onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
   /** Canvas actions the playground carries out (chat overlay, HD, panels, classic HUD, spectating, chat…). */
   onCanvasAction?: CanvasAction;
+  /** Connected: a repair, item-maker or vehicle-maker use for the zone (item, x, y, direction mod 256, target net id). */
+  onNetUseItem?: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
+  /** An explosion of the local player's own projectile. */
+  onNetExplosion?: (x: number, y: number, z: number, itemId: number) => void;
 }
 
 /** The active profile's key bindings. */
@@ -148,8 +153,11 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => {
     const combat = combatOf(world);
     combat.fire.onShotFired = (x, y, itemId, time) => propsRef.current.onShotFired?.(x, y, itemId, time);
+    combat.fire.onNetUseItem = (itemId, x, y, dir, target) => propsRef.current.onNetUseItem?.(itemId, x, y, dir, target);
+    combat.onNetExplosion = (x, y, z, itemId) => propsRef.current.onNetExplosion?.(x, y, z, itemId);
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);
+  useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
 
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
   useEffect(() => {

@@ -6,7 +6,9 @@ import { fireProjectile } from "../../game/projectiles";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { combatOf, setCombatItems } from "./combatSection";
+import { setCombatZone } from "./combatZone";
 import { createGameHandle } from "./gameHandle";
+import type { ZoneAssets } from "./zoneAssets";
 import { createGameWorld, setLevel, stepGame } from "./gameWorld";
 
 const SHELL = { id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 150, damageKineticRadius: 10,
@@ -85,5 +87,69 @@ describe("the local player's death while connected", () => {
         ["death", 0, 5, 1, 40000 - 65536, 1000],
       ]);
     }
+  });
+});
+
+describe("the zone's terrain and the player's own upkeep", () => {
+  /** A level whose every tile is terrain 3, with the zone's [Terrain3] section. */
+  function terrainArena(settings: Record<string, string>) {
+    const { w, h } = arena();
+    const level = emptyLevel(100, 100);
+    level.floorIds = new Uint8Array(100 * 100).fill(1);
+    level.terrainIds = Int32Array.from([0, 3]);
+    setLevel(w, level, { id: 1, triggerRadius: 16, lowZ: 0, highZ: 200, energyRate: 20 });
+    setCombatZone(w, { settings } as unknown as ZoneAssets);
+    Object.assign(w.stats, { hp: 100, maxHp: 100, energy: 0, maxEnergy: 50 });
+    let t = 1000;
+    const frame = (ms: number) => stepGame(w, ms, ms, (t += ms));
+    return { w, h, frame };
+  }
+
+  it("energy regenerates at the vehicle's rate; a negative terrain health rate wears the player down to a reported death", () => {
+    const { w, frame } = terrainArena({ "Terrain3.healthRate": "-5000" }); // -0.5 hit points per ms
+    w.config.netConnected = true;
+    const sent: unknown[][] = [];
+    combatOf(w).net = { sendPlayerUpdate: (u) => sent.push(["update", u.health]), sendPlayerDeath: (...a) => sent.push(["death", ...a]) };
+    frame(100);
+    expect(w.stats.energy).toBeCloseTo(0.2, 5); // 20/1000 per 10 ms tick
+    expect(w.stats.hp).toBeCloseTo(50, 5);
+    frame(100);
+    expect(w.player.alive).toBe(false);
+    expect(sent).toEqual([["update", 0], ["death", 0, 0, 1, 1000, 1000]]);
+    frame(100);
+    expect(sent).toHaveLength(2);
+  });
+
+  it("on a safe terrain blasts do no harm, though the shell still explodes", () => {
+    const { w } = terrainArena({ "[Terrain3] safety": "1" });
+    w.player.body.x = w.player.body.y = 1000;
+    fireProjectile(w.projectiles, w.defs.get(10)!, { x: 992, y: 1000, owner: "net", ownerDummyIdx: -2, aim: 0, baseHeight: 20 }, false);
+    stepGame(w, 16, 16, 1016);
+    expect(w.projectiles.projectiles.some((p) => p.alive)).toBe(false);
+    expect(w.stats.hp).toBe(100);
+  });
+});
+
+describe("proximity fuses, explosions and damage numbers in the hit pass", () => {
+  it("a proximity shell explodes at its closest approach to a bot; the blast makes one merged damage number per target", () => {
+    const { w, h } = arena();
+    const PROX = { id: 11, itemType: ItemType.Projectile, muzzleVelocity: 3000, aliveTime: 300, proximityRadius: 40,
+      damageExplosiveInner: 30, damageExplosiveOuter: 30, damageExplosiveRadius: 80 };
+    w.defs.set(11, projectileDef(PROX));
+    setCombatItems(w, [SHELL, PROX]);
+    const bot = h.spawnDummy("Bot", 1200, 1030);
+    w.dummies.list[bot].maxHp = w.dummies.list[bot].hp = 300;
+    const blasts: number[][] = [];
+    combatOf(w).onNetExplosion = (...a) => blasts.push(a);
+    // Flying east along y = 1000, passing 30 px from the bot: no contact, the fuse decides.
+    fireProjectile(w.projectiles, w.defs.get(11)!, { x: 1100, y: 1000, owner: "player", ownerDummyIdx: -1, aim: 0, baseHeight: 20 }, false);
+    for (let t = 1; t <= 30; t++) stepGame(w, 16, 16, 1000 + t * 16);
+    expect(blasts).toHaveLength(1);
+    expect(blasts[0][0]).toBeGreaterThan(1180);
+    expect(blasts[0][0]).toBeLessThan(1240);
+    expect(w.dummies.list[bot].hp).toBe(270);
+    fireProjectile(w.projectiles, w.defs.get(11)!, { x: 1100, y: 1000, owner: "player", ownerDummyIdx: -1, aim: 0, baseHeight: 20 }, false);
+    for (let t = 31; t <= 60; t++) stepGame(w, 16, 16, 1000 + t * 16);
+    expect(combatOf(w).numbers).toEqual([expect.objectContaining({ target: bot, hp: 60, perType: { explosive: 60 }, killed: false })]);
   });
 });

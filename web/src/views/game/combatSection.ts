@@ -1,14 +1,18 @@
-// The per-frame hit pass of the canvas: contact hits of flying projectiles on dummies and the local
-// player, area damage of the frame's explosions (the direct hit excluded), and the deaths with their
-// kill-feed entries. Remote players only flash and record a hit credit; the server owns their hit points.
-import { createCombatState, createKillBook, type CombatState, type KillBook } from "../../game/combatRules";
-import { bookDeath, contactHit, damageTarget, explosionHits, LOCAL_PLAYER, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
-import { explode } from "../../game/projectiles";
+// The per-frame hit pass of the canvas: proximity fuses and contact hits of flying projectiles on dummies
+// and the local player, area damage of the frame's explosions (the direct hit excluded), the damage numbers
+// and the deaths with their kill-feed entries. Remote players only flash and record a hit credit; the
+// server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
+// heals over time of the living local player.
+import { createCombatState, createKillBook, regenerateEnergy, type CombatState, type DamageResult, type KillBook } from "../../game/combatRules";
+import { bookDeath, contactHit, damageTarget, explosionHits, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
+import { explode, fireProjectile } from "../../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../../game/remotePlayers";
 import type { PlayerUpdate } from "../../net/netController";
 import type { Dummy } from "./dummies";
 import { installLocalFire, type LocalFire } from "./localFireSection";
 import type { GameWorld } from "./gameWorld";
+import { TILE_PX, terrainAt } from "../../game/terrain";
+import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 
 type Fields = Record<string, unknown>;
 
@@ -29,6 +33,42 @@ export interface CombatWorld {
   fire: LocalFire;
   /** Set while connected; the player's own death is reported through it. */
   net: CombatNet | null;
+  /** The zone's vehicle records by id (remote players and dummies drive their own). */
+  vehicles: Map<number, Fields>;
+  /** Per terrain (0..15): hit points gained per 10000 ms (negative hurts), and weapon safety. */
+  terrainHealthRate: number[];
+  terrainSafety: boolean[];
+  /** Steps a proximity lock may last. */
+  triggerDelaySteps: number;
+  /** Damage and healing numbers over actors, newest last; the renderer reads and draws them. */
+  numbers: DamageNumber[];
+  /** Heals over time of the local player. */
+  heals: HealOverTime[];
+  /** The item records of the local player's active utilities. */
+  activeUtilities: Fields[];
+  /** Explosions the zone reported, set off at the start of the next hit pass. */
+  pendingBlasts: PendingBlast[];
+  /** An explosion of the local player's own projectile (x, y, z, item id), for the zone. */
+  onNetExplosion: (x: number, y: number, z: number, itemId: number) => void;
+}
+
+export interface PendingBlast {
+  x: number;
+  y: number;
+  z: number;
+  itemId: number;
+  owner: string;
+  ownerDummyIdx: number;
+  ownerNetTeamId: number;
+}
+
+export interface HealOverTime {
+  /** Hit points (or energy) still to give, over the time left. */
+  amount: number;
+  energy: boolean;
+  startMs: number;
+  endMs: number;
+  given: number;
 }
 
 const worlds = new WeakMap<GameWorld, CombatWorld>();
@@ -37,9 +77,14 @@ export function combatOf(w: GameWorld): CombatWorld {
   let c = worlds.get(w);
   if (!c) {
     const items = new Map<number, Fields>();
-    c = { items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null };
+    c = {
+      items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
+      vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 50,
+      numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], onNetExplosion: () => {},
+    };
     worlds.set(w, c);
     installHitPass(w, c);
+    installPlayerCombat(w, c);
   }
   return c;
 }
@@ -64,31 +109,41 @@ function stateOfDummy(d: Dummy): CombatState {
   return s;
 }
 
-function targetsOf(w: GameWorld): Live[] {
+/** The terrain under a point (0 outside the level). */
+export function terrainUnder(w: GameWorld, x: number, y: number): number {
+  const level = w.level;
+  const tx = Math.floor(x / TILE_PX);
+  const ty = Math.floor(y / TILE_PX);
+  return level && tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? terrainAt(level, ty * level.width + tx) : 0;
+}
+
+function targetsOf(w: GameWorld, c: CombatWorld): Live[] {
   const out: Live[] = w.dummies.list.map((d, idx) => ({
     dummy: d,
     target: {
       idx, name: d.name, x: d.body.x, y: d.body.y, side: d.team, netTeamId: d._netTeamId, isRemote: d.isNetPlayer,
-      vehicle: w.vehicle ?? undefined, state: stateOfDummy(d), bounty: d.bounty,
+      vehicle: c.vehicles.get(d.vehicleId) ?? w.vehicle ?? undefined, state: stateOfDummy(d), bounty: d.bounty,
     },
   }));
   const p = w.player;
-  const c = w.config;
-  if (p.alive && !c.spectator && !c.godMode && w.nowMs >= w.stats.warpInvulnUntil) {
+  const cfg = w.config;
+  if (p.alive && !cfg.spectator && !cfg.godMode && w.nowMs >= w.stats.warpInvulnUntil) {
     const s = createCombatState(w.stats.maxHp, w.stats.maxEnergy);
     s.hp = w.stats.hp;
     s.energy = w.stats.energy;
     out.push({
       dummy: null,
       target: { idx: LOCAL_PLAYER, name: w.readAlias(w.nowMs) || "You", x: p.body.x, y: p.body.y, side: "player", netTeamId: -1, isRemote: false,
-        vehicle: w.vehicle ?? undefined, state: s, bounty: w.stats.bounty },
+        vehicle: w.vehicle ?? undefined, state: s, bounty: w.stats.bounty, safe: c.terrainSafety[terrainUnder(w, p.body.x, p.body.y)] === true },
     });
   }
   return out;
 }
 
-function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, killerIdx: number): void {
+function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, killerIdx: number, result: DamageResult | null): void {
   const t = live.target;
+  if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
+    recordDamageNumber(c.numbers, { target: t.idx, x: t.x, y: t.y, result, maxHp: t.state.maxHp, maxEnergy: t.state.maxEnergy }, w.nowMs);
   const killerName = killerIdx >= 0 ? (w.dummies.list[killerIdx]?.name ?? "enemy") : killerOwner === "player" ? w.readAlias(w.nowMs) || "You" : "enemy";
   const killer = { name: killerName, side: sideOfOwner(killerOwner) };
   if (live.dummy) {
@@ -138,7 +193,14 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
   w.hooks.hits = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
     if (c.items.size === 0) return;
-    const live = targetsOf(w);
+    for (const b of c.pendingBlasts.splice(0)) {
+      const def = w.defs.get(b.itemId);
+      if (!def) continue;
+      const shell = fireProjectile(w.projectiles, def, { x: b.x, y: b.y, baseHeight: b.z, owner: b.owner, ownerDummyIdx: b.ownerDummyIdx,
+        ownerNetTeamId: b.ownerNetTeamId, aim: 0 }, false);
+      if (shell) explode(w.projectiles, shell, def, shell.z);
+    }
+    const live = targetsOf(w, c);
     const targets = live.map((l) => l.target);
     const rules = { teamKillsAllowed: c.teamKillsAllowed, energyShield: c.energyShield };
     const direct = new Map<object, number>();
@@ -146,6 +208,10 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       if (!p.alive || p.inactive) continue;
       const item = c.items.get(p.itemId);
       if (!item) continue;
+      if (proximityStep(p, item, targets, c.triggerDelaySteps)) {
+        explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
+        continue;
+      }
       const hit = contactHit(p, item, targets);
       if (!hit) continue;
       const l = live.find((x) => x.target === hit)!;
@@ -157,23 +223,69 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") recordLocalHit(l.dummy as unknown as NetPlayer, w.nowMs);
         continue;
       }
-      damageTarget(item, p, hit, rules);
-      settle(w, c, l, p.owner, p.ownerDummyIdx);
+      settle(w, c, l, p.owner, p.ownerDummyIdx, damageTarget(item, p, hit, rules));
     }
     for (const e of w.projectiles.events) {
       if (e.type !== "explode" || e.vehicleDeath) continue;
       const ev = e as unknown as { x: number; y: number; itemId: number; owner: string; ownerDummyIdx: number; ownerNetTeamId: number };
       const item = c.items.get(ev.itemId);
       if (!item) continue;
-      const d = direct.get(e) ?? -1;
+      if (ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
+      // No direct hit is not a hit on the local player (whose index is also -1).
+      const d = direct.get(e);
       const blast: Blast = { x: ev.x, y: ev.y, z: 0, itemId: ev.itemId, owner: ev.owner, ownerNetTeamId: ev.ownerNetTeamId,
-        directHitIdx: d, directHitPlayer: d === LOCAL_PLAYER };
+        directHitIdx: d === undefined || d === LOCAL_PLAYER ? -1 : d, directHitPlayer: d === LOCAL_PLAYER };
       for (const h of explosionHits(blast, item, targets.filter((t) => t.state.alive), rules)) {
         const l = live.find((x) => x.target === h.target)!;
         if (h.target.isRemote) {
           if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") recordLocalHit(l.dummy as unknown as NetPlayer, w.nowMs);
-        } else settle(w, c, l, ev.owner, ev.ownerDummyIdx);
+        } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
       }
+    }
+  };
+}
+
+const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+
+function installPlayerCombat(w: GameWorld, c: CombatWorld): void {
+  const prev = w.hooks.playerCombat;
+  w.hooks.playerCombat = (world, dt, dtLong) => {
+    prev(world, dt, dtLong);
+    const p = w.player;
+    const st = w.stats;
+    if (!p.alive || w.config.spectator) {
+      c.heals.length = 0;
+      return;
+    }
+    const ms = dt * w.config.speed;
+    if (!(ms > 0)) return;
+    const v = w.vehicle;
+    const rate = (num(v?.energyRate) + c.activeUtilities.reduce((sum, u) => sum + num(u.rechargeRate), 0)) / 1000;
+    if (rate !== 0 && st.maxEnergy > 0) {
+      const s = createCombatState(st.maxHp, st.maxEnergy);
+      s.energy = st.energy;
+      regenerateEnergy(s, rate, ms, w.nowMs > 0 && w.nowMs < p.body.tickAntiRecharge);
+      st.energy = s.energy;
+    }
+    const health = c.terrainHealthRate[terrainUnder(w, p.body.x, p.body.y)] ?? 0;
+    if (health !== 0 && !w.config.godMode) st.hp = Math.min(st.maxHp, st.hp + (health / 10000) * ms);
+    for (const h of c.heals) {
+      const span = Math.max(1, h.endMs - h.startMs);
+      const due = Math.min(h.amount, (h.amount * (Math.min(w.nowMs, h.endMs) - h.startMs)) / span) - h.given;
+      if (due <= 0) continue;
+      h.given += due;
+      if (h.energy) st.energy = Math.min(st.maxEnergy, st.energy + due);
+      else st.hp = Math.min(st.maxHp, st.hp + due);
+    }
+    c.heals = c.heals.filter((h) => w.nowMs < h.endMs);
+    if (st.hp <= 0) {
+      st.hp = 0;
+      w.hud.hp = 0;
+      p.alive = false;
+      const name = w.readAlias(w.nowMs) || "You";
+      bookDeath(c.book, null, { name, side: "player", bounty: st.bounty, local: true }, w.nowMs);
+      st.deaths = c.book.player.deaths;
+      if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, undefined);
     }
   };
 }

@@ -32,10 +32,7 @@ export const LATER_OPERATIONS = [
   "issueDummyAttackOrder", "issueDummyHoldOrder", "issueDummyFollowOrder", "issueDummyHealOrder", "clearDummyOrders",
   "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
   // remote players and server news
-  "spawnNetExplosion", "spawnComputerProjectile", "applyNetRepairItem", "applyMultiItemHeal",
-  "applyNetRepairToTarget", "noteNetRepairUse",
-  "setNetPlayerBanner",
-  "setNetPing", "changeNetPlayerVehicle", "prewarmTeamTextures",
+  "setNetPing", "prewarmTeamTextures",
   // recording
   "recordReplayEvent", "startRecording", "stopRecording", "startPlayback", "stopPlayback", "getReplayPlaybackEngine",
   "getPlaybackRefs", "stopProjLog", "isProjLogActive",

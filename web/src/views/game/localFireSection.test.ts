@@ -70,6 +70,20 @@ describe("local weapon use in the frame", () => {
     expect(r.fire.inventory.get(50)).toBe(2);
   });
 
+  it("connected, a repair use goes to the zone instead of firing; offline it fires", () => {
+    for (const connected of [true, false]) {
+      const r = range({ itemType: ItemType.Repair });
+      r.w.config.netConnected = connected;
+      const uses: number[][] = [];
+      r.fire.onNetUseItem = (...a) => uses.push(a);
+      r.h.fire();
+      r.frame();
+      expect(r.fired).toEqual([10]);
+      expect(uses).toEqual(connected ? [[10, r.w.player.body.x, expect.any(Number), 0, -1]] : []);
+      expect(r.w.projectiles.projectiles.some((p) => p.alive)).toBe(!connected);
+    }
+  });
+
   it("a terrain cost of -1 refuses with cantFire", () => {
     const r = range({ energyCostTerrain: [-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1] });
     r.h.fire();

@@ -5,6 +5,7 @@ import { fireMultiProjectile, fireProjectile } from "../../game/projectiles";
 import { TILE_PX, terrainAt } from "../../game/terrain";
 import { weaponStep } from "../../game/weapons";
 import type { GameWorld } from "./gameWorld";
+import { ItemType } from "../../formats/itm";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -17,14 +18,19 @@ export interface LocalFire {
   message: (text: string) => void;
   log: (line: string) => void;
   onShotFired: (x: number, y: number, itemId: number, time: number) => void;
+  /** Connected: a repair, item-maker or vehicle-maker use goes to the zone (item, x, y, direction mod 256, target net id). */
+  onNetUseItem: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
 }
+
+/** Item types whose use the zone carries out while connected. */
+const ZONE_USES: ReadonlySet<unknown> = new Set([ItemType.Repair, ItemType.ItemMaker, ItemType.VehicleMaker]);
 
 const num = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
 
 export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record<string, unknown>>): LocalFire {
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
-    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {},
+    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {},
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -78,9 +84,13 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       const a = p.body.aimAngle;
       const x = p.body.x + Math.cos(a) * barrel;
       const y = p.body.y + Math.sin(a) * barrel * 0.7;
-      const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
-      if (def.children.length > 0) fireMultiProjectile(w.projectiles, def, w.defs, o);
-      else fireProjectile(w.projectiles, def, o);
+      if (c.netConnected && ZONE_USES.has(item.itemType)) {
+        lf.onNetUseItem(w.itemId, x, y, Math.round(p.body.direction) % 256, -1);
+      } else {
+        const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
+        if (def.children.length > 0) fireMultiProjectile(w.projectiles, def, w.defs, o);
+        else fireProjectile(w.projectiles, def, o);
+      }
       w.stats.lastShotX = x;
       w.stats.lastShotY = y;
       lf.onShotFired(x, y, w.itemId, w.nowMs);

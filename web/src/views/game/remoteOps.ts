@@ -9,6 +9,7 @@ import { angleOfDirection } from "../../game/physics";
 import { combatOf } from "./combatSection";
 import { addKillFeed, killFeedLine } from "../../game/combatRules";
 import { createDummy } from "./dummies";
+import { remoteNewsOperations } from "./remoteNewsOps";
 import type { GameWorld } from "./gameWorld";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
@@ -19,7 +20,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     now: () => w.nowMs,
     log,
     sound: () => {},
-    vehicle: (id) => (w.vehicle && w.vehicle.id === id ? w.vehicle : undefined),
+    vehicle: (id) => combatOf(w).vehicles.get(id) ?? (w.vehicle && w.vehicle.id === id ? w.vehicle : undefined),
     item: (id) => {
       const def = w.defs.get(id);
       if (!def) return undefined;
@@ -53,6 +54,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
   };
   const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & { bounty?: number; kills?: number }) | undefined;
   return {
+    ...remoteNewsOperations(w, rs, env),
     spawnNetPlayer(netId: number, name: string, team: "player" | "enemy", teamId: number, vehicleId: number) {
       const before = rs.players.length;
       const i = spawnNetPlayer(rs, env, netId, name, team, teamId, vehicleId);

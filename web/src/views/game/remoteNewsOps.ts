@@ -1,0 +1,113 @@
+// The handle's operations for the zone's news about items and vehicles of remote players: turret shots,
+// explosions at a point, repairs on the local player and on others, multi-item heals, banners and vehicle
+// changes. Heals of the local player show as green numbers and, with a repair time, run over that time.
+import { ItemType } from "../../formats/itm";
+import { spawnComputerProjectile, spawnNetPlayer, type NetPlayer, type RemoteEnv, type RemoteState, findNetPlayer } from "../../game/remotePlayers";
+import { combatOf } from "./combatSection";
+import { recordDamageNumber } from "./damageNumberLog";
+import type { GameWorld } from "./gameWorld";
+
+type Fields = Record<string, unknown>;
+const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+/** Repair uses remembered at most, and how long after a use's repair time one still explains a rise. */
+export const MAX_REPAIR_USES = 32;
+export const REPAIR_USE_GRACE_MS = 1200;
+export const REPAIR_GLOW_MS = 2000;
+
+export interface RepairUse {
+  user: number;
+  target: number;
+  itemId: number;
+  untilMs: number;
+}
+
+interface RemoteExtras {
+  _repairGlowUntil?: number;
+  bannerKey?: string;
+}
+
+/** A repair's amount: percent (above 100 in thousandths) of the maximum plus the flat amount. */
+export function repairAmount(item: Fields, max: number): number {
+  const pct = num(item.repairPercent);
+  return (pct > 100 ? pct / 1000 : pct / 100) * max + num(item.repairAmount);
+}
+
+export function remoteNewsOperations(w: GameWorld, rs: RemoteState, env: RemoteEnv) {
+  const c = combatOf(w);
+  const uses: RepairUse[] = [];
+  const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & RemoteExtras) | undefined;
+
+  /** Hit points (or energy) for the local player, at once or over `ms`. */
+  const healLocal = (amount: number, energy: boolean, ms: number) => {
+    const st = w.stats;
+    if (!w.player.alive || !(amount > 0)) return;
+    if (ms > 0) c.heals.push({ amount, energy, startMs: w.nowMs, endMs: w.nowMs + ms, given: 0 });
+    else if (energy) st.energy = Math.min(st.maxEnergy, st.energy + amount);
+    else st.hp = Math.min(st.maxHp, st.hp + amount);
+    if (!energy) recordDamageNumber(c.numbers, { target: -1, x: w.player.body.x, y: w.player.body.y, healed: amount, maxHp: st.maxHp, maxEnergy: st.maxEnergy }, w.nowMs);
+  };
+
+  return {
+    spawnComputerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, vehicleTypeId: number, turretId: number, stamp?: number) =>
+      spawnComputerProjectile(rs, env, x, y, z, itemId, heading, vehicleTypeId, turretId, stamp),
+
+    /** An explosion at a point; a warp item only sounds (no sound here), an unknown item does nothing. */
+    spawnNetExplosion(x: number, y: number, z: number, itemId?: number, ownerId?: number) {
+      if (!finite(x) || !finite(y) || !finite(itemId)) return;
+      const item = c.items.get(itemId);
+      if (!item || !w.defs.has(itemId) || item.itemType === ItemType.Warp) return;
+      const owner = finite(ownerId) ? byId(ownerId) : undefined;
+      c.pendingBlasts.push({
+        x, y, z: finite(z) ? z : 0, itemId, owner: owner?.team === rs.localSide ? "net_player" : "net",
+        ownerDummyIdx: owner ? rs.players.indexOf(owner) : -1, ownerNetTeamId: owner?._netTeamId ?? -1,
+      });
+    },
+
+    /** A repair item used on the local player by someone else. */
+    applyNetRepairItem(itemId: number) {
+      const item = c.items.get(itemId);
+      if (!item) return;
+      const energy = num(item.repairType) === 2;
+      const st = w.stats;
+      healLocal(repairAmount(item, energy ? st.maxEnergy : st.maxHp), energy, Math.max(0, num(item.repairTime)) * 10);
+    },
+
+    applyMultiItemHeal(itemId: number, count: number) {
+      const item = c.items.get(itemId);
+      if (!item) return;
+      healLocal(num(item.healthReward) * Math.max(1, finite(count) ? count : 1), false, 0);
+    },
+
+    applyNetRepairToTarget(targetId: number, itemId: number) {
+      const p = byId(targetId);
+      if (!p) return;
+      const time = Math.max(0, num(c.items.get(itemId)?.repairTime)) * 10;
+      p._repairGlowUntil = w.nowMs + Math.max(REPAIR_GLOW_MS, time);
+    },
+
+    /** Remembers a repair use so that the following rise of hit points shows as a heal; (user, item) names no target. */
+    noteNetRepairUse(userId: number, targetOrItem: number, itemId?: number) {
+      const [target, item] = itemId === undefined ? [-1, targetOrItem] : [targetOrItem, itemId];
+      if (![userId, target, item].every(finite)) return;
+      const time = Math.max(0, num(c.items.get(item)?.repairTime)) * 10;
+      uses.push({ user: userId, target, itemId: item, untilMs: w.nowMs + time + REPAIR_USE_GRACE_MS });
+      if (uses.length > MAX_REPAIR_USES) uses.splice(0, uses.length - MAX_REPAIR_USES);
+    },
+    /** The repair uses still remembered. */
+    getNetRepairUses: () => uses.filter((u) => u.untilMs > w.nowMs).map((u) => ({ ...u })),
+
+    setNetPlayerBanner(netId: number, key: string) {
+      const p = byId(netId);
+      if (p && typeof key === "string") p.bannerKey = key;
+    },
+
+    /** A remote player now drives another vehicle: hit points, energy and motion follow the new record. */
+    changeNetPlayerVehicle(netId: number, vehicleType: number) {
+      const p = byId(netId);
+      if (!p || !Number.isInteger(vehicleType)) return;
+      spawnNetPlayer(rs, env, netId, p.name, p.team, p._netTeamId, vehicleType);
+    },
+  };
+}
