@@ -6,9 +6,8 @@ import { fireProjectile } from "../../game/projectiles";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { combatOf, setCombatItems } from "./combatSection";
-import { setCombatZone } from "./combatZone";
+import { setCombatTerrains } from "./combatZone";
 import { createGameHandle } from "./gameHandle";
-import type { ZoneAssets } from "./zoneAssets";
 import { createGameWorld, setLevel, stepGame } from "./gameWorld";
 
 const SHELL = { id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 150, damageKineticRadius: 10,
@@ -91,14 +90,14 @@ describe("the local player's death while connected", () => {
 });
 
 describe("the zone's terrain and the player's own upkeep", () => {
-  /** A level whose every tile is terrain 3, with the zone's [Terrain3] section. */
-  function terrainArena(settings: Record<string, string>) {
+  /** A level whose every tile is terrain 3, with the zone's values for terrain 3. */
+  function terrainArena(terrain3: { healthRate: number; safety: boolean }) {
     const { w, h } = arena();
     const level = emptyLevel(100, 100);
     level.floorIds = new Uint8Array(100 * 100).fill(1);
     level.terrainIds = Int32Array.from([0, 3]);
     setLevel(w, level, { id: 1, triggerRadius: 16, lowZ: 0, highZ: 200, energyRate: 20 });
-    setCombatZone(w, { settings } as unknown as ZoneAssets);
+    setCombatTerrains(w, [{ healthRate: 0, safety: false }, { healthRate: 0, safety: false }, { healthRate: 0, safety: false }, terrain3]);
     Object.assign(w.stats, { hp: 100, maxHp: 100, energy: 0, maxEnergy: 50 });
     let t = 1000;
     const frame = (ms: number) => stepGame(w, ms, ms, (t += ms));
@@ -106,7 +105,7 @@ describe("the zone's terrain and the player's own upkeep", () => {
   }
 
   it("energy regenerates at the vehicle's rate; a negative terrain health rate wears the player down to a reported death", () => {
-    const { w, frame } = terrainArena({ "Terrain3.healthRate": "-5000" }); // -0.5 hit points per ms
+    const { w, frame } = terrainArena({ healthRate: -5000, safety: false }); // -0.5 hit points per ms
     w.config.netConnected = true;
     const sent: unknown[][] = [];
     combatOf(w).net = { sendPlayerUpdate: (u) => sent.push(["update", u.health]), sendPlayerDeath: (...a) => sent.push(["death", ...a]) };
@@ -121,7 +120,7 @@ describe("the zone's terrain and the player's own upkeep", () => {
   });
 
   it("on a safe terrain blasts do no harm, though the shell still explodes", () => {
-    const { w } = terrainArena({ "[Terrain3] safety": "1" });
+    const { w } = terrainArena({ healthRate: 0, safety: true });
     w.player.body.x = w.player.body.y = 1000;
     fireProjectile(w.projectiles, w.defs.get(10)!, { x: 992, y: 1000, owner: "net", ownerDummyIdx: -2, aim: 0, baseHeight: 20 }, false);
     stepGame(w, 16, 16, 1016);

@@ -79,7 +79,7 @@ export function combatOf(w: GameWorld): CombatWorld {
     const items = new Map<number, Fields>();
     c = {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
-      vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 50,
+      vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], onNetExplosion: () => {},
     };
     worlds.set(w, c);
