@@ -170,10 +170,11 @@ export default function PlaygroundView() {
         generation: () => netController.connectionGen,
         load: async (cfg, signal) => {
           setStage("Loading...");
+          useAppStore.setState({ playgroundFullscreen: true });
           await recheckMode(cfg);
           if (signal.aborted) return { ok: true };
           saveZoneState(loadedZone.current);
-          setStage("Parsing zone config...");
+          setStage("Loading zone files...");
           const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
@@ -307,10 +308,16 @@ export default function PlaygroundView() {
     });
     return () => {
       unsubscribe();
+      useAppStore.setState({ playgroundFullscreen: false });
       loader.cancel();
       countdown.cancel();
     };
   }, [loader, countdown]);
+
+  // Full screen lasts from a zone load to the game; the launcher (also after a failed load) has the sidebar.
+  useEffect(() => {
+    if (!level && !loadState.loading) useAppStore.setState({ playgroundFullscreen: false });
+  }, [level, loadState.loading]);
 
   useEffect(() => keyBindingStore().getState().setActiveProfile(aimMode === "keyboard" ? "keyboard" : "mouse"), [aimMode]);
 
