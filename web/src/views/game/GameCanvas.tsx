@@ -12,7 +12,7 @@ import { attachAdaptiveKey, attachViewOffsetKeys, cameraState } from "./cameraCo
 import { CanvasMenus } from "./CanvasMenus";
 import { changed, type CanvasAction } from "./canvasMenus";
 import { attachCanvasKeys, type KeyUiState } from "./canvasKeys";
-import { attachCanvasMouse } from "./canvasMouse";
+import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkViewOffset } from "./cameraLink";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
@@ -241,6 +241,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => attachInteractKey(world), [world]);
   useEffect(() => attachViewOffsetKeys(world), [world]);
   useEffect(() => linkViewOffset(world), [world]);
+  useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 
   return (

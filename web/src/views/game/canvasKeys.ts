@@ -129,7 +129,23 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
       if (bound === "Spectate Next" || bound === "Spectate Prev") {
         if (!e.repeat) spectateStep(w, bound === "Spectate Next" ? 1 : -1);
         e.preventDefault();
+      } else if (bound === "Spectate Target" || bound === "Zoom to Target") {
+        // the dummy under the pointer becomes the followed target (zoomed in for "Zoom to Target")
+        const h = canvasUi(w).hovered;
+        if (h >= 0) {
+          spec().follow = h;
+          if (bound === "Zoom to Target") manualZoom(w, 1.5, now());
+        }
+        e.preventDefault();
+      } else if (bound === "Follow Projectile" || bound === "Hide All UI") {
+        act(bound === "Hide All UI" ? "hideAllUi" : "followProjectile", spec().follow);
+        e.preventDefault();
       }
+      return;
+    }
+    if (bound === "Hide All UI") {
+      act("hideAllUi");
+      e.preventDefault();
       return;
     }
     if (move && move in MOVEMENT_ACTIONS) {

@@ -131,3 +131,68 @@ export function attachCanvasMouse(el: HTMLElement, w: GameWorld, bindings: () =>
     el.removeEventListener("contextmenu", context);
   };
 }
+
+/** Touch while spectating: two fingers pinch-zoom, one finger pans (after 12 px the follow target is let go), a tap follows the nearest remote player. */
+export function attachCanvasTouch(el: HTMLElement, w: GameWorld): () => void {
+  let start: { d: number; zoom: number } | null = null;
+  let one: { sx: number; sy: number; lx: number; ly: number; moved: boolean } | null = null;
+  const pts = (e: TouchEvent) => {
+    const r = el.getBoundingClientRect();
+    return Array.from(e.touches).map((t) => ({ x: t.clientX - r.left, y: t.clientY - r.top }));
+  };
+  const begin = (e: TouchEvent) => {
+    if (!w.config.spectator || onPanel(e.target)) return;
+    const p = pts(e);
+    if (p.length >= 2) {
+      start = { d: Math.hypot(p[0].x - p[1].x, p[0].y - p[1].y), zoom: cameraState(w).targetZoom };
+      one = null;
+    } else if (p.length === 1) one = { sx: p[0].x, sy: p[0].y, lx: p[0].x, ly: p[0].y, moved: false };
+    e.preventDefault();
+  };
+  const move = (e: TouchEvent) => {
+    if (!w.config.spectator) return;
+    const p = pts(e);
+    const s = cameraState(w);
+    if (p.length >= 2 && start && start.d > 0) {
+      const z = (start.zoom * Math.hypot(p[0].x - p[1].x, p[0].y - p[1].y)) / start.d;
+      s.targetZoom = w.camera.zoom = Math.min(4, Math.max(0.25, z));
+    } else if (p.length === 1 && one) {
+      if (!one.moved && Math.hypot(p[0].x - one.sx, p[0].y - one.sy) > 12) {
+        one.moved = true;
+        s.spec.follow = -1;
+      }
+      if (one.moved) {
+        s.spec.x = (Number.isFinite(s.spec.x) ? s.spec.x : w.camera.x) - (p[0].x - one.lx) / w.camera.zoom;
+        s.spec.y = (Number.isFinite(s.spec.y) ? s.spec.y : w.camera.y) - (p[0].y - one.ly) / w.camera.zoom;
+      }
+      one.lx = p[0].x;
+      one.ly = p[0].y;
+    }
+    e.preventDefault();
+  };
+  const end = (e: TouchEvent) => {
+    if (e.touches.length < 2) start = null;
+    if (one && !one.moved && e.touches.length === 0) {
+      const r = el.getBoundingClientRect();
+      const at = screenToWorld(one.sx, one.sy, w.camera, r.width, r.height);
+      const within = 90 / w.camera.zoom;
+      let best = -1, bestD = within;
+      w.dummies.list.forEach((d, i) => {
+        const dist = Math.hypot(d.body.x - at.x, d.body.y - at.y);
+        if (d.isNetPlayer && d.alive && dist <= bestD) { best = i; bestD = dist; }
+      });
+      if (best >= 0) cameraState(w).spec.follow = best;
+    }
+    if (e.touches.length === 0) one = null;
+  };
+  el.addEventListener("touchstart", begin, { passive: false });
+  el.addEventListener("touchmove", move, { passive: false });
+  el.addEventListener("touchend", end);
+  el.addEventListener("touchcancel", end);
+  return () => {
+    el.removeEventListener("touchstart", begin);
+    el.removeEventListener("touchmove", move);
+    el.removeEventListener("touchend", end);
+    el.removeEventListener("touchcancel", end);
+  };
+}
