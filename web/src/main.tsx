@@ -8,7 +8,7 @@ declare global {
     /** Opens the IPC latency test window; for use from the developer console. */
     __openIpcTest?: () => Promise<void>;
     /** Mounts the game canvas on a generated level into `host`; for browser checks. */
-    __mountGameCanvasTest?: (host: HTMLElement) => Promise<import("./views/game/testMount").GameCanvasTest>;
+    __mountGameCanvasTest?: (host: HTMLElement, extraTiles?: [number, number, number][]) => Promise<import("./views/game/testMount").GameCanvasTest>;
     /** Draws a generated world (floor chunks, objects, two vehicles) into `host`; for pixel checks. */
     __buildTestZoneArchive?: () => Promise<number[]>;
     __mountZoneCanvasTest?: (host: HTMLElement, folder: string) => Promise<import("./views/game/zoneTestMount").ZoneCanvasTest>;
@@ -45,7 +45,7 @@ async function boot(): Promise<void> {
     beforeRoot: (role) => {
       if (role === "main") {
         window.__openIpcTest = async () => (await import("./windows/windows")).openIpcTest();
-        window.__mountGameCanvasTest = async (host) => (await import("./views/game/testMount")).mountGameCanvasTest(host);
+        window.__mountGameCanvasTest = async (host, extraTiles) => (await import("./views/game/testMount")).mountGameCanvasTest(host, extraTiles);
         window.__buildTestZoneArchive = async () => (await import("./views/game/zoneTestMount")).buildTestZoneArchive();
         window.__mountZoneCanvasTest = async (host, folder) => (await import("./views/game/zoneTestMount")).mountZoneCanvasTest(host, folder);
         window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./render/world/worldTestMount")).mountWorldRenderTest(host, w, h, gpu);

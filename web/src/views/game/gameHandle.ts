@@ -189,7 +189,13 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  return { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w) };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w) };
+  worlds.set(handle, w);
+  return handle;
 }
+
+const worlds = new WeakMap<object, GameWorld>();
+/** The world behind a handle (for test mounts and debugging tools). */
+export const worldOfHandle = (h: object): GameWorld | undefined => worlds.get(h);
 
 export type GameHandle = ReturnType<typeof createGameHandle>;

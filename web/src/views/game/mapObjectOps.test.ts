@@ -133,3 +133,27 @@ describe("map object sprites at install", () => {
     expect(log).toEqual(["[LIO Sprites] SKIPPED 2 object(s) without a graphic: hide-6-0, switch-5"]);
   });
 });
+
+describe("doors and the vehicle's collision", () => {
+  it("a switch that opens a door lets the vehicle drive through the door's tiles", () => {
+    const w = world();
+    for (let x = 10; x < 20; x++) w.level!.physics[20 * 100 + x] = 30;
+    setLevel(w, w.level!, { physicalRadius: 8, lowZ: 0, highZ: 64 });
+    const door = entry(LioType.Door, 4, 240, 328, { physicsWidth: 10, physicsHeight: 1 });
+    door.general.width = 160;
+    door.general.height = 16;
+    installMapObjects(w, [door, entry(LioType.Switch, 5, 240, 400, { doorIds: [4], frequency: -1 })], { log: () => {} });
+    const drive = (from: number, ms: number) => {
+      w.player.body.x = w.player.body.prevX = 240;
+      w.player.body.y = w.player.body.prevY = from;
+      w.player.input.forward = true;
+      for (let t = 0; t < ms; t += 16) stepGame(w, 16, 16, w.nowMs + 16);
+      return w.player.body.y;
+    };
+    // closed: stopped below the wall row (320..336)
+    expect(drive(380, 3000)).toBeGreaterThan(336);
+    // through the switch: the door opens and the vehicle passes
+    expect(drive(440, 3000)).toBeLessThan(300);
+    expect(mapObjectsOf(w)!.doors[0].isOpen).toBe(true);
+  });
+});

@@ -6,6 +6,7 @@ import { mapSoundPlays } from "../../game/world/mapSounds";
 import { lioSprites, skippedWarning } from "../../game/world/lioSprites";
 import { randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
+import { buildVehicleCollision } from "../../game/terrain";
 import type { ObjectTarget } from "../../game/world/objectMenu";
 import { warpLocalPlayer } from "./localPlayer";
 import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
@@ -38,6 +39,7 @@ export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], ne
   if (warning) logTo(a, warning);
   w.hooks.lio = lioSection;
   w.hooks.turretAI = turretSection;
+  refreshCollision(w);
   w.groundItems = a.drops.list;
   return a.sys;
 }
@@ -59,6 +61,12 @@ function hasGraphic(a: Attached, entries: readonly LioEntry[], kind: string, id:
   return !!gr && named(gr.blobName) && named(gr.blobId);
 }
 
+/** The player's collision plane is built from the level's physics: doors that changed it must show in it. */
+function refreshCollision(w: GameWorld) {
+  const m = w.player.map;
+  if (m && w.level && m.level === w.level) buildVehicleCollision(w.level, m.lowZ, m.highZ, m.collision);
+}
+
 /** Last listener size, for the attenuation of map sounds (the frame loop keeps it current). */
 export const listenerView = { width: 1280 };
 
@@ -66,7 +74,10 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
   if (!events.length) return;
   if (a.net.playSound)
     for (const p of mapSoundPlays(events, a.sys, { x: w.camera.x, y: w.camera.y, viewW: listenerView.width, zoom: w.camera.zoom })) a.net.playSound(p.sound, p.volume, p.pan);
-  if (events.some((e) => e.type === "door_open" || e.type === "door_close")) a.net.onDoorsChanged?.();
+  if (events.some((e) => e.type === "door_open" || e.type === "door_close")) {
+    refreshCollision(w);
+    a.net.onDoorsChanged?.();
+  }
   for (const e of events) {
     if (e.type === "portal_warp") {
       if (w.config.spectator) {

@@ -4,7 +4,9 @@ import { createRef } from "react";
 import { createRoot } from "react-dom/client";
 import { emptyLevel, type SimLevel } from "../../game/terrain";
 import { GameCanvas } from "./GameCanvas";
-import type { GameHandle } from "./gameHandle";
+import { worldOfHandle, type GameHandle } from "./gameHandle";
+import { installMapObjects } from "./mapObjectOps";
+import type { LioEntry } from "../../formats/lio";
 
 /** A walled 48 x 32 tile level with a block, a ramp of triangles and a one-way row. */
 export function generatedLevel(): SimLevel {
@@ -49,10 +51,17 @@ export function testVehicleSprite(): HTMLCanvasElement {
 export interface GameCanvasTest {
   handle: GameHandle;
   position: () => { x: number; y: number; direction: number };
+  /** Builds map objects from LIO entries on the mounted level. */
+  installObjects: (entries: LioEntry[]) => void;
+  /** Items lying on the ground (offline drops). */
+  groundItems: () => { itemId: number; quantity: number }[];
   unmount: () => void;
 }
 
-export function mountGameCanvasTest(host: HTMLElement): Promise<GameCanvasTest> {
+/** Mounts the canvas on the generated level, with extra physics tiles ([x, y, value]) set on it. */
+export function mountGameCanvasTest(host: HTMLElement, extraTiles: readonly [number, number, number][] = []): Promise<GameCanvasTest> {
+  const level = generatedLevel();
+  for (const [x, y, v] of extraTiles) if (x >= 0 && y >= 0 && x < level.width && y < level.height) level.physics[y * level.width + x] = v;
   const ref = createRef<GameHandle>();
   const root = createRoot(host);
   return new Promise((resolve) => {
@@ -63,12 +72,16 @@ export function mountGameCanvasTest(host: HTMLElement): Promise<GameCanvasTest> 
           const hud = ref.current!.getHudData();
           return { x: hud.x, y: hud.y, direction: hud.direction };
         },
+        installObjects: (entries) => {
+          installMapObjects(worldOfHandle(ref.current!)!, entries);
+        },
+        groundItems: () => worldOfHandle(ref.current!)!.groundItems.map((g) => ({ itemId: g.itemId, quantity: g.quantity })),
         unmount: () => root.unmount(),
       });
     root.render(
       <GameCanvas
         ref={ref}
-        level={generatedLevel()}
+        level={level}
         vehicle={{ physicalRadius: 8, lowZ: 0, highZ: 64 }}
         vehicleTexture={testVehicleSprite()}
         playgroundMode
