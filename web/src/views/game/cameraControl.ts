@@ -13,6 +13,7 @@ import {
   overviewZoom, singleTapAction, spectatorZoomLevel, updateThreat, type ThreatState, type ZoomAction, type ZoomMode,
 } from "../../game/world/viewControls";
 import type { GameWorld } from "./gameWorld";
+import { listenerView } from "./mapObjectState";
 import { TILE_PX } from "../../game/terrain";
 
 export interface CameraOptions {
@@ -139,6 +140,7 @@ function visionPx(w: GameWorld) {
 /** After the step: the camera for this frame. */
 export function followCamera(w: GameWorld, dtMs: number, viewW: number, viewH: number, now = performance.now()) {
   const s = cameraState(w);
+  if (viewW > 0) listenerView.width = viewW;
   if (w.camera.zoom !== s.lastZoomSet) {
     // someone else set the zoom (wheel, handle, descent): it becomes the target
     s.targetZoom = w.camera.zoom;

@@ -9,7 +9,7 @@ import type { GameWorld } from "./gameWorld";
 import { buildVehicleCollision } from "../../game/terrain";
 import type { ObjectTarget } from "../../game/world/objectMenu";
 import { warpLocalPlayer } from "./localPlayer";
-import { attach, attachedOf, catalogOf, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
+import { attach, attachedOf, catalogOf, listenerView, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
@@ -66,9 +66,6 @@ function refreshCollision(w: GameWorld) {
   const m = w.player.map;
   if (m && w.level && m.level === w.level) buildVehicleCollision(w.level, m.lowZ, m.highZ, m.collision);
 }
-
-/** Last listener size, for the attenuation of map sounds (the frame loop keeps it current). */
-export const listenerView = { width: 1280 };
 
 function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
   if (!events.length) return;

@@ -105,3 +105,6 @@ export function send(a: Attached, what: string, f: (() => void) | undefined) {
     logTo(a, `[Net] ${what} failed: ${err instanceof Error ? err.message : String(err)}`);
   }
 }
+
+/** The view's width in screen pixels, for hearing map sounds (the camera keeps it current). */
+export const listenerView = { width: 1280 };
