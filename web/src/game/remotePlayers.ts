@@ -98,6 +98,8 @@ export interface RemoteEnv {
   /** Fires one expanded remote projectile; the canvas fast-forwards it by `ageTicks` steps. */
   spawnProjectile?(shot: RemoteShot): void;
   listener?(): { x: number; y: number };
+  /** A drop of a remote player's hit points credited to the local player (for the damage numbers). */
+  onCreditedDamage?(p: NetPlayer, hp: number): void;
   /** The side of a server turret by its net vehicle id, when the canvas knows it. */
   turretSide?(turretId: number): "player" | "enemy" | undefined;
 }
@@ -366,7 +368,7 @@ export function updateNetPlayer(rs: RemoteState, env: RemoteEnv, u: NetUpdate): 
   p._collY = u.y + (u.vy * keep * 0.7) / 1000;
 
   if (p.alive) {
-    if (u.health < p.hp) attributeDrop(p, p.hp - u.health, now, true);
+    if (u.health < p.hp && attributeDrop(p, p.hp - u.health, now, true)) env.onCreditedDamage?.(p, p.hp - u.health);
     p.hp = u.health;
     if (first || u.health > p.maxHp) p.maxHp = Math.max(p.maxHp, u.health);
     if (u.health > 0) p._netSeenHealthy = true;

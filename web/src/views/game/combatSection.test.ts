@@ -54,6 +54,19 @@ describe("the frame's hit pass", () => {
     flyAt(w, 1092, 1000);
     expect(w.dummies.list[i]).toMatchObject({ hp: 600, alive: true });
     expect((w.dummies.list[i] as unknown as { _myHitCredits: number[] })._myHitCredits).toHaveLength(1);
+    // The zone's next update shows the drop: it is ours, and shows as our damage over the player.
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 450);
+    expect(combatOf(w).numbers).toEqual([expect.objectContaining({ target: i, hp: 150 })]);
+  });
+
+  it("a drop the zone reports before our hit lands is parked, then credited by the hit", () => {
+    const { w, h } = arena();
+    const i = h.spawnNetPlayer(7, "Remote", "enemy", 2, 1);
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 600);
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 520);
+    expect(combatOf(w).numbers).toEqual([]);
+    flyAt(w, 1092, 1000);
+    expect(combatOf(w).numbers).toEqual([expect.objectContaining({ target: i, hp: 80 })]);
   });
 });
 

@@ -188,6 +188,19 @@ function reportOwnDeath(w: GameWorld, net: CombatNet, killer: Dummy | undefined)
   net.sendPlayerDeath(0, killerId, vehicleId, x, y);
 }
 
+/** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
+function creditHit(w: GameWorld, c: CombatWorld, l: Live): void {
+  const d = l.dummy as unknown as NetPlayer;
+  const hp = recordLocalHit(d, w.nowMs);
+  if (hp > 0) noteRemoteDamage(c, d, l.target.idx, hp, w.nowMs);
+}
+
+/** A credited drop of a remote player's hit points, as a damage number over it. */
+export function noteRemoteDamage(c: CombatWorld, p: NetPlayer, idx: number, hp: number, now: number): void {
+  recordDamageNumber(c.numbers, { target: idx, x: p.body.x, y: p.body.y, maxHp: p.maxHp, maxEnergy: p.maxEnergy,
+    result: { hpDamage: hp, energyDamage: 0, perType: [hp, 0, 0, 0, 0, 0], killed: false } }, now);
+}
+
 function installHitPass(w: GameWorld, c: CombatWorld): void {
   const prev = w.hooks.hits;
   w.hooks.hits = (world, dt, dtLong) => {
@@ -220,7 +233,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       const ev = w.projectiles.events.slice(before).find((e) => e.type === "explode");
       if (ev) direct.set(ev, hit.idx);
       if (hit.isRemote) {
-        if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") recordLocalHit(l.dummy as unknown as NetPlayer, w.nowMs);
+        if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
         continue;
       }
       settle(w, c, l, p.owner, p.ownerDummyIdx, damageTarget(item, p, hit, rules));
@@ -238,7 +251,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       for (const h of explosionHits(blast, item, targets.filter((t) => t.state.alive), rules)) {
         const l = live.find((x) => x.target === h.target)!;
         if (h.target.isRemote) {
-          if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") recordLocalHit(l.dummy as unknown as NetPlayer, w.nowMs);
+          if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
         } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
       }
     }

@@ -6,7 +6,7 @@ import { chatBubbleText, createRemoteState, spawnServerProjectile, deadReckon, f
   type RemoteEnv } from "../../game/remotePlayers";
 import { fireProjectile, stepProjectile, trailLifeTicks } from "../../game/projectiles";
 import { angleOfDirection } from "../../game/physics";
-import { combatOf } from "./combatSection";
+import { combatOf, noteRemoteDamage } from "./combatSection";
 import { addKillFeed, killFeedLine } from "../../game/combatRules";
 import { createDummy } from "./dummies";
 import { remoteNewsOperations } from "./remoteNewsOps";
@@ -33,6 +33,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     replayPlaying: () => false,
     respawnDelayMs: 3000,
     listener: () => ({ x: w.player.body.x, y: w.player.body.y }),
+    onCreditedDamage: (p, hp) => noteRemoteDamage(combatOf(w), p, rs.players.indexOf(p), hp, w.nowMs),
     spawnProjectile: (s) => {
       const def = w.defs.get(s.itemId);
       if (!def) return;
