@@ -59,7 +59,7 @@ export interface OnlineDeps {
   zoneLoad(): { loading: boolean; cfg: string | null; generation: number | undefined; ready: boolean };
   log(text: string): void;
   warn(text: string): void;
-  /** The session's play status or roster changed. */
+  /** The session's play status (spectating, own id, vehicle confirmed, connection state) changed. */
   changed(): void;
 }
 
@@ -91,7 +91,6 @@ export class PlaygroundOnline {
       requestFrame: (fn) => void d.setTimeout(fn, 16),
       publish: (roster) => {
         this.roster = roster;
-        d.changed();
       },
       setTimeout: (fn, ms) => void d.setTimeout(fn, ms),
       sendRequestSpectator: (id) => void c.sendRequestSpectator(id).catch(warnSend("sendRequestSpectator")),
@@ -116,6 +115,7 @@ export class PlaygroundOnline {
 
   start(): void {
     this.stopEvents = this.d.controller.on((event) => {
+      const before = this.statusKey();
       const wasSpectating = this.session.spectatorMode;
       this.session.handle(event);
       if (event.type === "Disconnected") this.resetFlags();
@@ -123,7 +123,8 @@ export class PlaygroundOnline {
         if (!this.session.spectatorMode) this.pendingUnspec = false;
         else this.followTarget = null;
       }
-      this.d.changed();
+      // Position updates arrive many times a second; the view only redraws for a status change.
+      if (this.statusKey() !== before) this.d.changed();
     });
     this.timers.push(this.d.setInterval(() => this.resync(), RESYNC_EVERY_MS));
     this.timers.push(this.d.setInterval(() => this.autoFollow(), AUTO_FOLLOW_EVERY_MS));
@@ -136,6 +137,11 @@ export class PlaygroundOnline {
     for (const t of this.timers) this.d.clearInterval(t);
     this.timers = [];
     this.resetFlags();
+  }
+
+  private statusKey(): string {
+    const st = this.session.status;
+    return `${this.session.spectatorMode}|${this.session.ownId}|${st.playConfirmed}|${this.d.controller.state}`;
   }
 
   private resetFlags(): void {

@@ -27,12 +27,19 @@ export interface TerrainDelays {
   changeArenaDelaySecs: number;
 }
 
+export interface TerrainSettings extends TerrainDelays {
+  /** Weapons are safe (value 1 only). */
+  safety: boolean;
+  /** Hit points per 10000 ms (negative hurts). */
+  healthRate: number;
+}
+
 export interface ZoneSettings {
   teams: { id: number; name: string }[];
   /** The two side names. */
   sides: [string, string];
   namedArenas: string[];
-  terrains: TerrainDelays[];
+  terrains: TerrainSettings[];
   itemPickupDistance: number;
   warpDamageIgnoreTime: number;
   hitTriggerDelay: number;
@@ -68,6 +75,8 @@ export function readZoneSettings(text: string): ZoneSettings {
     quitDelaySecs: int(`terrain${i}`, "quitdelaysecs", 0),
     goToSpecDelaySecs: int(`terrain${i}`, "gotospecdelaysecs", 0),
     changeArenaDelaySecs: int(`terrain${i}`, "changearenadelaysecs", 0),
+    safety: int(`terrain${i}`, "safety", 0) === 1,
+    healthRate: int(`terrain${i}`, "healthrate", 0),
   }));
   return {
     teams,
@@ -86,5 +95,8 @@ export function readZoneSettings(text: string): ZoneSettings {
 
 /** The delays of terrain `terrain` (none outside 0-15). */
 export function terrainDelays(settings: ZoneSettings | null, terrain: number): TerrainDelays {
-  return settings?.terrains[terrain] ?? { quitDelaySecs: 0, goToSpecDelaySecs: 0, changeArenaDelaySecs: 0 };
+  const t = settings?.terrains[terrain];
+  return t
+    ? { quitDelaySecs: t.quitDelaySecs, goToSpecDelaySecs: t.goToSpecDelaySecs, changeArenaDelaySecs: t.changeArenaDelaySecs }
+    : { quitDelaySecs: 0, goToSpecDelaySecs: 0, changeArenaDelaySecs: 0 };
 }
