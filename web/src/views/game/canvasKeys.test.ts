@@ -4,7 +4,7 @@ import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { defaultKeyboardBindings } from "../../keys/keyBindings";
 import { cameraState } from "./cameraControl";
-import { canvasUi, contextAction, rightClick } from "./canvasMenus";
+import { canvasUi, contextAction, placementClick, rightClick, setPlacementMode } from "./canvasMenus";
 import { attachCanvasKeys } from "./canvasKeys";
 import { createDummy } from "./dummies";
 import { createGameWorld, setLevel } from "./gameWorld";
@@ -156,5 +156,26 @@ describe("right-click and menus", () => {
     expect(rightClick(w, 50, 60, 0, 0, false)).toBe("move");
     expect(a.order).toMatchObject({ kind: "move", x: 50, y: 60 });
     expect(canvasUi(w).marker).toMatchObject({ kind: "move" });
+  });
+});
+
+describe("placement modes", () => {
+  it("patrol clicks add and link points, a right-click deletes one; the warp tool warps the player where clicked", () => {
+    const { w } = setup();
+    installMapObjects(w, []);
+    const told: unknown[] = [];
+    setPlacementMode(w, "patrol");
+    placementClick(w, 100, 100, (a, d) => told.push(a, d));
+    placementClick(w, 300, 100);
+    expect(canvasUi(w).placement!.patrol).toMatchObject({ points: [{ x: 100, y: 100 }, { x: 300, y: 100 }], links: [[0, 1]] });
+    expect(told[0]).toBe("placement");
+    expect(rightClick(w, 310, 90, 0, 0, false)).toBe("delete");
+    expect(canvasUi(w).placement!.patrol.points).toHaveLength(1);
+    setPlacementMode(w, "warp");
+    w.player.body.x = w.player.body.y = 100;
+    expect(placementClick(w, 700, 600)).toBe(true);
+    expect([Math.round(w.player.body.x), Math.round(w.player.body.y)]).toEqual([700, 600]);
+    setPlacementMode(w, null);
+    expect(placementClick(w, 10, 10)).toBe(false);
   });
 });

@@ -3,12 +3,23 @@
 import { contextMenuEntries, contextMenuTitle, type MenuEntry, type MenuTarget } from "../../game/world/inputState";
 import { objectAt, objectMenuItems, objectMenuTitle, type MenuItem, type ObjectTarget } from "../../game/world/objectMenu";
 import { pickupMenuKey, pickupRows, type PickupMenuState } from "../../game/world/pickupMenu";
+import { emptyPatrol, patrolClick, patrolDelete, routePoint, type PatrolNet, type RoutePoint } from "../../game/world/placement";
 import { nearestEnemy, rtsOrders, unitNear, type StrategyOrder, type Unit } from "../../game/world/strategy";
 import type { Dummy } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 import { actOnObject, takeDrop } from "./mapObjectOps";
 import { attachedOf } from "./mapObjectState";
+import { warpPlayerTo } from "./warpOps";
 import { orderMove } from "./playerOrders";
+
+export interface Placement {
+  mode: "route" | "flag" | "patrol" | "warp";
+  /** Route clicks away from portals and switches make wait points instead of walk points. */
+  wait: boolean;
+  route: RoutePoint[];
+  flags: { x: number; y: number }[];
+  patrol: PatrolNet;
+}
 
 export type OpenMenu =
   | { type: "object"; target: ObjectTarget; title: string; items: MenuItem[]; sx: number; sy: number }
@@ -28,6 +39,8 @@ export interface CanvasUi {
   drag: { x0: number; y0: number; x1: number; y1: number } | null;
   /** The living dummy under the pointer (within 48 px), -1 when none. */
   hovered: number;
+  /** A placement mode of the bot panels or the warp tool, with what was placed so far. */
+  placement: Placement | null;
   listeners: Set<() => void>;
   version: number;
 }
@@ -36,7 +49,7 @@ const uis = new WeakMap<GameWorld, CanvasUi>();
 
 export function canvasUi(w: GameWorld): CanvasUi {
   let u = uis.get(w);
-  if (!u) uis.set(w, (u = { menu: null, selected: new Set(), marker: null, drag: null, hovered: -1, listeners: new Set(), version: 0 }));
+  if (!u) uis.set(w, (u = { menu: null, selected: new Set(), marker: null, drag: null, hovered: -1, placement: null, listeners: new Set(), version: 0 }));
   return u;
 }
 
@@ -72,10 +85,45 @@ function openPickupMenu(w: GameWorld, dropIds: number[], sx: number, sy: number)
   changed(w);
 }
 
+export function setPlacementMode(w: GameWorld, mode: Placement["mode"] | null, wait = false) {
+  const u = canvasUi(w);
+  const kept = u.placement?.mode === mode ? u.placement : null;
+  u.placement = mode ? { route: kept?.route ?? [], flags: kept?.flags ?? [], patrol: kept?.patrol ?? emptyPatrol(), mode, wait } : null;
+  changed(w);
+}
+
+/** A left click in a placement mode; true when the mode took it. */
+export function placementClick(w: GameWorld, x: number, y: number, act: CanvasAction = () => {}): boolean {
+  const pl = canvasUi(w).placement;
+  if (!pl) return false;
+  if (pl.mode === "warp") {
+    warpPlayerTo(w, x, y);
+    return true;
+  }
+  if (pl.mode === "route") {
+    const a = attachedOf(w);
+    const objs = [
+      ...(a?.sys.portals ?? []).map((p) => ({ kind: "portal" as const, id: p.id, x: p.area.x, y: p.area.y })),
+      ...(a?.sys.switches ?? []).map((s) => ({ kind: "switch" as const, id: s.id, x: s.area.x, y: s.area.y })),
+    ];
+    pl.route = [...pl.route, routePoint(x, y, objs, pl.wait)];
+  } else if (pl.mode === "flag") pl.flags = [...pl.flags, { x, y }];
+  else pl.patrol = patrolClick(pl.patrol, x, y);
+  act("placement", pl);
+  changed(w);
+  return true;
+}
+
 /** Right-click ("RTS Command") at a world point. Returns what it did. */
 export function rightClick(w: GameWorld, x: number, y: number, sx: number, sy: number, shift: boolean, act: CanvasAction = () => {}): string {
   const u = canvasUi(w);
   const p = w.player;
+  if (u.placement?.mode === "patrol") {
+    u.placement.patrol = patrolDelete(u.placement.patrol, x, y);
+    act("placement", u.placement);
+    changed(w);
+    return "delete";
+  }
   if (u.selected.size) {
     const { orders, marker } = rtsOrders(units(w), u.selected, x, y, w.nowMs);
     for (const [i, o] of orders) w.dummies.list[i].order = o;

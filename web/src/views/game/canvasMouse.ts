@@ -5,7 +5,7 @@ import { screenToWorld } from "../../game/camera";
 import { DRAG_START_PX, selectInRect, unitNear } from "../../game/world/strategy";
 import type { KeyBinding } from "../../keys/keyBindings";
 import { cameraState } from "./cameraControl";
-import { canvasUi, changed, rightClick, type CanvasAction } from "./canvasMenus";
+import { canvasUi, changed, placementClick, rightClick, type CanvasAction } from "./canvasMenus";
 import type { GameWorld } from "./gameWorld";
 
 const onPanel = (t: EventTarget | null) => !!(t as HTMLElement | null)?.closest?.("[data-ui-panel]");
@@ -80,6 +80,7 @@ export function attachCanvasMouse(el: HTMLElement, w: GameWorld, bindings: () =>
       ui.menu = null;
       changed(w);
     }
+    if (placementClick(w, p.x, p.y, act)) return;
     if (ui.selected.size && rtsButton(bindings()) === 0) {
       rightClick(w, p.x, p.y, p.sx, p.sy, e.shiftKey, act);
       return;

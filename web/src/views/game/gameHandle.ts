@@ -14,6 +14,7 @@ import { mapObjectOperations } from "./mapObjectOps";
 import { vehicleOperations } from "./vehicleOps";
 import { warpOperations } from "./warpOps";
 import { groundOperations } from "./groundOps";
+import { canvasUi, setPlacementMode } from "./canvasMenus";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -189,7 +190,12 @@ export function createGameHandle(w: GameWorld) {
     },
   };
   const later = Object.fromEntries(LATER_OPERATIONS.map((name) => [name, () => undefined])) as Record<LaterOperation, (...args: unknown[]) => undefined>;
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w) };
+  const placement = {
+    /** Placement mode of the bot panels ("route", "flag", "patrol") or the warp tool ("warp"); null ends it. */
+    setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
+    getPlacement: () => canvasUi(w).placement,
+  };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement };
   worlds.set(handle, w);
   return handle;
 }

@@ -24,7 +24,8 @@ export function warpBlockReason(w: GameWorld): string | null {
   return by ? `disrupted by ${by}` : null;
 }
 
-function warpTo(w: GameWorld, x: number, y: number, sound = true): boolean {
+/** Warps the player (refused, with the reason logged, when dead, in a vehicle that cannot warp or disrupted). */
+export function warpPlayerTo(w: GameWorld, x: number, y: number, sound = true): boolean {
   const a = attach(w);
   const why = warpBlockReason(w);
   if (why) {
@@ -47,10 +48,10 @@ export function warpOperations(w: GameWorld) {
   const itemRec = (item: number | Rec): Rec | undefined => (typeof item === "number" ? items().find((i) => i.id === item) : item);
   const ops = {
     isWarpDisruptedNow: () => warpDisruption(w),
-    warpToPosition: (x: number, y: number, sound = true) => warpTo(w, x, y, sound),
+    warpToPosition: (x: number, y: number, sound = true) => warpPlayerTo(w, x, y, sound),
     warpToDummy(idx: number, sound = true) {
       const t = dummyTarget(w, idx);
-      return !!t && t.alive && warpTo(w, t.x, t.y, sound);
+      return !!t && t.alive && warpPlayerTo(w, t.x, t.y, sound);
     },
     /** Own-side local bots within the radius of the player come along to (x, y). */
     warpAreaEffect(x: number, y: number, radius: number) {
@@ -82,12 +83,12 @@ export function warpOperations(w: GameWorld) {
           const lv = w.level;
           for (let i = 0; lv && i < 10; i++) {
             const tx = Math.floor(w.projectiles.random() * lv.width), ty = Math.floor(w.projectiles.random() * lv.height);
-            if (lv.physics[ty * lv.width + tx] === 0) return warpTo(w, tx * 16 + 8, ty * 16 + 8) ? "warped" : "refused";
+            if (lv.physics[ty * lv.width + tx] === 0) return warpPlayerTo(w, tx * 16 + 8, ty * 16 + 8) ? "warped" : "refused";
           }
           return "refused: no open tile";
         }
         case "to":
-          return warpTo(w, plan.x, plan.y) ? "warped" : "refused";
+          return warpPlayerTo(w, plan.x, plan.y) ? "warped" : "refused";
         case "summon": {
           const d = w.dummies.list[plan.targetIdx];
           d.body.x = b.x;
@@ -104,7 +105,7 @@ export function warpOperations(w: GameWorld) {
           if (!fields.length) return "refused: no warp field";
           const f = fields[Math.min(fields.length - 1, Math.floor(w.projectiles.random() * fields.length))];
           const p = randomPointIn(f.area, w.projectiles.random, 0.7);
-          return warpTo(w, p.x, p.y) ? "warped" : "refused";
+          return warpPlayerTo(w, p.x, p.y) ? "warped" : "refused";
         }
       }
     },
