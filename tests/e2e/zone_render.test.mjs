@@ -129,16 +129,18 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   for (const k of ["door", "flag", "base", "top"]) assert.ok(close(objects[k], objects[`${k}Want`]), `${k}: ${objects[k]} vs ${objects[`${k}Want`]}`);
   assert.ok(close(objects.label, [0xff, 0xee, 0x33]), `the turret's label bar at 40 % is yellow: ${objects.label}`);
 
-  // a crowned remote player carries the crown beside its name; the portal marker shows the zone's portal graphic
+  // a crowned remote player carries the crown beside its name and its chat line over it; the portal marker shows the zone's portal graphic
   await page.evaluate(() => {
     const h = window.__zoneTest.handle;
-    Object.assign(h.getDummyFullState(0), { isNetPlayer: true, netPlayerId: 5 });
+    h.spawnNetPlayer(5, "Remote", "enemy", 1, 2);
+    h.updateNetPlayer(5, 430, 230, 0, 0, 0, 100);
     h.setCrownedPlayers([5], true);
     h.setPortalMarker(250, 150);
+    h.showChatBubble(5, "hello there");
   });
   await page.waitForFunction(() => {
     const s = window.__zoneTest.stats();
-    return s.crowns === 1 && s.portalMarker;
+    return s.crowns === 1 && s.portalMarker && s.chatBubbles === 1;
   }, null, { timeout: 10000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const marker = await page.evaluate(() => ({ gpu: window.__zoneTest.readBack(252, 153), floor: window.__zoneTest.expectedFloor(252, 153) }));

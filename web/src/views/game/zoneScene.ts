@@ -15,7 +15,7 @@ import { darkenRgba, type ChunkEntity, type Rgba } from "../../render/world/floo
 import { FrameCache } from "../../render/world/frameCache";
 import { barScale, offsetScale, physicsOverlayColour, showsEnergy, showsHealth, starJitter, type Viewer } from "../../render/world/hudRules";
 import { EntityIndex, entityFrame, entityRef, floorRefs, lvlChunkLevel, placeEntities, type PlacedEntity } from "../../render/world/lvlScene";
-import { drawProjectileVisual, TrailHistory, type Primitive } from "../../render/world/projectileVisuals";
+import { drawProjectileVisual, TrailHistory, type Primitive, type ProjectileVisual } from "../../render/world/projectileVisuals";
 import { ySortZ, Z_BANDS } from "../../render/world/spriteBake";
 import {
   bakeSprite, BoundedCache, chunkEntryOf, DEFAULT_TEAM_COLOURS, directionalFrame, hsvTextureLimit, RetryGate, teamPaletteOverride,
@@ -126,9 +126,12 @@ export interface ZoneScene {
   renderer: GameRenderer;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number };
   destroy(): void;
 }
+
+/** How long a chat bubble stays over its sender (fading in its last 500 ms). */
+export const CHAT_BUBBLE_MS = 5000;
 
 const FONT_PX: Record<string, number> = { small: 10, medium: 12, large: 14, xlarge: 16 };
 
@@ -219,7 +222,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     sprites,
     renderer: r,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0 },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0 },
     destroy,
   };
 
@@ -270,7 +273,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     host.status("Loading vehicles");
     await Promise.all([...vehiclesById.values()].filter((v) => v.type === 5).map((v) => ensureVehicle(v)));
     host.status("Loading extra weapons");
-    await sprites.load([...itemsById.keys()].map(itemGraphicRef).filter((x): x is SpriteRef => x !== null));
+    await sprites.load([...itemsById.keys()].flatMap((id) => ITEM_GRAPHICS.map((g) => itemGraphicRef(id, g))).filter((x): x is SpriteRef => x !== null));
     host.status(null);
   })().catch((err) => {
     console.error("[ZoneScene] loading failed:", err);
@@ -331,23 +334,41 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         }
     }
   }
-  const itemLoads = new Set<number>();
-  function itemProjectileRef(itemId: number): SpriteRef | null {
-    const ref = itemGraphicRef(itemId);
-    if (ref && !itemLoads.has(itemId)) {
-      itemLoads.add(itemId);
-      if (!sprites.has(ref)) request([ref]);
+  type ItemGraphicName = "projectileGraphic" | "trailGraphic" | "explosionGraphic" | "fireGraphic" | "shadowGraphic";
+  const ITEM_GRAPHICS: readonly ItemGraphicName[] = ["projectileGraphic", "trailGraphic", "explosionGraphic", "fireGraphic", "shadowGraphic"];
+  const itemRefs = new Map<string, SpriteRef | null>();
+  /** An item's graphic as a sprite reference (made once per item and graphic). */
+  function itemGraphicRef(itemId: number, name: ItemGraphicName = "projectileGraphic"): SpriteRef | null {
+    const key = `${itemId}:${name}`;
+    let ref = itemRefs.get(key);
+    if (ref !== undefined) return ref;
+    const g = itemsById.get(itemId)?.[name] as { blobName?: string; blobId?: string; lightPermutation?: number; hue?: number; saturation?: number; value?: number } | undefined;
+    ref = null;
+    if (g && usableRef(g.blobName, g.blobId)) {
+      ref = { archive: g.blobName!, entry: g.blobId! };
+      if (typeof g.lightPermutation === "number" && g.lightPermutation >= 0 && g.lightPermutation <= 95) ref.lightPermutation = g.lightPermutation;
+      if (g.hue || g.saturation || g.value) ref.hsv = { h: g.hue ?? 0, s: g.saturation ?? 0, v: g.value ?? 0 };
     }
+    itemRefs.set(key, ref);
     return ref;
   }
-  function itemGraphicRef(itemId: number): SpriteRef | null {
-    const item = itemsById.get(itemId);
-    const g = item?.projectileGraphic as { blobName?: string; blobId?: string; lightPermutation?: number; hue?: number; saturation?: number; value?: number } | undefined;
-    if (!g || !usableRef(g.blobName, g.blobId)) return null;
-    const ref: SpriteRef = { archive: g.blobName!, entry: g.blobId! };
-    if (typeof g.lightPermutation === "number" && g.lightPermutation >= 0 && g.lightPermutation <= 95) ref.lightPermutation = g.lightPermutation;
-    if (g.hue || g.saturation || g.value) ref.hsv = { h: g.hue ?? 0, s: g.saturation ?? 0, v: g.value ?? 0 };
-    return ref;
+  /** The loaded sprite of an item's graphic; its frame count goes to the item's timing once known. */
+  const framesTold = new Set<string>();
+  function itemSprite(w: GameWorld, itemId: number, name: ItemGraphicName): { ref: SpriteRef; sprite: BakedSprite } | null {
+    const ref = itemGraphicRef(itemId, name);
+    if (!ref) return null;
+    const sprite = sprites.get(ref);
+    if (!sprite) {
+      if (!sprites.has(ref)) request([ref]);
+      return null;
+    }
+    const told = `${itemId}:${name}`;
+    if (!framesTold.has(told) && name !== "shadowGraphic") {
+      framesTold.add(told);
+      const timing = w.defs.get(itemId)?.[name];
+      if (timing) timing.frames = turnsByRows(sprite) ? sprite.columnCount : sprite.frames.length;
+    }
+    return { ref, sprite };
   }
 
   // Sprites asked for while drawing load in the background, one batch at a time.
@@ -447,6 +468,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     bars.clear();
     textUsed = 0;
     scene.stats.hudBars = 0;
+    scene.stats.chatBubbles = 0;
     scene.stats.vehiclesDrawn = 0;
     drawActors(w, nowMs, dtMs, zoom, ov, viewer === "spectator");
     drawMapObjects(w, nowMs, zoom, x0, y0, x1, y1);
@@ -505,7 +527,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   interface ActorInfo {
     id: string; rec: Record<string, unknown> | null; x: number; y: number; heading: number; state: string; thrusting: boolean;
     alive: boolean; side: "player" | "enemy"; name: string; bounty: number; hp: number; maxHp: number; energy: number; maxEnergy: number;
-    visible: boolean; local: boolean; crowned: boolean;
+    visible: boolean; local: boolean; crowned: boolean; chat: string; chatAtMs: number;
   }
 
   function drawActors(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean) {
@@ -516,7 +538,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       list.push({
         id: "local", rec: w.vehicle ?? host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
-        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false,
+        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0,
       });
     }
     w.dummies.list.forEach((d, i) => {
@@ -524,6 +546,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         id: `d${i}`, rec: vehiclesById.get(d.vehicleId) ?? null, x: d.body.x, y: d.body.y, heading: d.body.displayAimAngle, state: d.body.animState,
         thrusting: d.body.animState === "thrusting", alive: d.alive, side: d.team, name: d.name, bounty: d.bounty, hp: d.hp, maxHp: d.maxHp,
         energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false, crowned: d.isNetPlayer && crowned.has(d.netPlayerId),
+        chat: (d as { _chatText?: string })._chatText ?? "", chatAtMs: (d as { _chatStartMs?: number })._chatStartMs ?? 0,
       });
     });
     const seen = new Set<string>();
@@ -602,9 +625,18 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         scene.stats.hudBars++;
       }
       const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
+      let above = top - 2;
       if (label) {
         const t = text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? "#bbf7d0" : "#fecaca");
         if (a.crowned) drawCrown(a.x + t.width / 2 + 2 * bs, top - 2, aliasPx * bs, nowMs);
+        above -= t.height + 2 * bs;
+      }
+      const chatAge = nowMs - a.chatAtMs;
+      if (a.chat && chatAge >= 0 && chatAge < CHAT_BUBBLE_MS) {
+        const alpha = chatAge > CHAT_BUBBLE_MS - 500 ? (CHAT_BUBBLE_MS - chatAge) / 500 : 1;
+        const t = text(a.chat, a.x, above - 3 * bs, 12 * bs, "#f8fafc", alpha);
+        scene.stats.chatBubbles++;
+        bars.roundRect(a.x - t.width / 2 - 5 * bs, above - t.height - 6 * bs, t.width + 10 * bs, t.height + 6 * bs, 4 * bs).fill({ color: 0x0f172a, alpha: 0.75 * alpha });
       }
     }
     for (const [id, v] of actors)
@@ -717,34 +749,42 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   function drawProjectiles(rr: GameRenderer, w: GameWorld, nowMs: number) {
     const pool = rr.pools.projectiles;
     pool.begin();
+    rr.pools.projectileShadows.begin();
+    drawAnims(w, rr.pools.trails, w.projectiles.trails, "trailGraphic");
+    drawAnims(w, rr.pools.explosions, w.projectiles.explosions, "explosionGraphic");
+    drawAnims(w, rr.pools.muzzleFires, w.projectiles.fireFlashes, "fireGraphic");
     const g = rr.proceduralProjectiles;
     g.clear();
     const alive = new Set<number>();
     let additive = false;
-    w.projectiles.projectiles.forEach((proj, i) => {
+    w.projectiles.projectiles.forEach((proj) => {
       const x = proj.x, y = proj.y - proj.z * 0.7;
-      const item = itemsById.get(proj.itemId);
-      const look = item ? projectileVisualOf(item) : null;
+      const heading = proj.vx !== 0 || proj.vy !== 0 ? Math.atan2(proj.vy, proj.vx) : proj.rotation;
+      const look = lookOf(proj.itemId);
       if (look) {
-        const id = (proj as { id?: number }).id ?? i;
-        alive.add(id);
-        const trail = trails.push(id, x, y, look.trailLength);
+        alive.add(proj.serial);
+        const trail = trails.push(proj.serial, x, y, look.trailLength);
         additive ||= look.additiveBlend;
-        paint(g, drawProjectileVisual(look, x, y, proj.rotation, proj.age, trail));
+        paint(g, drawProjectileVisual(look, x, y, heading, proj.age, trail));
         return;
       }
       const s = pool.take();
       if (!s) return;
       s.position.set(x, y);
       s.rotation = proj.rotation;
-      const ref = itemProjectileRef(proj.itemId);
-      const sprite = ref ? sprites.get(ref) : null;
-      if (ref && sprite) {
-        const cols = sprite.columnCount;
-        const col = cols > 1 && sprite.animTime > 0 ? Math.floor(((Math.floor(proj.age / 10) % sprite.animTime) * cols) / sprite.animTime) : 0;
-        const frame = directionalFrame(sprite, proj.rotation - Math.PI / 2, col);
-        s.texture = frameTexture(ref, sprite, frame);
-        if (turnsByRows(sprite)) s.rotation = 0;
+      s.alpha = 1;
+      const got = itemSprite(w, proj.itemId, "projectileGraphic");
+      if (got) {
+        placeAnimSprite(s, got.sprite, got.ref, proj.frameIndex, proj.rotation, heading);
+        if (proj.z > 0) {
+          const sh = itemSprite(w, proj.itemId, "shadowGraphic");
+          const ss = sh ? rr.pools.projectileShadows.take() : null;
+          if (sh && ss) {
+            ss.position.set(proj.x, proj.y);
+            ss.alpha = 1;
+            placeAnimSprite(ss, sh.sprite, sh.ref, proj.frameIndex, proj.rotation, heading);
+          }
+        }
       } else {
         s.texture = Texture.WHITE;
         s.width = s.height = 3;
@@ -753,6 +793,39 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     g.blendMode = additive ? "add" : "normal";
     trails.retain(alive);
     void nowMs;
+  }
+
+  const looks = new Map<number, ProjectileVisual | null>();
+  const lookOf = (itemId: number) => {
+    let v = looks.get(itemId);
+    if (v === undefined) {
+      const item = itemsById.get(itemId);
+      looks.set(itemId, (v = item ? projectileVisualOf(item) : null));
+    }
+    return v;
+  };
+
+  /** A sprite of an animated item graphic: the animation column, the row by direction when rows are directions. */
+  function placeAnimSprite(s: Sprite, sprite: BakedSprite, ref: SpriteRef, frame: number, rotation: number, heading = rotation) {
+    const rows = turnsByRows(sprite);
+    const count = rows ? sprite.columnCount : sprite.frames.length;
+    const f = count > 0 ? ((Math.trunc(frame) % count) + count) % count : 0;
+    s.texture = frameTexture(ref, sprite, rows ? directionalFrame(sprite, heading, f) : f);
+    s.scale.set(1);
+    s.rotation = rows ? 0 : rotation;
+  }
+
+  function drawAnims(w: GameWorld, pool: GameRenderer["pools"]["trails"], list: readonly { x: number; y: number; rotation: number; itemId: number; frame: number; alpha: number }[], name: ItemGraphicName) {
+    pool.begin();
+    for (const a of list) {
+      const got = itemSprite(w, a.itemId, name);
+      if (!got) continue;
+      const s = pool.take();
+      if (!s) break;
+      s.position.set(a.x, a.y);
+      s.alpha = a.alpha;
+      placeAnimSprite(s, got.sprite, got.ref, a.frame, a.rotation);
+    }
   }
 
   function drawDamageNumbers(w: GameWorld, nowMs: number, zoom: number) {
