@@ -165,3 +165,43 @@ describe("proximity fuses, explosions and damage numbers in the hit pass", () =>
     expect(combatOf(w).numbers).toEqual([expect.objectContaining({ target: bot, hp: 60, perType: { explosive: 60 }, killed: false })]);
   });
 });
+
+describe("disabling effects and the zone's revive", () => {
+  it("a hit within the item's effect radius disables thrust and fire for their times; fire waits for it to end", () => {
+    const { w, h } = arena();
+    const STUN = { id: 12, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 10,
+      antiEffectsRadius: 40, antiEffectsThrust: 30, antiEffectsFire: 20 };
+    w.defs.set(12, projectileDef(STUN));
+    setCombatItems(w, [SHELL, STUN]);
+    const far = h.spawnDummy("Far", 1100, 1100);
+    fireProjectile(w.projectiles, w.defs.get(12)!, { x: 992, y: 1000, owner: "net", ownerDummyIdx: -2, aim: 0, baseHeight: 20 }, false);
+    stepGame(w, 16, 16, 1016);
+    const b = w.player.body;
+    expect(b).toMatchObject({ tickAntiThrust: 1016 + 300, antiThrustDuration: 300, tickAntiFire: 1016 + 200, tickAntiRotate: 0 });
+    expect(w.dummies.list[far].body.tickAntiThrust).toBe(0);
+
+    w.config.playgroundMode = true;
+    w.itemId = 10;
+    const fired: number[] = [];
+    combatOf(w).fire.onShotFired = (_x, _y, id, t) => fired.push(t);
+    h.fire();
+    stepGame(w, 16, 16, 1100);
+    expect(fired).toEqual([]);
+    h.fire();
+    stepGame(w, 16, 16, 1220);
+    expect(fired).toEqual([1220]);
+  });
+
+  it("the zone's warp brings a dead player back with full hit points and energy; a living player keeps them", () => {
+    const { w, h } = arena();
+    Object.assign(w.stats, { hp: 30, maxHp: 100, energy: 5, maxEnergy: 50 });
+    h.warpToPositionNet(600, 600);
+    expect(w.stats).toMatchObject({ hp: 30, energy: 5 });
+    h.killVehicle();
+    h.warpToPositionNet(700, 650, true);
+    expect(w.player.alive).toBe(true);
+    expect(w.stats).toMatchObject({ hp: 100, energy: 50 });
+    expect(w.player.body).toMatchObject({ x: 700, y: 650, vx: 0, vy: 0 });
+    expect(h.warpToPositionNet(NaN, 1)).toBe(false);
+  });
+});

@@ -4,7 +4,7 @@
 // server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
 // heals over time of the living local player.
 import { createCombatState, createKillBook, regenerateEnergy, type CombatState, type DamageResult, type KillBook } from "../../game/combatRules";
-import { bookDeath, contactHit, damageTarget, explosionHits, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
+import { bookDeath, contactHit, damageTarget, explosionHits, isoDistSq, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
 import { explode, fireProjectile } from "../../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../../game/remotePlayers";
 import type { PlayerUpdate } from "../../net/netController";
@@ -188,6 +188,26 @@ function reportOwnDeath(w: GameWorld, net: CombatNet, killer: Dummy | undefined)
   net.sendPlayerDeath(0, killerId, vehicleId, x, y);
 }
 
+const DISABLING = [
+  ["antiEffectsFire", "tickAntiFire", "antiFireDuration"],
+  ["antiEffectsRotate", "tickAntiRotate", "antiRotateDuration"],
+  ["antiEffectsRecharge", "tickAntiRecharge", "antiRechargeDuration"],
+  ["antiEffectsThrust", "tickAntiThrust", "antiThrustDuration"],
+] as const;
+
+/** Disabling effects of an item on a target within its `antiEffectsRadius` of the hit: each ends value x 10 ms from now. */
+function disable(w: GameWorld, item: Fields, x: number, y: number, l: Live): void {
+  const r = num(item.antiEffectsRadius);
+  if (r <= 0 || l.target.safe || Math.sqrt(isoDistSq(x, y, l.target.x, l.target.y)) > r) return;
+  const body = l.dummy ? l.dummy.body : w.player.body;
+  for (const [field, tick, duration] of DISABLING) {
+    const v = num(item[field]);
+    if (v <= 0) continue;
+    body[tick] = w.nowMs + v * 10;
+    body[duration] = v * 10;
+  }
+}
+
 /** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
 function creditHit(w: GameWorld, c: CombatWorld, l: Live): void {
   const d = l.dummy as unknown as NetPlayer;
@@ -232,6 +252,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
       const ev = w.projectiles.events.slice(before).find((e) => e.type === "explode");
       if (ev) direct.set(ev, hit.idx);
+      disable(w, item, p.x, p.y, l);
       if (hit.isRemote) {
         if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
         continue;
@@ -250,6 +271,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         directHitIdx: d === undefined || d === LOCAL_PLAYER ? -1 : d, directHitPlayer: d === LOCAL_PLAYER };
       for (const h of explosionHits(blast, item, targets.filter((t) => t.state.alive), rules)) {
         const l = live.find((x) => x.target === h.target)!;
+        disable(w, item, ev.x, ev.y, l);
         if (h.target.isRemote) {
           if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
         } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);

@@ -109,8 +109,16 @@ export function createGameHandle(w: GameWorld) {
       if (ok) w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
       return ok;
     },
-    warpToPositionNet(x: number, y: number) {
-      return ops.warpToPosition(x, y);
+    /** The zone moves the local player; a dead player comes back with full hit points and energy. */
+    warpToPositionNet(x: number, y: number, zeroVelocity?: boolean) {
+      if (!finite(x) || !finite(y)) return false;
+      if (!p.alive) {
+        ops.respawn(x, y);
+        w.stats.energy = w.stats.maxEnergy;
+      }
+      const ok = ops.warpToPosition(x, y);
+      if (zeroVelocity) ops.resetPlayerVelocity();
+      return ok;
     },
     healPlayer(amount: number) {
       if (finite(amount) && p.alive) w.stats.hp = Math.min(w.stats.maxHp, w.stats.hp + amount);

@@ -75,7 +75,8 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       w.stats.cash = shooter.cash;
     };
     if (w.weapon.phase === "idle" && !startGates(lw, w.weapon, item, shooter, ctx)) return;
-    const uses = weaponStep(w.weapon, dt, c.speed, def, 0, w.nowMs, 0, 0);
+    // A disabling effect on fire holds the weapon until it ends.
+    const uses = weaponStep(w.weapon, dt, c.speed, def, 0, w.nowMs, p.body.tickAntiFire, 0);
     const veh = w.vehicle;
     const barrel = num(veh?.barrelLength);
     const height = num(veh?.fireHeight) || 28;
