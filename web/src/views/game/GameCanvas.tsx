@@ -11,7 +11,8 @@ import { keyBindingStore } from "../../keys/keyBindingStore";
 import { attachAdaptiveKey, attachViewOffsetKeys, cameraState } from "./cameraControl";
 import { CanvasMenus } from "./CanvasMenus";
 import { changed, type CanvasAction } from "./canvasMenus";
-import { attachCanvasKeys, type KeyUiState } from "./canvasKeys";
+import { attachCanvasKeys } from "./canvasKeys";
+import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkViewOffset } from "./cameraLink";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
@@ -225,12 +226,12 @@ export function GameCanvas(props: GameCanvasProps) {
   // Keyboard (menus, fixed keys, bound actions), mouse (selection, orders, menus) and their overlay.
   const act: CanvasAction = (action, detail) => {
     if (action === "gameMessage" && Array.isArray(detail)) propsRef.current.onGameMessage?.(String(detail[0]), String(detail[1]));
-    else propsRef.current.onCanvasAction?.(action, detail);
+    else if (propsRef.current.onCanvasAction) propsRef.current.onCanvasAction(action, detail);
+    else applyCanvasAction(action, detail);
   };
-  const keyUi = useRef<KeyUiState>({ classicHud: false, panel: null });
   useEffect(() => {
     cameraState(world).onChange = () => changed(world);
-    return attachCanvasKeys(world, activeBindings, act, keyUi.current);
+    return attachCanvasKeys(world, activeBindings, act, storeKeyUi());
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [world]);
   useEffect(() => (host.current ? attachCanvasMouse(host.current, world, activeBindings, act) : undefined),

@@ -19,7 +19,7 @@ function setup() {
   w.config.playgroundMode = true;
   setLevel(w, emptyLevel(100, 100), null);
   const acts: string[] = [];
-  const ui = { classicHud: false, panel: null as string | null };
+  const ui = { classicHud: () => false, panel: () => null };
   detachers.push(attachCanvasKeys(w, () => bindings, (a, d) => acts.push(d === undefined ? a : `${a}:${JSON.stringify(d)}`), ui, window, () => 1000));
   return { w, acts, ui };
 }

@@ -20,8 +20,8 @@ export const typingIn = (t: EventTarget | null) => {
   return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || !!el.isContentEditable);
 };
 
-/** What the canvas's keys change that the playground shows (classic HUD, panels). */
-export interface KeyUiState { classicHud: boolean; panel: string | null }
+/** What the playground shows that the keys depend on: the classic HUD and the active debug panel. */
+export interface KeyUiState { classicHud: () => boolean; panel: () => string | null }
 
 const SPECTATOR_KEYS: Record<string, "up" | "down" | "left" | "right"> = { ArrowUp: "up", ArrowDown: "down", ArrowLeft: "left", ArrowRight: "right" };
 const SPECTATOR_MOVES: Partial<Record<MovementAction, "up" | "down" | "left" | "right">> = {
@@ -74,21 +74,18 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
         break;
       }
       case "toggleClassicHud":
-        ui.classicHud = !ui.classicHud;
-        act(a, ui.classicHud);
+        act(a, !ui.classicHud());
         break;
       case "closeObjectMenu":
         closeMenu(w);
         break;
       case "nextDebugPanel":
-        ui.panel = nextPanel(ui.panel);
-        act("panel", ui.panel);
+        act("panel", nextPanel(ui.panel()));
         break;
       default:
         if (a.startsWith("panel:")) {
           const p = a.slice(6);
-          ui.panel = ui.panel === p ? null : p;
-          act("panel", ui.panel);
+          act("panel", ui.panel() === p ? null : p);
         } else act(a);
     }
     return true;
@@ -99,7 +96,7 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
     if (!w.config.playgroundMode || typingIn(e.target)) return;
     const all = bindings();
     const bound = actionFor(all, e);
-    const f = fixedKeyAction(e, { spectating: w.config.spectator, classicHud: ui.classicHud, objectMenuOpen: !!canvasUi(w).menu });
+    const f = fixedKeyAction(e, { spectating: w.config.spectator, classicHud: ui.classicHud(), objectMenuOpen: !!canvasUi(w).menu });
     // a letter or digit the player bound to an action of their own keeps that action
     const letterBound = bound !== null && /^(Key[A-Z]|Digit[0-9])$/.test(e.code) && !e.altKey;
     if (f && !letterBound) {
