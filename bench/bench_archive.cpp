@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-#include <oneapi/tbb/global_control.h>
 
 #include "archive/blo_archive.h"
 #include "archive/blo_listing.h"
@@ -20,6 +19,7 @@
 #include "archive/entry_extraction.h"
 #include "archive/sprite_batches.h"
 #include "archive/thumbnails.h"
+#include "archive/worker_pool.h"
 #include "app/command_table.h"
 #include "shell/dispatcher.h"
 
@@ -203,7 +203,7 @@ void BM_ExtractBatch1000(benchmark::State& state) {
 BENCHMARK(BM_ExtractBatch1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double run_ms(size_t threads, const std::function<void()>& work, int rounds) {
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
+    ParallelismLimit limit(threads);
     work();  // warm-up
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) work();
@@ -217,14 +217,14 @@ void rgba_work() {
 }
 
 void BM_Thumbnails1000(benchmark::State& state) {
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    ParallelismLimit limit(size_t(state.range(0)));
     for (auto _ : state) thumbnails_work();
     state.SetLabel(std::to_string(state.range(0)) + " thread(s)");
 }
 BENCHMARK(BM_Thumbnails1000)->Arg(1)->Arg(int64_t(all_cores()))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RgbaRender500Frames(benchmark::State& state) {
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    ParallelismLimit limit(size_t(state.range(0)));
     for (auto _ : state) rgba_work();
     state.SetLabel(std::to_string(state.range(0)) + " thread(s)");
 }

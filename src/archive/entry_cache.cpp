@@ -7,8 +7,7 @@
 #include <map>
 #include <vector>
 
-#include <openssl/evp.h>
-
+#include "base/crypto_library.h"
 #include "base/file_io.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -148,14 +147,14 @@ std::string zpk_cache_key(const std::string& blo_path, const std::string& entry_
     for (int i = 0; i < 8; ++i) length[i] = uint8_t(n >> (8 * i));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digest_size = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    EVP_DigestUpdate(ctx, length, sizeof length);
-    EVP_DigestUpdate(ctx, blo_path.data(), blo_path.size());
-    EVP_DigestUpdate(ctx, "::", 2);
-    EVP_DigestUpdate(ctx, entry_name.data(), entry_name.size());
-    EVP_DigestFinal_ex(ctx, digest, &digest_size);
-    EVP_MD_CTX_free(ctx);
+    EVP_MD_CTX* ctx = crypto().MD_CTX_new();
+    crypto().DigestInit_ex(ctx, crypto().sha256(), nullptr);
+    crypto().DigestUpdate(ctx, length, sizeof length);
+    crypto().DigestUpdate(ctx, blo_path.data(), blo_path.size());
+    crypto().DigestUpdate(ctx, "::", 2);
+    crypto().DigestUpdate(ctx, entry_name.data(), entry_name.size());
+    crypto().DigestFinal_ex(ctx, digest, &digest_size);
+    crypto().MD_CTX_free(ctx);
     return hex(digest, digest_size);
 }
 

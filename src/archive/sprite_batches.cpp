@@ -46,9 +46,7 @@ RawAnswer lay_out_answer(const Json& directory, uint64_t blob_size) {
 // Runs fn(i) for every request on the worker pool; the order does not matter.
 template <class Fn>
 void for_each_request(size_t count, Fn&& fn) {
-    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, count), [&](const auto& range) {
-        for (size_t i = range.begin(); i != range.end(); ++i) fn(i);
-    });
+    parallel_for_index(count, [&](size_t i) { fn(i); });
 }
 
 Json failure_element(uint32_t index, const std::string& error) {

@@ -1,6 +1,6 @@
 #include "base/base64.h"
 
-#include <openssl/evp.h>
+#include "base/crypto_library.h"
 
 #include <array>
 
@@ -21,8 +21,8 @@ constexpr auto kAlphabet = make_alphabet_table();
 std::string base64_encode(ByteView data) {
     std::string out(4 * ((data.size() + 2) / 3), '\0');
     if (data.empty()) return out;
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
-                                  static_cast<int>(data.size()));
+    int written = crypto().EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
+                                       static_cast<int>(data.size()));
     out.resize(static_cast<size_t>(written));
     return out;
 }
@@ -43,8 +43,8 @@ Result<Bytes> base64_decode(std::string_view text) {
     }
     Bytes out(text.size() / 4 * 3);
     if (text.empty()) return out;
-    int decoded = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
+    int decoded = crypto().DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
     if (decoded < 0) return make_error("Invalid base64");
     out.resize(static_cast<size_t>(decoded) - padding);
     return out;

@@ -14,8 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include <unicode/unistr.h>
-
 #include "base/base64.h"
 #include "base/file_io.h"
 #include "base/os_error.h"
@@ -37,9 +35,7 @@ bool is_ascii(std::string_view text) {
 // Names on disk are bytes; answers are UTF-8 text with invalid sequences as U+FFFD.
 std::string to_utf8_text(const std::string& raw) {
     if (is_ascii(raw)) return raw;
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<int32_t>(raw.size()))).toUTF8String(out);
-    return out;
+    return utf8_replacing_invalid(raw);
 }
 
 bool stat_path(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }

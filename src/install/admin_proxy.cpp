@@ -1,13 +1,11 @@
 #include "install/admin_proxy.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "base/file_io.h"
 #include "base/os_error.h"
+#include "base/unicode.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/url.h"
@@ -40,20 +38,11 @@ std::string upper_ascii(std::string text) {
 }
 
 std::string lossy_from_utf8(std::string_view bytes) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
-    return out;
+    return utf8_replacing_invalid(bytes);
 }
 
 std::optional<std::string> decode_with(std::string_view bytes, const std::string& charset) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.c_str(), &status), &ucnv_close);
-    if (U_FAILURE(status) || !converter) return std::nullopt;
-    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), converter.get(), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return utf8_from_charset(bytes, charset);
 }
 
 std::optional<std::string> charset_of(const std::optional<std::string>& content_type) {

@@ -3,13 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <unicode/unistr.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/file_io.h"
 #include "base/os_error.h"
+#include "base/unicode.h"
 #include "platform/detached_process.h"
 #include "platform/known_folders.h"
 #include "platform/registry.h"
@@ -44,9 +43,7 @@ std::string lowercase_extension(const fs::path& path) {
 std::string utf16le_text(const Bytes& bytes) {
     std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) units.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
-    std::string out;
-    icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(out);
-    return out;
+    return utf8_from_utf16(units);
 }
 
 bool inside_folder(const std::string& path, const std::string& folder) {

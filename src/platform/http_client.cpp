@@ -1,11 +1,9 @@
 #include "platform/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
+#include "platform/curl_library.h"
 #include "platform/url.h"
 
 namespace morvask::platform {
@@ -54,16 +52,18 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Only once curl_library() has succeeded.
+const CurlLibrary& curl() { return **curl_library(); }
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl().url_cleanup(url); }
+};
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -81,15 +81,15 @@ Result<void> check_request_url(const HttpRequest& request, std::string_view url)
 }
 
 Result<std::string> resolve_location(const std::string& base, const std::string& location) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl().url());
     if (!handle) return make_error("out of memory");
-    if (curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return make_error("invalid URL");
-    if (CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, location.c_str(), 0); code != CURLUE_OK)
-        return make_error(std::string("invalid redirect location: ") + curl_url_strerror(code));
+    if (curl().url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return make_error("invalid URL");
+    if (CURLUcode code = curl().url_set(handle.get(), CURLUPART_URL, location.c_str(), 0); code != CURLUE_OK)
+        return make_error(std::string("invalid redirect location: ") + curl().url_strerror(code));
     char* text = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return make_error("invalid redirect location");
+    if (curl().url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return make_error("invalid redirect location");
     std::string resolved = text;
-    curl_free(text);
+    curl().free(text);
     return resolved;
 }
 
@@ -232,7 +232,7 @@ std::string http_status_text(int status) {
 }
 
 std::optional<HttpFailure> http_stream(const HttpRequest& request, const HttpStreamHandlers& handlers) {
-    init_curl_once();
+    if (Result<const CurlLibrary*> library = curl_library(); !library) return HttpFailure{HttpStage::Setup, library.error()};
     std::string url = request.url;
     std::string method = request.method;
     std::optional<std::string> body = request.body;
@@ -242,13 +242,13 @@ std::optional<HttpFailure> http_stream(const HttpRequest& request, const HttpStr
         if (Result<void> allowed = check_request_url(request, url); !allowed)
             return HttpFailure{HttpStage::Transport, allowed.error()};
 
-        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
         if (!easy) return HttpFailure{HttpStage::Setup, "could not initialise the HTTP library"};
         CURL* handle = easy.get();
 
         std::unique_ptr<curl_slist, ListDeleter> header_list;
         auto add_header = [&](const std::string& line) {
-            curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
+            curl_slist* grown = curl().slist_append(header_list.get(), line.c_str());
             if (grown) {
                 (void)header_list.release();
                 header_list.reset(grown);
@@ -272,42 +272,42 @@ std::optional<HttpFailure> http_stream(const HttpRequest& request, const HttpStr
         exchange.head.final_url = url;
 
         char error_buffer[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kBufferSize);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_limit.count()));
+        curl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+        curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl().easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+        curl().easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+        curl().easy_setopt(handle, CURLOPT_BUFFERSIZE, kBufferSize);
+        curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_limit.count()));
         if (request.total_limit.count() > 0)
-            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_limit.count()));
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+            curl().easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_limit.count()));
+        curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+        curl().easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+        curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+        curl().easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+        curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
+        curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         if (method == "HEAD") {
-            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
         } else if (method != "GET" || body) {
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (body) {
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
+            curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            curl().easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
         }
 
-        CURLcode code = curl_easy_perform(handle);
+        CURLcode code = curl().easy_perform(handle);
         HttpStage late_stage = exchange.head_complete ? HttpStage::Body : HttpStage::Transport;
         if (exchange.handler_error) return HttpFailure{HttpStage::Handler, *exchange.handler_error};
         if (exchange.limit_error) return HttpFailure{late_stage, *exchange.limit_error};
         if (code != CURLE_OK) {
-            std::string message = error_buffer[0] ? std::string(error_buffer) : curl_easy_strerror(code);
+            std::string message = error_buffer[0] ? std::string(error_buffer) : curl().easy_strerror(code);
             return HttpFailure{late_stage, message};
         }
         if (exchange.redirecting) {

@@ -3,13 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "base/file_io.h"
 #include "base/json.h"
+#include "base/unicode.h"
 
 namespace morvask::platform {
 
@@ -55,9 +54,7 @@ std::optional<Json> load_store() {
 }
 
 void append_utf16(Bytes& out, const std::string& utf8) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
-    for (int32_t i = 0; i < text.length(); ++i) {
-        char16_t unit = text.charAt(i);
+    for (char16_t unit : utf16_from_utf8(utf8)) {
         out.push_back(static_cast<uint8_t>(unit & 0xff));
         out.push_back(static_cast<uint8_t>(unit >> 8));
     }
@@ -237,10 +234,7 @@ std::optional<std::string> registry_string(const RegistryValue& value) {
         units.push_back(static_cast<char16_t>(value.data[i] | value.data[i + 1] << 8));
     while (!units.empty() && units.back() == u'\0') units.pop_back();
     if (value.type == RegistryType::MultiSz) std::replace(units.begin(), units.end(), u'\0', u'\n');
-    icu::UnicodeString text(units.data(), static_cast<int32_t>(units.size()));
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return utf8_from_utf16(units);
 }
 
 }  // namespace morvask::platform

@@ -1,21 +1,24 @@
 #include "platform/url.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
+
+#include "platform/curl_library.h"
 
 namespace morvask::platform {
 
 namespace {
 
+// Only once curl_library() has succeeded.
+const CurlLibrary& curl() { return **curl_library(); }
+
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl().url_cleanup(url); }
 };
 
 struct CurlText {
     char* text = nullptr;
-    ~CurlText() { curl_free(text); }
+    ~CurlText() { curl().free(text); }
 };
 
 std::string lower_ascii(std::string text) {
@@ -47,20 +50,21 @@ bool is_ipv4_loopback(std::string_view host) {
 }  // namespace
 
 Result<ParsedUrl> parse_url(std::string_view url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (Result<const CurlLibrary*> library = curl_library(); !library) return make_error(library.error());
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl().url());
     if (!handle) return make_error("out of memory");
     std::string text(url);
     if (text.find('\0') != std::string::npos) return make_error("malformed URL");
-    CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    if (code != CURLUE_OK) return make_error(curl_url_strerror(code));
+    CURLUcode code = curl().url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (code != CURLUE_OK) return make_error(curl().url_strerror(code));
     ParsedUrl parsed;
     CurlText scheme, host, port, path, query;
-    if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK) return make_error("URL without a scheme");
-    if (curl_url_get(handle.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return make_error("URL without a host");
-    if (curl_url_get(handle.get(), CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+    if (curl().url_get(handle.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK) return make_error("URL without a scheme");
+    if (curl().url_get(handle.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return make_error("URL without a host");
+    if (curl().url_get(handle.get(), CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT) != CURLUE_OK)
         return make_error("URL without a port");
-    (void)curl_url_get(handle.get(), CURLUPART_PATH, &path.text, 0);
-    (void)curl_url_get(handle.get(), CURLUPART_QUERY, &query.text, 0);
+    (void)curl().url_get(handle.get(), CURLUPART_PATH, &path.text, 0);
+    (void)curl().url_get(handle.get(), CURLUPART_QUERY, &query.text, 0);
     parsed.scheme = lower_ascii(scheme.text);
     parsed.host = lower_ascii(host.text);
     parsed.port = static_cast<uint16_t>(std::stoul(port.text));

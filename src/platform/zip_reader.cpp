@@ -1,7 +1,5 @@
 #include "platform/zip_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/os_error.h"
+#include "platform/archive_library.h"
 
 namespace morvask::platform {
 
@@ -21,29 +20,36 @@ namespace {
 constexpr size_t kReadBlock = 8192;
 constexpr size_t kCopyBuffer = 64 * 1024;
 
+// Only once archive_library() has succeeded.
+const ArchiveLibrary& zip() { return **archive_library(); }
+
 struct ArchiveDeleter {
-    void operator()(archive* handle) const { archive_read_free(handle); }
+    void operator()(archive* handle) const { zip().read_free(handle); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
 
 std::string archive_text(archive* handle, const char* fallback) {
-    const char* text = archive_error_string(handle);
+    const char* text = zip().error_string(handle);
     return text && *text ? text : fallback;
 }
 
 ArchivePtr new_reader(int fd, std::string_view passphrase, std::string& error) {
-    ArchivePtr handle(archive_read_new());
+    if (Result<const ArchiveLibrary*> library = archive_library(); !library) {
+        error = library.error();
+        return nullptr;
+    }
+    ArchivePtr handle(zip().read_new());
     if (!handle) {
         error = "out of memory";
         return nullptr;
     }
-    archive_read_support_format_zip_seekable(handle.get());
-    if (!passphrase.empty()) archive_read_add_passphrase(handle.get(), std::string(passphrase).c_str());
+    zip().read_support_format_zip_seekable(handle.get());
+    if (!passphrase.empty()) zip().read_add_passphrase(handle.get(), std::string(passphrase).c_str());
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         error = os_error_text(errno);
         return nullptr;
     }
-    if (archive_read_open_fd(handle.get(), fd, kReadBlock) != ARCHIVE_OK) {
+    if (zip().read_open_fd(handle.get(), fd, kReadBlock) != ARCHIVE_OK) {
         error = archive_text(handle.get(), "not a ZIP archive");
         return nullptr;
     }
@@ -134,7 +140,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, co
     size_t count = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        int status = archive_read_next_header(counter.get(), &entry);
+        int status = zip().read_next_header(counter.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status == ARCHIVE_FATAL) {
             failure = ZipFailure{ZipStage::Read, archive_text(counter.get(), "damaged archive"), {}};
@@ -165,7 +171,7 @@ std::optional<ZipFailure> ZipReader::next_entry(std::optional<ZipEntry>& result)
     if (s.broken || s.next_index >= count_) return std::nullopt;
 
     archive_entry* entry = nullptr;
-    int status = archive_read_next_header(s.handle.get(), &entry);
+    int status = zip().read_next_header(s.handle.get(), &entry);
     if (status == ARCHIVE_EOF) return std::nullopt;
     if (status < ARCHIVE_WARN) {
         if (status == ARCHIVE_FATAL) s.broken = true;
@@ -174,24 +180,24 @@ std::optional<ZipFailure> ZipReader::next_entry(std::optional<ZipEntry>& result)
     }
     ZipEntry info;
     info.index = s.next_index++;
-    const char* name = archive_entry_pathname_utf8(entry);
-    if (!name) name = archive_entry_pathname(entry);
+    const char* name = zip().entry_pathname_utf8(entry);
+    if (!name) name = zip().entry_pathname(entry);
     info.name = name ? name : "";
     info.is_directory = !info.name.empty() && info.name.back() == '/';
-    info.is_symlink = archive_entry_filetype(entry) == AE_IFLNK;
-    info.is_executable = (archive_entry_perm(entry) & 0111) != 0 && !info.is_directory;
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
-        info.size = static_cast<uint64_t>(archive_entry_size(entry));
+    info.is_symlink = zip().entry_filetype(entry) == AE_IFLNK;
+    info.is_executable = (zip().entry_perm(entry) & 0111) != 0 && !info.is_directory;
+    if (zip().entry_size_is_set(entry) && zip().entry_size(entry) >= 0)
+        info.size = static_cast<uint64_t>(zip().entry_size(entry));
 
     if (!info.is_directory && !info.is_symlink) {
         // The first block is read here, so an entry that cannot be decoded at all (an
         // unsupported method, a missing or wrong password) fails as an entry, not as data.
         s.peeked.resize(kCopyBuffer);
-        la_ssize_t got = archive_read_data(s.handle.get(), s.peeked.data(), s.peeked.size());
+        la_ssize_t got = zip().read_data(s.handle.get(), s.peeked.data(), s.peeked.size());
         if (got < 0) {
             s.peeked.clear();
             std::string text = archive_text(s.handle.get(), "unreadable entry");
-            if (archive_entry_is_encrypted(entry) || text.find("nsupported") != std::string::npos)
+            if (zip().entry_is_encrypted(entry) || text.find("nsupported") != std::string::npos)
                 return ZipFailure{ZipStage::Entry, text, {}};
             // A damaged stream or CRC mismatch in a short entry: a data failure, reported on read.
             s.pending_data_failure = text;
@@ -220,7 +226,7 @@ std::optional<ZipFailure> ZipReader::read(char* buffer, size_t capacity, size_t&
         s.peeked_offset += count;
         return std::nullopt;
     }
-    la_ssize_t got = archive_read_data(s.handle.get(), buffer, capacity);
+    la_ssize_t got = zip().read_data(s.handle.get(), buffer, capacity);
     if (got < 0) {
         s.entry_has_data = false;
         return ZipFailure{ZipStage::Data, archive_text(s.handle.get(), "damaged entry data"), {}};

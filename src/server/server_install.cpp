@@ -1,6 +1,5 @@
 #include "server/server_install.h"
 
-#include <openssl/evp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/crypto_library.h"
 #include "base/file_io.h"
 #include "base/os_error.h"
 #include "platform/endpoints.h"
@@ -52,7 +52,7 @@ std::string hex(const unsigned char* data, unsigned length) {
 }
 
 struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { crypto().MD_CTX_free(context); }
 };
 
 // The user's own files of an installed server: server.xml, scripts.xml and every ".cfg",
@@ -93,8 +93,8 @@ Result<fs::path> download_release(const ServerHost& host, const std::string& url
     Result<std::string> temp_root = platform::private_temp_dir();
     if (!temp_root) return make_error("Failed to create temp file: " + temp_root.error());
 
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> sha(EVP_MD_CTX_new());
-    if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return make_error("Failed to create HTTP client: no SHA-256");
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> sha(crypto().MD_CTX_new());
+    if (!sha || crypto().DigestInit_ex(sha.get(), crypto().sha256(), nullptr) != 1) return make_error("Failed to create HTTP client: no SHA-256");
 
     platform::HttpRequest request;
     request.url = url;
@@ -137,7 +137,7 @@ Result<fs::path> download_release(const ServerHost& host, const std::string& url
             }
             done += static_cast<size_t>(written);
         }
-        EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
+        crypto().DigestUpdate(sha.get(), chunk.data(), chunk.size());
         received += chunk.size();
         if (received % kProgressStep < chunk.size()) {
             double p = total != 0 ? 5.0 + 70.0 * static_cast<double>(received) / static_cast<double>(total) : 50.0;
@@ -164,7 +164,7 @@ Result<fs::path> download_release(const ServerHost& host, const std::string& url
     if (digest && digest->rfind("sha256:", 0) == 0) {
         unsigned char value[EVP_MAX_MD_SIZE];
         unsigned length = 0;
-        EVP_DigestFinal_ex(sha.get(), value, &length);
+        crypto().DigestFinal_ex(sha.get(), value, &length);
         std::string got = hex(value, length);
         std::string expected = digest->substr(7);
         for (char& c : expected) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);

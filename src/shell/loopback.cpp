@@ -1,7 +1,6 @@
 #include "shell/loopback.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -653,10 +653,17 @@ int LoopbackServer::run() {
 }  // namespace
 
 std::string random_token() {
+    // The kernel's generator; it blocks only until it is seeded at boot.
     unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        log_line("[IPC] ", "no random source for the loopback token");
-        std::abort();
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            log_line("[IPC] ", "no random source for the loopback token");
+            std::abort();
+        }
+        filled += static_cast<size_t>(got);
     }
     static const char* digits = "0123456789abcdef";
     std::string token;
@@ -669,7 +676,11 @@ std::string random_token() {
 
 bool token_matches(std::string_view expected, std::string_view given) {
     if (expected.empty() || given.size() != expected.size()) return false;
-    return CRYPTO_memcmp(expected.data(), given.data(), expected.size()) == 0;
+    // Every byte is compared, so the time taken says nothing of where a guess went wrong.
+    unsigned char difference = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return difference == 0;
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/os_error.h"
 #include "base/poisonable_mutex.h"
+#include "base/shared_library.h"
 #include "base/unicode.h"
 
 using namespace morvask;
@@ -105,4 +106,35 @@ TEST(Unicode, WellFormedUtf8) {
         EXPECT_TRUE(is_valid_utf8(good)) << good;
     for (std::string_view bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "ab\x80"})
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+}
+
+TEST(Unicode, ConversionsReplaceWhatCannotBeConverted) {
+    // Invalid UTF-8 and unpaired surrogates become U+FFFD, once per bad sequence.
+    EXPECT_EQ(utf8_replacing_invalid("ok\xC3(\xFF"), "ok\xEF\xBF\xBD(\xEF\xBF\xBD");
+    EXPECT_EQ(utf16_from_utf8("a\xF0\x9F\x98\x80"), (std::u16string{u'a', 0xD83D, 0xDE00}));
+    EXPECT_EQ(utf8_from_utf16(std::u16string{u'x', 0xD800, u'y'}), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(utf8_from_utf16(u""), "");
+    // Charsets by name; a name no converter knows gives nothing.
+    EXPECT_EQ(utf8_from_charset("caf\xE9 \x80", "windows-1252"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(utf8_from_charset("\x82\xA0", "Shift_JIS"), "\xE3\x81\x82");
+    EXPECT_EQ(utf8_from_charset("", "utf-8"), "");
+    EXPECT_EQ(utf8_from_charset("abc", "no-such-charset"), std::nullopt);
+}
+
+TEST(SharedLibrary, ANamedLibraryOrFunctionThatIsMissingIsReportedByName) {
+    SharedLibrary missing("libmorvask-not-installed.so.9");
+    size_t (*length)(const char*) = nullptr;
+    missing.bind(length, "strlen");
+    EXPECT_EQ(length, nullptr);
+    EXPECT_NE(missing.error().find("libmorvask-not-installed.so.9"), std::string::npos) << missing.error();
+
+    SharedLibrary c("libc.so.6");
+    c.bind(length, "strlen");
+    ASSERT_TRUE(c.error().empty()) << c.error();
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length("four"), 4u);
+    int (*absent)() = nullptr;
+    c.bind(absent, "morvask_no_such_function");
+    EXPECT_EQ(absent, nullptr);
+    EXPECT_NE(c.error().find("morvask_no_such_function"), std::string::npos) << c.error();
 }

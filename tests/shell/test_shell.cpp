@@ -1,5 +1,6 @@
 // The shell without a web view: the router and the capability check, event routes, the
-// embedded-file table, the loopback backend's helpers and the IPC heartbeat.
+// embedded-file table, the loopback backend's helpers, the IPC heartbeat and the async
+// runtime's pools.
 
 #include <gtest/gtest.h>
 #include <brotli/encode.h>
@@ -7,11 +8,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "app/command_table.h"
 #include "app/diagnostics.h"
+#include "shell/async_runtime.h"
 #include "shell/capability.h"
 #include "shell/embedded_files.h"
 #include "shell/events.h"
@@ -376,4 +381,37 @@ TEST(Heartbeat, CommandAnswersNullAtOnce) {
     std::unique_lock lock(sink->mutex);
     sink->checked.wait(lock, [&] { return sink->existence_checks > 0; });
     EXPECT_TRUE(sink->list.empty());
+}
+
+TEST(AsyncRuntime, PoolsStartThreadsAsWorkArrivesUpToTheirSize) {
+    AsyncRuntime runtime(1, 3, 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0, most = 0;
+    bool release = false;
+    auto hold = [&] {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        --inside;
+    };
+    // Five blocking tasks on a pool of three: three run together, the others after them.
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < 5; ++i) done.push_back(runtime.spawn_blocking(hold));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inside == 3; }))
+            << "the blocking pool did not grow to three threads";
+        release = true;
+        changed.notify_all();
+    }
+    for (auto& f : done) f.get();
+    EXPECT_EQ(most, 3);
+    // The other pools still answer, and drain sees everything finished.
+    std::atomic<int> ran{0};
+    runtime.spawn([&] { ran++; });
+    runtime.deliver([&] { ran++; });
+    runtime.drain();
+    EXPECT_EQ(ran.load(), 2);
 }

@@ -1,10 +1,9 @@
 #include "net/commands/account_login.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <chrono>
 
+#include "base/crypto_library.h"
 #include "base/log.h"
 #include "formats/utf8_text.h"
 #include "net/commands/text_lines.h"
@@ -77,7 +76,7 @@ AccountLoginResponse decode_response(const Json& value) {
 std::string md5_hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    crypto().Digest(bytes.data(), bytes.size(), digest, &length, crypto().md5(), nullptr);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {
