@@ -67,12 +67,22 @@ describe("canvas keys", () => {
     ["KeyH", { shift: true }, "toggleHd"],
     ["KeyT", {}, "toggleOrbit"],
     ["Digit2", {}, "panel:\"timing\""],
-    ["Tab", {}, "panel:\"physics\""],
+    ["Digit0", {}, "panel:\"hd-sprites\""],
   ])("%s reaches the playground as %s", (code, mods, want) => {
     const { acts } = setup();
     const e = key("keydown", code, mods);
     expect(acts).toEqual([want]);
     expect(e.defaultPrevented).toBe(true);
+  });
+
+  it("a plain key bound to an action keeps it (Tab is weapon slot 15 by default); unbound, the fixed action runs", () => {
+    const { acts } = setup();
+    key("keydown", "Tab");
+    expect(acts).toEqual([]);
+    const [tab] = bindings.splice(bindings.findIndex((b) => b.key === "Tab"), 1);
+    key("keydown", "Tab");
+    expect(acts).toEqual(['panel:"physics"']);
+    bindings.push(tab);
   });
 
   it("Alt+2 sets the second view-offset preset and ends the zoom mode", () => {

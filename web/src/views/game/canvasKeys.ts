@@ -97,9 +97,10 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
     const all = bindings();
     const bound = actionFor(all, e);
     const f = fixedKeyAction(e, { spectating: w.config.spectator, classicHud: ui.classicHud(), objectMenuOpen: !!canvasUi(w).menu });
-    // a letter or digit the player bound to an action of their own keeps that action
-    const letterBound = bound !== null && /^(Key[A-Z]|Digit[0-9])$/.test(e.code) && !e.altKey;
-    if (f && !letterBound) {
+    // a plain key the player bound to an action (a weapon slot on Tab or E, …) keeps that action;
+    // function keys, Escape and the Ctrl / Alt chords stay fixed
+    const yieldsToBinding = bound !== null && !/^F\d+$/.test(e.code) && e.code !== "Escape" && !e.altKey && !e.ctrlKey;
+    if (f && !yieldsToBinding) {
       if (fixed(f, e)) e.preventDefault();
       return;
     }
