@@ -180,6 +180,13 @@ export function applyDamage(s: CombatState, list: readonly DamageAmount[], opts:
   return res;
 }
 
+/** A repair's amount: percent (above 100 in thousandths) of the maximum plus the flat `repairAmount`. */
+export function repairAmount(item: Fields, max: number): number {
+  const n = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+  const pct = n(item.repairPercent);
+  return (pct > 100 ? pct / 1000 : pct / 100) * max + n(item.repairAmount);
+}
+
 /** Energy regeneration: rate per 10 ms tick, dt in ms; positive regeneration pauses while recharge is disabled. */
 export function regenerateEnergy(s: CombatState, rate: number, dtMs: number, rechargeDisabled = false): void {
   if (rate > 0 && rechargeDisabled) return;

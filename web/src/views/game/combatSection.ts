@@ -83,6 +83,8 @@ export function combatOf(w: GameWorld): CombatWorld {
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], onNetExplosion: () => {},
     };
     worlds.set(w, c);
+    const self = c;
+    c.fire.heal = (amount, energy, ms) => healLocalPlayer(w, self, amount, energy, ms);
     installHitPass(w, c);
     installPlayerCombat(w, c);
   }
@@ -107,6 +109,16 @@ function stateOfDummy(d: Dummy): CombatState {
   s.energy = d.energy;
   s.alive = d.alive;
   return s;
+}
+
+/** Hit points (or energy) for the living local player, at once or over `ms`; healed hit points show as a number. */
+export function healLocalPlayer(w: GameWorld, c: CombatWorld, amount: number, energy: boolean, ms: number): void {
+  const st = w.stats;
+  if (!w.player.alive || !(amount > 0)) return;
+  if (ms > 0) c.heals.push({ amount, energy, startMs: w.nowMs, endMs: w.nowMs + ms, given: 0 });
+  else if (energy) st.energy = Math.min(st.maxEnergy, st.energy + amount);
+  else st.hp = Math.min(st.maxHp, st.hp + amount);
+  if (!energy) recordDamageNumber(c.numbers, { target: -1, x: w.player.body.x, y: w.player.body.y, healed: amount, maxHp: st.maxHp, maxEnergy: st.maxEnergy }, w.nowMs);
 }
 
 /** The terrain under a point (0 outside the level). */

@@ -8,6 +8,7 @@ import { ClientSession } from "../../net/clientSession";
 import { netController } from "../../net/netController";
 import type { CanvasOps, ChatLine } from "../../net/sessionModel";
 import { PositionSender } from "../playground/positionSender";
+import { canvasNetLink } from "./canvasNetLink";
 import { GameCanvas } from "./GameCanvas";
 import type { GameHandle } from "./gameHandle";
 import { ALIAS_KEY } from "./snapshots";
@@ -41,10 +42,10 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
   const ref = createRef<GameHandle>();
   const root = createRoot(host);
   const lines: ChatLine[] = [];
-  let shots = 0;
-  let lastShot: { itemId: number; lastShotAt: number; shotX: number; shotY: number } | undefined;
   const sender = new PositionSender(() => {});
+  const link = canvasNetLink(netController, () => send());
   const send = () => {
+    const lastShot = link.lastShot();
     const hud = ref.current?.getHudData();
     if (!hud || !(hud.hp > 0)) return;
     const action = sender.tick({
@@ -85,7 +86,7 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
           const h = ref.current!.getHudData();
           return { x: h.x, y: h.y, hp: h.hp, direction: h.direction };
         },
-        shots: () => shots,
+        shots: () => link.shots(),
         killFeed: () => ref.current!.getKillFeed().map((e) => e.line),
         remotes: () =>
           ref.current!.getDummyPositions().map((d, i) => ({ name: ref.current!.getDummyInfo(i)?.name ?? "", alive: d.alive, x: d.x, y: d.y })),
@@ -107,11 +108,9 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
         playgroundMode
         netConnected
         spawn={setup.spawn}
-        onShotFired={(x, y, itemId, time) => {
-          shots++;
-          lastShot = { itemId, lastShotAt: time, shotX: x, shotY: y };
-          send();
-        }}
+        onShotFired={link.onShotFired}
+        onNetUseItem={link.onNetUseItem}
+        onNetExplosion={link.onNetExplosion}
         onReady={onReady}
       />,
     );

@@ -70,19 +70,28 @@ describe("local weapon use in the frame", () => {
     expect(r.fire.inventory.get(50)).toBe(2);
   });
 
-  it("connected, a repair use goes to the zone instead of firing; offline it fires", () => {
-    for (const connected of [true, false]) {
-      const r = range({ itemType: ItemType.Repair });
+  it.each([
+    // connected, repair type, distance, repairSelf → zone use, self heal
+    [true, 0, 0, undefined, true, true],
+    [true, 1, 0, undefined, true, false],
+    [true, 0, 100, undefined, true, false],
+    [true, 0, -50, undefined, true, true],
+    [true, 0, -50, false, true, false],
+    [false, 1, 100, undefined, false, true],
+  ])("a repair (connected %s, type %i, distance %i, self %s) goes to the zone: %s, heals the user: %s; it fires nothing",
+    (connected, repairType, repairDistance, repairSelf, zone, heals) => {
+      const r = range({ itemType: ItemType.Repair, repairType, repairDistance, repairSelf, repairPercent: 20, repairAmount: 5 });
       r.w.config.netConnected = connected;
+      Object.assign(r.w.stats, { hp: 50, maxHp: 100 });
       const uses: number[][] = [];
       r.fire.onNetUseItem = (...a) => uses.push(a);
       r.h.fire();
       r.frame();
       expect(r.fired).toEqual([10]);
-      expect(uses).toEqual(connected ? [[10, r.w.player.body.x, expect.any(Number), 0, -1]] : []);
-      expect(r.w.projectiles.projectiles.some((p) => p.alive)).toBe(!connected);
-    }
-  });
+      expect(uses).toEqual(zone ? [[10, r.w.player.body.x, expect.any(Number), 0, -1]] : []);
+      expect(r.w.stats.hp).toBe(heals ? 75 : 50);
+      expect(r.w.projectiles.projectiles.some((p) => p.alive)).toBe(false);
+    });
 
   it("a terrain cost of -1 refuses with cantFire", () => {
     const r = range({ energyCostTerrain: [-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1] });

@@ -6,6 +6,7 @@ import { TILE_PX, terrainAt } from "../../game/terrain";
 import { weaponStep } from "../../game/weapons";
 import type { GameWorld } from "./gameWorld";
 import { ItemType } from "../../formats/itm";
+import { repairAmount } from "../../game/combatRules";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -20,6 +21,16 @@ export interface LocalFire {
   onShotFired: (x: number, y: number, itemId: number, time: number) => void;
   /** Connected: a repair, item-maker or vehicle-maker use goes to the zone (item, x, y, direction mod 256, target net id). */
   onNetUseItem: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
+  /** Hit points (or energy) for the local player, at once or over the given ms. */
+  heal: (amount: number, energy: boolean, ms: number) => void;
+}
+
+/** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
+export function repairsSelf(item: Record<string, unknown>, connected: boolean): boolean {
+  if (!connected) return true;
+  const dist = num(item.repairDistance);
+  const atDistance = !(dist === 0 || (dist < 0 && item.repairSelf !== false));
+  return num(item.repairType) !== 1 && !atDistance;
 }
 
 /** Item types whose use the zone carries out while connected. */
@@ -30,7 +41,7 @@ const num = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) 
 export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record<string, unknown>>): LocalFire {
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
-    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {},
+    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -85,9 +96,14 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       const a = p.body.aimAngle;
       const x = p.body.x + Math.cos(a) * barrel;
       const y = p.body.y + Math.sin(a) * barrel * 0.7;
-      if (c.netConnected && ZONE_USES.has(item.itemType)) {
-        lf.onNetUseItem(w.itemId, x, y, Math.round(p.body.direction) % 256, -1);
-      } else {
+      const zoneUse = c.netConnected && ZONE_USES.has(item.itemType);
+      if (zoneUse) lf.onNetUseItem(w.itemId, x, y, Math.round(p.body.direction) % 256, -1);
+      if (item.itemType === ItemType.Repair) {
+        if (repairsSelf(item, c.netConnected)) {
+          const energy = num(item.repairType) === 2;
+          lf.heal(repairAmount(item, energy ? w.stats.maxEnergy : w.stats.maxHp), energy, Math.max(0, num(item.repairTime)) * 10);
+        }
+      } else if (!zoneUse) {
         const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
         if (def.children.length > 0) fireMultiProjectile(w.projectiles, def, w.defs, o);
         else fireProjectile(w.projectiles, def, o);

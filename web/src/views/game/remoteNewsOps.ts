@@ -3,8 +3,8 @@
 // changes. Heals of the local player show as green numbers and, with a repair time, run over that time.
 import { ItemType } from "../../formats/itm";
 import { spawnComputerProjectile, spawnNetPlayer, type NetPlayer, type RemoteEnv, type RemoteState, findNetPlayer } from "../../game/remotePlayers";
-import { combatOf } from "./combatSection";
-import { recordDamageNumber } from "./damageNumberLog";
+import { repairAmount } from "../../game/combatRules";
+import { combatOf, healLocalPlayer } from "./combatSection";
 import type { GameWorld } from "./gameWorld";
 
 type Fields = Record<string, unknown>;
@@ -28,26 +28,12 @@ interface RemoteExtras {
   bannerKey?: string;
 }
 
-/** A repair's amount: percent (above 100 in thousandths) of the maximum plus the flat amount. */
-export function repairAmount(item: Fields, max: number): number {
-  const pct = num(item.repairPercent);
-  return (pct > 100 ? pct / 1000 : pct / 100) * max + num(item.repairAmount);
-}
-
 export function remoteNewsOperations(w: GameWorld, rs: RemoteState, env: RemoteEnv) {
   const c = combatOf(w);
   const uses: RepairUse[] = [];
   const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & RemoteExtras) | undefined;
 
-  /** Hit points (or energy) for the local player, at once or over `ms`. */
-  const healLocal = (amount: number, energy: boolean, ms: number) => {
-    const st = w.stats;
-    if (!w.player.alive || !(amount > 0)) return;
-    if (ms > 0) c.heals.push({ amount, energy, startMs: w.nowMs, endMs: w.nowMs + ms, given: 0 });
-    else if (energy) st.energy = Math.min(st.maxEnergy, st.energy + amount);
-    else st.hp = Math.min(st.maxHp, st.hp + amount);
-    if (!energy) recordDamageNumber(c.numbers, { target: -1, x: w.player.body.x, y: w.player.body.y, healed: amount, maxHp: st.maxHp, maxEnergy: st.maxEnergy }, w.nowMs);
-  };
+  const healLocal = (amount: number, energy: boolean, ms: number) => healLocalPlayer(w, c, amount, energy, ms);
 
   return {
     spawnComputerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, vehicleTypeId: number, turretId: number, stamp?: number) =>
