@@ -65,6 +65,7 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
           wasInside: false, autoCloseDelay: n(t.autoCloseDelay), ammoOverridesLogic: n(t.ammoOverridesLogic) !== 0,
           frequencyOverridesLogic: n(t.frequencyOverridesLogic) !== 0, ammoOverridesFrequency: n(t.ammoOverridesFrequency) !== 0,
           logicOverridesFrequency: n(t.logicOverridesFrequency) !== 0, sound: soundRef(t.switchSoundBlobName, t.switchSoundBlobId),
+          skillLogic: typeof t.skillLogic === "string" ? t.skillLogic : "",
         });
         break;
       case LioType.Portal:
@@ -73,7 +74,7 @@ export function buildMapObjects(entries: readonly LioEntry[], o: LioBuildOptions
         break;
       case LioType.WarpField:
         sys.warpFields.push({ id, area, group: n(t.warpGroup), warpMode: n(t.warpMode), warpModeParameter: n(t.warpModeParameter), huntFrequency: n(e.general.huntFrequency),
-          minPlayerCount: n(t.minPlayerCount), maxPlayerCount: n(t.maxPlayerCount) });
+          minPlayerCount: n(t.minPlayerCount), maxPlayerCount: n(t.maxPlayerCount), skillLogic: typeof t.skillLogic === "string" ? t.skillLogic : "" });
         break;
       case LioType.Hide: {
         const count = Math.min(256, Math.max(0, Math.floor(n(t.initialCount))));

@@ -19,6 +19,8 @@ export interface SwitchState {
   autoCloseDelay?: number;
   ammoOverridesLogic?: boolean; frequencyOverridesLogic?: boolean; ammoOverridesFrequency?: boolean; logicOverridesFrequency?: boolean;
   sound?: SoundRef | null;
+  /** Class logic of the switch ("" = none). */
+  skillLogic?: string;
 }
 
 /** Whether the player may toggle a switch, by its team and the class logic with their override flags. */
@@ -35,6 +37,8 @@ export interface WarpField {
   id: number; area: Area; group: number; warpMode: number; warpModeParameter: number; huntFrequency: number;
   /** Living actors needed (0 = no limit). */
   minPlayerCount?: number; maxPlayerCount?: number;
+  /** Class logic of the field ("" = none). */
+  skillLogic?: string;
 }
 export interface FlagState {
   id: number; x: number; y: number; homeX: number; homeY: number; isCarried: boolean; carriedByBotIdx: number; // -1 the local player, -2 a remote player, else a bot index
@@ -87,6 +91,8 @@ export interface TickContext {
   livingActors?: number;
   /** Whether the player's class passes a switch's logic; absent = passes. */
   switchLogic?: (sw: SwitchState) => boolean;
+  /** Whether the player's class passes a warp field's logic; absent = passes. */
+  fieldLogic?: (f: WarpField) => boolean;
   /** How many of a hide's item the player may take now (pickup rules); absent = the hide's quantity. */
   hideRoom?: (hide: HideState) => number;
 }
@@ -156,9 +162,10 @@ export function setNetSwitchState(sys: MapObjectSystem | null, switchId: number,
 }
 
 /** Usable warp fields of a group: not mode 1 and passing the team rule; else mode 1; else hunt fields. */
-export function usableWarpFields(sys: MapObjectSystem, group: number, team: number, livingActors = 1): WarpField[] {
+export function usableWarpFields(sys: MapObjectSystem, group: number, team: number, livingActors = 1, logic: (f: WarpField) => boolean = () => true): WarpField[] {
   const inGroup = sys.warpFields.filter((f) => f.group === group);
-  const counts = (f: WarpField) => !(f.minPlayerCount && livingActors < f.minPlayerCount) && !(f.maxPlayerCount && livingActors > f.maxPlayerCount);
+  const counts = (f: WarpField) =>
+    !(f.minPlayerCount && livingActors < f.minPlayerCount) && !(f.maxPlayerCount && livingActors > f.maxPlayerCount) && logic(f);
   const normal = inGroup.filter((f) => f.warpMode !== 1 && (f.warpMode !== 2 || f.warpModeParameter === team) && counts(f));
   if (normal.length) return normal;
   const mode1 = inGroup.filter((f) => f.warpMode === 1);
@@ -221,7 +228,7 @@ export function tickMapObjects(sys: MapObjectSystem, dtMs: number, ctx: TickCont
     if (warped || !entering || p.cooldownTimer > 0 || sys.warpCooldown > 0) continue;
     if (p.frequency !== -1 && p.frequency !== ctx.team) continue;
     if (p.destinationWarpGroup <= 0) continue;
-    const fields = usableWarpFields(sys, p.destinationWarpGroup, ctx.team, ctx.livingActors ?? 1);
+    const fields = usableWarpFields(sys, p.destinationWarpGroup, ctx.team, ctx.livingActors ?? 1, ctx.fieldLogic);
     if (!fields.length) continue;
     const f = fields[Math.min(fields.length - 1, Math.floor(ctx.random() * fields.length))];
     p.cooldownTimer = Math.max(p.reuseDelay * 10, 500);

@@ -157,3 +157,38 @@ describe("doors and the vehicle's collision", () => {
     expect(mapObjectsOf(w)!.doors[0].isOpen).toBe(true);
   });
 });
+
+describe("class logic of map objects", () => {
+  it("a switch, a portal's destination fields and a parked vehicle follow the player's class", () => {
+    const w = world();
+    let classId = 2;
+    const hide = entry(LioType.Hide, 9, 700, 400, { hideId: -8, initialCount: 1 });
+    hide.general.width = hide.general.height = 2;
+    installMapObjects(w, [
+      entry(LioType.Switch, 5, 200, 400, { doorIds: [], frequency: -1, skillLogic: "%3" }),
+      entry(LioType.Portal, 6, 400, 400, { destinationWarpGroup: 1 }),
+      entry(LioType.WarpField, 7, 1000, 200, { warpGroup: 1, warpMode: 0, skillLogic: "%3" }),
+      entry(LioType.WarpField, 8, 1000, 1200, { warpGroup: 1, warpMode: 0 }),
+      hide,
+    ], { holder: () => ({ classId }), vehicles: [{ id: 8, type: 2, name: "Buggy", skillLogic: "%3" }], log: () => {} });
+    const h = createGameHandle(w);
+    const walk = (x: number, y: number) => {
+      w.player.body.x = w.player.body.prevX = x;
+      w.player.body.y = w.player.body.prevY = y;
+      stepGame(w, 16, 16, w.nowMs + 16);
+    };
+    walk(150, 400);
+    walk(200, 400);
+    expect(mapObjectsOf(w)!.switches[0].isActive).toBe(false);
+    walk(350, 400);
+    walk(400, 400);
+    expect(Math.round(w.player.body.y)).toBeGreaterThan(1100); // only the field without logic
+    walk(700, 400);
+    expect(h.enterVehicle()).toBeNull();
+    classId = 3;
+    expect(h.enterVehicle()).toBe("unoccupied-9-0");
+    walk(150, 400);
+    walk(200, 400);
+    expect(mapObjectsOf(w)!.switches[0].isActive).toBe(true);
+  });
+});

@@ -9,7 +9,7 @@ import type { GameWorld } from "./gameWorld";
 import { buildVehicleCollision } from "../../game/terrain";
 import type { ObjectTarget } from "../../game/world/objectMenu";
 import { warpLocalPlayer } from "./localPlayer";
-import { attach, attachedOf, catalogOf, listenerView, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
+import { attach, attachedOf, catalogOf, listenerView, logicPasses, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
@@ -107,6 +107,9 @@ function lioSection(w: GameWorld, dt: number) {
   if (!(Math.hypot(at.x - a.lastX, at.y - a.lastY) <= TELEPORT_PX)) resetInsideFlags(a.sys, at.x, at.y);
   const events = tickMapObjects(a.sys, dt * (w.config.speed > 0 ? w.config.speed : 0), {
     x: at.x, y: at.y, team: a.team, passive, random: w.projectiles.random,
+    livingActors: (w.player.alive ? 1 : 0) + w.dummies.list.filter((d) => d.alive).length,
+    switchLogic: (sw) => logicPasses(a, sw.skillLogic),
+    fieldLogic: (f) => logicPasses(a, f.skillLogic),
     hideRoom: (h) => w.callbacks.pickupAllowed({ id: -1, itemId: h.hideId, x: at.x, y: at.y, quantity: h.hideQuantity, source: "local", droppedByPlayerAt: -Infinity }),
   });
   handleEvents(w, a, events);

@@ -3,6 +3,7 @@
 import { emptyHideVehicles, type Driving, type HideVehicles, type VehicleCatalog } from "../../game/world/hideVehicles";
 import { buildMapObjects } from "../../game/world/lioObjects";
 import { LocalDrops } from "../../game/world/localDrops";
+import { evaluateSkillLogic, type SkillLogicHolder } from "../../game/skillLogic";
 import type { ObjectTarget } from "../../game/world/objectMenu";
 import type { PortalMarker } from "../../game/world/warps";
 import { NetGroundItems, type MapObjectSystem, type SoundRef } from "../../game/world/mapObjects";
@@ -32,6 +33,8 @@ export interface MapObjectNet {
   /** The zone's settings (`portalGraphic`, `crownGraphic`, …). */
   settings?: Readonly<Record<string, string>>;
   log?: (m: string) => void;
+  /** The player's class, experience and skills, for the class logic of switches, warp fields and vehicles; absent = every logic passes. */
+  holder?: () => SkillLogicHolder;
   /** Whether the player may use an item (pick-up menu marks the others "(unqual)"); absent = all. */
   itemUsable?: (itemId: number) => boolean;
   /** The zone's vehicles and items, for hide vehicles and turrets. */
@@ -108,3 +111,9 @@ export function send(a: Attached, what: string, f: (() => void) | undefined) {
 
 /** The view's width in screen pixels, for hearing map sounds (the camera keeps it current). */
 export const listenerView = { width: 1280 };
+
+/** Whether the player's class passes a map object's or vehicle's logic (true without a holder). */
+export function logicPasses(a: Attached, logic: unknown, mapObject = true): boolean {
+  const h = a.net.holder?.();
+  return !h || evaluateSkillLogic(typeof logic === "string" ? logic : "", h, mapObject);
+}

@@ -8,7 +8,7 @@ import {
 import { nearestEnterable } from "../../game/world/interaction";
 import { reEvalTurretTeams, spawnNetTurret, syncNetVehicles, type NetTurretNews, type NetVehicleNews } from "../../game/world/netTurrets";
 import { isEnterableKind } from "../../game/world/hideVehicles";
-import { attach, attachedOf, logTo, send, type Attached } from "./mapObjectState";
+import { attach, attachedOf, logicPasses, logTo, send, type Attached } from "./mapObjectState";
 import { refreshParams, type GameWorld } from "./gameWorld";
 import { vehicleMapFor } from "./localPlayer";
 
@@ -62,7 +62,7 @@ export function enterVehicle(w: GameWorld): ParkedRecord | null {
   const a = attachedOf(w);
   if (!a || a.driving || !w.player.alive || w.config.spectator) return null;
   const b = w.player.body;
-  const v = nearestEnterable(a.hv.parked, b.x, b.y) as ParkedRecord | null;
+  const v = nearestEnterable(a.hv.parked, b.x, b.y, (p) => logicPasses(a, a.catalog.vehicle(p.vehicleId)?.skillLogic, false)) as ParkedRecord | null;
   if (!v) return null;
   const connected = w.config.netConnected;
   if (connected) {

@@ -3,7 +3,7 @@
 import { randomPointIn, usableWarpFields } from "../../game/world/mapObjects";
 import { areaWarpMembers, portalMarker, warpDisruptor, warpItemPlan, type WarpTarget } from "../../game/world/warps";
 import type { GameWorld } from "./gameWorld";
-import { attach, attachedOf, logTo } from "./mapObjectState";
+import { attach, attachedOf, logicPasses, logTo } from "./mapObjectState";
 import { teleport } from "./mapObjectOps";
 
 type Rec = Record<string, unknown>;
@@ -101,7 +101,7 @@ export function warpOperations(w: GameWorld) {
           return "portal";
         case "field": {
           const groups = plan.group < 0 ? [...new Set(a.sys.warpFields.map((f) => f.group))] : [plan.group];
-          const fields = groups.flatMap((g) => usableWarpFields(a.sys, g, a.team, 1 + w.dummies.list.filter((d) => d.alive).length));
+          const fields = groups.flatMap((g) => usableWarpFields(a.sys, g, a.team, 1 + w.dummies.list.filter((d) => d.alive).length, (f) => logicPasses(a, f.skillLogic)));
           if (!fields.length) return "refused: no warp field";
           const f = fields[Math.min(fields.length - 1, Math.floor(w.projectiles.random() * fields.length))];
           const p = randomPointIn(f.area, w.projectiles.random, 0.7);
