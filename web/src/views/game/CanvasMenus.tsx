@@ -1,5 +1,5 @@
 // The canvas's menus, drag rectangle, order marker and camera banner, drawn over the world.
-import { useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { pickupColumns } from "../../game/world/pickupMenu";
 import { cameraState } from "./cameraControl";
 import { canvasUi, contextAction, objectAction, type CanvasAction, type OpenMenu } from "./canvasMenus";
@@ -86,6 +86,41 @@ function Menu({ w, m, act }: { w: GameWorld; m: OpenMenu; act: CanvasAction }) {
   );
 }
 
+const MARKER_MS = 900;
+
+/** Rings on the selected bots and the hovered dummy, and the last order's marker, following the camera each frame. */
+function Marks({ w, ui }: { w: GameWorld; ui: ReturnType<typeof canvasUi> }) {
+  const box = useRef<HTMLDivElement>(null);
+  const [, tick] = useState(0);
+  const marker = ui.marker && w.nowMs - ui.marker.at < MARKER_MS ? ui.marker : null;
+  const busy = ui.selected.size > 0 || ui.hovered >= 0 || marker !== null;
+  useEffect(() => {
+    if (!busy) return;
+    let id = requestAnimationFrame(function frame() {
+      tick((n) => n + 1);
+      id = requestAnimationFrame(frame);
+    });
+    return () => cancelAnimationFrame(id);
+  }, [busy]);
+  const host = box.current?.parentElement;
+  const W = host?.clientWidth ?? 0, H = host?.clientHeight ?? 0;
+  const cam = w.camera;
+  const at = (x: number, y: number) => ({ left: (x - cam.x) * cam.zoom + W / 2, top: (y - cam.y) * cam.zoom + H / 2 });
+  const ring = (key: string, x: number, y: number, color: string, size = 30) => {
+    const p = at(x, y);
+    const d = size * cam.zoom;
+    return <div key={key} className="absolute rounded-full border-2" style={{ left: p.left - d / 2, top: p.top - d / 2, width: d, height: d, borderColor: color }} />;
+  };
+  const list = w.dummies.list;
+  return (
+    <div ref={box} className="pointer-events-none absolute inset-0 z-10" data-testid="canvas-marks">
+      {[...ui.selected].map((i) => (list[i]?.alive ? ring(`s${i}`, list[i].body.x, list[i].body.y, "#4ade80") : null))}
+      {ui.hovered >= 0 && list[ui.hovered] ? ring("hover", list[ui.hovered].body.x, list[ui.hovered].body.y, "#facc15", 36) : null}
+      {marker ? ring("marker", marker.x, marker.y, marker.kind === "attack" ? "#ef4444" : "#60a5fa", 20 + (18 * (w.nowMs - marker.at)) / MARKER_MS) : null}
+    </div>
+  );
+}
+
 /** Overlay of the game canvas; `act` reaches the playground. */
 export function CanvasMenus({ world, act }: { world: GameWorld; act: CanvasAction }) {
   const ui = useUi(world);
@@ -93,6 +128,7 @@ export function CanvasMenus({ world, act }: { world: GameWorld; act: CanvasActio
   const d = ui.drag;
   return (
     <>
+      <Marks w={world} ui={ui} />
       {ui.menu ? <Menu w={world} m={ui.menu} act={act} /> : null}
       {d ? (
         <div className="pointer-events-none absolute z-10 border border-green-400 bg-green-400/10" data-testid="selection-rect"
