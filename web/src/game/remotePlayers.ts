@@ -100,6 +100,12 @@ export interface RemoteEnv {
   listener?(): { x: number; y: number };
   /** A drop of a remote player's hit points credited to the local player (for the damage numbers). */
   onCreditedDamage?(p: NetPlayer, hp: number): void;
+  /** Whether the local player is spectating. */
+  spectating?(): boolean;
+  /** Whether a noted repair use explains a rise of this player's hit points. */
+  repairRiseExplained?(p: NetPlayer): boolean;
+  /** A rise of a teammate's (or, spectating, anyone's) hit points explained by a repair. */
+  onRepairRise?(p: NetPlayer, hp: number): void;
   /** The side of a server turret by its net vehicle id, when the canvas knows it. */
   turretSide?(turretId: number): "player" | "enemy" | undefined;
 }
@@ -369,6 +375,7 @@ export function updateNetPlayer(rs: RemoteState, env: RemoteEnv, u: NetUpdate): 
 
   if (p.alive) {
     if (u.health < p.hp && attributeDrop(p, p.hp - u.health, now, true)) env.onCreditedDamage?.(p, p.hp - u.health);
+    if (u.health > p.hp + 1 && !first && (env.spectating?.() || p.team === rs.localSide) && env.repairRiseExplained?.(p)) env.onRepairRise?.(p, u.health - p.hp);
     p.hp = u.health;
     if (first || u.health > p.maxHp) p.maxHp = Math.max(p.maxHp, u.health);
     if (u.health > 0) p._netSeenHealthy = true;

@@ -84,6 +84,27 @@ describe("remote players in the zone's news", () => {
     expect(h.getNetRepairUses()).toHaveLength(32);
   });
 
+  it("a teammate's rise of hit points after a noted repair shows green numbers, and glows above 10 % of its maximum", () => {
+    const { w, h } = arena();
+    const mate = h.spawnNetPlayer(7, "Mate", "player", 0, 4); // 900 hit points
+    const foe = h.spawnNetPlayer(8, "Foe", "enemy", 1, 4);
+    const medic = h.spawnNetPlayer(9, "Medic", "player", 0, 4);
+    for (const [id, x] of [[7, 400], [8, 420], [9, 460]]) h.updateNetPlayer(id, x, 400, 0, 0, 0, 500);
+    const numbers = () => combatOf(w).numbers.map((n) => [n.target, n.healed]);
+    h.updateNetPlayer(7, 400, 400, 0, 0, 0, 600); // no repair noted: no number
+    expect(numbers()).toEqual([]);
+    h.noteNetRepairUse(9, 20); // 20 has no repair distance: only the user itself is explained
+    h.updateNetPlayer(7, 400, 400, 0, 0, 0, 650);
+    h.updateNetPlayer(9, 460, 400, 0, 0, 0, 510);
+    expect(numbers()).toEqual([[medic, 10]]);
+    h.noteNetRepairUse(9, 7, 20); // now aimed at the teammate
+    h.updateNetPlayer(7, 400, 400, 0, 0, 0, 750);
+    h.updateNetPlayer(8, 420, 400, 0, 0, 0, 700); // an enemy's rise is never shown
+    expect(numbers()).toEqual([[medic, 10], [mate, 100]]);
+    expect((w.dummies.list[mate] as unknown as { _repairGlowUntil?: number })._repairGlowUntil).toBe(w.nowMs + 2000);
+    expect((w.dummies.list[foe] as unknown as { _repairGlowUntil?: number })._repairGlowUntil).toBeUndefined();
+  });
+
   it("a turret's shot spawns once per delivery window, keyed by the turret, without the shooter's velocity", () => {
     const { w, h } = arena();
     expect(h.spawnComputerProjectile(300, 300, 0, 30, 60, 4, 501, 1000)).toBe(1);

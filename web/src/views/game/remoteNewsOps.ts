@@ -5,6 +5,7 @@ import { ItemType } from "../../formats/itm";
 import { spawnComputerProjectile, spawnNetPlayer, type NetPlayer, type RemoteEnv, type RemoteState, findNetPlayer } from "../../game/remotePlayers";
 import { repairAmount } from "../../game/combatRules";
 import { combatOf, healLocalPlayer } from "./combatSection";
+import { recordDamageNumber } from "./damageNumberLog";
 import type { GameWorld } from "./gameWorld";
 
 type Fields = Record<string, unknown>;
@@ -80,6 +81,24 @@ export function remoteNewsOperations(w: GameWorld, rs: RemoteState, env: RemoteE
       const time = Math.max(0, num(c.items.get(item)?.repairTime)) * 10;
       uses.push({ user: userId, target, itemId: item, untilMs: w.nowMs + time + REPAIR_USE_GRACE_MS });
       if (uses.length > MAX_REPAIR_USES) uses.splice(0, uses.length - MAX_REPAIR_USES);
+    },
+    /**
+     * Whether a remembered repair use explains a rise of a remote player's hit points: the player used it or was
+     * its target, or stands within the item's repair distance of its user.
+     */
+    explainsRepairRise(p: NetPlayer): boolean {
+      return uses.some((u) => {
+        if (u.untilMs <= w.nowMs) return false;
+        if (u.user === p.netPlayerId || u.target === p.netPlayerId) return true;
+        const user = byId(u.user);
+        const reach = Math.abs(num(c.items.get(u.itemId)?.repairDistance));
+        return user !== undefined && reach > 0 && Math.hypot(user.body.x - p.body.x, user.body.y - p.body.y) <= reach;
+      });
+    },
+    /** Green numbers over the healed player; a rise above 10 % of its maximum also glows. */
+    showRepairRise(p: NetPlayer & RemoteExtras, hp: number) {
+      recordDamageNumber(c.numbers, { target: rs.players.indexOf(p), x: p.body.x, y: p.body.y, healed: hp, maxHp: p.maxHp, maxEnergy: p.maxEnergy }, w.nowMs);
+      if (hp > p.maxHp * 0.1) p._repairGlowUntil = Math.max(p._repairGlowUntil ?? 0, w.nowMs + REPAIR_GLOW_MS);
     },
     /** The repair uses still remembered. */
     getNetRepairUses: () => uses.filter((u) => u.untilMs > w.nowMs).map((u) => ({ ...u })),

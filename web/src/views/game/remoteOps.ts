@@ -54,8 +54,12 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     deadReckon(rs, env, dtLong, w.config.speed);
   };
   const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & { bounty?: number; kills?: number }) | undefined;
+  const { explainsRepairRise, showRepairRise, ...news } = remoteNewsOperations(w, rs, env);
+  env.spectating = () => w.config.spectator;
+  env.repairRiseExplained = explainsRepairRise;
+  env.onRepairRise = showRepairRise;
   return {
-    ...remoteNewsOperations(w, rs, env),
+    ...news,
     spawnNetPlayer(netId: number, name: string, team: "player" | "enemy", teamId: number, vehicleId: number) {
       const before = rs.players.length;
       const i = spawnNetPlayer(rs, env, netId, name, team, teamId, vehicleId);
