@@ -15,6 +15,7 @@ import { attachCanvasKeys } from "./canvasKeys";
 import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkViewOffset } from "./cameraLink";
+import { innateItemSwap } from "./vehicleInventory";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
@@ -143,6 +144,7 @@ export function GameCanvas(props: GameCanvasProps) {
     if (!props.level || !lio) return;
     const a = props.zoneAssets!;
     installMapObjects(world, lio, {
+      onVehicleChange: innateItemSwap(),
       ...propsRef.current.mapObjectNet,
       settings: a.settings,
       vehicles: a.vehicles?.vehicles as unknown as Record<string, unknown>[] | undefined,
