@@ -34,6 +34,18 @@ const stem = (name: string) => name.toLowerCase().replace(/\.blo$/, "");
 /** Archive and entry names come from a zone file: no folder parts. */
 const plain = (name: string) => !/[/\\:]|^\.\.?$/.test(name);
 
+/**
+ * The WAV bytes of a sound named by archive and entry: the archive is looked up in the folder's archive
+ * index by name, else taken from the folder directly. Names with folder parts are refused.
+ */
+export async function readArchiveSound(deps: Pick<ChatSoundDeps, "archives" | "extract">, folder: string, ref: ChatSoundRef): Promise<Uint8Array> {
+  if (!plain(ref.blobName) || !plain(ref.blobId)) throw new Error("names with folder parts are not read");
+  const dir = folder.replace(/[/\\]+$/, "");
+  const found = (await deps.archives(dir).catch(() => [])).find((a) => stem(a.name) === stem(ref.blobName));
+  const path = found?.path ?? `${dir}/${/\.blo$/i.test(ref.blobName) ? ref.blobName : `${ref.blobName}.blo`}`;
+  return deps.extract(path, ref.blobId);
+}
+
 export class ChatSounds {
   private folder = "";
   private refs: (ChatSoundRef | undefined)[] = [];
@@ -68,11 +80,9 @@ export class ChatSounds {
 
   private async load(n: number): Promise<Uint8Array | undefined> {
     const ref = this.refs[n];
-    if (!ref || !this.folder || !plain(ref.blobName) || !plain(ref.blobId)) return undefined;
+    if (!ref || !this.folder) return undefined;
     try {
-      const found = (await this.deps.archives(this.folder).catch(() => [])).find((a) => stem(a.name) === stem(ref.blobName));
-      const path = found?.path ?? `${this.folder}/${/\.blo$/i.test(ref.blobName) ? ref.blobName : `${ref.blobName}.blo`}`;
-      return await this.deps.extract(path, ref.blobId);
+      return await readArchiveSound(this.deps, this.folder, ref);
     } catch (err) {
       this.deps.log(`[Chat] chat sound ${n} (${ref.blobName}, ${ref.blobId}) not found: ${err instanceof Error ? err.message : String(err)}`);
       return undefined;
@@ -82,8 +92,8 @@ export class ChatSounds {
 
 let audio: AudioContext | undefined;
 
-/** Plays WAV bytes through the page's audio context (created on first use). */
-export async function playWav(wav: Uint8Array, volume: number): Promise<void> {
+/** Plays WAV bytes through the page's audio context (created on first use), panned -1 (left) .. 1 (right). */
+export async function playWav(wav: Uint8Array, volume: number, pan = 0): Promise<void> {
   audio ??= new AudioContext();
   if (audio.state === "suspended") await audio.resume();
   const buffer = await audio.decodeAudioData(wav.slice().buffer);
@@ -91,6 +101,10 @@ export async function playWav(wav: Uint8Array, volume: number): Promise<void> {
   const gain = audio.createGain();
   gain.gain.value = volume;
   source.buffer = buffer;
-  source.connect(gain).connect(audio.destination);
+  if (pan !== 0 && Number.isFinite(pan)) {
+    const panner = audio.createStereoPanner();
+    panner.pan.value = Math.max(-1, Math.min(1, pan));
+    source.connect(gain).connect(panner).connect(audio.destination);
+  } else source.connect(gain).connect(audio.destination);
   source.start();
 }

@@ -16,6 +16,7 @@ import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkViewOffset } from "./cameraLink";
 import { innateItemSwap } from "./vehicleInventory";
+import { zoneWorldSounds } from "./worldSounds";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
 import { createFrameLoop, type FrameLoop } from "./frameLoop";
 import { createGameHandle, type GameHandle } from "./gameHandle";
@@ -143,8 +144,10 @@ export function GameCanvas(props: GameCanvasProps) {
     const lio = props.zoneAssets?.lio;
     if (!props.level || !lio) return;
     const a = props.zoneAssets!;
+    const sounds = zoneWorldSounds(a.folder);
     installMapObjects(world, lio, {
       onVehicleChange: innateItemSwap(),
+      playSound: (ref, volume, pan) => void sounds.play(ref, volume, pan),
       ...propsRef.current.mapObjectNet,
       settings: a.settings,
       vehicles: a.vehicles?.vehicles as unknown as Record<string, unknown>[] | undefined,
