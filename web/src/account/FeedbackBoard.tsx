@@ -1,6 +1,6 @@
 // The feedback board: bug reports and feature requests to the hosted back end, and a browser
 // of the submitted entries with upvotes.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { appVersion } from "../ipc/shellApi";
 import {
   DESCRIPTION_MAX,
@@ -74,6 +74,9 @@ function SubmitTab({ client, reporter, version }: { client: HostedClient; report
   const [description, setDescription] = useState("");
   const [message, setMessage] = useState<{ text: string; ok: boolean } | null>(null);
   const [busy, setBusy] = useState(false);
+  // The thank-you line fades after a while; the timer must not outlive the tab.
+  const fadeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(fadeTimer.current), []);
 
   const submit = async () => {
     const draft = { type, category, title, description };
@@ -90,7 +93,8 @@ function SubmitTab({ client, reporter, version }: { client: HostedClient; report
       setTitle("");
       setDescription("");
       setCategory("");
-      setTimeout(() => setMessage((m) => (m?.ok ? null : m)), 3000);
+      clearTimeout(fadeTimer.current);
+      fadeTimer.current = setTimeout(() => setMessage((m) => (m?.ok ? null : m)), 3000);
     } else {
       setMessage({ text: "Failed to submit. Try again.", ok: false });
     }
