@@ -205,3 +205,27 @@ describe("disabling effects and the zone's revive", () => {
     expect(h.warpToPositionNet(NaN, 1)).toBe(false);
   });
 });
+
+describe("knockback of blasts", () => {
+  it.each([
+    // radius, distance west of the player, absolute → velocity change along +x
+    [100, 50, false, 3000],
+    [100, 150, false, 0],
+    [-200, 100, false, 1500],
+    [100, 50, true, 3000],
+  ])("radius %i at %i px (absolute %s) pushes the player by %i", (radius, distance, absolute, push) => {
+    const { w, h } = arena();
+    const BOOM = { id: 13, itemType: ItemType.Projectile, aliveTime: 10, explosionRecoilVehicle: 3000, explosionRecoilRadius: radius,
+      explosionRecoilVehicleAbsolute: absolute, explosionRecoilIgnoreTime: 25 };
+    w.defs.set(13, projectileDef(BOOM));
+    setCombatItems(w, [SHELL, BOOM]);
+    w.player.body.ivx = 500;
+    w.player.body.ivy = 40;
+    h.spawnNetExplosion(1000 - distance, 1000, 0, 13);
+    stepGame(w, 16, 16, 1016);
+    const b = w.player.body;
+    expect(b.ivx).toBe((absolute ? 0 : 500) + push);
+    expect(b.ivy).toBe(absolute ? 0 : 40);
+    expect(b.tickRecoilIgnore).toBe(push ? 1016 + 250 : 0);
+  });
+});

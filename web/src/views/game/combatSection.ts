@@ -12,6 +12,7 @@ import type { Dummy } from "./dummies";
 import { installLocalFire, type LocalFire } from "./localFireSection";
 import type { GameWorld } from "./gameWorld";
 import { TILE_PX, terrainAt } from "../../game/terrain";
+import { VEL_SCALE } from "../../game/physics";
 import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 
 type Fields = Record<string, unknown>;
@@ -220,6 +221,41 @@ function disable(w: GameWorld, item: Fields, x: number, y: number, l: Live): voi
   }
 }
 
+/**
+ * Knockback of a blast on a local vehicle (the player or a bot): `explosionRecoilVehicle` in the body's integer
+ * velocity units, at full strength within a positive `explosionRecoilRadius`, fading to 0 at a negative one's
+ * size; along the direction from the blast blended with the blast's heading by `explosionRecoilDirectionPercent`;
+ * added, or replacing the velocity when `explosionRecoilVehicleAbsolute`; thrust ignored for the ignore time.
+ */
+function knockback(w: GameWorld, item: Fields, bx: number, by: number, heading: number, l: Live): void {
+  const value = num(item.explosionRecoilVehicle);
+  const r = num(item.explosionRecoilRadius);
+  if (value === 0 || r === 0 || l.target.safe || l.target.isRemote) return;
+  const d = Math.sqrt(isoDistSq(bx, by, l.target.x, l.target.y));
+  const strength = r > 0 ? (d <= r ? value : 0) : value * Math.max(0, 1 - d / Math.abs(r));
+  if (strength === 0) return;
+  const dx = l.target.x - bx;
+  const dy = l.target.y - by;
+  const len = Math.hypot(dx, dy);
+  const hx = Math.cos(Number.isFinite(heading) ? heading : 0);
+  const hy = Math.sin(Number.isFinite(heading) ? heading : 0);
+  const blend = Math.min(1, Math.max(0, num(item.explosionRecoilDirectionPercent) / 100));
+  let ux = (len > 0 ? dx / len : hx) * (1 - blend) + hx * blend;
+  let uy = (len > 0 ? dy / len : hy) * (1 - blend) + hy * blend;
+  const ulen = Math.hypot(ux, uy);
+  if (ulen === 0) return;
+  ux /= ulen;
+  uy /= ulen;
+  const body = l.dummy ? l.dummy.body : w.player.body;
+  const absolute = Boolean(item.explosionRecoilVehicleAbsolute);
+  body.ivx = Math.trunc((absolute ? 0 : body.ivx) + ux * strength);
+  body.ivy = Math.trunc((absolute ? 0 : body.ivy) + uy * strength);
+  body.vx = body.ivx / VEL_SCALE;
+  body.vy = body.ivy / VEL_SCALE;
+  const ignore = num(item.explosionRecoilIgnoreTime);
+  if (ignore > 0) body.tickRecoilIgnore = w.nowMs + ignore * 10;
+}
+
 /** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
 function creditHit(w: GameWorld, c: CombatWorld, l: Live): void {
   const d = l.dummy as unknown as NetPlayer;
@@ -265,6 +301,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       const ev = w.projectiles.events.slice(before).find((e) => e.type === "explode");
       if (ev) direct.set(ev, hit.idx);
       disable(w, item, p.x, p.y, l);
+      knockback(w, item, p.x, p.y, p.rotation, l);
       if (hit.isRemote) {
         if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
         continue;
@@ -284,6 +321,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       for (const h of explosionHits(blast, item, targets.filter((t) => t.state.alive), rules)) {
         const l = live.find((x) => x.target === h.target)!;
         disable(w, item, ev.x, ev.y, l);
+        knockback(w, item, ev.x, ev.y, (e as unknown as { rotation: number }).rotation, l);
         if (h.target.isRemote) {
           if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
         } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
