@@ -62,6 +62,9 @@ describe("map objects in the game world", () => {
     h.updateNetGroundItem(2, 0);
     h.updateNetGroundItem(4, 1);
     expect(w.serverItems).toEqual([expect.objectContaining({ id: 4, quantity: 1, source: "server" })]);
+    // the session's form: posX / posY
+    h.setNetGroundItems([{ dropId: 8, itemId: 3, posX: 40, posY: 50, quantity: 2 }, { dropId: 9, itemId: 3, posX: 60, posY: 70, quantity: 1 }]);
+    expect(w.serverItems.map((i) => [i.id, i.x, i.y])).toEqual([[8, 40, 50], [9, 60, 70]]);
   });
 });
 
@@ -190,5 +193,26 @@ describe("class logic of map objects", () => {
     walk(150, 400);
     walk(200, 400);
     expect(mapObjectsOf(w)!.switches[0].isActive).toBe(true);
+  });
+});
+
+describe("server flags", () => {
+  it("owners and carriers come from the server's table; a remote carrier takes its flag along; an absent flag waits at home", async () => {
+    const { createDummy } = await import("./dummies");
+    const w = world();
+    installMapObjects(w, [entry(LioType.Flag, 1, 100, 100, {}), entry(LioType.Flag, 2, 300, 300, {}), entry(LioType.Flag, 3, 500, 500, {})], { log: () => {} });
+    const ann = createDummy("Ann", 800, 900, "enemy");
+    ann.isNetPlayer = true;
+    ann.netPlayerId = 7;
+    w.dummies.list.push(ann);
+    const h = createGameHandle(w);
+    h.setNetFlags([
+      { flag_id: 1, carrier_id: 7, pos_x: 0, pos_y: 0, team_id: 2 },
+      { flag_id: 2, carrier_id: -1, pos_x: 350, pos_y: 360, team_id: 1 },
+    ], 4);
+    const [f1, f2, f3] = mapObjectsOf(w)!.flags;
+    expect(f1).toMatchObject({ isCarried: true, ownerTeam: 2, x: 800, y: 900, carriedByBotIdx: -2 });
+    expect(f2).toMatchObject({ isCarried: false, ownerTeam: 1, x: 350, y: 360 });
+    expect(f3).toMatchObject({ netInactive: true, x: 500, y: 500 });
   });
 });

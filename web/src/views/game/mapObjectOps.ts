@@ -4,13 +4,14 @@ import { buildMapObjects } from "../../game/world/lioObjects";
 import { interactionCandidate } from "../../game/world/interaction";
 import { mapSoundPlays } from "../../game/world/mapSounds";
 import { lioSprites, skippedWarning } from "../../game/world/lioSprites";
-import { randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem } from "../../game/world/mapObjects";
+import { applyServerFlags, randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem, type ServerFlag } from "../../game/world/mapObjects";
 import type { GameWorld } from "./gameWorld";
 import { buildVehicleCollision } from "../../game/terrain";
 import type { ObjectTarget } from "../../game/world/objectMenu";
 import { warpLocalPlayer } from "./localPlayer";
 import { attach, attachedOf, catalogOf, listenerView, logicPasses, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
 import { clearMoveOrder } from "./playerOrders";
+import { indexOfNetPlayer } from "./dummies";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
 import { stepLocalDrops } from "./groundOps";
@@ -265,15 +266,36 @@ export function mapObjectOperations(w: GameWorld) {
       const p = randomPointIn(f.area, w.projectiles.random, 0.7);
       return teleport(w, p.x, p.y);
     },
+    /** The server's flag table (flag id, carrier id, position, team), applied to the map's flags; `ownId` is the local player's id. */
+    setNetFlags(records: Iterable<{ flag_id: number; carrier_id: number; pos_x: number; pos_y: number; team_id: number }>, ownId: number) {
+      const a = attached.get(w);
+      if (!a) return;
+      const table = new Map<number, ServerFlag>();
+      for (const r of records ?? []) table.set(r.flag_id, { id: r.flag_id, team: r.team_id, carrierId: r.carrier_id, x: r.pos_x, y: r.pos_y });
+      applyServerFlags(a.sys, table, Number.isFinite(ownId) ? ownId : -1);
+      // carried flags follow their carrier
+      for (const f of a.sys.flags) {
+        if (!f.isCarried || f.carriedByBotIdx === -1) continue;
+        const i = indexOfNetPlayer(w.dummies, f.lastCarrierId);
+        const d = i >= 0 ? w.dummies.list[i] : undefined;
+        if (d) {
+          f.x = d.body.x;
+          f.y = d.body.y;
+        }
+      }
+    },
     setNetSwitchState(switchId: number, open: boolean) {
       const a = attached.get(w);
       if (!a) return;
       handleEvents(w, a, setNetSwitchState(a.sys, switchId, Boolean(open), a.net.log));
     },
-    setNetGroundItems(list: readonly NetGroundItem[]) {
+    /** The server's ground items, as the session sends them ({ dropId, itemId, posX, posY, quantity }) or with x / y. */
+    setNetGroundItems(list: readonly (Partial<NetGroundItem> & { posX?: number; posY?: number })[]) {
       if (!Array.isArray(list)) return;
       const a = attach(w);
-      a.ground.set(list);
+      a.ground.set(list.map((i) => ({
+        dropId: Number(i.dropId), itemId: Number(i.itemId), x: Number(i.x ?? i.posX), y: Number(i.y ?? i.posY), quantity: Number(i.quantity), createdAt: Number(i.createdAt ?? w.nowMs),
+      })));
       w.serverItems = [...a.ground.items.values()].map(toGround);
     },
     updateNetGroundItem(dropId: number, quantity: number) {

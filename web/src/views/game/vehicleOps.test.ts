@@ -53,7 +53,7 @@ describe("parked vehicles from hides", () => {
     const sent: string[] = [];
     const { w, h } = setup({ sendPlayerJoin: (id) => sent.push(`join ${id}`), onNetVehicleExit: () => sent.push("exit"), log: (m) => sent.push(m) });
     w.config.netConnected = true;
-    expect(h.syncNetVehicles([{ id: 55, type: 8, x: 420, y: 400, yaw: 0, owner: 0 }])).toBe(true);
+    expect(h.syncNetVehicles([{ vehicleId: 55, typeId: 8, posX: 420, posY: 400, yaw: 0, ownerId: 0 }])).toBe(true);
     // the server owns the hides now: the local hide vehicles are gone, the server's one is parked
     expect(hideVehiclesOf(w)!.parked.map((p) => p.id)).toEqual(["net-vehicle-55"]);
     expect(h.enterVehicle()).toBe("net-vehicle-55");
@@ -64,6 +64,19 @@ describe("parked vehicles from hides", () => {
     expect(sent).toEqual(["join 55", "exit"]);
     h.destroyNetVehicle(55);
     expect(h.getNearbyEnterableVehicle()).toBeNull();
+  });
+
+  it("the server puts the player in a parked vehicle and back in its own", () => {
+    const { w, h, changes } = setup();
+    w.config.netConnected = true;
+    h.syncNetVehicles([{ vehicleId: 56, typeId: 8, posX: 420, posY: 400, yaw: 0, ownerId: 0 }]);
+    h.enterNetVehicle(56);
+    expect(w.vehicle).toMatchObject({ name: "Buggy" });
+    w.player.body.x = 500;
+    h.exitNetVehicle();
+    expect(w.vehicle).toMatchObject({ name: "Own" });
+    expect(hideVehiclesOf(w)!.parked[0]).toMatchObject({ id: "net-vehicle-56", x: 500, alive: true });
+    expect(changes).toEqual(["Buggy 30+31", "own -"]);
   });
 });
 
@@ -80,5 +93,9 @@ describe("map turrets", () => {
     expect(h.getTurretInfoAt(800, 800)).toMatchObject({ playerSide: true });
     h.clearNetTurrets();
     expect(h.getTurretInfoAt(800, 800)).toBeNull();
+    // a server turret as the session reports it: id, type, position, team, health, angle, height
+    expect(h.spawnNetTurret(90, 7, 300, 300, 3, 150, 120, 0)).toBe("created");
+    expect(h.getTurretInfoAt(300, 300)).toMatchObject({ netVehicleId: 90, health: 150, alive: true, playerSide: true });
+    expect(h.getNetVehicleName(90)).toBe("Gun Tower");
   });
 });

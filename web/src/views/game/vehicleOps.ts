@@ -103,6 +103,9 @@ const turretInfo = (t: MapTurret) => ({
   type: t.type, x: t.x, y: t.y, health: t.health, maxHealth: t.maxHealth, alive: t.alive, playerSide: t.playerSide, netVehicleId: t.netVehicleId,
 });
 
+/** A parked vehicle as the session reports it. */
+export interface NetVehicleRecord { vehicleId: number; typeId: number; posX: number; posY: number; ownerId?: number; yaw?: number }
+
 /** Handle operations of the vehicles and turrets on the map. */
 export function vehicleOperations(w: GameWorld) {
   const nearestTurret = (x: number, y: number, within = 32) => {
@@ -124,10 +127,11 @@ export function vehicleOperations(w: GameWorld) {
       const v = nearestEnterable(a.hv.parked, w.player.body.x, w.player.body.y);
       return v ? { id: v.id, vehicleId: v.vehicleId, name: String(a.catalog.vehicle(v.vehicleId)?.name ?? `Vehicle #${v.vehicleId}`) } : null;
     },
-    /** The server's vehicle list; true when a map-object system took it. */
-    syncNetVehicles(list: readonly NetVehicleNews[]) {
+    /** The server's parked vehicles ({ vehicleId, typeId, posX, posY, ownerId, yaw }); true when a map-object system took them. */
+    syncNetVehicles(records: readonly NetVehicleRecord[]) {
       const a = attachedOf(w);
-      if (!a || !Array.isArray(list)) return false;
+      if (!a || !Array.isArray(records)) return false;
+      const list: NetVehicleNews[] = records.map((r) => ({ id: r.vehicleId, type: r.typeId, x: r.posX, y: r.posY, yaw: r.yaw ?? 0, owner: r.ownerId ?? 0 }));
       if (!a.hidesOff) {
         // the server owns item and vehicle hides from now on
         a.hidesOff = true;
@@ -156,7 +160,7 @@ export function vehicleOperations(w: GameWorld) {
       p.occupied = false;
       if (Number.isFinite(x) && Number.isFinite(y)) { p.x = x!; p.y = y!; }
     },
-    /** The server says a vehicle was entered: our own pending entry is confirmed, anyone else's takes it. */
+    /** The server put the local player in a vehicle: a pending entry is confirmed, else the player enters that parked vehicle. */
     enterNetVehicle(vehicleId: number) {
       const a = attachedOf(w);
       if (!a) return;
@@ -167,16 +171,27 @@ export function vehicleOperations(w: GameWorld) {
         return;
       }
       const p = parkedByServerId(vehicleId);
-      if (p) { p.occupied = true; p.alive = false; }
+      if (!p || d) return;
+      a.driving = enterParked(a.sys, a.hv, p, w.nowMs, true);
+      completeEntry(w, a);
     },
-    exitNetVehicle(vehicleId: number, x?: number, y?: number) {
-      const p = parkedByServerId(vehicleId);
-      if (!p) return;
-      p.occupied = false;
-      p.alive = true;
-      if (Number.isFinite(x) && Number.isFinite(y)) { p.x = x!; p.y = y!; }
+    /** The server put the local player back in its own vehicle: the driven one is left where the player is. */
+    exitNetVehicle() {
+      const a = attachedOf(w);
+      if (!a?.driving) return;
+      a.driving.confirmed = false; // the server already knows
+      a.exitPending = false;
+      const d = a.driving;
+      const b = w.player.body;
+      exitParked(a.sys, a.hv, d, b.x, b.y, b.displayAimAngle);
+      a.driving = null;
+      drive(w, a.ownVehicle);
+      a.ownVehicle = null;
+      a.net.onVehicleChange?.(null, null);
     },
-    spawnNetTurret(news: NetTurretNews) {
+    /** A server turret (vehicle id, type, position, team, health, server angle or null, height). */
+    spawnNetTurret(vehicleId: number, typeId: number, x: number, y: number, team: number, health: number, angle: number | null, z = 0) {
+      const news: NetTurretNews = { vehicleId, type: typeId, x, y, z: Number.isFinite(z) ? z : 0, health, angle: angle ?? 60, team };
       const a = attach(w);
       const out = spawnNetTurret(a.hv.turrets, news, {
         now: w.nowMs, myTeam: a.team, vehicleType: (type) => { const v = a.catalog.vehicle(type); return v ? n(v.type) : undefined; },
