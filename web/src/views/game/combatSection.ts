@@ -14,6 +14,7 @@ import type { GameWorld } from "./gameWorld";
 import { TILE_PX, terrainAt } from "../../game/terrain";
 import { VEL_SCALE } from "../../game/physics";
 import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
+import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
 
 type Fields = Record<string, unknown>;
 
@@ -47,6 +48,8 @@ export interface CombatWorld {
   heals: HealOverTime[];
   /** The item records of the local player's active utilities. */
   activeUtilities: Fields[];
+  /** Deflection fields of recent explosions. */
+  fields: DeflectionField[];
   /** Explosions the zone reported, set off at the start of the next hit pass. */
   pendingBlasts: PendingBlast[];
   /** An explosion of the local player's own projectile (x, y, z, item id), for the zone. */
@@ -81,7 +84,7 @@ export function combatOf(w: GameWorld): CombatWorld {
     c = {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
-      numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], onNetExplosion: () => {},
+      numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
     };
     worlds.set(w, c);
     const self = c;
@@ -314,6 +317,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       const item = c.items.get(ev.itemId);
       if (!item) continue;
       if (ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
+      addDeflectionField(c.fields, item, ev.itemId, ev.x, ev.y, ev.owner, w.nowMs);
       // No direct hit is not a hit on the local player (whose index is also -1).
       const d = direct.get(e);
       const blast: Blast = { x: ev.x, y: ev.y, z: 0, itemId: ev.itemId, owner: ev.owner, ownerNetTeamId: ev.ownerNetTeamId,
@@ -327,6 +331,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
       }
     }
+    stepDeflectionFields(c.fields, w.projectiles.projectiles, (id) => w.defs.get(id)?.horizontalFriction ?? 10000, w.nowMs);
   };
 }
 
