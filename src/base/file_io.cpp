@@ -237,6 +237,11 @@ Result<void> ReplacingFile::write(ByteView bytes) {
     return {};
 }
 
+void ReplacingFile::start_flush() {
+    // Best effort: the flush that follows reports any error.
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 Result<void> ReplacingFile::sync() {
     if (fd_ < 0) return make_error(with_os_error(write_error_prefix_, EBADF));
     if (::fsync(fd_) != 0) return make_error(with_os_error(write_error_prefix_, errno));

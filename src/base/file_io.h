@@ -70,6 +70,9 @@ public:
     Result<void> write(ByteView bytes);
     // The temporary file's path, for checks of what was written before it replaces the target.
     const std::string& temp_path() const { return temp_; }
+    // Starts writing what was written so far to disk without waiting for it, so a later
+    // sync or commit finds less to do; it promises nothing by itself.
+    void start_flush();
     // Flushes what was written to disk now (commit then does not flush again); may run on
     // another thread while this one reads the temporary file back.
     Result<void> sync();

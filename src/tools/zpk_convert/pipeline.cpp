@@ -230,7 +230,9 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     if (!staged) return make_error("BLO write: " + staged.error());
     if (Result<void> written = packed->write_to(*staged); !written) return make_error("BLO write: " + written.error());
 
-    // The flush to disk runs while the written file is read back and linted.
+    // The flush to disk runs while the written file is read back and linted; the disk starts
+    // on it before the flushing thread is even running.
+    staged->start_flush();
     std::future<Result<void>> synced = std::async(std::launch::async, [&staged] { return staged->sync(); });
     Result<Bytes> archive = *original ? std::move(**original) : Bytes();
     Result<void> read = read_whole_file_into(staged->temp_path(), *archive, formats::blo_layout::kMaxPackedSize);
