@@ -38,6 +38,17 @@ describe("chat sounds", () => {
     expect(extract).toHaveBeenLastCalledWith("/z/sounds.blo", "ding.wav");
   });
 
+  it("starts a sound at once only when the zone names it, so a line's first named sound is the one heard", async () => {
+    const play = vi.fn(async () => undefined);
+    const sounds = new ChatSounds({ archives: async () => [], extract: async () => new Uint8Array([1]), play, log: vi.fn() });
+    sounds.setZone("/z", cfg);
+    const first = [2, 5, 1].find((n) => sounds.playNow(n, 0.4));
+    expect(first).toBe(5);
+    expect([sounds.playNow(1, 0), sounds.playNow(0, 1), sounds.playNow(31, 1), sounds.playNow(6, 1)]).toEqual([false, false, false, false]);
+    await vi.waitFor(() => expect(play).toHaveBeenCalledTimes(1));
+    expect(play).toHaveBeenCalledWith(new Uint8Array([1]), 0.4);
+  });
+
   it("reports a sound that cannot be read and keeps going", async () => {
     const log = vi.fn();
     const sounds = new ChatSounds({ archives: async () => [], extract: async () => Promise.reject(new Error("no entry")), play: vi.fn(), log });

@@ -59,6 +59,16 @@ export class ChatSounds {
     this.cache.clear();
   }
 
+  /**
+   * Starts chat sound n (1-30) without waiting for it: true when the zone names that sound (and the volume is
+   * above 0), so that a line's first sound the zone has is the one played.
+   */
+  playNow(n: number, volume: number): boolean {
+    if (!Number.isInteger(n) || n < 1 || n > CHAT_SOUND_COUNT || !(volume > 0) || !this.refs[n]) return false;
+    void this.play(n, volume);
+    return true;
+  }
+
   /** Plays chat sound n (1-30); false when the zone has none or it cannot be read. */
   async play(n: number, volume: number): Promise<boolean> {
     if (!Number.isInteger(n) || n < 1 || n > CHAT_SOUND_COUNT || volume <= 0) return false;

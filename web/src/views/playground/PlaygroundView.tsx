@@ -117,6 +117,8 @@ export default function PlaygroundView() {
   const [recent, setRecent] = useState<string[]>(() => recentZones());
   const [spectating, setSpectating] = useState(true);
   const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
+  const volumeRef = useRef(volume);
+  volumeRef.current = volume;
   const [aimMode, setAimMode] = useState(() => (readSetting("playground-aimMode", "mouse") === "keyboard" ? "keyboard" : "mouse"));
   const [showKeys, setShowKeys] = useState(false);
   const [channels, setChannels] = useState<string[]>([]);
@@ -228,6 +230,8 @@ export default function PlaygroundView() {
         zoneMode: () => readSetting("pendingZoneMode", "all"),
         chatChannels: () => channelsRef.current,
         awayMessage: () => (away.on ? away.message : null),
+        ignoreList: () => useInventoryStore.getState().ignoreList,
+        playBong: (n) => zoneChatSounds().playNow(n, volumeRef.current / 100),
         installPath: () => installPathCache,
         localServer: () => {
           const s = useLocalServerStore.getState();

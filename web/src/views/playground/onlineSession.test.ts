@@ -155,6 +155,23 @@ describe("away mode", () => {
   });
 });
 
+describe("other players' chat", () => {
+  it("hides ignored players (any case), plays the first sound the zone has and shows the line without it", () => {
+    const ignored = ["bob"];
+    const played: number[] = [];
+    const h = harness({ ignoreList: () => ignored, playBong: (n) => (n === 7 ? (played.push(n), true) : false) });
+    h.emit({ type: "Chat", chat_type: 0, bong: 0, from: "BOB", message: "spam %5" });
+    expect(h.chat).toEqual([]);
+    expect(played).toEqual([]);
+    h.emit({ type: "Chat", chat_type: 0, bong: 3, from: "Ann", message: "hello %7 %9" });
+    expect(played).toEqual([7]);
+    expect(h.chat.at(-1)?.text.trimEnd()).toBe("Ann> hello");
+    ignored.length = 0;
+    h.emit({ type: "Chat", chat_type: 0, bong: 0, from: "Bob", message: "back" });
+    expect(h.chat.at(-1)?.text).toBe("Bob> back");
+  });
+});
+
 describe("spectating others", () => {
   const update = (id: number, x: number, y: number, health = 100) => ({
     type: "PlayerUpdate", player_id: id, position_x: x, position_y: y, velocity_x: 0, velocity_y: 0, direction: 0,

@@ -49,6 +49,10 @@ export interface OnlineDeps {
   chatChannels(): string[];
   /** The away message while away mode is on, else null. */
   awayMessage?(): string | null;
+  /** Aliases whose chat is not shown ("?ignore"). */
+  ignoreList?(): string[];
+  /** Plays the zone's chat sound 1-30 of another player's line; false when the zone has none. */
+  playBong?(bong: number): boolean;
   installPath(): string;
   /** The local server's folder and zone config, with its bind port. */
   localServer(): { folder: string; zoneConfig: string; port: number } | null;
@@ -86,7 +90,7 @@ export class PlaygroundOnline {
       vehicleDefType: (typeId) => d.vehicleDefType?.(typeId),
       canvas: () => d.canvas(),
       chat: d.chat,
-      ignoreList: () => [],
+      ignoreList: () => d.ignoreList?.() ?? [],
       zoneTransitionEndedAt: () => 0,
       requestFrame: (fn) => void d.setTimeout(fn, 16),
       publish: (roster) => {
@@ -109,6 +113,7 @@ export class PlaygroundOnline {
       zoneMode: d.zoneMode,
       chatChannels: d.chatChannels,
       awayMessage: () => d.awayMessage?.() ?? null,
+      ...(d.playBong ? { playBong: (bong: number) => d.playBong!(bong) } : {}),
       sendPrivate: (to, text) => void c.sendChat(text, 2, to).catch(warnSend("Away reply")),
     });
   }
