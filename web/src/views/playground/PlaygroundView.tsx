@@ -566,6 +566,15 @@ export default function PlaygroundView() {
     };
   }, []);
 
+  // The server's flag table reaches the map's flags every 50 ms.
+  useEffect(() => {
+    const timer = setInterval(() => {
+      if (netController.state !== "in_zone" || !online.session.flagsKnown) return;
+      gameRef.current?.setNetFlags(online.session.flags.values(), online.session.ownId ?? -1);
+    }, 50);
+    return () => clearInterval(timer);
+  }, [online]);
+
   usePlaygroundKeys({
     enabled: level !== null && !showKeys,
     aimMode: aimMode === "keyboard" ? "keyboard" : "mouse",
