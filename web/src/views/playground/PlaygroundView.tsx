@@ -566,11 +566,17 @@ export default function PlaygroundView() {
     };
   }, []);
 
-  // The server's flag table reaches the map's flags every 50 ms.
+  // The server's flag table reaches the map's flags every 50 ms, and the crowned players when they change.
   useEffect(() => {
+    let crowns = -1;
     const timer = setInterval(() => {
-      if (netController.state !== "in_zone" || !online.session.flagsKnown) return;
-      gameRef.current?.setNetFlags(online.session.flags.values(), online.session.ownId ?? -1);
+      if (netController.state !== "in_zone") return;
+      const session = online.session;
+      if (session.flagsKnown) gameRef.current?.setNetFlags(session.flags.values(), session.ownId ?? -1);
+      if (session.crownVersion !== crowns && gameRef.current) {
+        crowns = session.crownVersion;
+        gameRef.current.setCrownedPlayers(session.crowns, session.crowns.size > 0);
+      }
     }, 50);
     return () => clearInterval(timer);
   }, [online]);
