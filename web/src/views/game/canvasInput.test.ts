@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { mulberry32 } from "../../game/random";
 import { ZOOM_STORAGE_KEY } from "../../game/world/viewControls";
 import { attachWheelZoom } from "./canvasInput";
+import { cameraState } from "./cameraControl";
 import { createGameWorld } from "./gameWorld";
 
 describe("wheel zoom on the canvas", () => {
@@ -18,6 +19,10 @@ describe("wheel zoom on the canvas", () => {
     el.dispatchEvent(new WheelEvent("wheel", { deltaY: -100, cancelable: true }));
     expect(w.camera.zoom).toBe(4);
     expect(localStorage.getItem(ZOOM_STORAGE_KEY)).toBe("4");
+    // a notch ends the combat zoom: the view is manual
+    cameraState(w).zoomMode.mode = "dynamic";
+    el.dispatchEvent(new WheelEvent("wheel", { deltaY: -100, cancelable: true }));
+    expect(cameraState(w).zoomMode.mode).toBe("off");
     panel.dispatchEvent(new WheelEvent("wheel", { deltaY: 100, bubbles: true, cancelable: true }));
     expect(w.camera.zoom).toBe(4);
     el.dispatchEvent(new WheelEvent("wheel", { deltaY: 100, ctrlKey: true, cancelable: true }));

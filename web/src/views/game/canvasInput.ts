@@ -2,6 +2,7 @@
 import { loadSavedZoom, saveZoom, wheelZoom } from "../../game/world/viewControls";
 import type { GameWorld } from "./gameWorld";
 import { interactWithMapObject } from "./mapObjectOps";
+import { manualZoom } from "./cameraControl";
 
 const storage = () => {
   try {
@@ -18,7 +19,7 @@ export function attachWheelZoom(el: HTMLElement, w: GameWorld): () => void {
   const onWheel = (e: WheelEvent) => {
     if ((e.target as HTMLElement | null)?.closest?.("[data-ui-panel]")) return;
     e.preventDefault();
-    w.camera.zoom = wheelZoom(w.camera.zoom, e.deltaY, e.ctrlKey);
+    manualZoom(w, wheelZoom(w.camera.zoom, e.deltaY, e.ctrlKey));
     saveZoom(storage(), w.camera.zoom);
   };
   el.addEventListener("wheel", onWheel, { passive: false });
