@@ -24,7 +24,7 @@ import { createGameWorld, setLevel, type GameWorld } from "./gameWorld";
 import { installMapObjects } from "./mapObjectOps";
 import { combatOf, setCombatItems } from "./combatSection";
 import { controllerCombatNet } from "./combatNet";
-import { setCombatZone } from "./combatZone";
+import { setCombatTerrains, setCombatZone, type CombatTerrain } from "./combatZone";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "./localPlayer";
 import { attachZoneScene, type ZoneSceneSlot } from "./zoneCanvas";
 import type { ZoneScene } from "./zoneScene";
@@ -71,6 +71,8 @@ export interface GameCanvasProps {
   onNetUseItem?: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
   /** An explosion of the local player's own projectile. */
   onNetExplosion?: (x: number, y: number, z: number, itemId: number) => void;
+  /** The zone's terrains 0-15 (health rate, weapon safety) and its hit trigger delay, for the combat passes. */
+  combatTerrains?: { terrains: readonly CombatTerrain[]; hitTriggerDelay?: number };
 }
 
 /** The active profile's key bindings. */
@@ -164,6 +166,7 @@ export function GameCanvas(props: GameCanvasProps) {
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);
   useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
+  useEffect(() => setCombatTerrains(world, props.combatTerrains?.terrains ?? [], props.combatTerrains?.hitTriggerDelay), [props.combatTerrains, world]);
 
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
   useEffect(() => {

@@ -15,6 +15,7 @@ import { vehicleOperations } from "./vehicleOps";
 import { warpOperations } from "./warpOps";
 import { groundOperations } from "./groundOps";
 import { canvasUi, setPlacementMode } from "./canvasMenus";
+import { playgroundOperations } from "./playgroundOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -203,7 +204,7 @@ export function createGameHandle(w: GameWorld) {
     setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
     getPlacement: () => canvasUi(w).placement,
   };
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w) };
   worlds.set(handle, w);
   return handle;
 }

@@ -325,6 +325,7 @@ export default function PlaygroundView() {
 
   useEffect(() => keyBindingStore().getState().setActiveProfile(aimMode === "keyboard" ? "keyboard" : "mouse"), [aimMode]);
 
+  const combatTerrains = useMemo(() => settings && { terrains: settings.terrains, hitTriggerDelay: settings.hitTriggerDelay }, [settings]) ?? undefined;
   const connected = netController.state === "in_zone";
   // Online the server decides whether the player spectates.
   const isSpectating = connected ? online.spectating : spectating;
@@ -399,8 +400,7 @@ export default function PlaygroundView() {
           addItem: (id, n) => inventory.addToInventory(id, n),
           removeItem: (id, n) => inventory.removeFromInventory(id, n),
           wipeInventory: () => inventory.clearInventory(),
-          // The canvas warps into a group's field once it offers that.
-          warpToGroup: (group) => (game as { warpToWarpGroup?: (g: number) => boolean } | null)?.warpToWarpGroup?.(group) === true,
+          warpToGroup: (group) => game?.warpToWarpGroup(group) === true,
           arenaMessage: (text) => say(text, "arena"),
           reset: () => {
             game?.resetPlayerHealth();
@@ -663,6 +663,7 @@ export default function PlaygroundView() {
         cfgWeightNormalMax={settings?.weightNormalMax}
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
+        combatTerrains={combatTerrains}
         zoneTransition={readSetting("zoneTransition", "none")}
         rotateTimeMs={rotateTime}
         speed={connected ? 1 : offlineSpeed}
@@ -773,7 +774,7 @@ export default function PlaygroundView() {
             const game = gameRef.current;
             if (!game) return;
             if ("zoom" in nudge) game.setZoom(game.getHudData().zoom * nudge.zoom);
-            else (game as { panCamera?: (dx: number, dy: number) => void }).panCamera?.(nudge.dx, nudge.dy);
+            else game.panCamera(nudge.dx, nudge.dy);
           }}
           onClose={() => setShowDirector(false)}
         />
