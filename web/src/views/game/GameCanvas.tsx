@@ -14,7 +14,7 @@ import { changed, type CanvasAction } from "./canvasMenus";
 import { attachCanvasKeys } from "./canvasKeys";
 import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
-import { linkViewOffset } from "./cameraLink";
+import { linkCinematic, linkViewOffset } from "./cameraLink";
 import { innateItemSwap } from "./vehicleInventory";
 import { zoneWorldSounds } from "./worldSounds";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
@@ -250,6 +250,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => attachInteractKey(world), [world]);
   useEffect(() => attachViewOffsetKeys(world), [world]);
   useEffect(() => linkViewOffset(world), [world]);
+  useEffect(() => linkCinematic(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 

@@ -162,3 +162,20 @@ describe("view offset shared with the chat store", () => {
     off();
   });
 });
+
+describe("spectator camera settings from the playground store", () => {
+  it("takes the easing, smoothing, director and follow target of the cinematic settings", async () => {
+    const { createPlaygroundStore } = await import("../../stores/playgroundStore");
+    const { linkCinematic } = await import("./cameraLink");
+    const store = createPlaygroundStore();
+    const w = world();
+    const off = linkCinematic(w, store);
+    store.getState().setCinematicCamera({ easing: "quart", slowPanMode: true, autoDirector: true, cycleInterval: 5, specZoomDuration: 0.5 });
+    expect(cameraState(w).options).toMatchObject({ followStyle: "quart", smoothFollow: true, autoCamera: true, cycleInterval: 5, spectatorZoomMs: 500 });
+    store.getState().setSpectatorFollowTarget(2);
+    expect(cameraState(w).spec.follow).toBe(2);
+    store.getState().setSpectatorFollowTarget(null);
+    expect(cameraState(w).spec.follow).toBe(-1);
+    off();
+  });
+});

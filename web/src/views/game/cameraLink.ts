@@ -1,8 +1,10 @@
-// The view offset shared with the chat store: its percentage and presets follow the store, and the
-// canvas stores what the player sets with Home / Insert or a preset.
+// The camera's settings shared with the stores: the view offset with the chat store (its percentage
+// and presets; the canvas stores what the player sets with Home / Insert or a preset), and the
+// spectator camera with the playground's cinematic settings and follow target.
 import { chatStore } from "../../chat/chatStore";
 import { cameraState, setCameraOptions, setViewOffset } from "./cameraControl";
 import type { GameWorld } from "./gameWorld";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 
 type Store = Pick<ReturnType<typeof chatStore>, "getState" | "subscribe">;
 
@@ -22,4 +24,29 @@ export function linkViewOffset(w: GameWorld, store: Store = chatStore()): () => 
     off();
     cameraState(w).storeViewPct = () => {};
   };
+}
+
+type PlaygroundStore = Pick<typeof usePlaygroundStore, "getState" | "subscribe">;
+
+/** The spectator camera follows the playground's cinematic settings and its follow target. */
+export function linkCinematic(w: GameWorld, store: PlaygroundStore = usePlaygroundStore): () => void {
+  let lastTarget: number | null | undefined;
+  const apply = () => {
+    const st = store.getState();
+    const c = st.cinematicCamera;
+    setCameraOptions(w, {
+      followStyle: c.easing,
+      smoothFollow: c.slowPanMode || c.orbitActive || c.autoCamera,
+      zoomSpeed: c.zoomSpeed,
+      cycleInterval: c.cycleInterval,
+      autoCamera: c.autoCamera || c.autoDirector,
+      spectatorZoomMs: Math.max(0, Number(c.specZoomDuration) || 0) * 1000,
+    });
+    if (st.spectatorFollowTarget !== lastTarget) {
+      lastTarget = st.spectatorFollowTarget;
+      cameraState(w).spec.follow = lastTarget ?? -1;
+    }
+  };
+  apply();
+  return store.subscribe(apply);
 }
