@@ -15,6 +15,7 @@ import { attachCanvasKeys } from "./canvasKeys";
 import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkCinematic, linkViewOffset } from "./cameraLink";
+import { attachOrbitMode } from "./orbitMode";
 import { innateItemSwap } from "./vehicleInventory";
 import { zoneWorldSounds } from "./worldSounds";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
@@ -251,6 +252,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => attachViewOffsetKeys(world), [world]);
   useEffect(() => linkViewOffset(world), [world]);
   useEffect(() => linkCinematic(world), [world]);
+  useEffect(() => attachOrbitMode(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 
