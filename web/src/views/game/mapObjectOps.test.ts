@@ -216,3 +216,24 @@ describe("server flags", () => {
     expect(f3).toMatchObject({ netInactive: true, x: 500, y: 500 });
   });
 });
+
+describe("portal destinations", () => {
+  it("a destination inside a wall moves to a free point of the field (or 48 px aside)", () => {
+    const w = world();
+    // the field lies in a wall; a free band starts 48 px to the right of it
+    for (let y = 55; y < 70; y++) for (let x = 55; x < 70; x++) w.level!.physics[y * 100 + x] = 30;
+    for (let y = 55; y < 70; y++) for (let x = 64; x < 67; x++) w.level!.physics[y * 100 + x] = 0;
+    setLevel(w, w.level!, { physicalRadius: 8, lowZ: 0, highZ: 64 });
+    const field = entry(LioType.WarpField, 2, 992, 1000, { warpGroup: 3, warpMode: 1 });
+    field.general.width = field.general.height = 8;
+    const flashes: number[][] = [];
+    installMapObjects(w, [entry(LioType.Portal, 1, 400, 400, { destinationWarpGroup: 3 }), field], { log: () => {}, onWarpFlash: (x, y) => flashes.push([x, y]) });
+    w.player.body.x = w.player.body.prevX = 360;
+    w.player.body.y = w.player.body.prevY = 400;
+    stepGame(w, 16, 16, 16);
+    w.player.body.x = w.player.body.prevX = 400;
+    stepGame(w, 16, 16, 32);
+    expect(Math.floor(w.player.body.x / 16)).toBe(64);
+    expect(flashes).toHaveLength(1);
+  });
+});

@@ -62,6 +62,28 @@ function hasGraphic(a: Attached, entries: readonly LioEntry[], kind: string, id:
   return !!gr && named(gr.blobName) && named(gr.blobId);
 }
 
+/**
+ * A portal's destination that the vehicle can stand on: the point itself, else up to 10 random points
+ * of the warp field holding it, else the point moved 48 px in one of the four directions.
+ */
+function freeDestination(w: GameWorld, a: Attached, x: number, y: number): { x: number; y: number } {
+  const m = w.player.map;
+  const lv = w.level;
+  const free = (px: number, py: number) => {
+    if (!m || !lv) return true;
+    const tx = Math.floor(px / 16), ty = Math.floor(py / 16);
+    return tx >= 0 && ty >= 0 && tx < lv.width && ty < lv.height && m.collision[ty * lv.width + tx] === 0;
+  };
+  if (free(x, y)) return { x, y };
+  const field = a.sys.warpFields.find((f) => Math.abs(x - f.area.x) <= f.area.hw && Math.abs(y - f.area.y) <= f.area.hh);
+  for (let i = 0; field && i < 10; i++) {
+    const p = randomPointIn(field.area, w.projectiles.random);
+    if (free(p.x, p.y)) return p;
+  }
+  for (const [dx, dy] of [[48, 0], [-48, 0], [0, 48], [0, -48]]) if (free(x + dx, y + dy)) return { x: x + dx, y: y + dy };
+  return { x, y };
+}
+
 /** The player's collision plane is built from the level's physics: doors that changed it must show in it. */
 function refreshCollision(w: GameWorld) {
   const m = w.player.map;
@@ -83,7 +105,9 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
         continue;
       }
       if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
-      teleport(w, e.x, e.y);
+      const dest = freeDestination(w, a, e.x, e.y);
+      teleport(w, dest.x, dest.y);
+      a.net.onWarpFlash?.(dest.x, dest.y);
       const portal = a.sys.portals.find((p) => p.id === e.portalId);
       if (portal?.sound) a.net.playSound?.(portal.sound, 1, 0);
       else a.net.playUiSound?.("warpIn");
