@@ -36,6 +36,25 @@ describe("chat interpreter", () => {
     expect(offline.lines()).toEqual(["Ace> ?spec", "Spectator mode ON"]);
   });
 
+  it("answers ?follow and ?lock (with its aliases) here even while connected", () => {
+    const { e, submit, lines } = env(true, { follow: () => "Following Bob", toggleLock: () => "Target lock OFF" });
+    submit("?follow");
+    submit("?targetlock");
+    submit("?autoaim");
+    expect(e.sendChat).not.toHaveBeenCalled();
+    expect(lines().filter((l) => !l.startsWith("Ace>"))).toEqual(["Following Bob", "Target lock OFF", "Target lock OFF"]);
+  });
+
+  it("sends a moderator line the playground does not answer, and keeps one it answers", () => {
+    const moderator = vi.fn((line: string) => line.startsWith("*unspec"));
+    const { e, submit } = env(true, { moderator });
+    submit("*unspec");
+    submit(":Bob:*kill");
+    expect(moderator).toHaveBeenCalledWith("*kill", "Bob");
+    expect(e.sendChat).toHaveBeenCalledTimes(1);
+    expect(e.sendChat).toHaveBeenCalledWith(":Bob:*kill", 0, "", 0);
+  });
+
   it("refuses an alias of 25 characters and takes one of 24", () => {
     const { submit, lines } = env(false);
     submit(`?alias ${"x".repeat(25)}`);

@@ -17,7 +17,12 @@ export interface ChatEnv {
   inZone(): boolean;
   sendChat(message: string, type: number, target: string, bong: number): Promise<void>;
   playChatSound?(n: number): void;
-  moderator?(line: string, target?: string): void;
+  /** A moderator line (":target:" form with `target`); true when handled here, else it goes to the server when connected. */
+  moderator?(line: string, target?: string): boolean;
+  /** "?follow": follows the selected player or ends following; the answer. */
+  follow?(): string;
+  /** "?lock": toggles the target lock; the answer. */
+  toggleLock?(): string;
   setVolume?(v: number): void;
   setRotateTime?(ms: number): void;
   setZoom?(z: number): void;
@@ -138,6 +143,8 @@ const LOCAL: Record<string, Local> = {
     return `Zoom: ${v}`;
   },
   spec: (_a, env) => env.toggleSpectator?.(),
+  follow: (_a, env) => env.follow?.() ?? "?follow is not available here",
+  lock: (_a, env) => env.toggleLock?.() ?? "?lock is not available here",
   spectate: (_a, env) => env.toggleSpectator?.(),
   zone: (_a, env) => `Zone: ${env.inZone() ? env.zoneName?.() ?? "" : "Playground"}`,
   quit: (_a, env) => {
@@ -217,6 +224,7 @@ const OFFLINE_ANSWERS: Record<string, Local> = {
   crown: (_a, env) => (env.inZone() ? undefined : "Crown status not applicable in playground"),
 };
 OFFLINE_ANSWERS.position = OFFLINE_ANSWERS.pos;
+LOCAL.targetlock = LOCAL.autoaim = LOCAL.lock;
 OFFLINE_ANSWERS.hp = OFFLINE_ANSWERS.energy;
 Object.assign(LOCAL, OFFLINE_ANSWERS);
 for (const name of SERVER_ONLY) LOCAL[name] = () => `?${name} requires server connection (not available in playground)`;
@@ -246,8 +254,9 @@ export function createChatInterpreter(env: ChatEnv) {
     if (routed.play !== undefined) env.playChatSound?.(routed.play);
     if (routed.send) send(routed.send.message, routed.send.type, routed.send.target, routed.send.bong, routed.send.type === 6 ? "channel chat" : "sendChat");
     if (routed.moderator) {
-      if (env.moderator) env.moderator(routed.moderator.line, routed.moderator.target);
-      else if (connected) {
+      if (env.moderator?.(routed.moderator.line, routed.moderator.target) === true) {
+        // answered here
+      } else if (connected) {
         const text = routed.moderator.target ? `:${routed.moderator.target}:${routed.moderator.line}` : routed.moderator.line;
         send(text, 0, "", 0, "sendChat");
       }

@@ -42,6 +42,13 @@ export function playgroundOperations(w: GameWorld) {
     setSpectateTarget(netId: number | null) {
       spec().follow = netId === null || !Number.isInteger(netId) ? -1 : indexOfNetPlayer(w.dummies, netId);
     },
+    /** The body index the spectator camera follows, -1 for none. */
+    spectateTargetIndex: () => spec().follow,
+    /** The spectator camera follows a body of the strip (a local bot or a remote player). */
+    followDummy(index: number) {
+      if (Number.isInteger(index) && w.dummies.list[index]) spec().follow = index;
+    },
+    isTargetLocked: () => w.targetLock.active,
     /** Moves the spectator camera to a point of the map, keeping its target. */
     setCameraPosition(x: number, y: number) {
       if (!finite(x) || !finite(y)) return;

@@ -24,6 +24,7 @@ import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
+import { applyCanvasAction } from "../game/canvasStoreActions";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
 import { testVehicleSprite } from "../game/testMount";
@@ -32,6 +33,8 @@ import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStore
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
 import { runExitSpectatorEvents } from "./exitSpectator";
+import { followCommand, lockCommand, unspecCommand, type SelectedPlayer, type SpectatorCommandEnv } from "./spectatorCommands";
+import { runPlayerCommand } from "../../chat/playerCommands";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
 import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
@@ -368,6 +371,82 @@ export default function PlaygroundView() {
     say("Cannot join — this zone is spectator-only for your account");
   };
 
+  /** Offline: leaves spectator mode, heals and runs the zone's exit-spectator events (false when it has none). */
+  const leaveSpectatorOffline = (): boolean => {
+    setSpectating(false);
+    online.followTarget = null;
+    const game = gameRef.current;
+    game?.resetPlayerHealth();
+    const inventory = useInventoryStore.getState();
+    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, null, {
+      items: zoneAssetsRef.current?.items?.items ?? [],
+      addItem: (id, n) => inventory.addToInventory(id, n),
+      removeItem: (id, n) => inventory.removeFromInventory(id, n),
+      wipeInventory: () => inventory.clearInventory(),
+      warpToGroup: (group) => gameRef.current?.warpToWarpGroup(group) === true,
+      arenaMessage: (text) => say(text, "arena"),
+      reset: () => {
+        gameRef.current?.resetPlayerHealth();
+        gameRef.current?.resetPlayerEnergy();
+      },
+      setTimer: (fn, ms) => setTimeout(fn, ms),
+    });
+  };
+
+  /** What "?follow", "?lock" and "*unspec" act on. */
+  const spectatorCommands: SpectatorCommandEnv = {
+    connected: () => netController.state === "in_zone",
+    spectating: () => spectatingRef.current,
+    spectatorOnly: () => readSetting("pendingZoneMode", "all") === "spectator",
+    following: () => online.followTarget !== null || (gameRef.current?.spectateTargetIndex() ?? -1) >= 0,
+    clearFollow: () => {
+      online.followTarget = null;
+      gameRef.current?.setSpectateTarget(null);
+    },
+    selected: () => selectedPlayer(),
+    requestSpectate: (id) => online.requestSpectate(id),
+    followIndex: (index, netId) => {
+      gameRef.current?.followDummy(index);
+      if (netId !== null) online.followTarget = netId;
+    },
+    toggleTargetLock: () => {
+      gameRef.current?.toggleTargetLock();
+      return gameRef.current?.isTargetLocked() ?? false;
+    },
+    accessNotice: () => showAccessNotice(),
+    markPendingUnspec: (ms) => online.markPendingUnspec(ms),
+    leaveSpectatorOffline,
+    joinTeam: (name) => runPlayerCommand("team", name, playerEnv) ?? [],
+    warpToTeamSpawn: () => gameRef.current?.warpToTeamSpawn() ?? false,
+    sendPrivateToSelf: (line) => {
+      const self = netController.loginAlias || alias;
+      void netController.sendChat(line, 2, self).catch((err) => console.warn("[Net] sendChat failed:", err));
+    },
+    ownAlias: () => (netController.state === "in_zone" && netController.loginAlias) || alias,
+  };
+
+  /** The selected player: the one picked online (net id), else the strip's selection. */
+  const selectedPlayer = (): SelectedPlayer | null => {
+    const game = gameRef.current;
+    const bodies = Array.from({ length: game?.getDummyCount() ?? 0 }, (_, i) => game?.getDummyFullState(i) ?? null);
+    const id = online.selectedPlayer;
+    if (id !== null) {
+      const index = bodies.findIndex((d) => d?.isNetPlayer && d.netPlayerId === id);
+      return { name: online.session.roster.get(id)?.alias ?? `#${id}`, netId: id, index: index >= 0 ? index : null };
+    }
+    const index = usePlaygroundStore.getState().selectedPlayerIndex;
+    const d = index !== null ? bodies[index] : null;
+    return d && index !== null ? { name: d.name, netId: d.isNetPlayer ? d.netPlayerId : null, index } : null;
+  };
+
+  /** The strip's "Spectate" on a body: a remote player online goes through the spectate request. */
+  const spectateBody = (index: number) => {
+    const d = gameRef.current?.getDummyFullState(index);
+    if (!d) return;
+    if (d.isNetPlayer && netController.state === "in_zone") online.requestSpectate(d.netPlayerId);
+    else gameRef.current?.followDummy(index);
+  };
+
   /** F9 and the spectator toggle, online and offline. */
   const switchPlay = () => {
     const outcome = f9Action({
@@ -390,26 +469,9 @@ export default function PlaygroundView() {
         return;
       case "cancel-countdown":
         return countdown.cancel();
-      case "leave-spectator-offline": {
-        toggleSpectator();
-        const game = gameRef.current;
-        game?.resetPlayerHealth();
-        const inventory = useInventoryStore.getState();
-        runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, null, {
-          items: zoneAssets?.items?.items ?? [],
-          addItem: (id, n) => inventory.addToInventory(id, n),
-          removeItem: (id, n) => inventory.removeFromInventory(id, n),
-          wipeInventory: () => inventory.clearInventory(),
-          warpToGroup: (group) => game?.warpToWarpGroup(group) === true,
-          arenaMessage: (text) => say(text, "arena"),
-          reset: () => {
-            game?.resetPlayerHealth();
-            game?.resetPlayerEnergy();
-          },
-          setTimer: (fn, ms) => setTimeout(fn, ms),
-        });
+      case "leave-spectator-offline":
+        leaveSpectatorOffline();
         return;
-      }
       case "go-spectator-countdown":
         countdown.start("Go to Spectator", outcome.delaySeconds, () => {
           if (netController.state === "in_zone") online.goSpectator();
@@ -458,6 +520,15 @@ export default function PlaygroundView() {
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
         player: playerEnv,
+        follow: () => followCommand(spectatorCommands),
+        toggleLock: () => lockCommand(spectatorCommands),
+        moderator: (line, target) => {
+          const m = /^\*unspec(?:\s+(.*))?$/i.exec(line.trim());
+          const out = m ? unspecCommand(m[1]?.trim() ?? "", spectatorCommands, target) : null;
+          if (!out) return false;
+          for (const text of out.lines) say(text, "feedback");
+          return !out.forward;
+        },
         playChatSound: (n) => void zoneChatSounds().play(n, volume / 100),
         listMacroFiles,
       }),
@@ -664,6 +735,10 @@ export default function PlaygroundView() {
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
         combatTerrains={combatTerrains}
+        onCanvasAction={(action, detail) => {
+          if (action === "spectate" && typeof detail === "number") spectateBody(detail);
+          else applyCanvasAction(action, detail);
+        }}
         zoneTransition={readSetting("zoneTransition", "none")}
         rotateTimeMs={rotateTime}
         speed={connected ? 1 : offlineSpeed}

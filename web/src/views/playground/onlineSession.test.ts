@@ -121,6 +121,18 @@ describe("joining the game online", () => {
     );
   });
 
+  it("an *unspec stays pending (sends held off when asked) until the server's playing vehicle", () => {
+    const h = harness();
+    h.emit({ type: "ArenaEntered" });
+    h.enter(30, "Pilot");
+    h.advance(500);
+    h.online.markPendingUnspec(1500);
+    expect([h.online.pendingUnspec, h.online.holdOffUntil]).toEqual([true, 12000]);
+    h.emit({ type: "BindVehicle", vehicle_id: 30, vehicle2_id: 30, inhabitant_id: 30, is_spectator_vehicle: false });
+    expect([h.online.pendingUnspec, h.online.spectating, h.online.session.status.playConfirmed]).toEqual([false, false, true]);
+    expect(h.sent).toEqual([]);
+  });
+
   it("leaves spectating on the server's playing vehicle, with no notice, and goes back on its spectator vehicle", () => {
     const h = harness();
     h.emit({ type: "ArenaEntered" });

@@ -208,6 +208,19 @@ export class PlaygroundOnline {
     return "sent";
   }
 
+  /**
+   * "*unspec" online: pending until the server binds a playing vehicle, which then counts as our own request
+   * (not as a forced unspec to undo); sends wait `holdOffMs`.
+   */
+  markPendingUnspec(holdOffMs = 0): void {
+    const now = this.d.now();
+    this.pendingUnspec = true;
+    this.pendingSince = now;
+    this.session.status.playRequested = true;
+    this.session.status.playRequestedAt = now;
+    if (holdOffMs > 0) this.holdOffUntil = now + holdOffMs;
+  }
+
   /** The end of the "Go to Spectator" countdown online. */
   goSpectator(): void {
     this.session.status.playConfirmed = false;
