@@ -16,6 +16,7 @@ import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 import { attachCanvasMouse, attachCanvasTouch } from "./canvasMouse";
 import { linkCinematic, linkViewOffset } from "./cameraLink";
 import { attachOrbitMode } from "./orbitMode";
+import { linkInventory } from "./inventoryLink";
 import { innateItemSwap } from "./vehicleInventory";
 import { zoneWorldSounds } from "./worldSounds";
 import { attachInteractKey, attachWheelZoom } from "./canvasInput";
@@ -253,6 +254,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => linkViewOffset(world), [world]);
   useEffect(() => linkCinematic(world), [world]);
   useEffect(() => attachOrbitMode(world), [world]);
+  useEffect(() => linkInventory(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
 

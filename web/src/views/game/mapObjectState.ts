@@ -16,6 +16,7 @@ export interface MapObjectNet {
   sendPlayerSwitch?: (open: boolean, switchId: number) => void;
   sendPlayerJoin?: (serverVehicleId: number) => void;
   sendPlayerDrop?: (itemId: number, quantity: number, x: number, y: number) => void;
+  sendPlayerPickup?: (dropId: number, quantity: number) => void;
   onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
   onNetVehicleExit?: () => void;
   /** The player's vehicle changed: the record driven now and its innate items (null = back in the own vehicle). */

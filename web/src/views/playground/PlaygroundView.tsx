@@ -633,6 +633,9 @@ export default function PlaygroundView() {
       sendPlayerPortal: (id: number) => void (online() && netController.sendPlayerPortal(id).catch(warn("sendPlayerPortal"))),
       sendPlayerSwitch: (open: boolean, id: number) => void (online() && netController.sendPlayerSwitch(open, id).catch(warn("sendPlayerSwitch"))),
       sendPlayerJoin: (vehicle: number) => void (online() && netController.sendPlayerJoin(vehicle).catch(warn("CS_PlayerJoin"))),
+      sendPlayerPickup: (drop: number, quantity: number) => void (online() && netController.sendPlayerPickup(drop, quantity).catch(warn("sendPlayerPickup"))),
+      sendPlayerDrop: (item: number, quantity: number, x: number, y: number) =>
+        void (online() && netController.sendPlayerDrop(item, quantity, x, y).catch(warn("sendPlayerDrop"))),
       log: (m: string) => console.warn(m),
     };
   }, []);

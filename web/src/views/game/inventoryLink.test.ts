@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import type { Item } from "../../formats/itm";
+import { mulberry32 } from "../../game/random";
+import { createInventoryStore } from "../../stores/inventoryStore";
+import { createGameWorld } from "./gameWorld";
+import { installMapObjects } from "./mapObjectOps";
+import { autoPickupAllowance, linkInventory, usedByOwnedWeapon } from "./inventoryLink";
+
+const items = [
+  { id: 1, itemType: 6, ammoID: 10, pickupMode: 3, maxAllowed: 0 }, // a gun using ammo 10
+  { id: 2, itemType: 8, children: [{ itemID: 3 }], pickupMode: 3 },
+  { id: 3, itemType: 6, ammoID: 11 },
+  { id: 10, itemType: 4, pickupMode: 4, maxAllowed: -50 }, // AutoNeed ammo, at most 50
+  { id: 11, itemType: 4, pickupMode: 4, maxAllowed: 0 },
+  { id: 12, itemType: 4, pickupMode: 4, maxAllowed: 0 }, // nobody fires it
+  { id: 20, itemType: 13, pickupMode: 5, maxAllowed: 0 }, // AutoHaveNone
+  { id: 21, itemType: 13, pickupMode: 0, maxAllowed: 0 }, // Manual
+] as unknown as Item[];
+
+function store() {
+  const s = createInventoryStore(() => 0);
+  s.getState().setItems(items);
+  s.getState().addToInventory(1, 1);
+  s.getState().addToInventory(10, 45);
+  return s;
+}
+
+describe("pickups into the inventory", () => {
+  it.each([
+    ["ammo an owned weapon fires, up to its limit", 10, 20, 5],
+    ["ammo of a multi-use weapon's child is needed only if that weapon is owned", 11, 5, 0],
+    ["ammo no owned weapon fires", 12, 5, 0],
+    ["have-none: taken while none is held", 20, 3, 3],
+    ["manual items are never taken automatically", 21, 3, 0],
+  ])("%s", (_, itemId, quantity, want) => {
+    expect(autoPickupAllowance(itemId, quantity, store())).toBe(want);
+  });
+
+  it("a child's ammunition counts once its multi-use weapon is owned", () => {
+    const s = store();
+    s.getState().addToInventory(2, 1);
+    expect(usedByOwnedWeapon(11, [2], (id) => items.find((i) => i.id === id) as never)).toBe(true);
+    expect(autoPickupAllowance(11, 5, s)).toBe(5);
+  });
+
+  it("the world's pickups add to the store and server drops are asked for through the map objects' link", () => {
+    const s = store();
+    const w = createGameWorld(() => 0, mulberry32(1));
+    const asked: number[][] = [];
+    installMapObjects(w, [], { log: () => {}, sendPlayerPickup: (d, q) => asked.push([d, q]) });
+    linkInventory(w, s);
+    w.callbacks.addToInventory(20, 1);
+    expect(s.getState().getInventoryQuantity(20)).toBe(1);
+    expect(w.callbacks.pickupAllowed({ id: 1, itemId: 20, x: 0, y: 0, quantity: 1, source: "server", droppedByPlayerAt: -Infinity })).toBe(0);
+    w.callbacks.sendPickup(77, 2);
+    expect(asked).toEqual([[77, 2]]);
+  });
+});
