@@ -49,6 +49,8 @@ export function playgroundOperations(w: GameWorld) {
       if (Number.isInteger(index) && w.dummies.list[index]) spec().follow = index;
     },
     isTargetLocked: () => w.targetLock.active,
+    /** The vehicle record the local player drives. */
+    drivenVehicle: (): Readonly<Record<string, unknown>> | null => w.vehicle ?? null,
     /** Moves the spectator camera to a point of the map, keeping its target. */
     setCameraPosition(x: number, y: number) {
       if (!finite(x) || !finite(y)) return;

@@ -25,6 +25,7 @@ import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { applyCanvasAction } from "../game/canvasStoreActions";
+import { canvasNetLink } from "../game/canvasNetLink";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
 import { testVehicleSprite } from "../game/testMount";
@@ -32,12 +33,12 @@ import type { ZoneAssets } from "../game/zoneAssets";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
-import { runExitSpectatorEvents } from "./exitSpectator";
+import { offlineVehicle, runExitSpectatorEvents } from "./exitSpectator";
 import { followCommand, lockCommand, unspecCommand, type SelectedPlayer, type SpectatorCommandEnv } from "./spectatorCommands";
 import { runPlayerCommand } from "../../chat/playerCommands";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { PlaygroundOnline } from "./onlineSession";
-import { f9Action, PositionSender, RepeatGuard } from "./positionSender";
+import { acknowledgedEquipment, carriesExtraCapacity, f9Action, PositionSender, RepeatGuard } from "./positionSender";
 import { ARENA_MENU_KEY, ArenaMenuAutomation, ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
 import { loadZoneFiles } from "./zoneLoad";
@@ -378,7 +379,9 @@ export default function PlaygroundView() {
     const game = gameRef.current;
     game?.resetPlayerHealth();
     const inventory = useInventoryStore.getState();
-    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, null, {
+    const assets = zoneAssetsRef.current;
+    const vehicle = offlineVehicle(game?.drivenVehicle(), assets?.vehicles?.vehicles ?? [], assets?.skills?.skills ?? []);
+    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, vehicle, {
       items: zoneAssetsRef.current?.items?.items ?? [],
       addItem: (id, n) => inventory.addToInventory(id, n),
       removeItem: (id, n) => inventory.removeFromInventory(id, n),
@@ -551,6 +554,9 @@ export default function PlaygroundView() {
     [],
   );
 
+  /** Sends the player update at once (before an item use reaches the zone). */
+  const forceSend = useRef<() => void>(() => {});
+  const netLink = useMemo(() => canvasNetLink(netController), []);
   const spectatingRef = useRef(isSpectating);
   spectatingRef.current = isSpectating;
   const spectatingSince = useRef(0);
@@ -562,9 +568,11 @@ export default function PlaygroundView() {
   useEffect(() => {
     if (!level) return;
     const sender = new PositionSender();
-    const timer = setInterval(() => {
+    const send = (forced: boolean) => {
       const hud = gameRef.current?.getHudData();
       if (!hud) return;
+      const inventory = useInventoryStore.getState();
+      const held = inventory.inventory.filter((e) => e.quantity > 0).map((e) => e.itemId);
       sender.holdOffUntil = online.holdOffUntil;
       const status = online.session.status;
       const action = sender.tick({
@@ -586,15 +594,22 @@ export default function PlaygroundView() {
         keys: { forward: hud.forward, backward: hud.backward, strafeLeft: hud.strafeLeft, strafeRight: hud.strafeRight, thrust: hud.forwardThrust > 0 },
         fireHeld: hud.fire,
         weapon: hud.weaponItemId > 0 ? { itemId: hud.weaponItemId, lastShotAt: hud.lastShotMs, shotX: hud.lastShotX, shotY: hud.lastShotY } : undefined,
-        activeEquip: [],
+        activeEquip: acknowledgedEquipment(inventory.activeUtilities, online.session.inventoryIds),
+        extraCapacity: carriesExtraCapacity(held, zoneAssetsRef.current?.items?.items ?? []),
+        forced,
       });
       if (action?.kind === "spectator") {
         void netController.sendSpectatorUpdate(action.x, action.y, action.followed).catch((err) => console.warn("[Net] sendSpectatorUpdate failed:", err));
       } else if (action?.kind === "player") {
         void netController.sendPlayerUpdate(action.update).catch((err) => console.warn("[Net] sendPlayerUpdate failed:", err));
       }
-    }, 16);
-    return () => clearInterval(timer);
+    };
+    const timer = setInterval(() => send(false), 16);
+    forceSend.current = () => send(true);
+    return () => {
+      clearInterval(timer);
+      forceSend.current = () => {};
+    };
   }, [level, online]);
 
   useEffect(() => {
@@ -672,12 +687,14 @@ export default function PlaygroundView() {
     focusSocial: () => socialRef.current?.focus(),
     toggleFullscreen: () => playerEnv.toggleFullscreen?.(),
     toast: (t) => useAppStore.getState().addSuccessMessage(t),
-    fireSlot: (slot, pressed) =>
-      fireWeaponSlot(gameRef.current, slot, pressed, {
+    fireSlot: (slot, pressed) => {
+      if (pressed) forceSend.current();
+      return fireWeaponSlot(gameRef.current, slot, pressed, {
         items: () => zoneAssetsRef.current?.items?.items ?? [],
         connected: () => netController.state === "in_zone",
         say: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
-      }),
+      });
+    },
     autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
   });
 
@@ -738,6 +755,12 @@ export default function PlaygroundView() {
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
         combatTerrains={combatTerrains}
+        onNetUseItem={(item, x, y, direction, target) => {
+          if (netController.state !== "in_zone") return;
+          forceSend.current();
+          netLink.onNetUseItem(item, x, y, direction, target);
+        }}
+        onNetExplosion={(x, y, z, item) => void (netController.state === "in_zone" && netLink.onNetExplosion(x, y, z, item))}
         onCanvasAction={(action, detail) => {
           if (action === "spectate" && typeof detail === "number") spectateBody(detail);
           else applyCanvasAction(action, detail);

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Vehicle } from "../../formats/veh";
-import { EXIT_WARP_TRIES, runExitSpectatorEvents, type ExitSpectatorDeps } from "./exitSpectator";
+import { EXIT_WARP_TRIES, offlineVehicle, runExitSpectatorEvents, type ExitSpectatorDeps } from "./exitSpectator";
 
 function deps(warpAfter = 1) {
   const calls: string[] = [];
@@ -56,5 +56,23 @@ describe("exit-spectator events", () => {
     runExitSpectatorEvents("warp=3", null, never.d);
     vi.advanceTimersByTime(10000);
     expect(never.tries()).toBe(EXIT_WARP_TRIES);
+  });
+});
+
+describe("the player's vehicle offline", () => {
+  const veh = (id: number) => ({ id, name: `V${id}`, eventString1: `msg=from ${id}` }) as unknown as Vehicle;
+  const vehicles = [veh(2), veh(7)];
+  it.each([
+    ["the driven zone vehicle", { id: 7 }, [{ defaultVehicleId: 2 }], 7],
+    ["the first class naming a zone vehicle", { id: undefined }, [{ defaultVehicleId: -1 }, { defaultVehicleId: 9 }, { defaultVehicleId: 2 }], 2],
+    ["none", null, [{ defaultVehicleId: 0 }], null],
+  ] as const)("%s", (_name, driven, classes, id) => {
+    expect(offlineVehicle(driven, vehicles, classes)?.id ?? null).toBe(id);
+  });
+
+  it("its event strings are expanded when the zone's string calls them", () => {
+    const { d, calls } = deps();
+    runExitSpectatorEvents("vehicleevent1", offlineVehicle({ id: 7 }, vehicles, []), d);
+    expect(calls).toEqual(["msg from 7"]);
   });
 });

@@ -21,6 +21,26 @@ export interface ExitSpectatorDeps {
   setTimer(fn: () => void, ms: number): unknown;
 }
 
+/**
+ * The zone vehicle the player has offline, whose event strings the exit-spectator events may call: the
+ * vehicle the canvas drives when it is one of the zone's, else the default vehicle of the zone's first
+ * class that names one, else none.
+ */
+export function offlineVehicle(
+  driven: { id?: unknown } | null | undefined,
+  vehicles: readonly Vehicle[],
+  classes: readonly { defaultVehicleId: number }[],
+): Vehicle | null {
+  const byId = (id: unknown) => (typeof id === "number" && id > 0 ? vehicles.find((v) => v.id === id) : undefined);
+  const own = byId(driven?.id);
+  if (own) return own;
+  for (const c of classes) {
+    const v = byId(c.defaultVehicleId);
+    if (v) return v;
+  }
+  return null;
+}
+
 /** Runs the event string; false when the zone has none (nothing happened). */
 export function runExitSpectatorEvents(
   text: string | null | undefined,

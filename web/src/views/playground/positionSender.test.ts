@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import {
-  DIR_FORWARD, DIR_STRAFE_LEFT, DIR_STRAFE_RIGHT, PositionSender, RepeatGuard, directionCode, f9Action, wirePosition,
+  DIR_FORWARD, DIR_STRAFE_LEFT, DIR_STRAFE_RIGHT, PositionSender, RepeatGuard, acknowledgedEquipment, carriesExtraCapacity,
+  directionCode, f9Action, wirePosition,
   wireVelocity, wireYaw, type SenderFrame,
 } from "./positionSender";
 
@@ -99,6 +100,31 @@ describe("position sender", () => {
     expect(sender.tick(frame({ ...spec, spectatorVehicleBound: true, camera: { x: 0, y: 0 } }))).toEqual({
       kind: "spectator", x: 8192, y: 8192, followed: 7,
     });
+  });
+});
+
+describe("update contents", () => {
+  it("carries the active utilities the server listed, at most 8, and a forced send goes out within 45 ms", () => {
+    expect(acknowledgedEquipment([5, 9, 5, 7], [7, 5, 1])).toEqual([5, 7]);
+    expect(acknowledgedEquipment([1, 2, 3, 4, 5, 6, 7, 8, 9, 10], [1, 2, 3, 4, 5, 6, 7, 8, 9, 10])).toHaveLength(8);
+    expect(acknowledgedEquipment([5], [])).toEqual([]);
+    const sender = new PositionSender(() => {});
+    const first = sender.tick(frame({ activeEquip: [5, 7] }));
+    expect(first?.kind === "player" && first.update.activeEquip).toEqual([5, 7]);
+    expect(sender.tick(frame({ now: 10010 }))).toBeUndefined();
+    expect(sender.tick(frame({ now: 10010, forced: true }))?.kind).toBe("player");
+  });
+
+  it("logs a zero energy pool with an extra-capacity item once and still sends 0", () => {
+    const items = [{ id: 3, extraCapacity: 500 }, { id: 4, extraCapacity: 0 }];
+    expect([carriesExtraCapacity([4], items), carriesExtraCapacity([4, 3], items)]).toEqual([false, true]);
+    const log = vi.fn();
+    const sender = new PositionSender(log);
+    expect(sender.tick(frame({ energy: 0.4, extraCapacity: false }))).toBeDefined();
+    expect(log).not.toHaveBeenCalled();
+    const sent = [10100, 10200].map((now) => sender.tick(frame({ now, energy: 0.4, extraCapacity: true })));
+    expect(sent.map((a) => a?.kind === "player" && a.update.energy)).toEqual([0, 0]);
+    expect(log).toHaveBeenCalledTimes(1);
   });
 });
 

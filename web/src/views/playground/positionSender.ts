@@ -77,6 +77,23 @@ export interface SenderFrame {
   fireHeld: boolean;
   weapon?: { itemId: number; lastShotAt: number; shotX?: number; shotY?: number };
   activeEquip: number[];
+  /** The player carries an item that grants extra energy capacity. */
+  extraCapacity?: boolean;
+}
+
+/** Most equipment ids one player update carries. */
+export const MAX_ACTIVE_EQUIP = 8;
+
+/** The active utilities the server has acknowledged (listed in its last inventory of the player), in order, at most 8. */
+export function acknowledgedEquipment(active: readonly number[], serverInventory: readonly number[]): number[] {
+  const known = new Set(serverInventory);
+  return [...new Set(active)].filter((id) => known.has(id)).slice(0, MAX_ACTIVE_EQUIP);
+}
+
+/** Whether any held item grants extra energy capacity. */
+export function carriesExtraCapacity(held: readonly number[], items: readonly { id: number; extraCapacity?: unknown }[]): boolean {
+  const ids = new Set(held);
+  return items.some((i) => ids.has(i.id) && Number(i.extraCapacity) > 0);
 }
 
 export type SenderAction =
@@ -90,6 +107,7 @@ export class PositionSender {
   private lastShotReported = -Infinity;
   private suppressedWarned = false;
   private clampLogged = false;
+  private zeroEnergyLogged = false;
 
   constructor(private readonly log: (text: string) => void = (text) => console.warn(text)) {}
 
@@ -134,11 +152,16 @@ export class PositionSender {
       this.clampLogged = true;
       this.log(`[Net] position beyond 16 bits clamped to 65535 (x ${Math.round(px)}, y ${Math.round(py)})`);
     };
+    const energy = Math.floor(f.energy);
+    if (energy <= 0 && f.extraCapacity && !this.zeroEnergyLogged) {
+      this.zeroEnergyLogged = true;
+      this.log("[Net] CS_PlayerUpdate: energy pool is 0 while carrying an extra-capacity item (sent as 0)");
+    }
     const cap = f.velocityCap ?? DEFAULT_VELOCITY_CAP;
     return {
       kind: "player",
       update: {
-        energy: Math.floor(f.energy),
+        energy,
         health: Math.floor(f.health),
         velocityX: wireVelocity(f.vx, cap),
         velocityY: wireVelocity(f.vy, cap),
