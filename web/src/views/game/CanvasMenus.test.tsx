@@ -8,6 +8,9 @@ import { canvasUi, changed, rightClick } from "./canvasMenus";
 import { createDummy } from "./dummies";
 import { createGameWorld, setLevel } from "./gameWorld";
 import { installMapObjects, mapObjectsOf } from "./mapObjectOps";
+import { attachCanvasKeys } from "./canvasKeys";
+import { stepGame } from "./gameWorld";
+import { defaultKeyboardBindings } from "../../keys/keyBindings";
 
 afterEach(cleanup);
 
@@ -58,5 +61,34 @@ describe("canvas overlay", () => {
     });
     const rows = screen.getByTestId("pickup-menu").querySelectorAll("tbody tr");
     expect([...rows].map((r) => [...r.querySelectorAll("button")].map((b) => b.textContent).join(" "))).toEqual(["1 2 3", "1 10 50 30 60"]);
+  });
+});
+
+describe("map text", () => {
+  it("shows the text of the area the player stands in; backquote dismisses it until another text comes", () => {
+    const w = createGameWorld(() => 0, mulberry32(3));
+    w.config.playgroundMode = true;
+    setLevel(w, emptyLevel(100, 100), null);
+    const text = (id: number, x: number, t: string) => ({
+      general: { type: LioType.Text, version: "", id, name: "", offsetX: x, offsetY: 100, width: 64, height: 64, relativeId: 0, huntFrequency: 0 },
+      typeData: { text: t }, rawLine: "",
+    });
+    installMapObjects(w, [text(1, 100, "Welcome to the keep"), text(2, 400, "Armoury")], { log: () => {} });
+    render(<CanvasMenus world={w} act={() => {}} />);
+    const off = attachCanvasKeys(w, defaultKeyboardBindings, () => {}, { classicHud: () => false, panel: () => null });
+    const at = (x: number, t: number) => act(() => {
+      w.player.body.x = w.player.body.prevX = x;
+      w.player.body.y = w.player.body.prevY = 100;
+      stepGame(w, 16, 16, t);
+    });
+    at(100, 16);
+    expect(screen.getByTestId("map-text").textContent).toBe("Welcome to the keep");
+    act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { code: "Backquote", bubbles: true })));
+    expect(screen.queryByTestId("map-text")).toBeNull();
+    at(110, 32);
+    expect(screen.queryByTestId("map-text")).toBeNull();
+    at(400, 48);
+    expect(screen.getByTestId("map-text").textContent).toBe("Armoury");
+    off();
   });
 });

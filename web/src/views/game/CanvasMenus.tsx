@@ -6,6 +6,7 @@ import { canvasUi, contextAction, objectAction, type CanvasAction, type OpenMenu
 import type { GameWorld } from "./gameWorld";
 import { takeDrop } from "./mapObjectOps";
 import { closeMenu } from "./canvasMenus";
+import { attachedOf } from "./mapObjectState";
 
 function useUi(w: GameWorld) {
   const ui = canvasUi(w);
@@ -125,6 +126,9 @@ function Marks({ w, ui }: { w: GameWorld; ui: ReturnType<typeof canvasUi> }) {
 export function CanvasMenus({ world, act }: { world: GameWorld; act: CanvasAction }) {
   const ui = useUi(world);
   const banner = cameraState(world).bannerShown;
+  const objects = attachedOf(world);
+  const text = objects?.sys.activeText && objects.textDismissed !== objects.sys.activeText.id ? objects.sys.activeText.text : "";
+  const offer = world.config.spectator ? objects?.portalOffer : null;
   const d = ui.drag;
   return (
     <>
@@ -133,6 +137,12 @@ export function CanvasMenus({ world, act }: { world: GameWorld; act: CanvasActio
       {d ? (
         <div className="pointer-events-none absolute z-10 border border-green-400 bg-green-400/10" data-testid="selection-rect"
           style={{ left: Math.min(d.x0, d.x1), top: Math.min(d.y0, d.y1), width: Math.abs(d.x1 - d.x0), height: Math.abs(d.y1 - d.y0) }} />
+      ) : null}
+      {text || offer ? (
+        <div className="pointer-events-none absolute left-1/2 top-4 z-10 max-w-[60%] -translate-x-1/2 rounded bg-black/60 px-3 py-1 text-center text-sm text-gray-100" data-testid="map-text">
+          {text ? <div>{text}</div> : null}
+          {offer ? <div className="text-cyan-200">Portal — press E to follow</div> : null}
+        </div>
       ) : null}
       {banner ? (
         <div className="pointer-events-none absolute left-1/2 top-16 z-10 -translate-x-1/2 text-lg font-bold tracking-widest text-yellow-200 drop-shadow"

@@ -6,7 +6,7 @@ import { fixedKeyAction, nextPanel, type FixedAction } from "../../game/world/fi
 import { actionFor, MOVEMENT_ACTIONS, MovementKeys, resetInput, type MovementAction } from "../../game/world/inputState";
 import type { KeyBinding } from "../../keys/keyBindings";
 import { applyViewPreset, cameraState, manualZoom, spectateStep, spectatorWarp } from "./cameraControl";
-import { canvasUi, closeMenu, menuKey, type CanvasAction } from "./canvasMenus";
+import { canvasUi, changed, closeMenu, menuKey, type CanvasAction } from "./canvasMenus";
 import type { GameWorld } from "./gameWorld";
 import { interactWithMapObject } from "./mapObjectOps";
 import { attachedOf } from "./mapObjectState";
@@ -64,12 +64,14 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
         if (offer && w.nowMs <= offer.until) {
           spectatorWarp(w, offer.x, offer.y);
           a2!.portalOffer = null;
+          changed(w);
         }
         break;
       }
       case "dismissText": {
         const a2 = attachedOf(w);
         if (a2) a2.textDismissed = a2.sys.activeText?.id ?? null;
+        changed(w);
         act(a);
         break;
       }
@@ -98,8 +100,9 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
     const bound = actionFor(all, e);
     const f = fixedKeyAction(e, { spectating: w.config.spectator, classicHud: ui.classicHud(), objectMenuOpen: !!canvasUi(w).menu });
     // a plain key the player bound to an action (a weapon slot on Tab or E, …) keeps that action;
-    // function keys, Escape and the Ctrl / Alt chords stay fixed
-    const yieldsToBinding = bound !== null && !/^F\d+$/.test(e.code) && e.code !== "Escape" && !e.altKey && !e.ctrlKey;
+    // function keys, Escape, the Ctrl / Alt chords and the harmless dismiss / portal keys stay fixed
+    const harmless = f === "dismissText" || f === "acceptPortal";
+    const yieldsToBinding = bound !== null && !harmless && !/^F\d+$/.test(e.code) && e.code !== "Escape" && !e.altKey && !e.ctrlKey;
     if (f && !yieldsToBinding) {
       if (fixed(f, e)) e.preventDefault();
       return;

@@ -15,7 +15,7 @@ import { indexOfNetPlayer } from "./dummies";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
 import { stepLocalDrops } from "./groundOps";
-import { performPending } from "./canvasMenus";
+import { changed, performPending } from "./canvasMenus";
 
 export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
@@ -137,9 +137,18 @@ function lioSection(w: GameWorld, dt: number) {
     fieldLogic: (f) => logicPasses(a, f.skillLogic),
     hideRoom: (h) => w.callbacks.pickupAllowed({ id: -1, itemId: h.hideId, x: at.x, y: at.y, quantity: h.hideQuantity, source: "local", droppedByPlayerAt: -Infinity }),
   });
+  const offerBefore = a.portalOffer;
   handleEvents(w, a, events);
   stepHideVehicles(w, a, dt);
   stepLocalDrops(w, a);
+  if (a.portalOffer && w.nowMs > a.portalOffer.until) a.portalOffer = null;
+  const textId = a.sys.activeText?.id ?? null;
+  if (textId !== a.shownTextId || a.portalOffer !== offerBefore) {
+    // a new text is shown again even after the last one was dismissed
+    if (textId !== a.shownTextId && a.textDismissed !== textId) a.textDismissed = null;
+    a.shownTextId = textId;
+    changed(w);
+  }
   a.lastX = w.config.spectator ? w.camera.x : b.x;
   a.lastY = w.config.spectator ? w.camera.y : b.y;
 }

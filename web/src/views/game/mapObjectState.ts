@@ -59,6 +59,8 @@ export interface Attached {
   portalOffer: { x: number; y: number; until: number } | null;
   /** The map text the player dismissed (backquote); shown again once another text is active. */
   textDismissed: number | null;
+  /** The map text shown last (its id), to notice changes. */
+  shownTextId: number | null;
   /** LIO names by "kind:id" (for menu titles). */
   names: Map<string, string>;
   /** An object-menu action waiting for the player to arrive. */
@@ -88,7 +90,7 @@ export function attach(w: GameWorld): Attached {
     attached.set(w, (a = {
       sys: buildMapObjects([]), ground: new NetGroundItems(), net: {}, team: 0, lastX: NaN, lastY: NaN,
       hv: emptyHideVehicles(), catalog: catalogOf(), driving: null, ownVehicle: null, exitPending: false, hidesOff: false, probe: false,
-      portalMarker: null, portalOffer: null, textDismissed: null, names: new Map(), pendingAct: null, drops: new LocalDrops(), wasAlive: new WeakMap(), lastBotCollectMs: -Infinity, crowned: new Set(), crownsLoaded: false,
+      portalMarker: null, portalOffer: null, textDismissed: null, shownTextId: null, names: new Map(), pendingAct: null, drops: new LocalDrops(), wasAlive: new WeakMap(), lastBotCollectMs: -Infinity, crowned: new Set(), crownsLoaded: false,
     }));
   return a;
 }
