@@ -20,22 +20,24 @@ public:
 
     // False when the pool has been joined, or no thread could be started to run `work`.
     bool post(std::function<void()> work) {
-        std::lock_guard guard(mutex_);
-        if (stopping_) return false;
-        queue_.push_back(std::move(work));
-        if (queue_.size() > waiting_ && threads_.size() < max_threads_) {
-            try {
-                threads_.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
-                // The running threads take it in turn; with none, nothing would.
-                if (threads_.empty()) {
-                    queue_.pop_back();
-                    return false;
+        {
+            std::lock_guard guard(mutex_);
+            if (stopping_) return false;
+            queue_.push_back(std::move(work));
+            if (queue_.size() > waiting_ && threads_.size() < max_threads_) {
+                try {
+                    threads_.emplace_back([this] { run(); });
+                    return true;
+                } catch (const std::system_error&) {
+                    // The running threads take it in turn; with none, nothing would.
+                    if (threads_.empty()) {
+                        queue_.pop_back();
+                        return false;
+                    }
                 }
             }
-        } else {
-            wake_.notify_one();
         }
+        wake_.notify_one();
         return true;
     }
 
