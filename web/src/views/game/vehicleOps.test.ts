@@ -97,5 +97,8 @@ describe("map turrets", () => {
     expect(h.spawnNetTurret(90, 7, 300, 300, 3, 150, 120, 0)).toBe("created");
     expect(h.getTurretInfoAt(300, 300)).toMatchObject({ netVehicleId: 90, health: 150, alive: true, playerSide: true });
     expect(h.getNetVehicleName(90)).toBe("Gun Tower");
+    // or as one record
+    expect(h.spawnNetTurret({ vehicleId: 91, type: 7, x: 600, y: 300, z: 0, health: 10, angle: 60, team: -1 })).toBe("created");
+    expect(h.getTurretInfoAt(600, 300)).toMatchObject({ netVehicleId: 91, health: 10 });
   });
 });

@@ -189,9 +189,11 @@ export function vehicleOperations(w: GameWorld) {
       a.ownVehicle = null;
       a.net.onVehicleChange?.(null, null);
     },
-    /** A server turret (vehicle id, type, position, team, health, server angle or null, height). */
-    spawnNetTurret(vehicleId: number, typeId: number, x: number, y: number, team: number, health: number, angle: number | null, z = 0) {
-      const news: NetTurretNews = { vehicleId, type: typeId, x, y, z: Number.isFinite(z) ? z : 0, health, angle: angle ?? 60, team };
+    /** A server turret: (vehicle id, type, position, team, health, server angle or null, height) as the session sends it, or one record. */
+    spawnNetTurret(vehicleId: number | NetTurretNews, typeId = 0, x = NaN, y = NaN, team = -1, health = 0, angle: number | null = null, z = 0) {
+      const news: NetTurretNews = typeof vehicleId === "object" && vehicleId !== null
+        ? vehicleId
+        : { vehicleId, type: typeId, x, y, z: Number.isFinite(z) ? z : 0, health, angle: angle ?? 60, team };
       const a = attach(w);
       const out = spawnNetTurret(a.hv.turrets, news, {
         now: w.nowMs, myTeam: a.team, vehicleType: (type) => { const v = a.catalog.vehicle(type); return v ? n(v.type) : undefined; },
