@@ -110,7 +110,15 @@ test("a fight through the stand-in ends with the same kill-feed line on both pag
     assert.equal(input.action, "fire");
     await fight(input.player, () => window.__fight.fire());
   }
-  await waitFor("Bob's death", async () => (await fight(bob, () => window.__fight.hud().hp)) === 0);
+  await waitFor("Bob's death", async () => (await fight(bob, () => window.__fight.hud().hp)) === 0).catch(async (err) => {
+    const state = {
+      annShots: await fight(ann, () => window.__fight.shots()),
+      annHud: await fight(ann, () => window.__fight.hud()),
+      bobHitPoints: await fight(bob, () => window.__hitPoints),
+      bobSees: await fight(bob, () => window.__fight.remotes()),
+    };
+    throw new Error(`${err.message}\n${JSON.stringify(state)}`);
+  });
   const seenHitPoints = await fight(bob, () => window.__hitPoints);
   assert.deepEqual(seenHitPoints, record.hitPoints);
   assert.equal(await fight(ann, () => window.__fight.shots()), record.inputs.length);

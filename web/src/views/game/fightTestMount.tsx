@@ -26,6 +26,7 @@ export interface FightTest {
   handle: GameHandle;
   join(addr: string, arena: string): Promise<void>;
   state(): string;
+  /** Holds fire until one shot leaves (a request within the weapon's delay waits for it). */
   fire(): void;
   hud(): { x: number; y: number; hp: number; direction: number };
   shots(): number;
@@ -43,7 +44,14 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
   const root = createRoot(host);
   const lines: ChatLine[] = [];
   const sender = new PositionSender(() => {});
-  const link = canvasNetLink(netController, () => send());
+  let releaseOnShot = false;
+  const link = canvasNetLink(netController, () => {
+    if (releaseOnShot) {
+      releaseOnShot = false;
+      ref.current?.setFireHeld(false);
+    }
+    send();
+  });
   const send = () => {
     const lastShot = link.lastShot();
     const hud = ref.current?.getHudData();
@@ -81,7 +89,10 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
           await netController.connectAndJoin(addr, setup.alias, arena);
         },
         state: () => netController.state,
-        fire: () => ref.current!.fire(),
+        fire: () => {
+          releaseOnShot = true;
+          ref.current!.setFireHeld(true);
+        },
         hud: () => {
           const h = ref.current!.getHudData();
           return { x: h.x, y: h.y, hp: h.hp, direction: h.direction };
