@@ -363,12 +363,19 @@ Result<void> signal_process_group(pid_t group, int signal) {
 
 namespace {
 
+// A process can end while its /proc files are read; the read then fails with ESRCH,
+// which counts as the process being gone.
 std::optional<std::string> read_small_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    std::string text;
+    std::array<char, 4096> chunk;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+        if (n == 0) return text;
+        if (n < 0 && errno != EINTR) return std::nullopt;
+        if (n > 0) text.append(chunk.data(), size_t(n));
+    }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -252,6 +256,21 @@ TEST(ProcessList, FindsAChildByNameWithoutRegardToCase) {
     EXPECT_TRUE(wait_for_exit(child.pid, std::chrono::seconds(20)));
     EXPECT_FALSE(is_process_running("ZezeRedeze.exe"));
     std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessList, ProcessesEndingWhileListedAreLeftOut) {
+    // Children that exit while their /proc files are being read must not break the listing.
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop) {
+            const pid_t pid = ::fork();
+            if (pid == 0) ::_exit(0);
+            if (pid > 0) ::waitpid(pid, nullptr, 0);
+        }
+    });
+    for (int i = 0; i < 200; ++i) EXPECT_NO_THROW(list_processes());
+    stop = true;
+    churn.join();
 }
 
 TEST(TcpProbe, AnswersOnlyForAListeningPort) {
