@@ -1,14 +1,17 @@
 #pragma once
-// The process-wide data-parallel worker pool: batches spread their items over it and
-// collect the results in item order, whatever order they finish. Its threads (one fewer
-// than the cores; the calling thread works too) start with the first batch.
+// The process-wide data-parallel worker pool (oneTBB's shared arena): batches spread
+// their items over it and collect the results in item order, whatever order they finish.
+// Its threads start with the first batch.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <oneapi/tbb/global_control.h>
 
 namespace morvask::archive {
 
@@ -28,7 +31,7 @@ public:
     ParallelismLimit& operator=(const ParallelismLimit&) = delete;
 
 private:
-    size_t previous_;
+    std::unique_ptr<oneapi::tbb::global_control> limit_;
 };
 
 // Runs fn(0) .. fn(count - 1) on the pool and answers their results in index order.
