@@ -1,6 +1,6 @@
 // Floor chunks on the GPU renderer: the visible chunks are baked (CPU bake) once, cached by chunk key
 // with a bound on their number, and shown as sprites in the floor layer.
-import { Container, Sprite, Texture } from "pixi.js";
+import { CanvasSource, Container, Sprite, Texture } from "pixi.js";
 import { bakeChunk, CHUNK_PX, chunkKey, type ChunkEntity, type ChunkLevel, type Rgba } from "./floorChunks";
 
 export const MAX_CACHED_CHUNKS = 64;
@@ -14,6 +14,24 @@ export function textureFromRgba(img: Rgba, smooth = false): Texture {
   const t = Texture.from(canvas);
   t.source.scaleMode = smooth ? "linear" : "nearest";
   return t;
+}
+
+/**
+ * A CPU-baked chunk as a texture: a transparent-background chunk gets mipmaps (nearest magnification,
+ * linear minification); an opaque one linear sampling without mipmaps.
+ */
+export function chunkTexture(img: Rgba & { transparent?: boolean }): Texture {
+  const canvas = document.createElement("canvas");
+  canvas.width = img.width;
+  canvas.height = img.height;
+  canvas.getContext("2d")!.putImageData(new ImageData(new Uint8ClampedArray(img.data), img.width, img.height), 0, 0);
+  const source = new CanvasSource({ resource: canvas, autoGenerateMipmaps: !!img.transparent, scaleMode: "linear" });
+  if (img.transparent) {
+    source.magFilter = "nearest";
+    source.minFilter = "linear";
+    source.mipmapFilter = "linear";
+  }
+  return new Texture({ source });
 }
 
 export class ChunkLayer {
@@ -43,7 +61,7 @@ export class ChunkLayer {
         let c = this.chunks.get(key);
         if (!c) {
           const entities = this.entitiesOf(col, row);
-          const texture = this.gpuBake?.(col, row, entities) ?? textureFromRgba(bakeChunk(this.level, col, row, this.floors, entities));
+          const texture = this.gpuBake?.(col, row, entities) ?? chunkTexture(bakeChunk(this.level, col, row, this.floors, entities));
           this.bakes++;
           const sprite = new Sprite(texture);
           sprite.position.set(col * CHUNK_PX - 1, row * CHUNK_PX - 1);

@@ -6,6 +6,11 @@ import { textureFromRgba } from "./chunkLayer";
 import { CHUNK_PX, CHUNK_TEX, CHUNK_TILES, TILE, type ChunkEntity, type ChunkLevel, type Rgba } from "./floorChunks";
 
 export const PLAIN_POOL = 1356;
+
+export function isTouchDevice(): boolean {
+  if (typeof window === "undefined") return false;
+  return "ontouchstart" in window || (typeof window.matchMedia === "function" && window.matchMedia("(pointer: coarse)").matches);
+}
 export const TILING_POOL = 20;
 
 export class GpuChunkBaker {
@@ -18,7 +23,11 @@ export class GpuChunkBaker {
   private owned: Texture[] = [];
   bakes = 0;
 
-  constructor(private renderer: Renderer, private level: ChunkLevel, private floors: ReadonlyMap<number, Rgba>) {
+  /** Mipmaps only on touch devices or at a render resolution of 1.5 or less. */
+  private mipmaps: boolean;
+
+  constructor(private renderer: Renderer, private level: ChunkLevel, private floors: ReadonlyMap<number, Rgba>, touch = isTouchDevice()) {
+    this.mipmaps = touch || renderer.resolution <= 1.5;
     this.root.addChild(this.bg);
     this.grow(this.plain, PLAIN_POOL, () => new Sprite(Texture.EMPTY));
     this.grow(this.tiling, TILING_POOL, () => new TilingSprite({ texture: Texture.EMPTY, width: 16, height: 16 }));
@@ -122,9 +131,9 @@ export class GpuChunkBaker {
       s.blendMode = e.lightBlend ? "screen" : "normal";
       s.visible = true;
     }
-    const target = RenderTexture.create({ width: CHUNK_TEX, height: CHUNK_TEX, resolution: 1, antialias: false });
-    target.source.scaleMode = "nearest";
+    const target = RenderTexture.create({ width: CHUNK_TEX, height: CHUNK_TEX, resolution: 1, antialias: false, autoGenerateMipmaps: this.mipmaps, scaleMode: "linear" });
     this.renderer.render({ container: this.root, target, clear: true, clearColor: [0, 0, 0, 1] });
+    if (this.mipmaps) target.source.updateMipmaps();
     // pooled sprites go back hidden, opaque and normally blended
     for (let i = 0; i < nPlain; i++) { const s = this.plain[i]; s.visible = false; s.alpha = 1; s.blendMode = "normal"; }
     for (let i = 0; i < nTiling; i++) this.tiling[i].visible = false;

@@ -111,6 +111,8 @@ interface ActorView {
   thrust: Sprite;
   shadow: Sprite;
   shield: Sprite;
+  puffs: { sprite: Sprite; bornMs: number }[];
+  lastPuffMs: number;
   lastHp: number;
   deadAtMs: number;
 }
@@ -431,7 +433,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), lastHp: NaN, deadAtMs: -1 };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, lastHp: NaN, deadAtMs: -1 };
       actors.set(id, a);
     }
     return a;
@@ -587,7 +589,9 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
         v.body.rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
         v.body.anchor.set(0.5);
-        drawFollower(v.thrust, a.thrusting && a.alive ? graphicRef(a.rec, "spriteThrust") : null, a, z - 1, nowMs);
+        const num = (k: string) => (typeof a.rec?.[k] === "number" && Number.isFinite(a.rec[k]) ? (a.rec[k] as number) : 0);
+        drawFollower(v.thrust, a.thrusting && a.alive ? graphicRef(a.rec, "spriteThrust") : null, a, z - 1, nowMs, num("thrustOffsetX"), num("thrustOffsetY"));
+        smoke(v, a, nowMs, num("smokeCount"), num("smokeDelta"), num("thrustOffsetX"), num("thrustOffsetY"));
         drawFollower(v.shadow, a.alive ? graphicRef(a.rec, "spriteShadow") : null, a, 0, nowMs);
       } else {
         const fb = a.local ? host.fallbackTexture() : null;
@@ -642,6 +646,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     for (const [id, v] of actors)
       if (!seen.has(id)) {
         v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy();
+        for (const p of v.puffs) p.sprite.destroy();
         actors.delete(id);
       }
   }
@@ -734,16 +739,46 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
   }
 
-  function drawFollower(s: Sprite, ref: SpriteRef | null, a: ActorInfo, z: number, nowMs: number) {
+  /** A sprite that follows its vehicle, at an offset in the vehicle's frame (x right, y back from the nose). */
+  function drawFollower(s: Sprite, ref: SpriteRef | null, a: ActorInfo, z: number, nowMs: number, offX = 0, offY = 0) {
     const sprite = ref ? sprites.get(ref) : null;
     if (!ref || !sprite) return;
-    const cols = sprite.columnCount;
-    const col = cols > 1 && sprite.animTime > 0 ? Math.floor(((Math.floor(nowMs / 10) % sprite.animTime) * cols) / sprite.animTime) : 0;
+    const col = loopColumn(sprite.columnCount, sprite.animTime, nowMs);
     s.texture = frameTexture(ref, sprite, directionalFrame(sprite, a.heading, col));
     s.rotation = turnsByRows(sprite) ? 0 : a.heading + Math.PI / 2;
-    s.position.set(a.x, a.y);
+    const t = a.heading + Math.PI / 2, c = Math.cos(t), sn = Math.sin(t);
+    s.position.set(a.x + offX * c - offY * sn, a.y + offX * sn + offY * c);
     s.zIndex = z;
     s.visible = true;
+  }
+
+  // Smoke puffs behind a thrusting vehicle: one every smokeDelta × 10 ms (at least 50), at most
+  // smokeCount alive per vehicle, each playing the smoke sprite's columns once where it was left.
+  function smoke(v: ActorView, a: ActorInfo, nowMs: number, count: number, delta: number, offX: number, offY: number) {
+    const ref = graphicRef(a.rec, "spriteSmoke");
+    const sprite = ref ? sprites.get(ref) : null;
+    const life = sprite ? Math.max(100, (sprite.animTime > 0 ? sprite.animTime : 50) * 10) : 0;
+    v.puffs = v.puffs.filter((p) => {
+      const alive = !!sprite && nowMs - p.bornMs < life;
+      if (!alive) p.sprite.destroy();
+      return alive;
+    });
+    if (!ref || !sprite || count <= 0) return;
+    if (a.thrusting && a.alive && v.puffs.length < Math.min(16, count) && nowMs - v.lastPuffMs >= Math.max(50, delta * 10)) {
+      v.lastPuffMs = nowMs;
+      const t = a.heading + Math.PI / 2, c = Math.cos(t), sn = Math.sin(t);
+      const ps = new Sprite(Texture.EMPTY);
+      ps.anchor.set(0.5);
+      ps.label = "smoke";
+      ps.position.set(a.x + offX * c - offY * sn, a.y + offX * sn + offY * c);
+      ps.zIndex = ySortZ(a.y, a.x) - 2;
+      r.layers.vehicle.addChild(ps);
+      v.puffs.push({ sprite: ps, bornMs: nowMs });
+    }
+    for (const p of v.puffs) {
+      const col = Math.min(sprite.columnCount - 1, Math.floor(((nowMs - p.bornMs) / life) * sprite.columnCount));
+      p.sprite.texture = frameTexture(ref, sprite, Math.min(sprite.frames.length - 1, col));
+    }
   }
 
   function drawProjectiles(rr: GameRenderer, w: GameWorld, nowMs: number) {
