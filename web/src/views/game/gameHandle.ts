@@ -19,8 +19,6 @@ import { playgroundOperations } from "./playgroundOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
-  // map image
-  "exportMapImage",
   // local weapon use
   "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "refillAmmo",
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy",

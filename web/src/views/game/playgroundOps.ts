@@ -1,6 +1,6 @@
-// Handle operations the playground view asks for: a warp into one of the zone's warp groups (the
-// exit-spectator events), and the spectator camera's target, position and pan (spectate requests and
-// the director panel).
+// Handle operations the playground view asks for: the map image, a warp into one of the zone's warp
+// groups (the exit-spectator events), and the spectator camera's target, position and pan (spectate
+// requests and the director panel).
 import { randomPointIn, usableWarpFields } from "../../game/world/mapObjects";
 import { TILE_PX } from "../../game/terrain";
 import { cameraState } from "./cameraControl";
@@ -8,6 +8,7 @@ import { indexOfNetPlayer } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 import { attachedOf, logicPasses } from "./mapObjectState";
 import { teleport } from "./mapObjectOps";
+import { mapImageOperation } from "./mapImageExport";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
@@ -22,6 +23,8 @@ function withinLevel(w: GameWorld, x: number, y: number): { x: number; y: number
 export function playgroundOperations(w: GameWorld) {
   const spec = () => cameraState(w).spec;
   return {
+    /** The map image (request, progress, options): a thumbnail for the launcher, or a downloaded render. */
+    exportMapImage: mapImageOperation(w),
     /**
      * Puts the living player at a random point (within 70 % of its size) of a usable warp field of the group:
      * the fields open to the player's side and head count first, else the group's other fields as the map

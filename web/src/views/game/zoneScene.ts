@@ -32,6 +32,7 @@ import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
 import { cfgSections } from "../playground/zoneSettings";
 import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
+import { setMapImageSource, type MapImageSource } from "./mapImageExport";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -217,6 +218,14 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const entitySprites = new Map<number, Sprite>();
   let shownEntities = new Set<number>();
 
+  // The map image bakes every chunk of the level from the loaded floors and the map entities.
+  let floorImages: ReadonlyMap<number, Rgba> | null = null;
+  let drawnWorld: GameWorld | null = null;
+  const mapSource: MapImageSource = {
+    width: lvl.width, height: lvl.height, levelFile: assets.settings.LvlFile ?? "",
+    chunkParts: (col, row) => (floorImages && scene.entitiesReady ? { level: chunkLevel, floors: floorImages, entities: chunkEntitiesOf(col, row) } : null),
+  };
+
   const scene: ZoneScene = {
     floorReady: false,
     entitiesReady: false,
@@ -247,6 +256,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       darkenRgba(copy.data);
       floors.set(id, copy);
     }
+    floorImages = floors;
     host.status("Placing map entities...");
     const refOf = (e: LvlEntity) => entityRef(lvl, e);
     await sprites.load(lvl.entities.map(refOf).filter((x): x is SpriteRef => x !== null));
@@ -450,6 +460,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   // --- the frame ----------------------------------------------------------------------------
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
+    if (drawnWorld !== w) setMapImageSource((drawnWorld = w), mapSource);
     const view = rr.app.renderer;
     const t = cameraTransform(w.camera, view.width, view.height, 1);
     rr.world.position.set(t.x, t.y);
@@ -991,6 +1002,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   function destroy() {
     destroyed = true;
+    if (drawnWorld) setMapImageSource(drawnWorld, null);
     gpuBaker?.destroy();
     for (const t of baseTextures.values()) t.destroy(true);
     baseTextures.clear();

@@ -773,7 +773,7 @@ export default function PlaygroundView() {
           setReady(true);
           // A plain image of the zone for the launcher's thumbnails.
           setTimeout(
-            () => gameRef.current?.exportMapImage({ thumbnailOnly: true, physics: false, shadows: false, lights: false }),
+            () => void gameRef.current?.exportMapImage({}, undefined, { _thumbnailOnly: true, includePhysics: false, includeShadowLight: false }),
             THUMBNAIL_EXPORT_DELAY_MS,
           );
           // The arena join waits until the zone's level is in place.
