@@ -80,5 +80,32 @@ test("a zone is entered, its level loads, chat answers and spectator mode switch
   await page.keyboard.press("F9");
   await page.getByTestId("spectator-toggle").getByText("Join game (F9)").waitFor();
   await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
+  // After zone ready the level's thumbnail lands in the thumbnail cache (read only once the page made the database).
+  const readThumbnail = () => page.evaluate(async () => {
+    const names = (await indexedDB.databases()).map((d) => d.name);
+    if (!names.includes("morvask-zpk-studio-thumbnails")) return null;
+    return new Promise((resolve) => {
+      const open = indexedDB.open("morvask-zpk-studio-thumbnails");
+      open.onerror = () => resolve(null);
+      open.onsuccess = () => {
+        try {
+          const get = open.result.transaction("thumbnails").objectStore("thumbnails").get("minimap-lvl::arena.lvl");
+          get.onsuccess = () => resolve(get.result ? { width: get.result.width, height: get.result.height, dataUrl: get.result.dataUrl } : null);
+          get.onerror = () => resolve(null);
+        } catch {
+          resolve(null);
+        }
+      };
+    });
+  });
+  let thumbnail = null;
+  for (let i = 0; i < 40 && !thumbnail; i++) {
+    thumbnail = await readThumbnail();
+    if (!thumbnail) await page.waitForTimeout(500);
+  }
+  assert.ok(thumbnail, "no thumbnail of the level was cached");
+  assert.deepEqual([thumbnail.width, thumbnail.height], [768, 512]);
+  assert.match(thumbnail.dataUrl, /^data:image\/jpeg;base64,/);
+  writeFileSync(join(outputDir, "6-thumbnail.jpg"), Buffer.from(thumbnail.dataUrl.split(",")[1], "base64"));
   assert.deepEqual(pageErrors, []);
 });
