@@ -1,83 +1,43 @@
 #include "shell/async_runtime.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace morvask::shell {
 
 namespace {
 
-// A pool whose threads are started as work arrives, up to its size, and then kept: a
-// program that never runs a command starts none.
-class OnDemandPool {
+// A Boost.Asio pool made when the first task is posted to it: a program that never runs
+// a command starts none of its threads.
+class LazyPool {
 public:
-    explicit OnDemandPool(unsigned max_threads) : max_threads_(max_threads == 0 ? 1 : max_threads) {}
-    ~OnDemandPool() { join(); }
+    explicit LazyPool(unsigned size) : size_(size == 0 ? 1 : size) {}
 
-    // False when the pool has been joined, or no thread could be started to run `work`.
-    bool post(std::function<void()> work) {
-        {
-            std::lock_guard guard(mutex_);
-            if (stopping_) return false;
-            queue_.push_back(std::move(work));
-            if (queue_.size() > waiting_ && threads_.size() < max_threads_) {
-                try {
-                    threads_.emplace_back([this] { run(); });
-                    return true;
-                } catch (const std::system_error&) {
-                    // The running threads take it in turn; with none, nothing would.
-                    if (threads_.empty()) {
-                        queue_.pop_back();
-                        return false;
-                    }
-                }
-            }
-        }
-        wake_.notify_one();
-        return true;
-    }
+    void post(std::function<void()> work) { boost::asio::post(pool(), std::move(work)); }
 
     // Runs what was posted to its end, then ends the threads.
     void join() {
-        std::vector<std::thread> threads;
+        boost::asio::thread_pool* made;
         {
             std::lock_guard guard(mutex_);
-            stopping_ = true;
-            threads.swap(threads_);
+            made = pool_.get();
         }
-        wake_.notify_all();
-        for (std::thread& thread : threads)
-            if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
-            else if (thread.joinable()) thread.detach();
+        if (made) made->join();
     }
 
 private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++waiting_;
-            wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
-            --waiting_;
-            if (queue_.empty()) return;  // stopping, nothing left
-            std::function<void()> work = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            work();
-            lock.lock();
-        }
+    boost::asio::thread_pool& pool() {
+        std::lock_guard guard(mutex_);
+        if (!pool_) pool_ = std::make_unique<boost::asio::thread_pool>(size_);
+        return *pool_;
     }
 
-    const size_t max_threads_;
+    const unsigned size_;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    size_t waiting_ = 0;
-    bool stopping_ = false;
+    std::unique_ptr<boost::asio::thread_pool> pool_;
 };
 
 }  // namespace
@@ -85,19 +45,19 @@ private:
 struct AsyncRuntime::Pools {
     Pools(unsigned workers, unsigned blocking, unsigned delivery)
         : worker_pool(workers), blocking_pool(blocking), delivery_pool(delivery) {}
-    OnDemandPool worker_pool;
-    OnDemandPool blocking_pool;
-    OnDemandPool delivery_pool;
+    LazyPool worker_pool;
+    LazyPool blocking_pool;
+    LazyPool delivery_pool;
     std::mutex mutex;
     std::condition_variable idle;
     size_t running = 0;
 
-    void post(OnDemandPool& pool, std::function<void()> work) {
+    void post(LazyPool& pool, std::function<void()> work) {
         {
             std::lock_guard guard(mutex);
             ++running;
         }
-        bool posted = pool.post([this, work = std::move(work)] {
+        pool.post([this, work = std::move(work)] {
             try {
                 work();
             } catch (...) {
@@ -105,7 +65,6 @@ struct AsyncRuntime::Pools {
             }
             finished();
         });
-        if (!posted) finished();
     }
 
     void finished() {

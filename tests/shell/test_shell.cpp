@@ -383,7 +383,7 @@ TEST(Heartbeat, CommandAnswersNullAtOnce) {
     EXPECT_TRUE(sink->list.empty());
 }
 
-TEST(AsyncRuntime, PoolsStartThreadsAsWorkArrivesUpToTheirSize) {
+TEST(AsyncRuntime, PoolsRunUpToTheirSizeAtOnce) {
     AsyncRuntime runtime(1, 3, 1);
     std::mutex mutex;
     std::condition_variable changed;
