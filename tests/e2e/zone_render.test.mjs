@@ -29,7 +29,7 @@ before(async () => {
   const archive = await page.evaluate(() => window.__buildTestZoneArchive());
   writeFileSync(join(zoneDir, "zonetest.blo"), Buffer.from(archive));
   // the zone record's flat pairs say enemies see no energy; the file's [Arena] section says they do
-  writeFileSync(join(zoneDir, "zonetest.cfg"), "[Arena]\nEnemySeeEnergy=1\n[TeamInfo0]\nName=Blue\nColors=0x0000FF,0x000080,0x000040\n");
+  writeFileSync(join(zoneDir, "zonetest.cfg"), "[Arena]\nEnemySeeEnergy=1\n[TeamInfo0]\nName=Blue\nColors=0x0000FF,0x000080,0x000040\n[TeamInfo1]\nColors=0x00FF00,0x008000,0x004000\n");
 });
 
 after(async () => {
@@ -132,7 +132,7 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   // a crowned remote player carries the crown beside its name and its chat line over it; the portal marker shows the zone's portal graphic
   await page.evaluate(() => {
     const h = window.__zoneTest.handle;
-    h.spawnNetPlayer(5, "Remote", "enemy", 1, 2);
+    h.spawnNetPlayer(5, "Remote", "enemy", 1, 4);
     h.updateNetPlayer(5, 430, 230, 0, 0, 0, 100);
     h.setCrownedPlayers([5], true);
     h.setPortalMarker(250, 150);
@@ -145,6 +145,9 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const marker = await page.evaluate(() => ({ gpu: window.__zoneTest.readBack(252, 153), floor: window.__zoneTest.expectedFloor(252, 153) }));
   assert.ok(!close(marker.gpu, marker.floor, 8), `the portal marker covers the floor: ${marker.gpu}`);
+  // the remote soldier of team 1 wears that team's colours: ramp entry 5 at 250/254 of the primary colour
+  const soldier = await page.evaluate(() => window.__zoneTest.readBack(433, 233));
+  assert.ok(close(soldier, [0, 251, 0]), `team-coloured soldier: ${soldier}`);
 
   await page.screenshot({ path: join(outputDir, "zone_render.png") });
   assert.deepEqual(pageErrors, []);

@@ -157,8 +157,9 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const platform = await getPlatformAsync();
     return platform.readTextFile(await platform.joinPath(assets.folder, assets.cfgName));
   });
-  const teamColoursOf = (side: "player" | "enemy"): TeamColours =>
-    host.teamColours?.(side) ?? cfg.teamColours.get(side === "player" ? 0 : 1) ?? DEFAULT_TEAM_COLOURS;
+  /** A remote player's own team decides; else the side ([TeamInfo0] for the player's side, [TeamInfo1] for the other). */
+  const teamColoursOf = (side: "player" | "enemy", teamId = -1): TeamColours =>
+    host.teamColours?.(side) ?? (teamId >= 0 ? cfg.teamColours.get(teamId) : undefined) ?? cfg.teamColours.get(side === "player" ? 0 : 1) ?? DEFAULT_TEAM_COLOURS;
   const vehiclesById = new Map<number, Record<string, unknown>>();
   for (const v of assets.vehicles?.vehicles ?? []) vehiclesById.set(v.id, v);
   const itemsById = new Map<number, Record<string, unknown>>();
@@ -540,7 +541,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   interface ActorInfo {
     id: string; rec: Record<string, unknown> | null; x: number; y: number; heading: number; state: string; thrusting: boolean;
     alive: boolean; side: "player" | "enemy"; name: string; bounty: number; hp: number; maxHp: number; energy: number; maxEnergy: number;
-    visible: boolean; local: boolean; crowned: boolean; chat: string; chatAtMs: number;
+    visible: boolean; local: boolean; crowned: boolean; chat: string; chatAtMs: number; teamId: number;
   }
 
   function drawActors(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean) {
@@ -551,7 +552,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       list.push({
         id: "local", rec: w.vehicle ?? host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
-        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0,
+        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0, teamId: -1,
       });
     }
     w.dummies.list.forEach((d, i) => {
@@ -560,6 +561,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         thrusting: d.body.animState === "thrusting", alive: d.alive, side: d.team, name: d.name, bounty: d.bounty, hp: d.hp, maxHp: d.maxHp,
         energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false, crowned: d.isNetPlayer && crowned.has(d.netPlayerId),
         chat: (d as { _chatText?: string })._chatText ?? "", chatAtMs: (d as { _chatStartMs?: number })._chatStartMs ?? 0,
+        teamId: d.isNetPlayer ? d._netTeamId : -1,
       });
     });
     const seen = new Set<string>();
@@ -596,7 +598,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         if (!a.alive) col = Math.min(got.sprite.columnCount - 1, Math.floor(((nowMs - v.deadAtMs) / 10 / Math.max(1, got.sprite.animTime)) * got.sprite.columnCount));
         else col = updateVehicleFrame(v.anim, { mode, columns: got.sprite.columnCount, animTime: got.sprite.animTime, dtMs, heading: a.heading, x: a.x, y: a.y, thrust: a.thrusting });
         const frame = directionalFrame(got.sprite, a.heading, col);
-        const team = mode === MAN_MODE ? teamTexture(got.ref, teamColoursOf(a.side), frame) : null;
+        const team = mode === MAN_MODE ? teamTexture(got.ref, teamColoursOf(a.side, a.teamId), frame) : null;
         v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
         v.body.rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
         v.body.anchor.set(0.5);

@@ -49,6 +49,8 @@ export function buildTestZoneArchive(): number[] {
     ["flag.zpk", sprite(12, 18, 1, 1, box(12, 18, 90, 91))],
     ["turretbase.zpk", sprite(24, 24, 1, 1, box(24, 24, 60, 61))],
     ["turrettop.zpk", sprite(10, 10, 8, 1, box(10, 10, 80, 81), 1)],
+    // a soldier: its inside in the first team ramp (indices 1-16)
+    ["soldier.zpk", sprite(16, 16, 8, 1, box(16, 16, 5, 6), 1)],
   ];
   const blobs = entries.map(([, s]) => ZPKParser.serialize(s));
   const dirSize = BLOParser.serialize({ version: 2, entries: entries.map(([name]) => ({ name, offset: 0, size: 0 })) }).length;
@@ -132,6 +134,7 @@ export function mountZoneCanvasTest(host: HTMLElement, folder: string): Promise<
       vehicles: [
         player, vehicleRecord(2, "buggy.zpk"),
         { type: 5, version: 53, id: 3, name: "Gun tower", displayHealth: 1, hitpoints: 100, spriteBase: graphic("turretbase.zpk"), spriteTurret: graphic("turrettop.zpk") },
+        { ...vehicleRecord(4, "soldier.zpk"), mode: 5 },
       ],
       filePath: "zonetest.veh", items: [],
     },
