@@ -4,6 +4,11 @@ import { mulberry32 } from "../../game/random";
 import { createInventoryStore } from "../../stores/inventoryStore";
 import { createGameWorld } from "./gameWorld";
 import { installMapObjects } from "./mapObjectOps";
+import { ItemType } from "../../formats/itm";
+import { projectileDef } from "../../game/projectileDef";
+import { emptyLevel } from "../../game/terrain";
+import { combatOf, setCombatItems } from "./combatSection";
+import { setLevel, stepGame } from "./gameWorld";
 import { autoPickupAllowance, linkInventory, usedByOwnedWeapon } from "./inventoryLink";
 
 const items = [
@@ -54,5 +59,37 @@ describe("pickups into the inventory", () => {
     expect(w.callbacks.pickupAllowed({ id: 1, itemId: 20, x: 0, y: 0, quantity: 1, source: "server", droppedByPlayerAt: -Infinity })).toBe(0);
     w.callbacks.sendPickup(77, 2);
     expect(asked).toEqual([[77, 2]]);
+  });
+
+  it("the local fire pass fires with the store's ammunition, spends it there and fires again once ammunition is added", () => {
+    const s = createInventoryStore(() => 0);
+    const gun = { id: 30, itemType: ItemType.Projectile, ammoID: 31, ammoUsedPerShot: 2, muzzleVelocity: 600, aliveTime: 300, fireDelay: 1 };
+    s.getState().setItems([gun, { id: 31, itemType: 4 }] as unknown as Item[]);
+    s.getState().addToInventory(31, 3);
+    const w = createGameWorld(() => 0, mulberry32(1));
+    w.config.playgroundMode = true;
+    setLevel(w, emptyLevel(50, 50), { id: 1 });
+    w.defs.set(30, projectileDef(gun));
+    setCombatItems(w, [gun]);
+    w.itemId = 30;
+    const fired: number[] = [];
+    combatOf(w).fire.onShotFired = (_x, _y, id) => fired.push(id);
+    const unlink = linkInventory(w, s);
+    let t = 0;
+    w.player.input.fire = true;
+    for (let i = 0; i < 30; i++) stepGame(w, 16, 16, (t += 16));
+    // Two shots: the last unit left is committed to a use that starts with it.
+    expect(fired).toEqual([30, 30]);
+    expect(s.getState().getInventoryQuantity(31)).toBe(0);
+    w.player.input.fire = false;
+    stepGame(w, 16, 16, (t += 16));
+    s.getState().addToInventory(31, 2);
+    w.player.input.fire = true;
+    for (let i = 0; i < 30; i++) stepGame(w, 16, 16, (t += 16));
+    expect(fired).toEqual([30, 30, 30]);
+    expect(s.getState().getInventoryQuantity(31)).toBe(0);
+    unlink();
+    s.getState().addToInventory(31, 5);
+    expect(combatOf(w).fire.inventory.get(31) ?? 0).toBe(0);
   });
 });

@@ -5,6 +5,7 @@ import { pickupRoom } from "../../game/world/pickupRules";
 import { useInventoryStore } from "../../stores/useGameStores";
 import type { GameWorld } from "./gameWorld";
 import { attachedOf } from "./mapObjectState";
+import { combatOf } from "./combatSection";
 
 type Store = Pick<typeof useInventoryStore, "getState">;
 type Rec = Record<string, unknown>;
@@ -45,9 +46,19 @@ export function autoPickupAllowance(itemId: number, quantity: number, store: Sto
   return Math.max(0, Math.min(room, quantity));
 }
 
-/** Installs the world's pickup callbacks on the inventory store (and the server's pickup request). */
-export function linkInventory(w: GameWorld, store: Store = useInventoryStore): () => void {
+/** Installs the world's pickup callbacks on the inventory store (and the server's pickup request), and
+ *  hands the store's items to the local fire pass, which spends ammunition back into it. */
+export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInventoryStore, "subscribe"> = useInventoryStore): () => void {
   const before = { ...w.callbacks };
+  const fire = combatOf(w).fire;
+  const feed = () => {
+    fire.inventory.clear();
+    for (const e of store.getState().inventory) if (e.quantity > 0) fire.inventory.set(e.itemId, (fire.inventory.get(e.itemId) ?? 0) + e.quantity);
+  };
+  feed();
+  const unsubscribe = store.subscribe(feed);
+  const spentBefore = fire.spent;
+  fire.spent = (itemId, count) => store.getState().removeFromInventory(itemId, count);
   w.callbacks.addToInventory = (itemId, quantity) => store.getState().addToInventory(itemId, quantity);
   w.callbacks.pickupAllowed = (g) => autoPickupAllowance(g.itemId, g.quantity, store);
   w.callbacks.sendPickup = (dropId, quantity) => {
@@ -59,6 +70,8 @@ export function linkInventory(w: GameWorld, store: Store = useInventoryStore): (
     }
   };
   return () => {
+    unsubscribe();
+    fire.spent = spentBefore;
     w.callbacks.addToInventory = before.addToInventory;
     w.callbacks.pickupAllowed = before.pickupAllowed;
     w.callbacks.sendPickup = before.sendPickup;

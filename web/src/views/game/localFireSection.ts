@@ -12,7 +12,10 @@ export interface LocalFire {
   /** A one-frame fire request from the handle. */
   request: boolean;
   autoFire: boolean;
+  /** The items the player carries (item id → count); uses read the required item and ammunition here. */
   inventory: Map<number, number>;
+  /** Ammunition a use took out of `inventory` (the carrier's store follows). */
+  spent: (itemId: number, count: number) => void;
   terrainSafety: boolean[];
   aliveSinceMs: number;
   sound: (name: UiSound) => void;
@@ -42,6 +45,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
+    spent: () => {},
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -91,8 +95,13 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     const veh = w.vehicle;
     const barrel = num(veh?.barrelLength);
     const height = num(veh?.fireHeight) || 28;
+    const ammoId = num(item.ammoID);
     for (let i = 0; i < uses; i++) {
-      if (useOnce(lw, w.weapon, item, shooter, ctx) !== "left") continue;
+      const had = lf.inventory.get(ammoId) ?? 0;
+      const outcome = useOnce(lw, w.weapon, item, shooter, ctx);
+      const taken = had - (lf.inventory.get(ammoId) ?? 0);
+      if (ammoId > 0 && taken > 0) lf.spent(ammoId, taken);
+      if (outcome !== "left") continue;
       const a = p.body.aimAngle;
       const x = p.body.x + Math.cos(a) * barrel;
       const y = p.body.y + Math.sin(a) * barrel * 0.7;

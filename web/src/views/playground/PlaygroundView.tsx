@@ -556,7 +556,8 @@ export default function PlaygroundView() {
 
   /** Sends the player update at once (before an item use reaches the zone). */
   const forceSend = useRef<() => void>(() => {});
-  const netLink = useMemo(() => canvasNetLink(netController), []);
+  // A shot leaves as the next player update, sent at once.
+  const netLink = useMemo(() => canvasNetLink(netController, () => forceSend.current()), []);
   const spectatingRef = useRef(isSpectating);
   spectatingRef.current = isSpectating;
   const spectatingSince = useRef(0);
@@ -568,6 +569,8 @@ export default function PlaygroundView() {
   useEffect(() => {
     if (!level) return;
     const sender = new PositionSender();
+    // Shots of an earlier level or connection are not reported again.
+    const shotsBefore = netLink.shots();
     const send = (forced: boolean) => {
       const hud = gameRef.current?.getHudData();
       if (!hud) return;
@@ -575,6 +578,7 @@ export default function PlaygroundView() {
       const held = inventory.inventory.filter((e) => e.quantity > 0).map((e) => e.itemId);
       sender.holdOffUntil = online.holdOffUntil;
       const status = online.session.status;
+      const shot = netLink.shots() > shotsBefore ? netLink.lastShot() : undefined;
       const action = sender.tick({
         now: performance.now(),
         inZone: netController.state === "in_zone",
@@ -592,8 +596,8 @@ export default function PlaygroundView() {
         energy: hud.energy,
         health: hud.hp,
         keys: { forward: hud.forward, backward: hud.backward, strafeLeft: hud.strafeLeft, strafeRight: hud.strafeRight, thrust: hud.forwardThrust > 0 },
-        fireHeld: hud.fire,
-        weapon: hud.weaponItemId > 0 ? { itemId: hud.weaponItemId, lastShotAt: hud.lastShotMs, shotX: hud.lastShotX, shotY: hud.lastShotY } : undefined,
+        fireHeld: hud.fire || shot !== undefined,
+        weapon: shot ?? (hud.weaponItemId > 0 ? { itemId: hud.weaponItemId, lastShotAt: hud.lastShotMs, shotX: hud.lastShotX, shotY: hud.lastShotY } : undefined),
         activeEquip: acknowledgedEquipment(inventory.activeUtilities, online.session.inventoryIds),
         extraCapacity: carriesExtraCapacity(held, zoneAssetsRef.current?.items?.items ?? []),
         forced,
@@ -610,7 +614,7 @@ export default function PlaygroundView() {
       clearInterval(timer);
       forceSend.current = () => {};
     };
-  }, [level, online]);
+  }, [level, online, netLink]);
 
   useEffect(() => {
     if (!level) return;
@@ -761,6 +765,7 @@ export default function PlaygroundView() {
           netLink.onNetUseItem(item, x, y, direction, target);
         }}
         onNetExplosion={(x, y, z, item) => void (netController.state === "in_zone" && netLink.onNetExplosion(x, y, z, item))}
+        onShotFired={(x, y, item, time) => void (netController.state === "in_zone" && netLink.onShotFired(x, y, item, time))}
         onCanvasAction={(action, detail) => {
           if (action === "spectate" && typeof detail === "number") spectateBody(detail);
           else applyCanvasAction(action, detail);
