@@ -28,6 +28,7 @@ import { lioGraphics, loopColumn, MapObjectSprites } from "./mapObjectSprites";
 import { crownedPlayersOf } from "./warpOps";
 import { setDoorFrameCount } from "./mapObjectOps";
 import { attachedOf } from "./mapObjectState";
+import { combatOf } from "./combatSection";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
 import { cfgSections } from "../playground/zoneSettings";
@@ -48,34 +49,6 @@ export interface ZoneSceneHost {
   /** The zone's .cfg text (default: read from the zone folder through the back end). */
   readCfg?: () => Promise<string>;
   touch?: boolean;
-}
-
-/** A damage or healing number shown over an actor. */
-export interface DamageNumberEvent {
-  x: number; y: number;
-  perType: Readonly<Record<string, number>>;
-  healed?: number;
-  killed?: boolean;
-  /** The target's maximum health (sizes the number). */
-  maxDamage?: number;
-  atMs?: number;
-}
-
-const feeds = new WeakMap<GameWorld, { explicit: boolean; list: (DamageNumberEvent & { atMs: number })[] }>();
-const feedOf = (w: GameWorld) => {
-  let f = feeds.get(w);
-  if (!f) feeds.set(w, (f = { explicit: false, list: [] }));
-  return f;
-};
-
-/**
- * Records a damage number to draw over the world. Once any record arrives this way, changes of an
- * actor's health are no longer turned into numbers by the scene itself.
- */
-export function addDamageNumber(w: GameWorld, e: DamageNumberEvent): void {
-  const f = feedOf(w);
-  f.explicit = true;
-  f.list.push({ ...e, atMs: e.atMs ?? w.nowMs });
 }
 
 interface VehicleGraphicRecord { blobName?: string; blobId?: string; lightPermutation?: number; hsv?: { hue?: number; saturation?: number; value?: number } }
@@ -114,7 +87,6 @@ interface ActorView {
   shield: Sprite;
   puffs: { sprite: Sprite; bornMs: number }[];
   lastPuffMs: number;
-  lastHp: number;
   deadAtMs: number;
 }
 
@@ -127,6 +99,8 @@ export interface ZoneScene {
   ready: Promise<void>;
   sprites: ZoneSprites;
   renderer: GameRenderer;
+  /** The world last drawn (for checks). */
+  world: GameWorld | null;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
   stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number };
@@ -233,6 +207,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     ready: Promise.resolve(),
     sprites,
     renderer: r,
+    world: null,
     draw,
     stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0 },
     destroy,
@@ -444,7 +419,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, lastHp: NaN, deadAtMs: -1 };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1 };
       actors.set(id, a);
     }
     return a;
@@ -461,6 +436,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   // --- the frame ----------------------------------------------------------------------------
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
+    scene.world = w;
     if (drawnWorld !== w) setMapImageSource((drawnWorld = w), mapSource);
     const view = rr.app.renderer;
     const t = cameraTransform(w.camera, view.width, view.height, 1);
@@ -565,7 +541,6 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       });
     });
     const seen = new Set<string>();
-    const feed = feedOf(w);
     crownIndex = 0;
     const bs = barScale(zoom), os = offsetScale(zoom);
     const plates = ov.nameplateVisibility !== "none";
@@ -573,12 +548,6 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     for (const a of list) {
       seen.add(a.id);
       const v = actorView(a.id);
-      // a respawn (dead last frame) is no healing
-      if (!feed.explicit && Number.isFinite(v.lastHp) && a.hp !== v.lastHp && a.visible && v.deadAtMs < 0) {
-        const d = v.lastHp - a.hp;
-        feed.list.push({ x: a.x, y: a.y, perType: d > 0 ? { kinetic: d } : {}, healed: d < 0 ? -d : 0, killed: d > 0 && a.hp <= 0, maxDamage: a.maxHp, atMs: nowMs });
-      }
-      v.lastHp = a.hp;
       if (!a.alive && v.deadAtMs < 0) v.deadAtMs = nowMs;
       if (a.alive) v.deadAtMs = -1;
       if (a.rec) void ensureVehicle(a.rec);
@@ -876,16 +845,18 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
   }
 
+  /** The combat side's damage and healing numbers, over their targets while those exist. */
   function drawDamageNumbers(w: GameWorld, nowMs: number, zoom: number) {
-    const feed = feedOf(w);
-    feed.list = feed.list.filter((e) => nowMs - e.atMs < DAMAGE_NUMBER_LIFE_MS);
     const os = offsetScale(zoom), bs = barScale(zoom);
     let n = 0;
-    for (const e of feed.list) {
-      const age = nowMs - e.atMs;
-      const labels = damageLabels(e.perType, e.healed ?? 0, !!e.killed, e.maxDamage ?? 100);
+    for (const e of combatOf(w).numbers) {
+      const age = nowMs - e.bornMs;
+      if (!(age >= 0 && age < DAMAGE_NUMBER_LIFE_MS)) continue;
+      const target = e.target === -1 ? { x: w.player.drawX, y: w.player.drawY } : w.dummies.list[e.target]?.body;
+      const x = target?.x ?? e.x, y = target?.y ?? e.y;
+      const labels = damageLabels(e.perType, e.healed, e.killed, e.maxHp);
       labels.forEach((l, k) => {
-        text(l.text, e.x + (k ? 18 * os : 0), e.y - 34 * os - damageRise(age), 14 * bs * l.scale, l.colour, damageAlpha(age));
+        text(l.text, x + (k ? 18 * os : 0), y - 34 * os - damageRise(age), 14 * bs * l.scale, l.colour, damageAlpha(age));
         n++;
       });
     }

@@ -11,6 +11,8 @@ import type { Vehicle } from "../../formats/veh";
 import { BLOParser, defaultZpkHeader, ZPKParser, type ZpkSprite } from "../../formats/zpk";
 import { levelFromLvl } from "../../game/terrain";
 import { darken } from "../../render/world/floorChunks";
+import { combatOf } from "./combatSection";
+import { recordDamageNumber } from "./damageNumberLog";
 import { GameCanvas } from "./GameCanvas";
 import type { GameHandle } from "./gameHandle";
 import type { ZoneAssets } from "./zoneAssets";
@@ -117,7 +119,7 @@ export interface ZoneCanvasTest {
   paletteColour(index: number, darkened: boolean): number[];
   player(): { x: number; y: number };
   stats(): ZoneScene["stats"] & { vehicleSprites: boolean };
-  /** Takes hit points off a dummy (shown as a damage number). */
+  /** Takes hit points off a dummy and records the hit's damage number. */
   hurtDummy(i: number, amount: number): void;
   statusTexts: string[];
   unmount(): void;
@@ -164,7 +166,12 @@ export function mountZoneCanvasTest(host: HTMLElement, folder: string): Promise<
         stats: () => ({ ...scene!.stats, vehicleSprites: !!scene!.sprites.get({ archive: TEST_ARCHIVE, entry: "tank.zpk", lightPermutation: 0 }) && !!scene!.sprites.get({ archive: TEST_ARCHIVE, entry: "buggy.zpk", lightPermutation: 0 }) }),
         hurtDummy(i, amount) {
           const d = ref.current!.getDummyFullState(i);
-          if (d) d.hp = Math.max(0, d.hp - amount);
+          const w = scene?.world;
+          if (!d || !w) return;
+          d.hp = Math.max(0, d.hp - amount);
+          // explosive damage, as the combat side records a hit
+          const result = { hpDamage: amount, energyDamage: 0, perType: [0, amount, 0, 0, 0, 0], killed: d.hp <= 0 };
+          recordDamageNumber(combatOf(w).numbers, { target: i, x: d.body.x, y: d.body.y, result, maxHp: d.maxHp, maxEnergy: d.maxEnergy }, w.nowMs);
         },
         statusTexts,
         unmount: () => root.unmount(),
