@@ -359,6 +359,8 @@ export interface PlaygroundActions {
   toggleCamSyncZoom(): void;
   setCinematicCamera(partial: Partial<CinematicCamera>): void;
   toggleOrbit(): void;
+  /** Changes the classic HUD's visibility and panel flags; saved like every HUD change. */
+  setMorvaskHud(patch: { visible?: boolean; panels?: Partial<HudPanels> }): void;
   saveWaypointsForLvl(lvl: string, waypoints: DummyConfig["patrolWaypoints"]): void;
   loadWaypointsForLvl(lvl: string): DummyConfig["patrolWaypoints"];
   saveFlagWaypointsForLvl(lvl: string, flagWaypoints: DummyConfig["flagWaypoints"]): void;
@@ -532,6 +534,10 @@ export function createPlaygroundStore() {
         }),
       toggleCamSyncZoom: () => set({ spectatorCamSyncZoom: !get().spectatorCamSyncZoom }),
       setCinematicCamera: (partial) => set({ cinematicCamera: { ...get().cinematicCamera, ...partial } }),
+      setMorvaskHud: (patch) => {
+        const hud = get().morvaskHud;
+        saveHud({ ...hud, ...(patch.visible !== undefined ? { visible: patch.visible } : {}), panels: { ...hud.panels, ...patch.panels } });
+      },
       toggleOrbit: () => set({ cinematicCamera: { ...get().cinematicCamera, orbitActive: !get().cinematicCamera.orbitActive } }),
       saveWaypointsForLvl: (lvl, waypoints) => void writeStored(LVL_KEYS.waypoints + lvl.toLowerCase(), waypoints),
       loadWaypointsForLvl: (lvl) => repairDummyConfig({ patrolWaypoints: readStored(LVL_KEYS.waypoints + lvl.toLowerCase()) }).patrolWaypoints,

@@ -25,4 +25,16 @@ describe("canvas actions on the playground store", () => {
     expect(store.getState().debugOverlays.hdGraphics).toBe(true);
     expect(applyCanvasAction("openChat", ":Ann:", store)).toBe(false);
   });
+
+  it("HUD visibility toggles are saved: a new store reads them back", () => {
+    const store = createPlaygroundStore();
+    const hud = store.getState().morvaskHud;
+    applyCanvasAction("toggleClassicHud", !hud.visible, store);
+    applyCanvasAction("toggleChatOverlay", undefined, store);
+    applyCanvasAction("expandChat", undefined, store);
+    const again = createPlaygroundStore().getState().morvaskHud;
+    expect(again.visible).toBe(!hud.visible);
+    expect(again.panels.chatOverlayVisible).toBe(!hud.panels.chatOverlayVisible);
+    expect(again.panels.chatExpanded).toBe(!hud.panels.chatExpanded);
+  });
 });

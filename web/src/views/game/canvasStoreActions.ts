@@ -1,5 +1,5 @@
 // Canvas actions carried out on the playground's store when the playground does not take them itself:
-// debug panels, orbit mode, the classic HUD and its parts, HD graphics.
+// debug panels, orbit mode, the classic HUD and its parts (saved), HD graphics.
 import { usePlaygroundStore } from "../../stores/useGameStores";
 import type { KeyUiState } from "./canvasKeys";
 
@@ -15,7 +15,7 @@ export const storeKeyUi = (store: Store = usePlaygroundStore): KeyUiState => ({
 export function applyCanvasAction(action: string, detail: unknown, store: Store = usePlaygroundStore): boolean {
   const s = store.getState();
   const hud = s.morvaskHud;
-  const panels = (patch: Record<string, unknown>) => store.setState({ morvaskHud: { ...hud, panels: { ...hud.panels, ...patch } } });
+  const panels = (patch: Record<string, unknown>) => s.setMorvaskHud({ panels: patch });
   switch (action) {
     case "panel": {
       const want = typeof detail === "string" ? detail : null;
@@ -28,7 +28,7 @@ export function applyCanvasAction(action: string, detail: unknown, store: Store 
       s.toggleOrbit();
       return true;
     case "toggleClassicHud":
-      store.setState({ morvaskHud: { ...hud, visible: typeof detail === "boolean" ? detail : !hud.visible } });
+      s.setMorvaskHud({ visible: typeof detail === "boolean" ? detail : !hud.visible });
       return true;
     case "toggleChatOverlay":
       panels({ chatOverlayVisible: !hud.panels.chatOverlayVisible });

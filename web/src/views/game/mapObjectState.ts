@@ -34,8 +34,8 @@ export interface MapObjectNet {
   /** The zone's settings (`portalGraphic`, `crownGraphic`, …). */
   settings?: Readonly<Record<string, string>>;
   log?: (m: string) => void;
-  /** The player's class, experience and skills, for the class logic of switches, warp fields and vehicles; absent = every logic passes. */
-  holder?: () => SkillLogicHolder;
+  /** The player's class, experience and skills, for the class logic of switches, warp fields and vehicles; absent or null = every logic passes. */
+  holder?: () => SkillLogicHolder | null;
   /** Whether the player may use an item (pick-up menu marks the others "(unqual)"); absent = all. */
   itemUsable?: (itemId: number) => boolean;
   /** The zone's vehicles and items, for hide vehicles and turrets. */
