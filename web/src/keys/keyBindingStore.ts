@@ -5,7 +5,7 @@ import {
   type KeyBinding, type KeyBindingState, type StorageLike,
 } from "./keyBindings";
 import type { Modifier } from "./legacyKeys";
-import { assignWeaponSlot, setBindingContext, type SlotState } from "./weaponSlots";
+import { assignWeaponSlot, autoAssignByPreference, setBindingContext, type SlotState } from "./weaponSlots";
 
 export interface KeyBindingActions {
   setActiveProfile(p: "keyboard" | "mouse"): void;
@@ -18,6 +18,8 @@ export interface KeyBindingActions {
   restore(snapshot: Pick<KeyBindingState, "keybindings" | "mouseKeybindings" | "macroTexts">): void;
   setBindingContext(zone: string, vehicle: string | number, usable: (item: number) => boolean): void;
   assignWeaponSlot(slot: number, item: number | null, automatic: boolean): void;
+  /** A newly held item goes to the zone's slot for it, else its own key preference. */
+  autoAssignByPreference(item: number, preferredSlot: number | undefined): void;
 }
 
 export type KeyBindingStoreState = KeyBindingState & KeyBindingActions;
@@ -57,6 +59,7 @@ export function createKeyBindingStore(storage: StorageLike | null = browserStora
       restore: (s) => set({ keybindings: s.keybindings, mouseKeybindings: s.mouseKeybindings, macroTexts: s.macroTexts }),
       setBindingContext: (zone, vehicle, usable) => slots(setBindingContext(get(), zone, vehicle, usable)),
       assignWeaponSlot: (slot, item, automatic) => slots(assignWeaponSlot(get(), slot, item, automatic)),
+      autoAssignByPreference: (item, preferred) => slots(autoAssignByPreference(get(), item, preferred)),
     };
   });
   if (storage) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Item } from "../../formats/itm";
 import { mulberry32 } from "../../game/random";
+import { createKeyBindingStore } from "../../keys/keyBindingStore";
 import { createInventoryStore } from "../../stores/inventoryStore";
 import { createGameWorld } from "./gameWorld";
 import { installMapObjects } from "./mapObjectOps";
@@ -12,7 +13,7 @@ import { setLevel, stepGame } from "./gameWorld";
 import { autoPickupAllowance, linkInventory, usedByOwnedWeapon } from "./inventoryLink";
 
 const items = [
-  { id: 1, itemType: 6, ammoID: 10, pickupMode: 3, maxAllowed: 0 }, // a gun using ammo 10
+  { id: 1, itemType: 6, ammoID: 10, pickupMode: 3, maxAllowed: 0, keyPreference: 3 }, // a gun using ammo 10, key 3
   { id: 2, itemType: 8, children: [{ itemID: 3 }], pickupMode: 3 },
   { id: 3, itemType: 6, ammoID: 11 },
   { id: 10, itemType: 4, pickupMode: 4, maxAllowed: -50 }, // AutoNeed ammo, at most 50
@@ -91,5 +92,20 @@ describe("pickups into the inventory", () => {
     unlink();
     s.getState().addToInventory(31, 5);
     expect(combatOf(w).fire.inventory.get(31) ?? 0).toBe(0);
+  });
+
+  it("a picked-up item takes its preferred key; one without a preference takes none", () => {
+    const s = store();
+    const keys = createKeyBindingStore(null);
+    const w = createGameWorld(() => 0, mulberry32(1));
+    linkInventory(w, s, () => keys);
+    w.callbacks.addToInventory(1, 1);
+    w.callbacks.addToInventory(20, 1);
+    const slots = keys.getState().weaponSlots;
+    expect(slots[2].itemId).toBe(1);
+    expect(slots.some((sl) => sl.itemId === 20 || sl.backupIds.includes(20))).toBe(false);
+    // picking the same item up again changes nothing
+    w.callbacks.addToInventory(1, 1);
+    expect(keys.getState().weaponSlots[2]).toEqual(slots[2]);
   });
 });

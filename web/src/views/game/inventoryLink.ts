@@ -2,6 +2,7 @@
 // hide's item, adding it, and asking the server for a server drop.
 import { ItemType, PickupMode } from "../../formats/itm";
 import { pickupRoom } from "../../game/world/pickupRules";
+import { keyBindingStore } from "../../keys/keyBindingStore";
 import { useInventoryStore } from "../../stores/useGameStores";
 import type { GameWorld } from "./gameWorld";
 import { attachedOf } from "./mapObjectState";
@@ -48,7 +49,7 @@ export function autoPickupAllowance(itemId: number, quantity: number, store: Sto
 
 /** Installs the world's pickup callbacks on the inventory store (and the server's pickup request), and
  *  hands the store's items to the local fire pass, which spends ammunition back into it. */
-export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInventoryStore, "subscribe"> = useInventoryStore): () => void {
+export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInventoryStore, "subscribe"> = useInventoryStore, keys: () => Pick<ReturnType<typeof keyBindingStore>, "getState"> = keyBindingStore): () => void {
   const before = { ...w.callbacks };
   const fire = combatOf(w).fire;
   const feed = () => {
@@ -59,7 +60,13 @@ export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInvent
   const unsubscribe = store.subscribe(feed);
   const spentBefore = fire.spent;
   fire.spent = (itemId, count) => store.getState().removeFromInventory(itemId, count);
-  w.callbacks.addToInventory = (itemId, quantity) => store.getState().addToInventory(itemId, quantity);
+  w.callbacks.addToInventory = (itemId, quantity) => {
+    store.getState().addToInventory(itemId, quantity);
+    // a picked-up item gets its key like any newly held item
+    const it = store.getState().allItems.find((i) => i.id === itemId) as Rec | undefined;
+    const pref = n(it?.keyPreference);
+    keys().getState().autoAssignByPreference(itemId, pref > 0 ? pref : undefined);
+  };
   w.callbacks.pickupAllowed = (g) => autoPickupAllowance(g.itemId, g.quantity, store);
   w.callbacks.sendPickup = (dropId, quantity) => {
     const net = attachedOf(w)?.net;

@@ -24,7 +24,8 @@ import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
-import { applyCanvasAction } from "../game/canvasStoreActions";
+import { worldOfHandle } from "../game/gameHandle";
+import { handleCanvasAction, PlaygroundCanvasLink } from "./canvasHandlers";
 import { canvasNetLink } from "../game/canvasNetLink";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../game/gameHandle";
@@ -121,6 +122,15 @@ export default function PlaygroundView() {
   const [recent, setRecent] = useState<string[]>(() => recentZones());
   const [spectating, setSpectating] = useState(true);
   const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
+  // interface sounds, crown, class logic and the warp flash for the canvas
+  const flashRef = useRef<HTMLDivElement>(null);
+  const [uiHidden, setUiHidden] = useState(false);
+  const canvasLink = useMemo(() => new PlaygroundCanvasLink({
+    world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
+    ownedSkills: () => (netController.state === "in_zone" ? online.session.ownedSkills : null),
+    flash: () => flashRef.current?.animate?.([{ opacity: 0.55 }, { opacity: 0 }], { duration: 350, easing: "ease-out" }),
+  }), []); // eslint-disable-line react-hooks/exhaustive-deps
+  canvasLink.volume = volume / 100;
   const volumeRef = useRef(volume);
   volumeRef.current = volume;
   const [aimMode, setAimMode] = useState(() => (readSetting("playground-aimMode", "mouse") === "keyboard" ? "keyboard" : "mouse"));
@@ -202,6 +212,7 @@ export default function PlaygroundView() {
           levelRef.current = next;
           settingsRef.current = zoneSettings;
           zoneChatSounds().setZone(folderOf(cfg), result.cfgText ?? "");
+          canvasLink.setZone(folderOf(cfg), result.cfgText ?? "", result.assets);
           zoneReady.current = false;
           setSettings(zoneSettings);
           setZoneAssets(result.assets);
@@ -656,8 +667,9 @@ export default function PlaygroundView() {
       sendPlayerDrop: (item: number, quantity: number, x: number, y: number) =>
         void (online() && netController.sendPlayerDrop(item, quantity, x, y).catch(warn("sendPlayerDrop"))),
       log: (m: string) => console.warn(m),
+      ...canvasLink.callbacks(),
     };
-  }, []);
+  }, [canvasLink]);
 
   // The server's flag table reaches the map's flags every 50 ms, and the crowned players when they change.
   useEffect(() => {
@@ -766,10 +778,21 @@ export default function PlaygroundView() {
         }}
         onNetExplosion={(x, y, z, item) => void (netController.state === "in_zone" && netLink.onNetExplosion(x, y, z, item))}
         onShotFired={(x, y, item, time) => void (netController.state === "in_zone" && netLink.onShotFired(x, y, item, time))}
-        onCanvasAction={(action, detail) => {
-          if (action === "spectate" && typeof detail === "number") spectateBody(detail);
-          else applyCanvasAction(action, detail);
-        }}
+        onWorldScene={(scene) => void (canvasLink.scene = scene)}
+        onCanvasAction={(action, detail) =>
+          void handleCanvasAction(action, detail, {
+            world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
+            spectate: spectateBody,
+            zoom: (z) => gameRef.current?.setZoom(z),
+            openChat: (text) => {
+              chatRef.current?.setValue(text);
+              chatRef.current?.focus();
+            },
+            toggleAllUi: () => setUiHidden((v) => !v),
+            playUiSound: canvasLink.playUiSound,
+            feedback: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
+          })
+        }
         zoneTransition={readSetting("zoneTransition", "none")}
         rotateTimeMs={rotateTime}
         speed={connected ? 1 : offlineSpeed}
@@ -785,7 +808,8 @@ export default function PlaygroundView() {
           void netController.completeJoin(loadState.generation).catch((err) => console.warn("[Net] Deferred arena join failed:", err));
         }}
       />
-      <div className="absolute left-2 top-2 flex items-center gap-3 rounded bg-black/60 px-2 py-1 text-xs text-gray-100">
+      <div ref={flashRef} className="pointer-events-none absolute inset-0 bg-white" style={{ opacity: 0 }} data-testid="warp-flash" />
+      <div className="absolute left-2 top-2 flex items-center gap-3 rounded bg-black/60 px-2 py-1 text-xs text-gray-100" style={uiHidden ? { display: "none" } : undefined} data-testid="playground-bar">
         <button type="button" onClick={exit}>
           Exit Playground (ESC)
         </button>
@@ -885,7 +909,9 @@ export default function PlaygroundView() {
           onClose={() => setShowDirector(false)}
         />
       )}
+      <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
+      </div>
       {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}
       {showMacros && (
         <div className="absolute left-1/2 top-12 -translate-x-1/2">
