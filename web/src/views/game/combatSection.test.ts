@@ -9,6 +9,7 @@ import { combatOf, setCombatItems } from "./combatSection";
 import { setCombatTerrains } from "./combatZone";
 import { createGameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, stepGame } from "./gameWorld";
+import { installMapObjects } from "./mapObjectOps";
 
 const SHELL = { id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 150, damageKineticRadius: 10,
   damageExplosiveInner: 40, damageExplosiveOuter: 40, damageExplosiveRadius: 60 };
@@ -227,5 +228,20 @@ describe("knockback of blasts", () => {
     expect(b.ivx).toBe((absolute ? 0 : 500) + push);
     expect(b.ivy).toBe(absolute ? 0 : 40);
     expect(b.tickRecoilIgnore).toBe(push ? 1016 + 250 : 0);
+  });
+
+});
+
+describe("sounds of the hit pass", () => {
+  it("the frame's explosion sounds reach the zone's sound player, heard from the camera", () => {
+    const { w, h } = arena();
+    h.spawnDummy("Bot", 1100, 1000);
+    const loud = { ...SHELL, explosionSound: { blobName: "fx.blo", blobId: "boom" } };
+    setCombatItems(w, [loud]);
+    const played: [string, number, number][] = [];
+    installMapObjects(w, [], { log: () => {}, playSound: (s, volume, pan) => played.push([s.blobId, volume, pan]) });
+    flyAt(w, 1092, 1000);
+    expect(played).toEqual([["boom", expect.any(Number), expect.any(Number)]]);
+    expect(played[0][1]).toBeGreaterThan(0);
   });
 });

@@ -15,6 +15,8 @@ import { TILE_PX, terrainAt } from "../../game/terrain";
 import { VEL_SCALE } from "../../game/physics";
 import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
+import { combatSoundPlays } from "../../game/combatSounds";
+import { attachedOf, listenerView } from "./mapObjectState";
 
 type Fields = Record<string, unknown>;
 
@@ -332,6 +334,11 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       }
     }
     stepDeflectionFields(c.fields, w.projectiles.projectiles, (id) => w.defs.get(id)?.horizontalFriction ?? 10000, w.nowMs);
+    const play = attachedOf(w)?.net.playSound;
+    if (play) {
+      const at = { x: w.camera.x, y: w.camera.y, viewW: listenerView.width, zoom: w.camera.zoom };
+      for (const p of combatSoundPlays(w.projectiles.events, (id) => c.items.get(id), at)) play(p.sound, p.volume, p.pan);
+    }
   };
 }
 
