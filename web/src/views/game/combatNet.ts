@@ -8,4 +8,5 @@ export const controllerCombatNet: CombatNet = {
   sendPlayerUpdate: (u) => netController.sendPlayerUpdate(u).catch(logged("sendPlayerUpdate")),
   sendPlayerDeath: (killType, killerId, vehicleId, x, y) =>
     netController.sendPlayerDeath(killType, killerId, vehicleId, x, y).catch(logged("sendPlayerDeath")),
+  sendItemExpired: (itemId) => netController.sendItemExpired(itemId).catch(logged("sendItemExpired")),
 };

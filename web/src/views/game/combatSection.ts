@@ -24,6 +24,7 @@ type Fields = Record<string, unknown>;
 export interface CombatNet {
   sendPlayerUpdate: (u: PlayerUpdate) => unknown;
   sendPlayerDeath: (killType: number, killerPlayerId: number, killedVehicleId: number, x: number, y: number) => unknown;
+  sendItemExpired?: (itemId: number) => unknown;
 }
 
 const int16 = (v: number) => ((((Math.trunc(v) % 65536) + 65536 + 32768) % 65536) - 32768);

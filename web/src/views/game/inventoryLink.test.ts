@@ -108,4 +108,24 @@ describe("pickups into the inventory", () => {
     w.callbacks.addToInventory(1, 1);
     expect(keys.getState().weaponSlots[2]).toEqual(slots[2]);
   });
+
+  it("carried items with an expiry timer wear out in the frame; connected, each lost one is reported, offline none", () => {
+    const run = (connected: boolean) => {
+      const s = createInventoryStore(() => 0);
+      s.getState().setItems([{ id: 40, itemType: 13, expireTimer: 50 }, { id: 41, itemType: 13 }] as unknown as Item[]);
+      s.getState().addToInventory(40, 3);
+      s.getState().addToInventory(41, 1);
+      const w = createGameWorld(() => 0, mulberry32(1));
+      setLevel(w, emptyLevel(50, 50), { id: 1 });
+      const reported: number[] = [];
+      combatOf(w).net = connected ? { sendPlayerUpdate: () => {}, sendPlayerDeath: () => {}, sendItemExpired: (id) => reported.push(id) } : null;
+      linkInventory(w, s);
+      let t = 0;
+      // 500 ms periods: two pass in 1.1 s.
+      for (let i = 0; i < 70; i++) stepGame(w, 16, 16, (t += 16));
+      return { left: [s.getState().getInventoryQuantity(40), s.getState().getInventoryQuantity(41)], reported };
+    };
+    expect(run(true)).toEqual({ left: [1, 1], reported: [40, 40] });
+    expect(run(false)).toEqual({ left: [1, 1], reported: [] });
+  });
 });

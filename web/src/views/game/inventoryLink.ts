@@ -29,6 +29,9 @@ export function usedByOwnedWeapon(ammoId: number, owned: readonly number[], item
   return owned.some((id) => id !== ammoId && uses(id, 0));
 }
 
+/** Expiry timers are looked at this often (their unit is 10 ms; a late look catches up). */
+const EXPIRY_CHECK_MS = 100;
+
 /** How many of a ground item the automatic pickup may take now. */
 export function autoPickupAllowance(itemId: number, quantity: number, store: Store = useInventoryStore): number {
   const s = store.getState();
@@ -60,6 +63,19 @@ export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInvent
   const unsubscribe = store.subscribe(feed);
   const spentBefore = fire.spent;
   fire.spent = (itemId, count) => store.getState().removeFromInventory(itemId, count);
+  // Items with an expiry timer wear out while carried; connected, each lost one is reported to the zone.
+  let linked = true;
+  let nextExpiryCheck = -Infinity;
+  const prevCombat = w.hooks.playerCombat;
+  w.hooks.playerCombat = (world, dt, dtLong) => {
+    prevCombat(world, dt, dtLong);
+    if (!linked || w.nowMs < nextExpiryCheck) return;
+    nextExpiryCheck = w.nowMs + EXPIRY_CHECK_MS;
+    const s = store.getState();
+    const timed = s.inventory.some((e) => e.quantity > 0 && n((s.allItems.find((i) => i.id === e.itemId) as Rec | undefined)?.expireTimer) !== 0);
+    if (!timed && Object.keys(s.expireClocks).length === 0) return;
+    for (const id of s.tickExpireTimers(w.nowMs)) combatOf(w).net?.sendItemExpired?.(id);
+  };
   w.callbacks.addToInventory = (itemId, quantity) => {
     store.getState().addToInventory(itemId, quantity);
     // a picked-up item gets its key like any newly held item
@@ -77,6 +93,7 @@ export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInvent
     }
   };
   return () => {
+    linked = false;
     unsubscribe();
     fire.spent = spentBefore;
     w.callbacks.addToInventory = before.addToInventory;
