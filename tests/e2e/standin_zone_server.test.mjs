@@ -18,7 +18,7 @@ function nextLine(lines) {
   return new Promise((resolve) => lines.once("line", resolve));
 }
 
-test("stand-in zone server answers a connection request as scripted", async () => {
+test("stand-in zone server answers a connection request as scripted", { timeout: 60_000 }, async () => {
   const dir = mkdtempSync(join(tmpdir(), "standin-"));
   const script = join(dir, "zone.script");
   writeFileSync(script, "# no trailer, default login answer\ncrc 0 0\narena 2 Main\n");
