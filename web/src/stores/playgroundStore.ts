@@ -325,6 +325,8 @@ export interface PlaygroundState {
   morvaskHud: MorvaskHud;
   playgroundPanels: PlaygroundPanels;
   playgroundOpen: boolean;
+  /** Everything of the playground's interface hidden (not saved). */
+  hideAllUi: boolean;
   dummyConfig: DummyConfig;
   debugOverlays: Record<string, unknown>;
   spectatorCamSlots: CamSlot[];
@@ -349,6 +351,7 @@ export interface PlaygroundActions {
   togglePlayerList(legacyUi: boolean, inventoryDetached: boolean, playerListDetached: boolean): void;
   togglePanel(id: string): void;
   setPlaygroundOpen(open: boolean): void;
+  toggleHideAllUi(): void;
   setDummyConfig(partial: Partial<DummyConfig>): void;
   setDebugOverlays(partial: Record<string, unknown>): void;
   addCamSlot(targetIndex: number | null, label: string, zoom?: number): void;
@@ -472,6 +475,8 @@ export function createPlaygroundStore() {
       },
       playgroundPanels: readPanels(readStored(PANELS_KEY)),
       playgroundOpen: false,
+      hideAllUi: false,
+      toggleHideAllUi: () => set({ hideAllUi: !get().hideAllUi }),
       dummyConfig: repairDummyConfig(readStored(DUMMY_KEY)),
       debugOverlays: readDebugOverlays(readStored(DEBUG_KEY)),
       spectatorCamSlots: [],

@@ -42,6 +42,9 @@ export function applyCanvasAction(action: string, detail: unknown, store: Store 
     case "expandChat":
       panels({ chatExpanded: !hud.panels.chatExpanded });
       return true;
+    case "hideAllUi":
+      s.toggleHideAllUi();
+      return true;
     case "toggleHd":
       s.setDebugOverlays({ hdGraphics: !s.debugOverlays.hdGraphics });
       return true;

@@ -124,7 +124,7 @@ export default function PlaygroundView() {
   const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
   // interface sounds, crown, class logic and the warp flash for the canvas
   const flashRef = useRef<HTMLDivElement>(null);
-  const [uiHidden, setUiHidden] = useState(false);
+  const uiHidden = usePlaygroundStore((s) => s.hideAllUi);
   const canvasLink = useMemo(() => new PlaygroundCanvasLink({
     world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
     ownedSkills: () => (netController.state === "in_zone" ? online.session.ownedSkills : null),
@@ -788,7 +788,6 @@ export default function PlaygroundView() {
               chatRef.current?.setValue(text);
               chatRef.current?.focus();
             },
-            toggleAllUi: () => setUiHidden((v) => !v),
             playUiSound: canvasLink.playUiSound,
             feedback: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
           })

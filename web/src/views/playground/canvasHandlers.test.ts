@@ -62,7 +62,7 @@ describe("crown graphic", () => {
 describe("canvas actions of the playground", () => {
   const deps = (w = createGameWorld(() => 0)) => {
     const d: CanvasActionDeps = {
-      world: () => w, spectate: vi.fn(), zoom: vi.fn(), openChat: vi.fn(), toggleAllUi: vi.fn(), playUiSound: vi.fn(), feedback: vi.fn(),
+      world: () => w, spectate: vi.fn(), zoom: vi.fn(), openChat: vi.fn(), playUiSound: vi.fn(), feedback: vi.fn(),
     };
     return d;
   };
@@ -75,7 +75,7 @@ describe("canvas actions of the playground", () => {
     expect(d.spectate).toHaveBeenCalledWith(2);
     expect(d.zoom).toHaveBeenCalledWith(1.5);
     handleCanvasAction("hideAllUi", undefined, d, store);
-    expect(d.toggleAllUi).toHaveBeenCalledTimes(1);
+    expect(store.getState().hideAllUi).toBe(true);
     handleCanvasAction("playSound", "pick", d, store);
     expect(d.playUiSound).toHaveBeenCalledWith("pickMenu");
     handleCanvasAction("changeClass", 4, d, store);

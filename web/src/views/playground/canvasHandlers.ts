@@ -92,7 +92,6 @@ export interface CanvasActionDeps {
   zoom: (factor: number) => void;
   /** Put this text in the chat input and focus it. */
   openChat: (text: string) => void;
-  toggleAllUi: () => void;
   playUiSound: (name: string) => void;
   feedback: (text: string) => void;
 }
@@ -114,9 +113,6 @@ export function handleCanvasAction(action: string, detail: unknown, deps: Canvas
     case "openChat":
       if (typeof detail !== "string") return false;
       deps.openChat(detail);
-      return true;
-    case "hideAllUi":
-      deps.toggleAllUi();
       return true;
     case "playSound":
       deps.playUiSound(detail === "pick" ? "pickMenu" : String(detail));
