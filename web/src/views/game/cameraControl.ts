@@ -37,7 +37,10 @@ export interface CameraOptions {
 export interface SpectatorCam {
   /** Dummy index followed, -1 for the camera's own spot. */
   follow: number;
-  keys: { up: boolean; down: boolean; left: boolean; right: boolean; shift: boolean; ctrl: boolean };
+  /** `cine`: the pan comes from the cinematic controls (Ctrl + arrows, the slow dolly). */
+  keys: { up: boolean; down: boolean; left: boolean; right: boolean; shift: boolean; ctrl: boolean; cine?: boolean };
+  /** A cinematic zoom key held: 1 in, -1 out, 0 none. */
+  zoomHold?: number;
   panVel: { x: number; y: number };
   /** Middle-button drag: last screen point while held. */
   drag: { x: number; y: number } | null;
@@ -228,8 +231,13 @@ export function spectatorWarp(w: GameWorld, x: number, y: number) {
   sp.follow = -1;
 }
 
+/** The cinematic controls: the slow dolly pan in px/s and the zoom step per frame (× zoom speed). */
+export const CINEMATIC_PAN_PX_S = 80;
+export const CINEMATIC_ZOOM_STEP = 0.003;
+
 function spectatorCamera(w: GameWorld, s: CameraState, dtMs: number, viewW: number, viewH: number, now: number) {
   const sp = s.spec;
+  if (sp.zoomHold) s.targetZoom = clampZoom(s.targetZoom * (1 + CINEMATIC_ZOOM_STEP * (s.options.zoomSpeed || 1) * Math.sign(sp.zoomHold)));
   const k = sp.keys;
   const moving = k.up || k.down || k.left || k.right;
   if (moving) sp.follow = -1;
@@ -249,7 +257,7 @@ function spectatorCamera(w: GameWorld, s: CameraState, dtMs: number, viewW: numb
     cam.x += (gx - cam.x) * f;
     cam.y += (gy - cam.y) * f;
   } else if (moving) {
-    const v = (panSpeed(k.shift, k.ctrl, s.options.panSpeed) * Math.min(100, Math.max(0, dtMs))) / 1000;
+    const v = ((k.cine ? CINEMATIC_PAN_PX_S : panSpeed(k.shift, k.ctrl, s.options.panSpeed)) * Math.min(100, Math.max(0, dtMs))) / 1000;
     cam.x += ((k.right ? 1 : 0) - (k.left ? 1 : 0)) * v;
     cam.y += ((k.down ? 1 : 0) - (k.up ? 1 : 0)) * v;
   } else if (!sp.drag && (Math.abs(sp.panVel.x) > 0.5 || Math.abs(sp.panVel.y) > 0.5)) {

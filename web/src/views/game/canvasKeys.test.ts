@@ -3,7 +3,7 @@ import { LioType, type LioEntry } from "../../formats/lio";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { defaultKeyboardBindings } from "../../keys/keyBindings";
-import { cameraState } from "./cameraControl";
+import { cameraState, followCamera } from "./cameraControl";
 import { canvasUi, contextAction, placementClick, rightClick, setPlacementMode } from "./canvasMenus";
 import { attachCanvasKeys } from "./canvasKeys";
 import { createDummy } from "./dummies";
@@ -97,6 +97,40 @@ describe("canvas keys", () => {
 const sw = (id: number, x: number, y: number): LioEntry => ({
   general: { type: LioType.Switch, version: "", id, name: "", offsetX: x, offsetY: y, width: 16, height: 16, relativeId: 0, huntFrequency: 0 },
   typeData: { doorIds: [], frequency: -1 }, rawLine: "",
+});
+
+describe("spectator cinematic controls", () => {
+  it("Ctrl + arrows dolly at 80 px/s; right Ctrl + Up / Down zoom 0.3 % × zoom speed a frame while held", () => {
+    const { w } = setup();
+    w.config.spectator = true;
+    w.camera.x = w.camera.y = 500;
+    key("keydown", "ArrowRight", { ctrl: true });
+    followCamera(w, 100, 800, 600, 0);
+    expect(w.camera.x).toBeCloseTo(508, 5);
+    key("keyup", "ArrowRight", { ctrl: true });
+    key("keydown", "ArrowLeft");
+    followCamera(w, 100, 800, 600, 100);
+    expect(w.camera.x).toBeCloseTo(478, 5); // the plain free pan: 300 px/s
+    key("keyup", "ArrowLeft");
+    const s = cameraState(w);
+    s.options.zoomSpeed = 2;
+    const z0 = s.targetZoom;
+    key("keydown", "ControlRight", { ctrl: true });
+    key("keydown", "ArrowUp", { ctrl: true });
+    for (let i = 0; i < 3; i++) followCamera(w, 16, 800, 600, 200 + i * 16);
+    expect(s.targetZoom).toBeCloseTo(z0 * 1.006 ** 3, 9);
+    expect(w.camera.y).toBe(500); // the zoom key does not pan
+    key("keyup", "ArrowUp", { ctrl: true });
+    const z1 = s.targetZoom;
+    followCamera(w, 16, 800, 600, 300);
+    expect(s.targetZoom).toBe(z1);
+    key("keydown", "ArrowDown", { ctrl: true });
+    followCamera(w, 16, 800, 600, 316);
+    expect(s.targetZoom).toBeCloseTo(z1 * 0.994, 9);
+    window.dispatchEvent(new Event("blur"));
+    followCamera(w, 16, 800, 600, 332);
+    expect(s.targetZoom).toBeCloseTo(z1 * 0.994, 9);
+  });
 });
 
 describe("right-click and menus", () => {

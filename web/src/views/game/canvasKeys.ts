@@ -108,6 +108,12 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
       return;
     }
     if (w.config.inputBlocked) return;
+    // spectating, right Ctrl + Up / Down is the cinematic zoom while held
+    if (w.config.spectator && rightCtrl && (e.code === "ArrowUp" || e.code === "ArrowDown")) {
+      spec().zoomHold = e.code === "ArrowUp" ? 1 : -1;
+      e.preventDefault();
+      return;
+    }
     if ((bound === "Zoom In" || bound === "Zoom Out") && rightCtrl) {
       e.preventDefault();
       if (!e.repeat) manualZoom(w, w.camera.zoom * (bound === "Zoom In" ? WHEEL_FACTOR ** 2 : WHEEL_FACTOR ** -2), now(), true);
@@ -119,11 +125,13 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
       move = plain && plain in MOVEMENT_ACTIONS ? (plain as MovementAction) : null;
     }
     if (w.config.spectator) {
+      // cinematic controls: Ctrl + arrows the slow dolly pan
       const dir = SPECTATOR_KEYS[e.code] ?? (move ? SPECTATOR_MOVES[move] : undefined);
       if (dir) {
         spec().keys[dir] = true;
         spec().keys.shift = e.shiftKey;
         spec().keys.ctrl = e.ctrlKey;
+        spec().keys.cine = e.ctrlKey && e.code in SPECTATOR_KEYS;
         e.preventDefault();
         return;
       }
@@ -163,6 +171,7 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
     if (e.code === "ControlRight") rightCtrl = false;
     const dir = SPECTATOR_KEYS[e.code];
     if (dir) spec().keys[dir] = false;
+    if (e.code === "ArrowUp" || e.code === "ArrowDown" || e.code === "ControlRight") spec().zoomHold = 0;
     const all = bindings();
     const plain = actionFor(all, { ...e, ctrlKey: false, code: e.code, shiftKey: e.shiftKey, altKey: e.altKey, metaKey: e.metaKey });
     const any = [actionFor(all, e), plain];
@@ -179,7 +188,8 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
   const blur = () => {
     resetInput(input);
     const k = spec().keys;
-    k.up = k.down = k.left = k.right = k.shift = k.ctrl = false;
+    k.up = k.down = k.left = k.right = k.shift = k.ctrl = k.cine = false;
+    spec().zoomHold = 0;
     rightCtrl = false;
   };
   const hidden = () => {
