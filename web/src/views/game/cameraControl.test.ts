@@ -178,4 +178,29 @@ describe("spectator camera settings from the playground store", () => {
     expect(cameraState(w).spec.follow).toBe(-1);
     off();
   });
+
+  it("camera slots: switching slots follows the slot's target and takes its zoom while spectating", async () => {
+    const { createPlaygroundStore } = await import("../../stores/playgroundStore");
+    const { linkCinematic } = await import("./cameraLink");
+    const store = createPlaygroundStore();
+    const w = world();
+    w.config.spectator = true;
+    const off = linkCinematic(w, store);
+    const st = () => store.getState();
+    st().setSpectatorFollowTarget(1);
+    st().addCamSlot(3, "Ann", 2);
+    st().setCamSlotZoom(0, 0.5);
+    expect(cameraState(w).targetZoom).toBe(0.5); // slot 0 ("Main", following 1) is active
+    st().setActiveCamSlot(1);
+    expect(cameraState(w).spec.follow).toBe(3);
+    expect(cameraState(w).targetZoom).toBe(2);
+    st().setCamSlotZoom(0, 9); // another slot's zoom leaves the camera alone
+    expect(cameraState(w).targetZoom).toBe(2);
+    st().setCamSlotZoom(1, 9);
+    expect(cameraState(w).targetZoom).toBe(4); // within the zoom limits
+    w.config.spectator = false;
+    st().setActiveCamSlot(0);
+    expect(cameraState(w).targetZoom).toBe(4); // playing: the slots do not zoom
+    off();
+  });
 });

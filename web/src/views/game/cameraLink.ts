@@ -4,6 +4,7 @@
 import { chatStore } from "../../chat/chatStore";
 import { cameraState, setCameraOptions, setViewOffset } from "./cameraControl";
 import type { GameWorld } from "./gameWorld";
+import { clampZoom } from "../../game/camera";
 import { usePlaygroundStore } from "../../stores/useGameStores";
 
 type Store = Pick<ReturnType<typeof chatStore>, "getState" | "subscribe">;
@@ -28,9 +29,13 @@ export function linkViewOffset(w: GameWorld, store: Store = chatStore()): () => 
 
 type PlaygroundStore = Pick<typeof usePlaygroundStore, "getState" | "subscribe">;
 
-/** The spectator camera follows the playground's cinematic settings and its follow target. */
+/**
+ * The spectator camera follows the playground's cinematic settings and its follow target; while
+ * spectating, the active camera slot's zoom (when it or the active slot changes) becomes the zoom.
+ */
 export function linkCinematic(w: GameWorld, store: PlaygroundStore = usePlaygroundStore): () => void {
   let lastTarget: number | null | undefined;
+  let lastSlot = "";
   const apply = () => {
     const st = store.getState();
     const c = st.cinematicCamera;
@@ -45,6 +50,12 @@ export function linkCinematic(w: GameWorld, store: PlaygroundStore = usePlaygrou
     if (st.spectatorFollowTarget !== lastTarget) {
       lastTarget = st.spectatorFollowTarget;
       cameraState(w).spec.follow = lastTarget ?? -1;
+    }
+    const slot = st.spectatorCamSlots[st.spectatorActiveCamSlot];
+    const key = slot ? `${slot.id}:${slot.zoom}` : "";
+    if (key !== lastSlot) {
+      lastSlot = key;
+      if (slot && w.config.spectator && Number.isFinite(slot.zoom) && slot.zoom > 0) cameraState(w).targetZoom = clampZoom(slot.zoom);
     }
   };
   apply();
