@@ -167,6 +167,16 @@ test("a zone of the directory is entered, loads its level, chats and switches be
   await waitForLine("the director's spectate request", () => requests() > seen);
   await page.screenshot({ path: join(outputDir, "6-director.png") });
 
+  // The HUD player list: PgDn selects Ann, her row's "Spectate" asks the server for her view.
+  await page.locator("body").click({ position: { x: 700, y: 300 } });
+  await page.keyboard.press("PageDown");
+  const annRow = page.getByTestId("player-row").filter({ hasText: "Ann" });
+  await annRow.and(page.locator('[data-selected="true"]')).waitFor();
+  seen = requests();
+  await annRow.getByRole("button", { name: "Spectate" }).click();
+  await waitForLine("the player list's spectate request", () => requests() > seen);
+  await page.screenshot({ path: join(outputDir, "7-player-list.png") });
+
   await invokeInPage(page, server, "net_disconnect");
   assert.deepEqual(pageErrors, []);
   await page.close();

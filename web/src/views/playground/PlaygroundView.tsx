@@ -22,6 +22,8 @@ import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
+import { PlayerListPanel } from "./PlayerListPanel";
+import { playerRows, selectedKey, spectateRow } from "./playerList";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { worldOfHandle } from "../game/gameHandle";
@@ -906,6 +908,28 @@ export default function PlaygroundView() {
             else game.panCamera(nudge.dx, nudge.dy);
           }}
           onClose={() => setShowDirector(false)}
+        />
+      )}
+      {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
+        <PlayerListPanel
+          enabled={!showKeys}
+          rows={() => {
+            const game = gameRef.current;
+            const bodies = Array.from({ length: game?.getDummyCount() ?? 0 }, (_, i) => game?.getDummyFullState(i) ?? null);
+            return playerRows(bodies, online.session.roster, online.session.ownId ?? null);
+          }}
+          selected={(rows) => selectedKey(rows, online.selectedPlayer, usePlaygroundStore.getState().selectedPlayerIndex)}
+          onSelect={(row) => {
+            online.selectedPlayer = row.netId;
+            usePlaygroundStore.setState({ selectedPlayerIndex: row.index });
+          }}
+          onSpectate={(row) =>
+            spectateRow(row, {
+              connected: () => netController.state === "in_zone",
+              requestSpectate: (id) => online.requestSpectate(id),
+              followIndex: (i) => gameRef.current?.followDummy(i),
+            })
+          }
         />
       )}
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">

@@ -1,0 +1,79 @@
+// The HUD's player list over the game: the listed players with the selection that PgUp/PgDn
+// (the "Player List Up"/"Player List Down" bindings) move, and a "Spectate" per row.
+import { useEffect, useState } from "react";
+import { keyBindingStore } from "../../keys/keyBindingStore";
+import { playerListStep, stepSelection, type PlayerRow } from "./playerList";
+
+const REFRESH_MS = 500;
+
+export interface PlayerListPanelProps {
+  enabled: boolean;
+  rows(): PlayerRow[];
+  selected(rows: PlayerRow[]): string | null;
+  onSelect(row: PlayerRow): void;
+  onSpectate(row: PlayerRow): void;
+}
+
+const typing = (t: EventTarget | null) =>
+  t instanceof HTMLElement && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
+
+export function PlayerListPanel(p: PlayerListPanelProps) {
+  const [rows, setRows] = useState<PlayerRow[]>(() => p.rows());
+  const [, redraw] = useState(0);
+
+  useEffect(() => {
+    const timer = setInterval(() => setRows(p.rows()), REFRESH_MS);
+    return () => clearInterval(timer);
+  });
+
+  useEffect(() => {
+    if (!p.enabled) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (typing(e.target)) return;
+      const step = playerListStep(keyBindingStore().getState().getActiveKeybindings(), e);
+      if (step === 0) return;
+      e.preventDefault();
+      const current = p.rows();
+      const next = stepSelection(current, p.selected(current), step);
+      if (!next) return;
+      p.onSelect(next);
+      setRows(current);
+      redraw((n) => n + 1);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  });
+
+  const sel = p.selected(rows);
+  return (
+    <div data-testid="player-list" className="absolute right-2 top-10 max-h-64 w-52 overflow-y-auto rounded bg-black/60 p-1 text-xs text-gray-100">
+      <div className="px-1 font-bold">Players: {rows.length + 1}</div>
+      {rows.map((r) => (
+        <div
+          key={r.key}
+          data-testid="player-row"
+          data-selected={r.key === sel ? "true" : undefined}
+          className={`flex items-center justify-between gap-1 px-1 ${r.key === sel ? "bg-blue-800/70" : ""} ${r.alive ? "" : "text-gray-500"}`}
+          onClick={() => {
+            p.onSelect(r);
+            redraw((n) => n + 1);
+          }}
+        >
+          <span className="truncate">
+            {r.name} <span className="text-gray-400">{r.team}</span>
+          </span>
+          <button
+            type="button"
+            className="text-blue-300 hover:underline"
+            onClick={(e) => {
+              e.stopPropagation();
+              p.onSpectate(r);
+            }}
+          >
+            Spectate
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
