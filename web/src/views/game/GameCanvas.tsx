@@ -65,6 +65,8 @@ export interface GameCanvasProps {
   onGameMessage?: (channel: string, text: string) => void;
   /** Told of each zone scene made for `zoneAssets` (and null when it goes). */
   onWorldScene?: (scene: ZoneScene | null) => void;
+  /** Connected: the local player's own server team (read each frame; its team colours). */
+  ownServerTeam?: () => number | undefined;
   /** After every shot of the local player that leaves. */
   onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
   /** Canvas actions the playground carries out (chat overlay, HD, panels, classic HUD, spectating, chat…). */

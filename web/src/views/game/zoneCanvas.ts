@@ -47,6 +47,7 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
         overlays: () => usePlaygroundStore.getState().debugOverlays,
         vehicle: () => props().vehicle,
         fallbackTexture,
+        ownServerTeam: () => props().ownServerTeam?.(),
       });
       current = { assets, scene, since: performance.now(), stalled: false };
       props().onWorldScene?.(scene);

@@ -34,6 +34,8 @@ import type { ZoneAssets } from "./zoneAssets";
 import { cfgSections } from "../playground/zoneSettings";
 import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
 import { setMapImageSource, type MapImageSource } from "./mapImageExport";
+import { healthColour, impactAngle, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit } from "../../render/world/lightingRules";
+import { createDayNightLayer } from "./worldLighting";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -49,6 +51,8 @@ export interface ZoneSceneHost {
   /** The zone's .cfg text (default: read from the zone folder through the back end). */
   readCfg?: () => Promise<string>;
   touch?: boolean;
+  /** The local player's own server team when connected (its team colours); none offline. */
+  ownServerTeam?: () => number | undefined;
 }
 
 interface VehicleGraphicRecord { blobName?: string; blobId?: string; lightPermutation?: number; hsv?: { hue?: number; saturation?: number; value?: number } }
@@ -88,6 +92,8 @@ interface ActorView {
   puffs: { sprite: Sprite; bornMs: number }[];
   lastPuffMs: number;
   deadAtMs: number;
+  shieldHits: ShieldHit[];
+  lastEnergy: number;
 }
 
 interface TextSlot { text: Text; used: boolean }
@@ -103,7 +109,7 @@ export interface ZoneScene {
   world: GameWorld | null;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number; dayNightTint: number | null; shieldFlashes: number };
   destroy(): void;
 }
 
@@ -209,7 +215,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     renderer: r,
     world: null,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0 },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0 },
     destroy,
   };
 
@@ -419,7 +425,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1 };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1, shieldHits: [], lastEnergy: NaN };
       actors.set(id, a);
     }
     return a;
@@ -433,6 +439,9 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   let fogMask: { mask: Uint8Array; x0: number; y0: number; w: number; h: number } | null = null;
   let physicsKey = "";
   let starKey = { x: NaN, y: NaN, zoom: NaN };
+  /** Last frame's shots and this frame's blasts: where a shield hit came from. */
+  let shotsNear: { x: number; y: number }[] = [];
+  const dayNight = createDayNightLayer(r.dayNight);
 
   // --- the frame ----------------------------------------------------------------------------
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
@@ -460,7 +469,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     scene.stats.hudBars = 0;
     scene.stats.chatBubbles = 0;
     scene.stats.vehiclesDrawn = 0;
+    for (const e of w.projectiles.explosions) shotsNear.push({ x: e.x, y: e.y });
     drawActors(w, nowMs, dtMs, zoom, ov, viewer === "spectator");
+    shotsNear = [];
+    w.projectiles.projectiles.forEach((p) => void shotsNear.push({ x: p.x, y: p.y }));
     drawMapObjects(w, nowMs, zoom, x0, y0, x1, y1);
     drawPortalMarker(w, nowMs);
     for (let i = crownIndex; i < crownSprites.length; i++) crownSprites[i].visible = false;
@@ -471,6 +483,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     drawEffectTimers(w, nowMs, zoom);
     drawPhysics(w, ov, x0, y0, x1, y1);
     drawFog(w, ov, x0, y0, x1, y1);
+    scene.stats.dayNightTint = dayNight.update(nowMs, view.width, view.height);
     for (let i = textUsed; i < texts.length; i++) texts[i].text.visible = false;
     disposeFrame(disposal, (tex) => tex.destroy(true));
   }
@@ -528,7 +541,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       list.push({
         id: "local", rec: w.vehicle ?? host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
-        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0, teamId: -1,
+        hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0, teamId: host.ownServerTeam?.() ?? -1,
       });
     }
     w.dummies.list.forEach((d, i) => {
@@ -545,6 +558,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const bs = barScale(zoom), os = offsetScale(zoom);
     const plates = ov.nameplateVisibility !== "none";
     const aliasPx = FONT_PX[String(ov.fontSizePlayerAlias ?? "xlarge")] ?? 16;
+    const theme = nameplateColours(ov.nameplateColorTheme);
+    scene.stats.shieldFlashes = 0;
     for (const a of list) {
       seen.add(a.id);
       const v = actorView(a.id);
@@ -584,7 +599,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         }
       }
       scene.stats.vehiclesDrawn++;
-      if (a.alive) drawShield(v.shield, a, z + 2);
+      noteShieldHit(v, a, nowMs);
+      if (a.alive) drawShield(v, a, z + 2, nowMs);
       if (!a.alive || !plates) continue;
       // name plate and bars
       const top = a.y - 26 * os;
@@ -597,7 +613,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         const f = Math.max(0, Math.min(1, a.hp / a.maxHp));
         if (hpMode !== "text") {
           bars.rect(a.x - bw / 2, y, bw, bh).fill({ color: 0x000000, alpha: 0.6 });
-          bars.rect(a.x - bw / 2, y, bw * f, bh).fill(f > 0.5 ? 0x33ff55 : f > 0.25 ? 0xffee33 : 0xff2222);
+          bars.rect(a.x - bw / 2, y, bw * f, bh).fill(healthColour(theme, f));
           scene.stats.hudBars++;
         }
         if (hpMode !== "bar") text(`${Math.round(a.hp)}`, a.x, y - 1, (FONT_PX[String(ov.fontSizePlayerBars ?? "medium")] ?? 12) * bs, "#ffffff");
@@ -607,13 +623,13 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
         const f = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
         const warn = Number(ov.energyWarnPercent ?? 100);
         bars.rect(a.x - bw / 2, y, bw, bh * 0.8).fill({ color: 0x000000, alpha: 0.6 });
-        bars.rect(a.x - bw / 2, y, bw * f, bh * 0.8).fill(f * 100 < warn ? 0x38bdf8 : 0x60a5fa);
+        bars.rect(a.x - bw / 2, y, bw * f, bh * 0.8).fill(f * 100 < warn ? theme.energyLow : theme.energy);
         scene.stats.hudBars++;
       }
       const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
       let above = top - 2;
       if (label) {
-        const t = text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? "#bbf7d0" : "#fecaca");
+        const t = text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? theme.friend : theme.enemy);
         if (a.crowned) drawCrown(a.x + t.width / 2 + 2 * bs, top - 2, aliasPx * bs, nowMs);
         above -= t.height + 2 * bs;
       }
@@ -705,19 +721,41 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const m = /^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$/.exec(storedText("ts.shieldOffset"));
     return m ? { x: Number(m[1]), y: Number(m[2]) } : { x: 0, y: -20 };
   })();
-  function drawShield(s: Sprite, a: ActorInfo, z: number) {
-    if (cfg.energyShieldMode === 0 || !(a.maxEnergy > 0) || !(a.energy > 0)) return;
+  const shieldAlpha = readShieldAlpha(typeof localStorage === "undefined" ? null : { getItem: storedText });
+  /** An energy drop of a living actor is a shield hit, on the side of the nearest shot or blast. */
+  function noteShieldHit(v: ActorView, a: ActorInfo, nowMs: number) {
+    const drop = v.lastEnergy - a.energy;
+    v.lastEnergy = a.energy;
+    if (!a.alive || !(drop > 0) || !(a.maxEnergy > 0)) return;
+    const near = impactAngle(a.x, a.y, shotsNear) ?? a.heading;
+    recordShieldHit(v.shieldHits, nowMs, near, drop / a.maxEnergy);
+  }
+  function drawShield(v: ActorView, a: ActorInfo, z: number, nowMs: number) {
+    if (cfg.energyShieldMode === 0 || !(a.maxEnergy > 0)) return;
     const frac = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
     const sprite = sprites.get(shieldRef);
     if (!sprites.has(shieldRef)) request([shieldRef]);
+    const look = shieldLook(v.shieldHits, frac, nowMs, sprite ? sprite.frames.length : 1, shieldAlpha);
+    if (!look.visible) return;
+    const s = v.shield;
+    if (look.flash > 0.01) {
+      // the impact side lights up brightest
+      const r = (sprite ? Math.max(sprite.width, sprite.height) / 2 : 18) * look.scale;
+      const cx = a.x + (sprite ? shieldOffset.x : 0), cy = a.y + (sprite ? shieldOffset.y : 0);
+      bars.arc(cx, cy, r, look.flashAngle - 0.7, look.flashAngle + 0.7).stroke({ color: 0xffffff, width: 3, alpha: Math.min(1, look.flash * 1.4) });
+      scene.stats.shieldFlashes++;
+    }
     if (sprite) {
-      s.texture = frameTexture(shieldRef, sprite, Math.min(sprite.frames.length - 1, Math.floor(frac * sprite.frames.length)));
+      s.texture = frameTexture(shieldRef, sprite, Math.min(sprite.frames.length - 1, look.frame));
       s.position.set(a.x + shieldOffset.x, a.y + shieldOffset.y);
       s.rotation = 0;
       s.zIndex = z;
+      s.tint = look.tint;
+      s.alpha = look.alpha;
+      s.scale.set(look.scale);
       s.visible = true;
     } else {
-      bars.circle(a.x, a.y, 18).stroke({ color: 0x67e8f9, width: 1.5, alpha: 0.15 + 0.45 * frac });
+      bars.circle(a.x, a.y, 18 * look.scale).stroke({ color: look.tint, width: 1.5, alpha: 0.15 + 0.45 * look.alpha });
     }
   }
 
@@ -975,6 +1013,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   function destroy() {
     destroyed = true;
+    dayNight.destroy();
     if (drawnWorld) setMapImageSource(drawnWorld, null);
     gpuBaker?.destroy();
     for (const t of baseTextures.values()) t.destroy(true);

@@ -113,6 +113,8 @@ export interface ZoneCanvasTest {
   handle: GameHandle;
   /** Colour drawn at a world point. */
   readBack(wx: number, wy: number): number[];
+  /** Colour on screen at a world point (the day-night tint included). */
+  readScreen(wx: number, wy: number): number[];
   /** Colour the floor tile at a world point must have (from the sprite's indices, darkened). */
   expectedFloor(wx: number, wy: number): number[] | null;
   /** Colour of a palette index, optionally darkened. */
@@ -151,6 +153,12 @@ export function mountZoneCanvasTest(host: HTMLElement, folder: string): Promise<
         readBack(wx, wy) {
           const r = scene!.renderer;
           const { pixels } = r.app.renderer.extract.pixels({ target: r.world, frame: new Rectangle(wx, wy, 1, 1), resolution: 1 });
+          return Array.from(pixels.slice(0, 4));
+        },
+        readScreen(wx, wy) {
+          const r = scene!.renderer;
+          const sx = Math.round(wx * r.world.scale.x + r.world.position.x), sy = Math.round(wy * r.world.scale.y + r.world.position.y);
+          const { pixels } = r.app.renderer.extract.pixels({ target: r.app.stage, frame: new Rectangle(sx, sy, 1, 1), resolution: 1 });
           return Array.from(pixels.slice(0, 4));
         },
         expectedFloor(wx, wy) {

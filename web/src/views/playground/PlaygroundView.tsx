@@ -767,6 +767,7 @@ export default function PlaygroundView() {
         spectator={isSpectating}
         aimMode={aimMode === "keyboard" ? "keyboard" : "mouse"}
         netConnected={connected}
+        ownServerTeam={() => (netController.state === "in_zone" ? online.session.ownTeam?.teamId : undefined)}
         itemPickupDistance={settings?.itemPickupDistance}
         warpDamageIgnoreTime={settings?.warpDamageIgnoreTime}
         cfgWeightNormalMax={settings?.weightNormalMax}
