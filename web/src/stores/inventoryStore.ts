@@ -52,6 +52,8 @@ export interface InventoryActions {
   setCash(cash: number): void;
   addCash(amount: number): void;
   getInventoryQuantity(itemId: number): number;
+  /** Sets a held quantity as given (the zone server's account list); 0 removes the item. */
+  setInventoryQuantity(itemId: number, quantity: number): void;
   addToInventory(itemId: number, count?: number): void;
   removeFromInventory(itemId: number, count?: number): void;
   buyItem(itemId: number, count?: number): boolean;
@@ -209,6 +211,7 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
       setCash: (cash) => set({ cash: Math.max(0, cash) }),
       addCash: (amount) => set({ cash: Math.max(0, get().cash + amount) }),
       getInventoryQuantity: (itemId) => get().inventory.find((e) => e.itemId === itemId)?.quantity ?? 0,
+      setInventoryQuantity: (itemId, quantity) => setQuantity(itemId, Math.max(0, quantity)),
 
       addToInventory: (itemId, count = 1) => {
         const def = item(itemId);

@@ -24,6 +24,7 @@ import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
+import { sessionInventory } from "./sessionInventory";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { worldOfHandle } from "../game/gameHandle";
@@ -249,6 +250,7 @@ export default function PlaygroundView() {
         awayMessage: () => (away.on ? away.message : null),
         ignoreList: () => useInventoryStore.getState().ignoreList,
         playBong: (n) => zoneChatSounds().playNow(n, volumeRef.current / 100),
+        inventory: sessionInventory(useInventoryStore),
         installPath: () => installPathCache,
         localServer: () => {
           const s = useLocalServerStore.getState();

@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NetEvent } from "../../net/clientEvents";
 import type { ChatLine } from "../../net/sessionModel";
 import { PlaygroundOnline, type OnlineDeps } from "./onlineSession";
+import { createInventoryStore } from "../../stores/inventoryStore";
+import { ItemType, type Item } from "../../formats/itm";
+import { sessionInventory } from "./sessionInventory";
 
 function harness(over: Partial<OnlineDeps> = {}) {
   let now = 10000;
@@ -240,5 +243,22 @@ describe("spectating others", () => {
     expect(h.bodies.has(50)).toBe(false);
     expect(h.logs).toContain("[Net] roster sweep: evicted 1 stale ghost player(s)");
     expect(h.online.audit().verdict).toBe("1 SPECTATING player(s) still own a dummy: Cy(Red)");
+  });
+});
+
+describe("the server's account inventory", () => {
+  it("is copied into the inventory store: quantities set as listed, upgrades and unlisted items dropped, expiring items kept, cash set", () => {
+    const item = (id: number, itemType: number, extra: Record<string, unknown> = {}) => ({ id, itemType, name: `i${id}`, version: 1, _rawValues: [], ...extra }) as Item;
+    const store = createInventoryStore(() => 0);
+    store.getState().setItems([item(1, ItemType.Projectile), item(2, ItemType.Projectile), item(3, ItemType.Projectile, { expireTimer: 60 }), item(4, ItemType.Multi, { slots: [1, 2] }), item(9, ItemType.Upgrade)]);
+    store.getState().clearInventory();
+    for (const [id, n] of [[1, 7], [2, 1], [3, 2]]) store.getState().setInventoryQuantity(id, n);
+    const h = harness({ inventory: sessionInventory(store) });
+    h.emit({ type: "PlayerState", cash: 1200, experience: 0, experience_remaining: 0, inventory: [[1, 2], [4, 1], [9, 1], [5, 0]] });
+    const held = store.getState().inventory.map((e) => [e.itemId, e.quantity]).sort((a, b) => a[0] - b[0]);
+    // A listed multi item stays as the server lists it (not unpacked into its slots).
+    expect(held).toEqual([[1, 2], [3, 2], [4, 1]]);
+    expect(store.getState().cash).toBe(1200);
+    expect(h.online.session.inventoryIds.sort()).toEqual([1, 4]);
   });
 });

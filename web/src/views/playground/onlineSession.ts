@@ -4,7 +4,7 @@
 // bodies and the console spectator audit.
 import type { NetEvent } from "../../net/clientEvents";
 import { ClientSession } from "../../net/clientSession";
-import type { CanvasOps, ChatLine, RosterSummary, ZoneTeam } from "../../net/sessionModel";
+import type { CanvasOps, ChatLine, RosterSummary, SessionEnv, ZoneTeam } from "../../net/sessionModel";
 import { requestPlay } from "../../net/spectatorStatus";
 import { spectatorAudit, staleBots, type SpecAudit } from "./spectatorRoster";
 
@@ -53,6 +53,8 @@ export interface OnlineDeps {
   ignoreList?(): string[];
   /** Plays the zone's chat sound 1-30 of another player's line; false when the zone has none. */
   playBong?(bong: number): boolean;
+  /** The local player's items as the inventory store holds them; the server's account list is copied into it. */
+  inventory?: SessionEnv["inventory"];
   installPath(): string;
   /** The local server's folder and zone config, with its bind port. */
   localServer(): { folder: string; zoneConfig: string; port: number } | null;
@@ -113,6 +115,7 @@ export class PlaygroundOnline {
       zoneMode: d.zoneMode,
       chatChannels: d.chatChannels,
       awayMessage: () => d.awayMessage?.() ?? null,
+      ...(d.inventory ? { inventory: d.inventory } : {}),
       ...(d.playBong ? { playBong: (bong: number) => d.playBong!(bong) } : {}),
       sendPrivate: (to, text) => void c.sendChat(text, 2, to).catch(warnSend("Away reply")),
     });
