@@ -145,6 +145,40 @@ describe("combat zoom and spectator camera in the frame", () => {
   });
 });
 
+describe("follow projectile", () => {
+  it("rides the dummy's next shot (not an older one or another's), then follows the dummy again", async () => {
+    const { createDummy } = await import("./dummies");
+    const { followNextProjectile } = await import("./cameraControl");
+    const { fireProjectile } = await import("../../game/projectiles");
+    const { projectileDef } = await import("../../game/projectileDef");
+    const { emptyLevel } = await import("../../game/terrain");
+    const { setLevel } = await import("./gameWorld");
+    const w = world();
+    setLevel(w, emptyLevel(80, 80), null);
+    w.config.spectator = true;
+    w.camera.x = w.camera.y = 0;
+    w.dummies.list.push(createDummy("Ann", 400, 300, "enemy"), createDummy("Bob", 900, 900, "enemy"));
+    const def = projectileDef({ id: 7, itemType: 6, muzzleVelocity: 300, aliveTime: 500 });
+    const shoot = (x: number, y: number, idx: number) => fireProjectile(w.projectiles, def, { x, y, baseHeight: 0, owner: "net", ownerDummyIdx: idx, aim: 0 });
+    shoot(100, 100, 0); // fired before the request
+    followNextProjectile(w, 0);
+    shoot(700, 700, 1); // another dummy's
+    followCamera(w, 16, 800, 600, 0);
+    expect(cameraState(w).spec.follow).toBe(0);
+    const s = cameraState(w);
+    s.options.smoothFollow = false;
+    s.options.autoCamera = false;
+    shoot(1200, 40, 0);
+    followCamera(w, 16, 800, 600, 16);
+    expect([w.camera.x, w.camera.y]).toEqual([1200, 40]);
+    for (const p of w.projectiles.projectiles) p.alive = false;
+    followCamera(w, 16, 800, 600, 32);
+    expect(s.spec.shotOf).toBeNull();
+    followCamera(w, 16, 800, 600, 48);
+    expect([w.camera.x, w.camera.y]).toEqual([400, 300]);
+  });
+});
+
 describe("view offset shared with the chat store", () => {
   it("follows the store's percentage and presets, and stores what a preset sets", async () => {
     const { createChatStore } = await import("../../chat/chatStore");

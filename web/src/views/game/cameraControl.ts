@@ -41,6 +41,8 @@ export interface SpectatorCam {
   keys: { up: boolean; down: boolean; left: boolean; right: boolean; shift: boolean; ctrl: boolean; cine?: boolean };
   /** A cinematic zoom key held: 1 in, -1 out, 0 none. */
   zoomHold?: number;
+  /** "Follow Projectile": the dummy whose next shot (spawned at or after serial `after`) the camera follows; `serial` once found. */
+  shotOf?: { idx: number; after: number; serial: number } | null;
   panVel: { x: number; y: number };
   /** Middle-button drag: last screen point while held. */
   drag: { x: number; y: number } | null;
@@ -231,6 +233,28 @@ export function spectatorWarp(w: GameWorld, x: number, y: number) {
   sp.follow = -1;
 }
 
+/** The camera follows the next shot of dummy `idx`, then the dummy again once the shot is gone. */
+export function followNextProjectile(w: GameWorld, idx: number) {
+  const sp = cameraState(w).spec;
+  if (!Number.isInteger(idx) || !w.dummies.list[idx]) return;
+  sp.follow = idx;
+  sp.shotOf = { idx, after: w.projectiles.nextSerial, serial: -1 };
+}
+
+function trackedShot(w: GameWorld, sp: SpectatorCam): { x: number; y: number } | null {
+  const t = sp.shotOf;
+  if (!t) return null;
+  const list = w.projectiles.projectiles;
+  if (t.serial >= 0) {
+    const p = list.find((q) => q.serial === t.serial && q.alive);
+    if (!p) sp.shotOf = null;
+    return p ?? null;
+  }
+  const p = list.find((q) => q.alive && q.ownerDummyIdx === t.idx && q.serial >= t.after);
+  if (p) t.serial = p.serial;
+  return p ?? null;
+}
+
 /** The cinematic controls: the slow dolly pan in px/s and the zoom step per frame (× zoom speed). */
 export const CINEMATIC_PAN_PX_S = 80;
 export const CINEMATIC_ZOOM_STEP = 0.003;
@@ -247,7 +271,13 @@ function spectatorCamera(w: GameWorld, s: CameraState, dtMs: number, viewW: numb
   }
   const cam = { x: sp.x, y: sp.y, zoom: w.camera.zoom };
   const target = sp.follow >= 0 ? w.dummies.list[sp.follow] : undefined;
-  if (target) {
+  const shot = moving ? (sp.shotOf = null) : trackedShot(w, sp);
+  if (shot) {
+    const r = followRate(s.options.followStyle, s.options.smoothFollow || s.options.autoCamera);
+    const f = r === null ? 1 : easeFactor(r, dtMs);
+    cam.x += (shot.x - cam.x) * f;
+    cam.y += (shot.y - cam.y) * f;
+  } else if (target) {
     const tx = target.isNetPlayer ? target.body.x : target.body.x;
     const heading = target.body.displayAimAngle;
     const off = s.viewPct > 0 ? lookAheadTarget({ viewOffsetPercent: s.viewPct, viewW, viewH, zoom: cam.zoom, angle: heading }) : { x: 0, y: 0 };

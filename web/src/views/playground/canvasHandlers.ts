@@ -4,6 +4,7 @@
 import type { Skill } from "../../formats/rpg";
 import { evaluateSkillLogic, type SkillLogicHolder } from "../../game/skillLogic";
 import type { SoundRef } from "../../game/world/mapObjects";
+import { followNextProjectile } from "../game/cameraControl";
 import { applyCanvasAction } from "../game/canvasStoreActions";
 import type { GameWorld } from "../game/gameWorld";
 import type { MapObjectNet } from "../game/mapObjectState";
@@ -101,10 +102,17 @@ export function handleCanvasAction(action: string, detail: unknown, deps: Canvas
   const idx = typeof detail === "number" && Number.isInteger(detail) ? detail : -1;
   switch (action) {
     case "spectate":
-    case "followProjectile":
       if (idx < 0) return false;
       deps.spectate(idx);
       return true;
+    case "followProjectile": {
+      // spectate the shooter; the camera rides its next shot, then returns to it
+      const w = deps.world();
+      if (idx < 0 || !w) return false;
+      deps.spectate(idx);
+      followNextProjectile(w, idx);
+      return true;
+    }
     case "zoomTo":
       if (idx < 0) return false;
       deps.spectate(idx);
