@@ -80,6 +80,13 @@ test("a zone is entered, its level loads, chat answers and spectator mode switch
   await page.keyboard.press("F9");
   await page.getByTestId("spectator-toggle").getByText("Join game (F9)").waitFor();
   await page.screenshot({ path: join(outputDir, "5-spectating-again.png") });
+  // "Hide All UI" (Ctrl+H) hides the playground's bar and chat, and brings them back.
+  await page.keyboard.press("Control+KeyH");
+  await page.getByTestId("playground-bar").waitFor({ state: "hidden" });
+  assert.equal(await page.getByTestId("chat-input").isVisible(), false);
+  await page.screenshot({ path: join(outputDir, "5b-ui-hidden.png") });
+  await page.keyboard.press("Control+KeyH");
+  await page.getByTestId("playground-bar").waitFor({ state: "visible" });
   // After zone ready the level's thumbnail lands in the thumbnail cache (read only once the page made the database).
   const readThumbnail = () => page.evaluate(async () => {
     const names = (await indexedDB.databases()).map((d) => d.name);
