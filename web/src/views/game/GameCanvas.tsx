@@ -69,6 +69,9 @@ export interface GameCanvasProps {
   ownServerTeam?: () => number | undefined;
   /** After every shot of the local player that leaves. */
   onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
+  /** Offline, the local player came back after the respawn delay (ms, default 3000). */
+  onRespawn?: () => void;
+  respawnDelayMs?: number;
   /** Canvas actions the playground carries out (chat overlay, HD, panels, classic HUD, spectating, chat…). */
   onCanvasAction?: CanvasAction;
   /** Connected: a repair, item-maker or vehicle-maker use for the zone (item, x, y, direction mod 256, target net id). */
@@ -167,9 +170,14 @@ export function GameCanvas(props: GameCanvasProps) {
     combat.fire.onShotFired = (x, y, itemId, time) => propsRef.current.onShotFired?.(x, y, itemId, time);
     combat.fire.onNetUseItem = (itemId, x, y, dir, target) => propsRef.current.onNetUseItem?.(itemId, x, y, dir, target);
     combat.onNetExplosion = (x, y, z, itemId) => propsRef.current.onNetExplosion?.(x, y, z, itemId);
+    combat.onRespawn = () => propsRef.current.onRespawn?.();
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);
   useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
+  useEffect(() => {
+    const ms = props.respawnDelayMs;
+    combatOf(world).respawnDelayMs = typeof ms === "number" && Number.isFinite(ms) && ms >= 0 ? ms : 3000;
+  }, [props.respawnDelayMs, world]);
   useEffect(() => setCombatTerrains(world, props.combatTerrains?.terrains ?? [], props.combatTerrains?.hitTriggerDelay), [props.combatTerrains, world]);
 
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.

@@ -245,3 +245,36 @@ describe("sounds of the hit pass", () => {
     expect(played[0][1]).toBeGreaterThan(0);
   });
 });
+
+describe("offline respawn of the local player", () => {
+  it("after the respawn delay: back at the spawn with full hit points and energy, invulnerable for the warp time, and the zone's events run; connected it waits", () => {
+    const run = (connected: boolean) => {
+      const { w, h } = arena();
+      w.config.netConnected = connected;
+      w.config.warpDamageIgnoreTime = 200;
+      w.stats.maxEnergy = 500;
+      w.player.spawnX = 300;
+      w.player.spawnY = 400;
+      const c = combatOf(w);
+      c.respawnDelayMs = 1000;
+      let respawns = 0;
+      c.onRespawn = () => respawns++;
+      h.killVehicle();
+      w.stats.energy = 0;
+      let t = 1000;
+      const until = (ms: number) => {
+        while (t < ms) stepGame(w, 16, 16, (t += 16));
+      };
+      until(1900);
+      const early = w.player.alive;
+      until(2100);
+      return { early, alive: w.player.alive, respawns, at: [w.player.body.x, w.player.body.y], hp: w.stats.hp, energy: w.stats.energy, invulnFor: w.stats.warpInvulnUntil - w.nowMs };
+    };
+    const off = run(false);
+    expect(off).toMatchObject({ early: false, alive: true, respawns: 1, hp: 100, energy: 500 });
+    expect(off.at[0]).toBeCloseTo(300, -1);
+    expect(off.at[1]).toBeCloseTo(400, -1);
+    expect(off.invulnFor).toBeGreaterThan(1800);
+    expect(run(true)).toMatchObject({ early: false, alive: false, respawns: 0 });
+  });
+});

@@ -12,7 +12,7 @@ import type { Dummy } from "./dummies";
 import { installLocalFire, type LocalFire } from "./localFireSection";
 import type { GameWorld } from "./gameWorld";
 import { TILE_PX, terrainAt } from "../../game/terrain";
-import { VEL_SCALE } from "../../game/physics";
+import { createBody, VEL_SCALE } from "../../game/physics";
 import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
 import { combatSoundPlays } from "../../game/combatSounds";
@@ -57,6 +57,10 @@ export interface CombatWorld {
   pendingBlasts: PendingBlast[];
   /** An explosion of the local player's own projectile (x, y, z, item id), for the zone. */
   onNetExplosion: (x: number, y: number, z: number, itemId: number) => void;
+  /** When the local player was last seen dead (null while alive). */
+  deadSinceMs: number | null;
+  /** Offline, the local player came back after the respawn delay (at the map spawn, invulnerable for a while). */
+  onRespawn: () => void;
 }
 
 export interface PendingBlast {
@@ -88,6 +92,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
+      deadSinceMs: null, onRespawn: () => {},
     };
     worlds.set(w, c);
     const self = c;
@@ -345,12 +350,32 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
+/** Full hit points and energy at the map spawn, with the warp invulnerability; the zone's events follow. */
+function respawnOffline(w: GameWorld, c: CombatWorld): void {
+  const p = w.player;
+  p.alive = true;
+  p.body = createBody(p.spawnX, p.spawnY);
+  p.accumulator = 0;
+  w.stats.hp = w.stats.maxHp;
+  w.stats.energy = w.stats.maxEnergy;
+  w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
+  c.deadSinceMs = null;
+  c.heals.length = 0;
+  c.onRespawn();
+}
+
 function installPlayerCombat(w: GameWorld, c: CombatWorld): void {
   const prev = w.hooks.playerCombat;
   w.hooks.playerCombat = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
     const p = w.player;
     const st = w.stats;
+    if (p.alive) c.deadSinceMs = null;
+    else {
+      c.deadSinceMs ??= w.nowMs;
+      // Connected, the zone brings the player back.
+      if (!w.config.netConnected && !w.config.spectator && w.nowMs - c.deadSinceMs >= c.respawnDelayMs) respawnOffline(w, c);
+    }
     if (!p.alive || w.config.spectator) {
       c.heals.length = 0;
       return;

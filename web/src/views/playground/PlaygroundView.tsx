@@ -37,7 +37,7 @@ import type { ZoneAssets } from "../game/zoneAssets";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
-import { offlineVehicle, runExitSpectatorEvents } from "./exitSpectator";
+import { offlineVehicle, runExitSpectatorEvents, type ExitSpectatorDeps } from "./exitSpectator";
 import { followCommand, lockCommand, unspecCommand, type SelectedPlayer, type SpectatorCommandEnv } from "./spectatorCommands";
 import { runPlayerCommand } from "../../chat/playerCommands";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
@@ -149,6 +149,7 @@ export default function PlaygroundView() {
   const [ready, setReady] = useState(false);
   const [showDirector, setShowDirector] = useState(false);
   const autoDirector = usePlaygroundStore((st) => st.cinematicCamera.autoDirector);
+  const respawnDelayMs = usePlaygroundStore((st) => st.dummyConfig.respawnDelayMs);
   const directorEvery = usePlaygroundStore((st) => st.cinematicCamera.cycleInterval);
   const arenaMenuOpenRef = useRef(arenaMenuOpen);
   arenaMenuOpenRef.current = arenaMenuOpen;
@@ -393,10 +394,23 @@ export default function PlaygroundView() {
     online.followTarget = null;
     const game = gameRef.current;
     game?.resetPlayerHealth();
-    const inventory = useInventoryStore.getState();
     const assets = zoneAssetsRef.current;
     const vehicle = offlineVehicle(game?.drivenVehicle(), assets?.vehicles?.vehicles ?? [], assets?.skills?.skills ?? []);
-    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, vehicle, {
+    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, vehicle, zoneEventDeps());
+  };
+
+  /** Offline, back after being destroyed: the zone's killed-by-enemy events, then the vehicle's first event string. */
+  const respawnedOffline = () => {
+    const assets = zoneAssetsRef.current;
+    const vehicle = offlineVehicle(gameRef.current?.drivenVehicle(), assets?.vehicles?.vehicles ?? [], assets?.skills?.skills ?? []);
+    runExitSpectatorEvents(settingsRef.current?.killedByEnemy, vehicle, zoneEventDeps());
+    runExitSpectatorEvents(vehicle?.eventString1 as string | undefined, null, zoneEventDeps());
+  };
+
+  /** What the zone's event strings act on offline. */
+  const zoneEventDeps = (): ExitSpectatorDeps => {
+    const inventory = useInventoryStore.getState();
+    return {
       items: zoneAssetsRef.current?.items?.items ?? [],
       addItem: (id, n) => inventory.addToInventory(id, n),
       removeItem: (id, n) => inventory.removeFromInventory(id, n),
@@ -408,7 +422,7 @@ export default function PlaygroundView() {
         gameRef.current?.resetPlayerEnergy();
       },
       setTimer: (fn, ms) => setTimeout(fn, ms),
-    });
+    };
   };
 
   /** What "?follow", "?lock" and "*unspec" act on. */
@@ -782,6 +796,8 @@ export default function PlaygroundView() {
           netLink.onNetUseItem(item, x, y, direction, target);
         }}
         onNetExplosion={(x, y, z, item) => void (netController.state === "in_zone" && netLink.onNetExplosion(x, y, z, item))}
+        respawnDelayMs={respawnDelayMs}
+        onRespawn={respawnedOffline}
         onShotFired={(x, y, item, time) => void (netController.state === "in_zone" && netLink.onShotFired(x, y, item, time))}
         onWorldScene={(scene) => void (canvasLink.scene = scene)}
         onCanvasAction={(action, detail) =>

@@ -15,7 +15,7 @@ describe("zone settings", () => {
   it("reads terrain delays, named arenas and play values, with defaults for missing or bad numbers", () => {
     const s = readZoneSettings(
       "[Terrain2]\nQuitDelaySecs=5\nGoToSpecDelaySecs = 3\nChangeArenaDelaySecs=x\nSafety=1\nHealthRate=-500\n[Terrain3]\nSafety=2\n[NamedArena1]\nName=Duel\n" +
-        "[Arena]\nItemPickupDistance=64\n[Soul]\nWeightStopMax=900\n[Event]\nExitSpectatorMode=warp 1\n[TeamInfo1]\n",
+        "[Arena]\nItemPickupDistance=64\n[Soul]\nWeightStopMax=900\n[Event]\nExitSpectatorMode=warp 1\nKilledByEnemy=warp=2\n[TeamInfo1]\n",
     );
     expect(terrainDelays(s, 2)).toEqual({ quitDelaySecs: 5, goToSpecDelaySecs: 3, changeArenaDelaySecs: 0 });
     expect(s.terrains.map((t) => t.safety).indexOf(true)).toBe(2);
@@ -23,7 +23,7 @@ describe("zone settings", () => {
     expect(terrainDelays(s, 16)).toEqual({ quitDelaySecs: 0, goToSpecDelaySecs: 0, changeArenaDelaySecs: 0 });
     expect(s.namedArenas).toEqual(["Duel"]);
     expect(s.teams).toEqual([]);
-    expect(s).toMatchObject({ itemPickupDistance: 64, weightStopMax: 900, warpDamageIgnoreTime: 100, hitTriggerDelay: 200, exitSpectatorMode: "warp 1" });
+    expect(s).toMatchObject({ itemPickupDistance: 64, weightStopMax: 900, warpDamageIgnoreTime: 100, hitTriggerDelay: 200, exitSpectatorMode: "warp 1", killedByEnemy: "warp=2" });
   });
 });
 

@@ -47,6 +47,8 @@ export interface ZoneSettings {
   weightStopMax: number;
   combatAwarenessTime: number;
   exitSpectatorMode: string;
+  /** Runs when the player comes back offline after being destroyed. */
+  killedByEnemy: string;
 }
 
 export const TERRAIN_COUNT = 16;
@@ -90,6 +92,7 @@ export function readZoneSettings(text: string): ZoneSettings {
     weightStopMax: int("soul", "weightstopmax", 0),
     combatAwarenessTime: int("soul", "combatawarenesstime", 0),
     exitSpectatorMode: get("event", "exitspectatormode") ?? "",
+    killedByEnemy: get("event", "killedbyenemy") ?? "",
   };
 }
 
