@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  DAY_NIGHT_PERIOD_MS, dayNightTint, healthColour, impactAngle, nameplateColours, readCinematicLighting, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit,
+  DAY_NIGHT_PERIOD_MS, dayNightTint, glowCircles, healthColour, impactAngle, pointLightLook, nameplateColours, readCinematicLighting, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit,
 } from "./lightingRules";
 
 const rgb = (c: number) => [(c >> 16) & 255, (c >> 8) & 255, c & 255];
@@ -27,10 +27,10 @@ describe("day-night tint", () => {
   });
 
   it("reads the cinematic switches, clamped, with defaults for what is missing or broken", () => {
-    expect(readCinematicLighting(null)).toEqual({ enabled: false, phase: 0.25, strength: 0.6 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": "{not json" }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: true, dayNightPhase: 0.7, dayNightStrength: 3 }) }))).toEqual({ enabled: true, phase: 0.7, strength: 1 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: "yes", dayNightPhase: "x" }) }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6 });
+    expect(readCinematicLighting(null)).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
+    expect(readCinematicLighting(store({ "morvask-hd-ui": "{not json" }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
+    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: true, dayNightPhase: 0.7, dayNightStrength: 3, pointLightRadius: 90, pointLightIntensity: 5 }) }))).toEqual({ enabled: true, phase: 0.7, strength: 1, lightRadius: 90, lightIntensity: 2 });
+    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: "yes", dayNightPhase: "x" }) }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
   });
 });
 
@@ -100,5 +100,25 @@ describe("impact side", () => {
     const a = impactAngle(0, 0, pts as { x: number; y: number }[]);
     if (want === null) expect(a).toBeNull();
     else expect(a).toBeCloseTo(want as number);
+  });
+});
+
+describe("point lights", () => {
+  it("the glow is 24 circles from the largest (transparent rim) to a faint core", () => {
+    const c = glowCircles();
+    expect(c).toHaveLength(24);
+    expect(c[0]).toEqual({ radius: 128, alpha: 0 });
+    expect(c[23].radius).toBeCloseTo(128 / 24);
+    expect(c[23].alpha).toBeCloseTo((23 / 24) ** 2.2 * 0.12);
+    for (let i = 1; i < 24; i++) expect(c[i].alpha).toBeGreaterThan(c[i - 1].alpha);
+  });
+
+  it.each([
+    [{ radius: 128, intensity: 1 }, 1, 1],
+    [{ radius: 72, intensity: 3 }, 0.5625, 2],
+    [{ radius: 72, intensity: -1 }, 0.5625, 0],
+  ])("light %o scales to %d with alpha %d", (l, scale, alpha) => {
+    const look = pointLightLook({ x: 0, y: 0, colour: 0xff8800, ...l });
+    expect(look).toEqual({ scale, alpha, tint: 0xff8800 });
   });
 });

@@ -21,11 +21,11 @@ export function dayNightTint(timeMs: number, phase = 0, strength = 0.85, periodM
   return (r << 16) | (g << 8) | bl;
 }
 
-export interface CinematicLighting { enabled: boolean; phase: number; strength: number }
+export interface CinematicLighting { enabled: boolean; phase: number; strength: number; lightRadius: number; lightIntensity: number }
 
 /** The day-night switches of the HD lighting settings kept in local storage ("morvask-hd-ui"). */
 export function readCinematicLighting(storage: Pick<Storage, "getItem"> | null): CinematicLighting {
-  const out: CinematicLighting = { enabled: false, phase: 0.25, strength: 0.6 };
+  const out: CinematicLighting = { enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 };
   let raw: unknown = null;
   try {
     raw = JSON.parse(storage?.getItem("morvask-hd-ui") ?? "null");
@@ -38,8 +38,27 @@ export function readCinematicLighting(storage: Pick<Storage, "getItem"> | null):
   out.enabled = r.cinematicEnabled === true;
   out.phase = num(r.dayNightPhase, 0, 1, out.phase);
   out.strength = num(r.dayNightStrength, 0, 1, out.strength);
+  out.lightRadius = num(r.pointLightRadius, 1, 4096, out.lightRadius);
+  out.lightIntensity = num(r.pointLightIntensity, 0, 2, out.lightIntensity);
   return out;
 }
+
+// ---- point lights ----
+
+export const MAX_POINT_LIGHTS = 64;
+export const GLOW_TEXTURE_SIZE = 256;
+
+export interface PointLight { x: number; y: number; radius: number; colour: number; intensity: number }
+
+/** Circles of the shared glow texture, drawn from the largest: circle k of 24 has radius 128 k / 24 and alpha (1 − k / 24)^2.2 × 0.12. */
+export function glowCircles(): { radius: number; alpha: number }[] {
+  const out: { radius: number; alpha: number }[] = [];
+  for (let k = 24; k >= 1; k--) out.push({ radius: (128 * k) / 24, alpha: (1 - k / 24) ** 2.2 * 0.12 });
+  return out;
+}
+
+/** How a light's sprite is shown: scale from the 256-px glow, alpha = intensity clamped to 0..2. */
+export const pointLightLook = (l: PointLight) => ({ scale: (l.radius * 2) / GLOW_TEXTURE_SIZE, alpha: Math.max(0, Math.min(2, l.intensity)), tint: l.colour & 0xffffff });
 
 // ---- energy shield ----
 

@@ -1,7 +1,10 @@
-// The lighting pass of the zone scene: the day-night tint, one multiply-blended rectangle over
-// the view, while the cinematic lighting is switched on in the HD lighting settings.
-import { Graphics, type Container } from "pixi.js";
-import { dayNightTint, readCinematicLighting, type CinematicLighting } from "../../render/world/lightingRules";
+// The lighting pass of the zone scene while the cinematic lighting is switched on in the HD
+// lighting settings: the day-night tint (one multiply-blended rectangle over the view) and the
+// point lights (additive glows in the world's lighting layer).
+import { Graphics, Sprite, Texture, type Container } from "pixi.js";
+import {
+  dayNightTint, glowCircles, GLOW_TEXTURE_SIZE, MAX_POINT_LIGHTS, pointLightLook, readCinematicLighting, type CinematicLighting, type PointLight,
+} from "../../render/world/lightingRules";
 
 /** How often the stored lighting switches are read again. */
 const SETTINGS_REREAD_MS = 500;
@@ -40,7 +43,7 @@ export function createDayNightLayer(parent: Container, settings: () => Cinematic
 }
 
 /** The stored switches, read again at most every 500 ms. */
-function storedCinematic(): () => CinematicLighting {
+export function storedCinematic(): () => CinematicLighting {
   let at = -Infinity, value: CinematicLighting | null = null;
   return () => {
     const now = performance.now();
@@ -55,5 +58,58 @@ function storedCinematic(): () => CinematicLighting {
       value = readCinematicLighting(storage);
     }
     return value;
+  };
+}
+
+export interface PointLightLayer {
+  /** Shows the first 64 lights; returns how many are shown. */
+  update(lights: readonly PointLight[]): number;
+  destroy(): void;
+}
+
+export function createPointLightLayer(parent: Container): PointLightLayer {
+  let glow: Texture | null = null;
+  const sprites: Sprite[] = [];
+  const glowTexture = () => {
+    if (glow) return glow;
+    const c = document.createElement("canvas");
+    c.width = c.height = GLOW_TEXTURE_SIZE;
+    const ctx = c.getContext("2d");
+    if (ctx)
+      for (const { radius, alpha } of glowCircles()) {
+        ctx.fillStyle = `rgba(255,255,255,${alpha})`;
+        ctx.beginPath();
+        ctx.arc(GLOW_TEXTURE_SIZE / 2, GLOW_TEXTURE_SIZE / 2, radius, 0, Math.PI * 2);
+        ctx.fill();
+      }
+    return (glow = Texture.from(c));
+  };
+  return {
+    update(lights) {
+      const n = Math.min(MAX_POINT_LIGHTS, lights.length);
+      for (let i = 0; i < n; i++) {
+        let s = sprites[i];
+        if (!s) {
+          s = new Sprite(glowTexture());
+          s.anchor.set(0.5);
+          s.blendMode = "add";
+          s.label = "point-light";
+          parent.addChild(s);
+          sprites.push(s);
+        }
+        const look = pointLightLook(lights[i]);
+        s.position.set(lights[i].x, lights[i].y);
+        s.scale.set(look.scale);
+        s.alpha = look.alpha;
+        s.tint = look.tint;
+        s.visible = true;
+      }
+      for (let i = n; i < sprites.length; i++) sprites[i].visible = false;
+      return n;
+    },
+    destroy() {
+      for (const s of sprites) s.destroy();
+      glow?.destroy(true);
+    },
   };
 }

@@ -34,8 +34,8 @@ import type { ZoneAssets } from "./zoneAssets";
 import { cfgSections } from "../playground/zoneSettings";
 import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
 import { setMapImageSource, type MapImageSource } from "./mapImageExport";
-import { healthColour, impactAngle, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit } from "../../render/world/lightingRules";
-import { createDayNightLayer } from "./worldLighting";
+import { healthColour, impactAngle, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type PointLight, type ShieldHit } from "../../render/world/lightingRules";
+import { createDayNightLayer, createPointLightLayer, storedCinematic } from "./worldLighting";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -109,7 +109,7 @@ export interface ZoneScene {
   world: GameWorld | null;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
   /** What the last frame showed (for checks and the performance line). */
-  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number; dayNightTint: number | null; shieldFlashes: number };
+  stats: { chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number; damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number; chatBubbles: number; dayNightTint: number | null; shieldFlashes: number; pointLights: number };
   destroy(): void;
 }
 
@@ -215,7 +215,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     renderer: r,
     world: null,
     draw,
-    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0 },
+    stats: { chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0, turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0 },
     destroy,
   };
 
@@ -441,7 +441,9 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   let starKey = { x: NaN, y: NaN, zoom: NaN };
   /** Last frame's shots and this frame's blasts: where a shield hit came from. */
   let shotsNear: { x: number; y: number }[] = [];
-  const dayNight = createDayNightLayer(r.dayNight);
+  const cinematic = storedCinematic();
+  const dayNight = createDayNightLayer(r.dayNight, cinematic);
+  const pointLights = createPointLightLayer(r.layers.lighting);
 
   // --- the frame ----------------------------------------------------------------------------
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
@@ -484,6 +486,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     drawPhysics(w, ov, x0, y0, x1, y1);
     drawFog(w, ov, x0, y0, x1, y1);
     scene.stats.dayNightTint = dayNight.update(nowMs, view.width, view.height);
+    scene.stats.pointLights = pointLights.update(cinematic().enabled ? lightsOf(w) : []);
     for (let i = textUsed; i < texts.length; i++) texts[i].text.visible = false;
     disposeFrame(disposal, (tex) => tex.destroy(true));
   }
@@ -801,6 +804,18 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     }
   }
 
+  /** Point lights of the frame: blasts, and shots with a procedural look in their primary colour. */
+  function lightsOf(w: GameWorld): PointLight[] {
+    const c = cinematic();
+    const out: PointLight[] = [];
+    for (const e of w.projectiles.explosions) out.push({ x: e.x, y: e.y, radius: c.lightRadius * 1.5, colour: 0xffb060, intensity: c.lightIntensity });
+    w.projectiles.projectiles.forEach((p) => {
+      const look = lookOf(p.itemId);
+      if (look) out.push({ x: p.x, y: p.y - p.z * 0.7, radius: c.lightRadius, colour: look.primaryColor, intensity: c.lightIntensity * 0.8 });
+    });
+    return out;
+  }
+
   function drawProjectiles(rr: GameRenderer, w: GameWorld, nowMs: number) {
     const pool = rr.pools.projectiles;
     pool.begin();
@@ -1014,6 +1029,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   function destroy() {
     destroyed = true;
     dayNight.destroy();
+    pointLights.destroy();
     if (drawnWorld) setMapImageSource(drawnWorld, null);
     gpuBaker?.destroy();
     for (const t of baseTextures.values()) t.destroy(true);
