@@ -101,7 +101,7 @@ describe("a recorded arena session", () => {
       { channel: "join", text: "Entering: Bolt", color: "#cc88ff" },
       { channel: "join", text: "Entering: Cane", color: "#cc88ff" },
       { channel: "join", text: "Entering: Watcher", color: "#cc88ff" },
-      { channel: "public", text: "Bolt> hi all" },
+      { channel: "public", text: "Bolt> hi all", bong: 3 },
       { channel: "private", text: "[PM] Cane: psst" },
       { channel: "team", text: "Cane> go left" },
       { channel: "channel", text: "[ops] Bolt: meet at base" },
@@ -195,7 +195,10 @@ describe("arena messages and tickers", () => {
   });
 
   it.each([
-    ["hello %3 there", "hello  there", [3]],
+    ["hello %3 there", "hello there", [3]],
+    ["%5 hi %7 %8 there %9", "hi there", [5, 7, 8, 9]],
+    ["hi%5 there", "hi there", [5]],
+    ["a%5b", "ab", [5]],
     ["%31 stays", "%31 stays", []],
     ["%123 stays", "%123 stays", []],
     ["%7%30", "", [7, 30]],
@@ -576,11 +579,21 @@ describe("zone files, away replies and bongs", () => {
     expect(session.lastPmSender).toBe("bolt");
   });
 
+  it("keeps the line's first sound as its marker when none can be played, and none on a line without sounds", () => {
+    const { t, session } = withEnv({ playBong: () => false });
+    session.handle({ type: "Chat", chat_type: 2, bong: 4, from: "Bolt", message: "psst %9" });
+    session.handle({ type: "Chat", chat_type: 0, bong: 0, from: "Bolt", message: "100%" });
+    expect(t.lines).toEqual([
+      { channel: "private", text: "[PM] Bolt: psst", bong: 4 },
+      { channel: "public", text: "Bolt> 100%" },
+    ]);
+  });
+
   it("plays the first bong that can be played and strips bong marks from the text", () => {
     const tried: number[] = [];
     const { t, session } = withEnv({ playBong: (n) => (tried.push(n), n === 12) });
     session.handle({ type: "Chat", chat_type: 0, bong: 0, from: "Bolt", message: "go %3go %12 %31" });
     expect(tried).toEqual([3, 12]);
-    expect(t.lines).toEqual([{ channel: "public", text: "Bolt> go go  %31" }]);
+    expect(t.lines).toEqual([{ channel: "public", text: "Bolt> go go %31", bong: 12 }]);
   });
 });

@@ -111,8 +111,8 @@ export class ClientSession {
     return typeof op === "function" ? (op.bind(canvas) as CanvasOps[K]) : undefined;
   }
 
-  line(channel: ChatChannel, text: string, color?: string): void {
-    this.env.chat(color ? { channel, text, color } : { channel, text });
+  line(channel: ChatChannel, text: string, color?: string, bong?: number): void {
+    this.env.chat({ channel, text, ...(color ? { color } : {}), ...(bong ? { bong } : {}) });
   }
 
   effectiveOwnTeamId(): number {

@@ -11,25 +11,28 @@ export function onChat(s: ClientSession, e: Extract<ClientEvent, { type: "Chat" 
   if (/spectat/i.test(e.message) && SPECTATE_REFUSAL.test(e.message) && s.env.now() - s.lastSpectateRequestAt > 3000)
     return;
   const { text, bongs } = stripBongs(e.message);
-  if (e.chat_type !== 5 && s.env.playBong) {
-    for (const bong of e.bong ? [e.bong, ...bongs] : bongs) if (bong >= 1 && bong <= 30 && s.env.playBong(bong)) break;
+  // The sound played (else the first the line names) stays on the line as a replay marker.
+  let bong: number | undefined;
+  if (e.chat_type !== 5) {
+    const sounds = (e.bong ? [e.bong, ...bongs] : bongs).filter((b) => b >= 1 && b <= 30);
+    bong = (s.env.playBong && sounds.find((b) => s.env.playBong!(b))) || sounds[0];
   }
   const self = e.from.toLowerCase() === s.env.ownAlias().toLowerCase();
   switch (e.chat_type) {
     case 2:
-      s.line("private", `[PM] ${e.from}: ${text}`);
+      s.line("private", `[PM] ${e.from}: ${text}`, undefined, bong);
       s.lastPmSender = e.from;
       replyAway(s, e.from, text, self);
       break;
     case 6: {
       const colon = text.indexOf(":");
-      if (colon >= 1) s.line("channel", `[${text.slice(0, colon)}] ${e.from}: ${text.slice(colon + 1)}`);
-      else s.line("channel", `${e.from}: ${text}`);
+      if (colon >= 1) s.line("channel", `[${text.slice(0, colon)}] ${e.from}: ${text.slice(colon + 1)}`, undefined, bong);
+      else s.line("channel", `${e.from}: ${text}`, undefined, bong);
       break;
     }
     case 3:
     case 4:
-      s.line("team", `${e.from}> ${text}`);
+      s.line("team", `${e.from}> ${text}`, undefined, bong);
       break;
     case 5: {
       onArenaNotice(s, text);
@@ -38,11 +41,11 @@ export function onChat(s: ClientSession, e: Extract<ClientEvent, { type: "Chat" 
       break;
     }
     case 7:
-      s.line("squad", `[Squad] ${e.from}: ${text}`);
+      s.line("squad", `[Squad] ${e.from}: ${text}`, undefined, bong);
       break;
     default:
       if ((self && text.startsWith("?")) || text.startsWith("*")) return;
-      s.line("public", `${e.from}> ${text}`);
+      s.line("public", `${e.from}> ${text}`, undefined, bong);
   }
   if (e.chat_type === 0 || e.chat_type === 3 || e.chat_type === 4) {
     const sender = s.findByAlias(e.from);

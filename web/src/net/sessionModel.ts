@@ -35,6 +35,8 @@ export interface ChatLine {
   channel: ChatChannel;
   text: string;
   color?: string;
+  /** The zone chat sound (1-30) the line carried, for a replay marker. */
+  bong?: number;
 }
 
 export interface KillFeedEntry {
@@ -268,15 +270,23 @@ export function isSpectatorTeamName(name: string): boolean {
   return lower === "spec" || lower === "spectator";
 }
 
-/** Removes "%" + one or two digits (0-30) not followed by a third; returns the bongs found. */
+/**
+ * Removes "%" + one or two digits (0-30) not followed by a third; returns the bongs found.
+ * The blanks around a removed mark shrink to one between words and vanish at either end.
+ */
 export function stripBongs(text: string): { text: string; bongs: number[] } {
   const bongs: number[] = [];
-  const stripped = text.replace(/%(\d{1,2})(?!\d)/g, (whole, digits: string) => {
+  const cut = "\u0000";
+  const marked = text.replace(/%(\d{1,2})(?!\d)/g, (whole, digits: string) => {
     const value = Number(digits);
     if (value > 30) return whole;
     bongs.push(value);
-    return "";
+    return cut;
   });
+  if (bongs.length === 0) return { text, bongs };
+  const stripped = marked.replace(/[ \t]*\u0000[ \t\u0000]*/g, (run: string, at: number, all: string) =>
+    at === 0 || at + run.length === all.length || !/[ \t]/.test(run) ? "" : " ",
+  );
   return { text: stripped, bongs };
 }
 

@@ -243,7 +243,7 @@ export default function PlaygroundView() {
         setInterval: (fn, ms) => setInterval(fn, ms),
         clearInterval: (h) => clearInterval(h as number),
         canvas: () => gameRef.current as never,
-        chat: (line) => void chatStore().getState().addChatMessage({ message: line.text, type: line.channel, ...(line.color ? { color: line.color } : {}) }),
+        chat: (line) => void chatStore().getState().addChatMessage({ message: line.text, type: line.channel, ...(line.color ? { color: line.color } : {}), ...(line.bong ? { bong: String(line.bong) } : {}) }),
         zoneTeams: () => settingsRef.current?.teams ?? [],
         vehicleDefType: (typeId) => zoneAssetsRef.current?.vehicles?.vehicles.find((v) => v.id === typeId)?.type,
         zoneMode: () => readSetting("pendingZoneMode", "all"),
