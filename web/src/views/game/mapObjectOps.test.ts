@@ -105,7 +105,7 @@ describe("interaction", () => {
     installMapObjects(w, [
       entry(LioType.Switch, 5, 240, 20, { doorIds: [], frequency: -1 }),
       entry(LioType.Hide, 6, 240, 300, { hideId: 4, hideQuantity: 3, initialCount: 1 }),
-    ], { sendPlayerSwitch: (open, id) => sent.push(`${id}:${open}`) });
+    ], { sendPlayerSwitch: (open, id) => sent.push(`${id}:${open}`), playUiSound: (n) => sent.push(`ui:${n}`) });
     w.config.netConnected = true;
     w.player.body.x = 240;
     w.player.body.y = 80;
@@ -118,6 +118,7 @@ describe("interaction", () => {
     w.player.body.displayAimAngle = Math.PI / 2;
     expect(interactWithMapObject(w)).toBe("hide:6");
     expect(added).toEqual([4, 3]);
+    expect(sent).toEqual(["5:true", "ui:pickup"]); // the interface's pickup sound
     w.player.alive = false;
     expect(interactWithMapObject(w)).toBeNull();
   });

@@ -36,6 +36,7 @@ export function installMapObjects(w: GameWorld, entries: readonly LioEntry[], ne
   const kinds: Record<number, string> = { [LioType.Door]: "door", [LioType.Switch]: "switch", [LioType.Flag]: "flag", [LioType.Hide]: "hide" };
   for (const e of entries) if (kinds[e.general.type] && e.general.name) a.names.set(`${kinds[e.general.type]}:${e.general.id}`, e.general.name);
   w.callbacks.perform = () => performPending(w);
+  if (net.playUiSound) w.callbacks.playPickupSound = () => a.net.playUiSound?.("pickup");
   const warning = skippedWarning(lioSprites(a.sys, { hasGraphic: (kind, id, g) => hasGraphic(a, entries, kind, id, g) }).skipped);
   if (warning) logTo(a, warning);
   w.hooks.lio = lioSection;
