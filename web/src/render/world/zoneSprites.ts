@@ -47,7 +47,8 @@ export function backendSpriteSource(folder: string): SpriteSource {
         requests.map(async (r, index) => {
           const archive = withExtension(r.archive, ".blo");
           return {
-            blo_path: byName.get(r.archive.toLowerCase()) ?? byName.get(archive.toLowerCase()) ?? (await platform.joinPath(folder, archive)),
+            // an absolute path names an archive outside the zone (the shield variants that ship with the application)
+            blo_path: r.archive.startsWith("/") ? r.archive : byName.get(r.archive.toLowerCase()) ?? byName.get(archive.toLowerCase()) ?? (await platform.joinPath(folder, archive)),
             entry_name: withExtension(r.entry, ".zpk"),
             index,
           };

@@ -35,6 +35,7 @@ import { cfgSections } from "../playground/zoneSettings";
 import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
 import { setMapImageSource, type MapImageSource } from "./mapImageExport";
 import { healthColour, impactAngle, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type PointLight, type ShieldHit } from "../../render/world/lightingRules";
+import { pickShieldSprite, shieldSpriteChoices } from "../../render/world/shieldStyles";
 import { createDayNightLayer, createPointLightLayer, storedCinematic } from "./worldLighting";
 
 export interface ZoneSceneHost {
@@ -603,7 +604,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       }
       scene.stats.vehiclesDrawn++;
       noteShieldHit(v, a, nowMs);
-      if (a.alive) drawShield(v, a, z + 2, nowMs);
+      if (a.alive) drawShield(v, a, z + 2, nowMs, ov.shieldVariant);
       if (!a.alive || !plates) continue;
       // name plate and bars
       const top = a.y - 26 * os;
@@ -724,6 +725,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const m = /^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$/.exec(storedText("ts.shieldOffset"));
     return m ? { x: Number(m[1]), y: Number(m[2]) } : { x: 0, y: -20 };
   })();
+  let shieldVariants: string | null = null;
+  void import("../../ipc/transport")
+    .then(({ invoke }) => invoke<string | null>("shield_variants_path"))
+    .then((p) => void (shieldVariants = typeof p === "string" && p ? p : null))
+    .catch(() => undefined);
   const shieldAlpha = readShieldAlpha(typeof localStorage === "undefined" ? null : { getItem: storedText });
   /** An energy drop of a living actor is a shield hit, on the side of the nearest shot or blast. */
   function noteShieldHit(v: ActorView, a: ActorInfo, nowMs: number) {
@@ -733,11 +739,13 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const near = impactAngle(a.x, a.y, shotsNear) ?? a.heading;
     recordShieldHit(v.shieldHits, nowMs, near, drop / a.maxEnergy);
   }
-  function drawShield(v: ActorView, a: ActorInfo, z: number, nowMs: number) {
+  function drawShield(v: ActorView, a: ActorInfo, z: number, nowMs: number, style: unknown) {
     if (cfg.energyShieldMode === 0 || !(a.maxEnergy > 0)) return;
     const frac = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
-    const sprite = sprites.get(shieldRef);
-    if (!sprites.has(shieldRef)) request([shieldRef]);
+    const picked = pickShieldSprite(shieldSpriteChoices(style, shieldRef, shieldVariants), (ref) => (!sprites.has(ref) ? "unknown" : sprites.get(ref) ? "loaded" : "failed"), (ref) => sprites.get(ref)!);
+    if (picked && "pending" in picked) request([picked.pending]);
+    const sprite = picked && "sprite" in picked ? picked.sprite : null;
+    const ref = picked && "ref" in picked ? picked.ref : shieldRef;
     const look = shieldLook(v.shieldHits, frac, nowMs, sprite ? sprite.frames.length : 1, shieldAlpha);
     if (!look.visible) return;
     const s = v.shield;
@@ -749,7 +757,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       scene.stats.shieldFlashes++;
     }
     if (sprite) {
-      s.texture = frameTexture(shieldRef, sprite, Math.min(sprite.frames.length - 1, look.frame));
+      s.texture = frameTexture(ref, sprite, Math.min(sprite.frames.length - 1, look.frame));
       s.position.set(a.x + shieldOffset.x, a.y + shieldOffset.y);
       s.rotation = 0;
       s.zIndex = z;
