@@ -169,3 +169,10 @@ test("the day-night layer tints the view while the cinematic lighting is on", as
   await page.waitForFunction(() => window.__zoneTest.stats().dayNightTint === null, null, { timeout: 5000 });
   assert.deepEqual(pageErrors, []);
 });
+
+test("an energy drop flashes the dummy's shield", async () => {
+  await page.evaluate(() => Object.assign(window.__zoneTest.handle.getDummyFullState(0), { energy: 10 }));
+  // the flash lasts 280 ms; polling runs every frame
+  await page.waitForFunction(() => window.__zoneTest.stats().shieldFlashes >= 1, null, { timeout: 5000 });
+  assert.deepEqual(pageErrors, []);
+});

@@ -604,7 +604,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       }
       scene.stats.vehiclesDrawn++;
       noteShieldHit(v, a, nowMs);
-      if (a.alive) drawShield(v, a, z + 2, nowMs, ov.shieldVariant);
+      if (a.alive) drawShield(v, a, z + 2, nowMs, ov);
       if (!a.alive || !plates) continue;
       // name plate and bars
       const top = a.y - 26 * os;
@@ -739,7 +739,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const near = impactAngle(a.x, a.y, shotsNear) ?? a.heading;
     recordShieldHit(v.shieldHits, nowMs, near, drop / a.maxEnergy);
   }
-  function drawShield(v: ActorView, a: ActorInfo, z: number, nowMs: number, style: unknown) {
+  function drawShield(v: ActorView, a: ActorInfo, z: number, nowMs: number, ov: Readonly<Record<string, unknown>>) {
+    const style = ov.shieldVariant;
+    // the player's "Shield Intensity" and "Shield Size" options
+    const intensity = Math.max(0.2, Math.min(2, Number(ov.shieldIntensity ?? 1) || 1));
+    const size = Math.max(0.5, Math.min(1, Number(ov.shieldScale ?? 1) || 1));
     if (cfg.energyShieldMode === 0 || !(a.maxEnergy > 0)) return;
     const frac = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
     const picked = pickShieldSprite(shieldSpriteChoices(style, shieldRef, shieldVariants), (ref) => (!sprites.has(ref) ? "unknown" : sprites.get(ref) ? "loaded" : "failed"), (ref) => sprites.get(ref)!);
@@ -751,7 +755,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const s = v.shield;
     if (look.flash > 0.01) {
       // the impact side lights up brightest
-      const r = (sprite ? Math.max(sprite.width, sprite.height) / 2 : 18) * look.scale;
+      const r = (sprite ? Math.max(sprite.width, sprite.height) / 2 : 18) * look.scale * size;
       const cx = a.x + (sprite ? shieldOffset.x : 0), cy = a.y + (sprite ? shieldOffset.y : 0);
       bars.arc(cx, cy, r, look.flashAngle - 0.7, look.flashAngle + 0.7).stroke({ color: 0xffffff, width: 3, alpha: Math.min(1, look.flash * 1.4) });
       scene.stats.shieldFlashes++;
@@ -762,11 +766,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       s.rotation = 0;
       s.zIndex = z;
       s.tint = look.tint;
-      s.alpha = look.alpha;
-      s.scale.set(look.scale);
+      s.alpha = Math.min(1, look.alpha * intensity);
+      s.scale.set(look.scale * size);
       s.visible = true;
     } else {
-      bars.circle(a.x, a.y, 18 * look.scale).stroke({ color: look.tint, width: 1.5, alpha: 0.15 + 0.45 * look.alpha });
+      bars.circle(a.x, a.y, 18 * look.scale * size).stroke({ color: look.tint, width: 1.5, alpha: Math.min(1, (0.15 + 0.45 * look.alpha) * intensity) });
     }
   }
 
