@@ -278,3 +278,31 @@ describe("offline respawn of the local player", () => {
     expect(run(true)).toMatchObject({ early: false, alive: false, respawns: 0 });
   });
 });
+
+describe("the weapon test's damage meter", () => {
+  it("counts the player's shots and hits on the first dummy up to its destruction, then starts over with the next shot", () => {
+    const { w, h } = arena();
+    // The player aims up the screen.
+    const target = h.spawnDummy("Target", 1000, 960);
+    h.spawnDummy("Other", 1200, 1000);
+    w.dummies.list[target].maxHp = w.dummies.list[target].hp = 300;
+    w.config.playgroundMode = true;
+    w.itemId = 10;
+    let t = 1000;
+    const shoot = () => {
+      h.fire();
+      for (let i = 0; i < 60; i++) stepGame(w, 16, 16, (t += 16));
+    };
+    const m = combatOf(w).fire.meter;
+    shoot();
+    expect(m).toMatchObject({ shots: 1, hp: 190, shotsToKill: null, clipShots: 1 });
+    expect(m.perType.slice(0, 2)).toEqual([150, 40]);
+    shoot();
+    expect(w.dummies.list[target].alive).toBe(false);
+    expect(m).toMatchObject({ shots: 2, shotsToKill: 2, timeToKillMs: m.lastHitMs! - m.firstHitMs! });
+    expect(m.timeToKillMs).toBeGreaterThan(500);
+    shoot();
+    expect(m).toMatchObject({ shots: 1, hp: 0, shotsToKill: null, firstHitMs: null });
+  });
+});
+

@@ -16,6 +16,7 @@ import { createBody, VEL_SCALE } from "../../game/physics";
 import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
 import { combatSoundPlays } from "../../game/combatSounds";
+import { meterHit } from "./damageMeter";
 import { attachedOf, listenerView } from "./mapObjectState";
 
 type Fields = Record<string, unknown>;
@@ -173,6 +174,7 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
   if (live.dummy) {
     const d = live.dummy;
     if (d.isNetPlayer) return;
+    if (t.idx === 0 && killerIdx === LOCAL_PLAYER && killerOwner === "player" && result && d.alive) meterHit(c.fire.meter, result, w.nowMs);
     d.hp = t.state.hp;
     d.energy = t.state.energy;
     if (d.alive && !t.state.alive) {

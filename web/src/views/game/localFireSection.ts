@@ -7,6 +7,7 @@ import { weaponStep } from "../../game/weapons";
 import type { GameWorld } from "./gameWorld";
 import { ItemType } from "../../formats/itm";
 import { repairAmount } from "../../game/combatRules";
+import { createDamageMeter, meterNewClip, meterShot, type DamageMeter } from "./damageMeter";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -26,6 +27,8 @@ export interface LocalFire {
   onNetUseItem: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
   /** Hit points (or energy) for the local player, at once or over the given ms. */
   heal: (amount: number, energy: boolean, ms: number) => void;
+  /** Shots and clips for the weapon test's damage meter (the hit pass adds the hits). */
+  meter: DamageMeter;
 }
 
 /** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
@@ -45,13 +48,19 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
-    spent: () => {},
+    spent: () => {}, meter: createDamageMeter(),
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
   const prev = w.hooks.localFire;
+  let phase = w.weapon.phase;
   w.hooks.localFire = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
+    pass(dt);
+    if (phase === "firing" && w.weapon.phase === "reloading") meterNewClip(lf.meter);
+    phase = w.weapon.phase;
+  };
+  const pass = (dt: number) => {
     const p = w.player;
     const c = w.config;
     if (p.alive && !wasAlive) lf.aliveSinceMs = w.nowMs;
@@ -119,6 +128,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       }
       w.stats.lastShotX = x;
       w.stats.lastShotY = y;
+      meterShot(lf.meter);
       lf.onShotFired(x, y, w.itemId, w.nowMs);
     }
     writeBack();
