@@ -4,6 +4,7 @@ import { netController } from "../net/netController";
 import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
 import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
 import type { GameHandle } from "../views/game/gameHandle";
+import { DEFAULT_CONTROL_DISTANCE, flagLines, structureLines } from "../views/game/structureOps";
 import type { Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { heldSlotItem, slotUseOf } from "../keys/slotUse";
@@ -67,6 +68,8 @@ export function playgroundPlayerEnv(h: PlaygroundPlayerHooks): PlayerEnv {
     setTeam: (name) => {
       team = name;
     },
+    flags: () => flagLines(h.game()?.getMapFlags() ?? [], (id) => h.zoneTeams?.()?.teams[id]),
+    structures: () => structureLines(h.game()?.getStructuresInfo() ?? []),
     resources: () => {
       const inv = useInventoryStore.getState();
       const lines = inv.inventory.map((e) => {
@@ -101,12 +104,19 @@ export interface SlotFireContext {
   items(): readonly Item[];
   connected(): boolean;
   say(text: string): void;
+  /** Sends the use of a control item on a structure (its zone vehicle id) to the zone server. */
+  useOnTarget?(itemId: number, x: number, y: number, direction: number, target: number): void;
+  /** Runs `fn` after the next frame (a single shot's fire is let go then). */
+  afterFrame?(fn: () => void): void;
 }
+
+const nextFrame = (fn: () => void) => requestAnimationFrame(() => requestAnimationFrame(fn));
 
 /**
  * A weapon-slot key. Pressed: utilities toggle (not the always-on ones), warp items warp, control
- * items need a server game, ammunition does nothing, repair and other items become the firing
- * item while held. Released: firing goes back to a weapon slot still held, else stops.
+ * items act on the nearest structure in their control distance (server games only), repair items
+ * fire once, ammunition does nothing, other items become the firing item while held. Released:
+ * firing goes back to a weapon slot still held, else stops.
  */
 export function fireWeaponSlot(game: GameHandle | null, slot: number | undefined, pressed: boolean, ctx: SlotFireContext): void {
   if (!game) return;
@@ -131,8 +141,20 @@ export function fireWeaponSlot(game: GameHandle | null, slot: number | undefined
       if (typeof outcome === "string" && outcome.startsWith("refused")) ctx.say(`${item?.name ?? "Warp"}: ${outcome.slice(8).trim() || "refused"}`);
       return;
     }
-    case "control":
-      ctx.say(ctx.connected() ? "No structure in range to control" : "Control items need a server game");
+    case "control": {
+      if (!ctx.connected()) return ctx.say("Control items need a server game");
+      const hud = game.getHudData();
+      const target = game.getControlTargetNear(hud.x, hud.y, Number(item?.controlDistance) || DEFAULT_CONTROL_DISTANCE);
+      if (!target) return ctx.say("No structure in range to control");
+      ctx.useOnTarget?.(itemId, hud.x, hud.y, hud.direction, target.netVehicleId);
+      return;
+    }
+    case "repair":
+      // One use per press: the fire is let go after the next frame, and a release never re-fires it.
+      if (!pressed) return game.setFireHeld(false);
+      game.setItem(itemId);
+      game.setFireHeld(true);
+      (ctx.afterFrame ?? nextFrame)(() => game.setFireHeld(false));
       return;
     case "alwaysOn":
     case "ammo":

@@ -16,6 +16,7 @@ import { warpOperations } from "./warpOps";
 import { groundOperations } from "./groundOps";
 import { canvasUi, setPlacementMode } from "./canvasMenus";
 import { playgroundOperations } from "./playgroundOps";
+import { structureOperations } from "./structureOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -24,8 +25,8 @@ export const LATER_OPERATIONS = [
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
-  "getBotDebugInfo", "getDummyUtilities", "getStructuresInfo", "getNearbyProduceMenu",
-  "getProduceMenuAt", "getTurretAllProducts", "getControlTargetNear", "getRepairCandidateCount", "getObjectiveConfig", "getBotPurchaseConfig",
+  "getBotDebugInfo", "getDummyUtilities", "getNearbyProduceMenu",
+  "getProduceMenuAt", "getTurretAllProducts", "getRepairCandidateCount", "getObjectiveConfig", "getBotPurchaseConfig",
   // bots
   "summonDummy", "warpDummyToPosition", "resetDummy", "resetAllDummies", "setDummyClass", "setDummyUtilities",
   "setDummyAI", "setDummyFire", "setDummyRespawn", "issueDummyMoveOrder", "issueDummyAttackMoveOrder",
@@ -202,7 +203,7 @@ export function createGameHandle(w: GameWorld) {
     setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
     getPlacement: () => canvasUi(w).placement,
   };
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w) };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w) };
   worlds.set(handle, w);
   return handle;
 }

@@ -727,6 +727,7 @@ export default function PlaygroundView() {
         items: () => zoneAssetsRef.current?.items?.items ?? [],
         connected: () => netController.state === "in_zone",
         say: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
+        useOnTarget: (item, x, y, direction, target) => netLink.onNetUseItem(item, x, y, direction, target),
       });
     },
     autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
