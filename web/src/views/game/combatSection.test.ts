@@ -5,7 +5,7 @@ import { projectileDef } from "../../game/projectileDef";
 import { fireProjectile } from "../../game/projectiles";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
-import { combatOf, setCombatItems } from "./combatSection";
+import { combatOf, setCombatItems, shakeCamera } from "./combatSection";
 import { setCombatTerrains } from "./combatZone";
 import { createGameHandle } from "./gameHandle";
 import { createGameWorld, setLevel, stepGame } from "./gameWorld";
@@ -303,6 +303,43 @@ describe("the weapon test's damage meter", () => {
     expect(m.timeToKillMs).toBeGreaterThan(500);
     shoot();
     expect(m).toMatchObject({ shots: 1, hp: 0, shotsToKill: null, firstHitMs: null });
+  });
+});
+
+describe("screen shake", () => {
+  it.each([
+    // shake amount, expected amplitude (px) and duration (ms); none on a safe terrain
+    [50, 10, 500, false],
+    [200, 15, 2000, false],
+    [0, 0, 0, false],
+    [50, 0, 0, true],
+  ])("a blast of amount %i on the player shakes the view by %i px for %i ms (safe terrain: %s)", (amount, amplitude, ms, safe) => {
+    const { w, h } = arena();
+    setCombatItems(w, [{ ...SHELL, explosionScreenShakeAmount: amount }]);
+    if (safe) {
+      const level = emptyLevel(100, 100);
+      level.floorIds = new Uint8Array(100 * 100).fill(1);
+      level.terrainIds = Int32Array.from([0, 3]);
+      setLevel(w, level, { id: 1, triggerRadius: 16, lowZ: 0, highZ: 200 });
+      setCombatTerrains(w, [0, 1, 2, 3].map((i) => ({ healthRate: 0, safety: i === 3 })));
+      w.player.body.x = w.player.body.y = 1000;
+    }
+    const bot = h.spawnDummy("Bot", 1040, 1000);
+    fireProjectile(w.projectiles, w.defs.get(10)!, { x: 1040, y: 1000, owner: "dummy_enemy", ownerDummyIdx: bot, aim: Math.PI, baseHeight: 20 }, false);
+    let t = 1000;
+    const c = combatOf(w);
+    while (t < 2000 && c.shake.untilMs === -Infinity) stepGame(w, 16, 16, (t += 16));
+    const hitAt = w.nowMs;
+    expect(c.shake.amplitude).toBe(amplitude);
+    expect(Number.isFinite(c.shake.untilMs) ? c.shake.untilMs - hitAt : 0).toBe(ms);
+    if (ms > 0) {
+      w.camera.x = 500;
+      shakeCamera(w, () => 1);
+      expect(w.camera.x).toBe(500 + amplitude);
+      w.nowMs = hitAt + ms;
+      shakeCamera(w, () => 1);
+      expect(w.camera.x).toBe(500 + amplitude);
+    }
   });
 });
 

@@ -58,6 +58,8 @@ export interface CombatWorld {
   pendingBlasts: PendingBlast[];
   /** An explosion of the local player's own projectile (x, y, z, item id), for the zone. */
   onNetExplosion: (x: number, y: number, z: number, itemId: number) => void;
+  /** The view shakes by up to `amplitude` px until `untilMs` after a hit on the local player. */
+  shake: { amplitude: number; untilMs: number };
   /** When the local player was last seen dead (null while alive). */
   deadSinceMs: number | null;
   /** Offline, the local player came back after the respawn delay (at the map spawn, invulnerable for a while). */
@@ -93,7 +95,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
-      deadSinceMs: null, onRespawn: () => {},
+      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity },
     };
     worlds.set(w, c);
     const self = c;
@@ -319,7 +321,9 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
         continue;
       }
-      settle(w, c, l, p.owner, p.ownerDummyIdx, damageTarget(item, p, hit, rules));
+      const result = damageTarget(item, p, hit, rules);
+      settle(w, c, l, p.owner, p.ownerDummyIdx, result);
+      if (result && !l.dummy) shakeFor(w, c, item);
     }
     for (const e of w.projectiles.events) {
       if (e.type !== "explode" || e.vehicleDeath) continue;
@@ -338,7 +342,10 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         knockback(w, item, ev.x, ev.y, (e as unknown as { rotation: number }).rotation, l);
         if (h.target.isRemote) {
           if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
-        } else settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
+        } else {
+          settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
+          if (h.result && !l.dummy) shakeFor(w, c, item);
+        }
       }
     }
     stepDeflectionFields(c.fields, w.projectiles.projectiles, (id) => w.defs.get(id)?.horizontalFriction ?? 10000, w.nowMs);
@@ -351,6 +358,26 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
 }
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+
+/** A hit on the local player by an item with a screen shake amount a: min(0.2 a, 15) px for a x 10 ms. */
+function shakeFor(w: GameWorld, c: CombatWorld, item: Fields): void {
+  const a = num(item.explosionScreenShakeAmount);
+  if (a <= 0) return;
+  const until = w.nowMs + a * 10;
+  const amplitude = Math.min(0.2 * a, 15);
+  // A shake already running keeps the stronger amplitude and the later end.
+  const running = w.nowMs < c.shake.untilMs;
+  c.shake = running ? { amplitude: Math.max(amplitude, c.shake.amplitude), untilMs: Math.max(until, c.shake.untilMs) } : { amplitude, untilMs: until };
+}
+
+/** After the camera follows the player: the shake's offset for this frame (none while spectating). Only the
+ *  view moves, so the simulation's random source is left alone. */
+export function shakeCamera(w: GameWorld, r: () => number = Math.random): void {
+  const c = worlds.get(w);
+  if (!c || w.config.spectator || w.nowMs >= c.shake.untilMs) return;
+  w.camera.x += (r() * 2 - 1) * c.shake.amplitude;
+  w.camera.y += (r() * 2 - 1) * c.shake.amplitude;
+}
 
 /** Full hit points and energy at the map spawn, with the warp invulnerability; the zone's events follow. */
 function respawnOffline(w: GameWorld, c: CombatWorld): void {

@@ -1,5 +1,6 @@
 // The ticker callback of the game canvas: frame timing, warm-up, the step, drawing, the
 // performance line and texture disposal.
+import { shakeCamera } from "./combatSection";
 import type { Texture } from "pixi.js";
 import {
   DEFERRED_LOAD_DELAY_MS,
@@ -102,6 +103,7 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     loop.clock.lastSection = "";
     stepGame(w, times.dt, times.dtLong, t0);
     followCamera(w, times.dt, r.app.screen.width, r.app.screen.height);
+    shakeCamera(w);
     loop.clock.lastSection = w.profiler.last;
     const t1 = now();
     if (!host.drawWorld?.(t0, times.dt)) drawScene(scene, r, w);
