@@ -343,3 +343,26 @@ describe("screen shake", () => {
   });
 });
 
+describe("offline kill bookkeeping", () => {
+  it("the killing dummy gains the kill; the player's bounty halves and the lost half is shared among living dummies; a destroyed dummy's bounty resets", () => {
+    const { w, h } = arena();
+    const shooter = h.spawnDummy("Shooter", 1040, 1000);
+    h.spawnDummy("Idle", 1500, 1500);
+    const dead = h.spawnDummy("Dead", 1600, 1600);
+    w.dummies.list[dead].alive = false;
+    w.stats.bounty = 101;
+    w.stats.hp = 100;
+    fireProjectile(w.projectiles, w.defs.get(10)!, { x: 1040, y: 1000, owner: "dummy_enemy", ownerDummyIdx: shooter, aim: Math.PI, baseHeight: 20 }, false);
+    let t = 1000;
+    while (t < 2000 && w.player.alive) stepGame(w, 16, 16, (t += 16));
+    expect(w.player.alive).toBe(false);
+    // 51 of 101 lost: 25 each to the two living dummies; the dead one gets nothing.
+    expect(w.stats.bounty).toBe(50);
+    expect(w.dummies.list.map((d) => [d.kills, d.bounty])).toEqual([[1, 25], [0, 25], [0, 0]]);
+    // The player destroys the shooter: its bounty is credited, then reset.
+    w.dummies.list[shooter].hp = 50;
+    flyAt(w, 1032, 1000);
+    expect(w.dummies.list[shooter]).toMatchObject({ alive: false, bounty: 0 });
+  });
+});
+

@@ -3,7 +3,7 @@
 // and the deaths with their kill-feed entries. Remote players only flash and record a hit credit; the
 // server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
 // heals over time of the living local player.
-import { createCombatState, createKillBook, regenerateEnergy, type CombatState, type DamageResult, type KillBook } from "../../game/combatRules";
+import { createCombatState, createKillBook, regenerateEnergy, shareLostBounty, type CombatState, type DamageResult, type KillBook } from "../../game/combatRules";
 import { bookDeath, contactHit, damageTarget, explosionHits, isoDistSq, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../../game/hitDetection";
 import { explode, fireProjectile } from "../../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../../game/remotePlayers";
@@ -183,6 +183,10 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
       d.alive = false;
       d.deaths++;
       bookDeath(c.book, killer, { name: d.name, side: d.team, bounty: d.bounty }, w.nowMs);
+      if (!w.config.netConnected) {
+        creditDummyKill(w, killerIdx);
+        d.bounty = 0;
+      }
       w.stats.kills = c.book.player.kills;
       w.stats.bounty = Math.max(w.stats.bounty, c.book.player.bounty);
       if (killerOwner === "player") w.stats.lastKilledName = d.name;
@@ -198,8 +202,27 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     w.stats.lastKillerName = killer.name;
     // The HUD record is filled before this pass; a sender reading it this frame must not see the old health.
     w.hud.hp = 0;
+    if (!w.config.netConnected) {
+      creditDummyKill(w, killerIdx);
+      loseBountyOffline(w, c);
+    }
     if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined);
   }
+}
+
+/** Offline, a dummy that destroys something gains the kill. */
+function creditDummyKill(w: GameWorld, killerIdx: number): void {
+  const k = killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined;
+  if (k && !k.isNetPlayer) k.kills++;
+}
+
+/** Offline death of the local player: half the bounty goes, shared among the living dummies. */
+function loseBountyOffline(w: GameWorld, c: CombatWorld): void {
+  const living = w.dummies.list.filter((d) => d.alive && !d.isNetPlayer);
+  c.book.player.bounty = w.stats.bounty;
+  const after = shareLostBounty(c.book, living.map((d) => d.bounty));
+  living.forEach((d, i) => (d.bounty = after[i]));
+  w.stats.bounty = c.book.player.bounty;
 }
 
 /** Health 0 and no motion at the death spot, then the death report naming the killer's net id (0 when none). */
@@ -438,6 +461,7 @@ function installPlayerCombat(w: GameWorld, c: CombatWorld): void {
       bookDeath(c.book, null, { name, side: "player", bounty: st.bounty, local: true }, w.nowMs);
       st.deaths = c.book.player.deaths;
       if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, undefined);
+      else if (!w.config.netConnected) loseBountyOffline(w, c);
     }
   };
 }
