@@ -114,5 +114,33 @@ test("a zone is entered, its level loads, chat answers and spectator mode switch
   assert.deepEqual([thumbnail.width, thumbnail.height], [768, 512]);
   assert.match(thumbnail.dataUrl, /^data:image\/jpeg;base64,/);
   writeFileSync(join(outputDir, "6-thumbnail.jpg"), Buffer.from(thumbnail.dataUrl.split(",")[1], "base64"));
+  // F3 opens the full map over the game: the whole map and a dragged region export as JPEG files.
+  await page.locator("body").click({ position: { x: 600, y: 300 } });
+  await page.keyboard.press("F3");
+  const fullMap = page.getByTestId("full-map");
+  await fullMap.getByRole("img", { name: "Full map" }).waitFor();
+  const exportDone = async (action) => {
+    const download = page.waitForEvent("download");
+    await action();
+    const file = await download;
+    await page.getByTestId("map-export").getByText(`Saved ${file.suggestedFilename()}`).waitFor();
+    await page.getByTestId("map-export").waitFor({ state: "detached" });
+    return file.suggestedFilename();
+  };
+  assert.equal(await exportDone(() => fullMap.getByRole("button", { name: "Export Full Map" }).click()), "arena-render.jpg");
+  await fullMap.getByRole("button", { name: "Select Region" }).click();
+  const box = await page.getByTestId("full-map-picture").boundingBox();
+  await page.screenshot({ path: join(outputDir, "7-full-map.png") });
+  assert.equal(
+    await exportDone(async () => {
+      await page.mouse.move(box.x + box.width * 0.25, box.y + box.height * 0.25);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.6, { steps: 4 });
+      await page.mouse.up();
+    }),
+    "arena-render.jpg",
+  );
+  await page.keyboard.press("F3");
+  await fullMap.waitFor({ state: "detached" });
   assert.deepEqual(pageErrors, []);
 });

@@ -25,6 +25,7 @@ import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
 import { sessionInventory } from "./sessionInventory";
+import { FullMapOverlay } from "./FullMapOverlay";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { worldOfHandle } from "../game/gameHandle";
@@ -128,6 +129,7 @@ export default function PlaygroundView() {
   // interface sounds, crown, class logic and the warp flash for the canvas
   const flashRef = useRef<HTMLDivElement>(null);
   const uiHidden = usePlaygroundStore((s) => s.hideAllUi);
+  const fullMapOpen = usePlaygroundStore((s) => s.morvaskHud.panels.radarExpanded);
   const canvasLink = useMemo(() => new PlaygroundCanvasLink({
     world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
     ownedSkills: () => (netController.state === "in_zone" ? online.session.ownedSkills : null),
@@ -928,6 +930,14 @@ export default function PlaygroundView() {
             else game.panCamera(nudge.dx, nudge.dy);
           }}
           onClose={() => setShowDirector(false)}
+        />
+      )}
+      {ready && fullMapOpen && (
+        <FullMapOverlay
+          levelFile={loadedZone.current?.lvl ?? ""}
+          tiles={{ width: level.width, height: level.height }}
+          exportImage={(request, progress, options) => gameRef.current?.exportMapImage(request, progress, options)}
+          onClose={() => usePlaygroundStore.getState().setMorvaskHud({ panels: { radarExpanded: false } })}
         />
       )}
       {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (

@@ -1,0 +1,120 @@
+// The full-map overlay (F3): the level's picture with its export controls — physics overlay and
+// shadow/light toggles, a dragged region or the whole map exported as a JPEG, with the progress modal.
+import { useEffect, useRef, useState } from "react";
+import { getThumbnail } from "../../services/thumbnailCache";
+import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../game/mapImageExport";
+import { EXPORT_MODAL_CLOSE_MS, regionFromDrag, type Point } from "./fullMapRegion";
+
+export interface FullMapOverlayProps {
+  levelFile: string;
+  tiles: { width: number; height: number };
+  exportImage(request: MapImageRequest, progress: MapImageProgress, options: MapImageOptions): Promise<void> | void;
+  onClose(): void;
+}
+
+export function FullMapOverlay({ levelFile, tiles, exportImage, onClose }: FullMapOverlayProps) {
+  const [picture, setPicture] = useState<string | null>(null);
+  const [physics, setPhysics] = useState(true);
+  const [shadowLight, setShadowLight] = useState(false);
+  const [brightness, setBrightness] = useState(100);
+  const [selecting, setSelecting] = useState(false);
+  const [drag, setDrag] = useState<{ a: Point; b: Point } | null>(null);
+  const [progress, setProgress] = useState<{ message: string; fraction: number } | null>(null);
+  const mapRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    let live = true;
+    void getThumbnail(MINIMAP_KEY_PREFIX + levelFile.toLowerCase())
+      .then((t) => live && setPicture(t?.dataUrl ?? null))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [levelFile]);
+
+  const run = (request: MapImageRequest) => {
+    setProgress({ message: "Starting...", fraction: 0 });
+    const done = () => setTimeout(() => setProgress(null), EXPORT_MODAL_CLOSE_MS);
+    try {
+      void Promise.resolve(exportImage(request, (message, fraction) => setProgress({ message, fraction }), { includePhysics: physics, includeShadowLight: shadowLight }))
+        .catch((err) => setProgress({ message: `Export failed: ${err instanceof Error ? err.message : String(err)}`, fraction: 1 }))
+        .finally(done);
+    } catch (err) {
+      setProgress({ message: `Export failed: ${err instanceof Error ? err.message : String(err)}`, fraction: 1 });
+      done();
+    }
+  };
+
+  const at = (e: React.PointerEvent): Point => {
+    const r = mapRef.current!.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  };
+  const finishDrag = () => {
+    const r = mapRef.current?.getBoundingClientRect();
+    if (drag && r) {
+      const region = regionFromDrag(drag.a, drag.b, { width: r.width, height: r.height }, tiles);
+      if (region) run(region);
+    }
+    setDrag(null);
+    setSelecting(false);
+  };
+  const rect = drag && { left: Math.min(drag.a.x, drag.b.x), top: Math.min(drag.a.y, drag.b.y), width: Math.abs(drag.a.x - drag.b.x), height: Math.abs(drag.a.y - drag.b.y) };
+
+  return (
+    <div data-testid="full-map" className="absolute inset-0 z-20 flex flex-col items-center justify-center gap-2 bg-black/85 p-4 text-xs text-gray-100">
+      <div className="flex flex-wrap items-center gap-3">
+        <label className="flex items-center gap-1" title={`Map brightness: ${brightness}%`}>
+          Fade
+          <input type="range" min={10} max={100} step={5} value={brightness} onChange={(e) => setBrightness(Number(e.target.value))} />
+        </label>
+        <button type="button" title="Toggle physics overlay in exported image" onClick={() => setPhysics((v) => !v)}>
+          Physics: {physics ? "ON" : "OFF"}
+        </button>
+        <button type="button" title="Toggle shadow/light rendering on entity sprites in exported image" onClick={() => setShadowLight((v) => !v)}>
+          Shadow/Light: {shadowLight ? "ON" : "OFF"}
+        </button>
+        <button type="button" title="Toggle region selection mode (drag on map to define area)" onClick={() => setSelecting((v) => !v)}>
+          {selecting ? "Selecting..." : "Select Region"}
+        </button>
+        <button type="button" title="Export the entire map" onClick={() => run({})}>
+          Export Full Map
+        </button>
+        <button type="button" onClick={onClose}>
+          ✕
+        </button>
+      </div>
+      <div
+        ref={mapRef}
+        data-testid="full-map-picture"
+        className={`relative max-h-[80%] max-w-full border border-gray-600 ${selecting ? "cursor-crosshair" : ""}`}
+        style={{ aspectRatio: `${tiles.width} / ${tiles.height}`, height: "80%", filter: `brightness(${brightness}%)` }}
+        onPointerDown={(e) => {
+          if (!selecting || e.button !== 0) return;
+          e.currentTarget.setPointerCapture?.(e.pointerId);
+          const p = at(e);
+          setDrag({ a: p, b: p });
+        }}
+        onPointerMove={(e) => drag && setDrag({ a: drag.a, b: at(e) })}
+        onPointerUp={() => drag && finishDrag()}
+      >
+        {picture ? (
+          <img src={picture} alt="Full map" draggable={false} className="h-full w-full select-none" />
+        ) : (
+          <div className="flex h-full w-full items-center justify-center text-gray-500">No map picture yet</div>
+        )}
+        {rect && <div className="absolute border border-yellow-300 bg-yellow-300/20" style={rect} />}
+      </div>
+      <div className="text-gray-400">F3 to close</div>
+      {progress && (
+        <div data-testid="map-export" className="absolute left-1/2 top-1/3 w-72 -translate-x-1/2 rounded bg-gray-900 p-3 text-sm">
+          <div className="mb-1 font-bold">Exporting Map Image</div>
+          <div>{progress.message}</div>
+          <div className="mt-2 h-2 w-full rounded bg-gray-700">
+            <div className="h-2 rounded bg-blue-500" style={{ width: `${Math.round(progress.fraction * 100)}%` }} />
+          </div>
+          <div className="text-right text-gray-400">{Math.round(progress.fraction * 100)}%</div>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,21 @@
+import { describe, expect, it } from "vitest";
+import { regionFromDrag } from "./fullMapRegion";
+
+const box = { width: 200, height: 100 };
+const tiles = { width: 40, height: 20 };
+
+describe("region selection", () => {
+  it.each([
+    ["a drag within the map", { x: 10, y: 10 }, { x: 50, y: 30 }, { minTileX: 2, minTileY: 2, maxTileX: 9, maxTileY: 5 }],
+    ["a drag in either direction", { x: 50, y: 30 }, { x: 10, y: 10 }, { minTileX: 2, minTileY: 2, maxTileX: 9, maxTileY: 5 }],
+    ["part tiles are included", { x: 12, y: 12 }, { x: 13, y: 13 }, { minTileX: 2, minTileY: 2, maxTileX: 2, maxTileY: 2 }],
+    ["a drag past the edges stays within the level", { x: -30, y: -5 }, { x: 400, y: 300 }, { minTileX: 0, minTileY: 0, maxTileX: 39, maxTileY: 19 }],
+  ])("%s", (_what, a, b, region) => {
+    expect(regionFromDrag(a, b, box, tiles)).toEqual(region);
+  });
+
+  it("gives nothing for an empty rectangle or an unsized picture", () => {
+    expect(regionFromDrag({ x: 10, y: 10 }, { x: 10, y: 40 }, box, tiles)).toBeNull();
+    expect(regionFromDrag({ x: 0, y: 0 }, { x: 5, y: 5 }, { width: 0, height: 0 }, tiles)).toBeNull();
+  });
+});
