@@ -279,7 +279,7 @@ describe("offline respawn of the local player", () => {
   });
 });
 
-describe("the weapon test's damage meter", () => {
+describe("the weapon test's damage meter and combat log", () => {
   it("counts the player's shots and hits on the first dummy up to its destruction, then starts over with the next shot", () => {
     const { w, h } = arena();
     // The player aims up the screen.
@@ -297,6 +297,12 @@ describe("the weapon test's damage meter", () => {
     shoot();
     expect(m).toMatchObject({ shots: 1, hp: 190, shotsToKill: null, clipShots: 1 });
     expect(m.perType.slice(0, 2)).toEqual([150, 40]);
+    // The combat log has the hit with its source, target and types, and the weapon's phase changes.
+    const log = combatOf(w).fire.combatLog;
+    expect(log.filter((e) => e.kind === "damage" && e.target === "Target")).toEqual([
+      expect.objectContaining({ source: w.readAlias(w.nowMs) || "You", target: "Target", hp: 190, perType: [150, 40, 0, 0, 0, 0] }),
+    ]);
+    expect(log.find((e) => e.kind === "phase")).toMatchObject({ from: "idle", itemId: 10 });
     shoot();
     expect(w.dummies.list[target].alive).toBe(false);
     expect(m).toMatchObject({ shots: 2, shotsToKill: 2, timeToKillMs: m.lastHitMs! - m.firstHitMs! });

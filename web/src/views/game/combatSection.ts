@@ -17,6 +17,7 @@ import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
 import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
 import { combatSoundPlays } from "../../game/combatSounds";
 import { meterHit } from "./damageMeter";
+import { pushCombatLog } from "./combatLog";
 import { attachedOf, listenerView } from "./mapObjectState";
 
 type Fields = Record<string, unknown>;
@@ -173,6 +174,8 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     recordDamageNumber(c.numbers, { target: t.idx, x: t.x, y: t.y, result, maxHp: t.state.maxHp, maxEnergy: t.state.maxEnergy }, w.nowMs);
   const killerName = killerIdx >= 0 ? (w.dummies.list[killerIdx]?.name ?? "enemy") : killerOwner === "player" ? w.readAlias(w.nowMs) || "You" : "enemy";
   const killer = { name: killerName, side: sideOfOwner(killerOwner) };
+  if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
+    pushCombatLog(c.fire.combatLog, { kind: "damage", atMs: w.nowMs, source: killerName, target: t.name, hp: result.hpDamage, energy: result.energyDamage, perType: [...result.perType] });
   if (live.dummy) {
     const d = live.dummy;
     if (d.isNetPlayer) return;

@@ -8,6 +8,7 @@ import type { GameWorld } from "./gameWorld";
 import { ItemType } from "../../formats/itm";
 import { repairAmount } from "../../game/combatRules";
 import { createDamageMeter, meterNewClip, meterShot, type DamageMeter } from "./damageMeter";
+import { pushCombatLog, type CombatLogEntry } from "./combatLog";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -29,6 +30,8 @@ export interface LocalFire {
   heal: (amount: number, energy: boolean, ms: number) => void;
   /** Shots and clips for the weapon test's damage meter (the hit pass adds the hits). */
   meter: DamageMeter;
+  /** Weapon phase changes here; the hit pass adds the damage. */
+  combatLog: CombatLogEntry[];
 }
 
 /** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
@@ -48,7 +51,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
-    spent: () => {}, meter: createDamageMeter(),
+    spent: () => {}, meter: createDamageMeter(), combatLog: [],
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -57,8 +60,13 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
   w.hooks.localFire = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
     pass(dt);
-    if (phase === "firing" && w.weapon.phase === "reloading") meterNewClip(lf.meter);
-    phase = w.weapon.phase;
+    const ws = w.weapon;
+    if (phase !== ws.phase) {
+      pushCombatLog(lf.combatLog, { kind: "phase", atMs: w.nowMs, from: phase, to: ws.phase, itemId: w.itemId, ammo: ws.ammo, capacity: ws.capacity,
+        reloadLockMs: Math.max(0, ws.reloadEndMs - w.nowMs) });
+    }
+    if (phase === "firing" && ws.phase === "reloading") meterNewClip(lf.meter);
+    phase = ws.phase;
   };
   const pass = (dt: number) => {
     const p = w.player;
