@@ -370,5 +370,18 @@ describe("offline kill bookkeeping", () => {
     flyAt(w, 1032, 1000);
     expect(w.dummies.list[shooter]).toMatchObject({ alive: false, bounty: 0 });
   });
-});
 
+  it("offline, a death no dummy caused goes to the nearest living enemy dummy (kill and kill feed)", () => {
+    const { w, h } = arena();
+    h.spawnDummy("Far", 1400, 1000);
+    h.spawnDummy("Near", 1000, 1200);
+    h.spawnDummy("Friend", 1000, 1010, "player");
+    fireProjectile(w.projectiles, w.defs.get(10)!, { x: 992, y: 1000, owner: "net", ownerDummyIdx: -2, aim: 0, baseHeight: 20 }, false);
+    let t = 1000;
+    while (t < 2000 && w.player.alive) stepGame(w, 16, 16, (t += 16));
+    expect(w.player.alive).toBe(false);
+    expect(w.dummies.list.map((d) => d.kills)).toEqual([0, 1, 0]);
+    expect(w.stats.lastKillerName).toBe("Near");
+    expect(combatOf(w).book.feed.map(killFeedLine).at(-1)).toMatch(/killed by Near$/);
+  });
+});

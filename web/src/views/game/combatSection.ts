@@ -200,17 +200,35 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
   w.stats.energy = t.state.energy;
   if (!t.state.alive && w.player.alive) {
     w.player.alive = false;
-    bookDeath(c.book, killer, { name: t.name, side: "player", bounty: w.stats.bounty, local: true }, w.nowMs);
+    // Offline, a death no dummy caused goes to the nearest living enemy dummy.
+    const by = killerIdx < 0 && killerOwner !== "player" && !w.config.netConnected ? nearestEnemyDummy(w) : killerIdx;
+    const named = by !== killerIdx ? { name: w.dummies.list[by].name, side: w.dummies.list[by].team } : killer;
+    bookDeath(c.book, named, { name: t.name, side: "player", bounty: w.stats.bounty, local: true }, w.nowMs);
     w.stats.deaths = c.book.player.deaths;
-    w.stats.lastKillerName = killer.name;
+    w.stats.lastKillerName = named.name;
     // The HUD record is filled before this pass; a sender reading it this frame must not see the old health.
     w.hud.hp = 0;
     if (!w.config.netConnected) {
-      creditDummyKill(w, killerIdx);
+      creditDummyKill(w, by);
       loseBountyOffline(w, c);
     }
     if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined);
   }
+}
+
+/** The nearest living local dummy of the enemy side to the player, or -1. */
+function nearestEnemyDummy(w: GameWorld): number {
+  let best = -1;
+  let bestD = Infinity;
+  w.dummies.list.forEach((d, i) => {
+    if (!d.alive || d.isNetPlayer || d.team === "player") return;
+    const dd = (d.body.x - w.player.body.x) ** 2 + (d.body.y - w.player.body.y) ** 2;
+    if (dd < bestD) {
+      bestD = dd;
+      best = i;
+    }
+  });
+  return best;
 }
 
 /** Offline, a dummy that destroys something gains the kill. */
