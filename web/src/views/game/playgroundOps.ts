@@ -9,6 +9,7 @@ import type { GameWorld } from "./gameWorld";
 import { attachedOf, logicPasses } from "./mapObjectState";
 import { teleport } from "./mapObjectOps";
 import { mapImageOperation } from "./mapImageExport";
+import { orderMove } from "./playerOrders";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
@@ -72,6 +73,13 @@ export function playgroundOperations(w: GameWorld) {
       const p = withinLevel(w, from.x + dx / zoom, from.y + dy / zoom);
       w.camera.x = sp.x = p.x;
       w.camera.y = sp.y = p.y;
+    },
+    /** A move order to a map point (the full map's right click); `queue` adds it as a waypoint. */
+    orderMoveTo(x: number, y: number, queue = false): boolean {
+      if (!finite(x) || !finite(y) || !w.player.alive || w.config.spectator) return false;
+      const p = withinLevel(w, x, y);
+      orderMove(w.moveOrder, p.x, p.y, queue, w.player.body.direction);
+      return true;
     },
   };
 }

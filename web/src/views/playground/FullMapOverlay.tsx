@@ -3,16 +3,18 @@
 import { useEffect, useRef, useState } from "react";
 import { getThumbnail } from "../../services/thumbnailCache";
 import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../game/mapImageExport";
-import { EXPORT_MODAL_CLOSE_MS, regionFromDrag, type Point } from "./fullMapRegion";
+import { EXPORT_MODAL_CLOSE_MS, mapClick, regionFromDrag, type MapClick, type Point } from "./fullMapRegion";
 
 export interface FullMapOverlayProps {
   levelFile: string;
   tiles: { width: number; height: number };
   exportImage(request: MapImageRequest, progress: MapImageProgress, options: MapImageOptions): Promise<void> | void;
   onClose(): void;
+  clickState(): { connected: boolean; spectating: boolean };
+  onMapClick(click: MapClick): void;
 }
 
-export function FullMapOverlay({ levelFile, tiles, exportImage, onClose }: FullMapOverlayProps) {
+export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickState, onMapClick }: FullMapOverlayProps) {
   const [picture, setPicture] = useState<string | null>(null);
   const [physics, setPhysics] = useState(true);
   const [shadowLight, setShadowLight] = useState(false);
@@ -88,8 +90,14 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose }: FullM
         data-testid="full-map-picture"
         className={`relative max-h-[80%] max-w-full border border-gray-600 ${selecting ? "cursor-crosshair" : ""}`}
         style={{ aspectRatio: `${tiles.width} / ${tiles.height}`, height: "80%", filter: `brightness(${brightness}%)` }}
+        onContextMenu={(e) => e.preventDefault()}
         onPointerDown={(e) => {
-          if (!selecting || e.button !== 0) return;
+          if (!selecting) {
+            const r = e.currentTarget.getBoundingClientRect();
+            onMapClick(mapClick(e.button, at(e), e.shiftKey, { width: r.width, height: r.height }, tiles, clickState()));
+            return;
+          }
+          if (e.button !== 0) return;
           e.currentTarget.setPointerCapture?.(e.pointerId);
           const p = at(e);
           setDrag({ a: p, b: p });
@@ -104,7 +112,7 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose }: FullM
         )}
         {rect && <div className="absolute border border-yellow-300 bg-yellow-300/20" style={rect} />}
       </div>
-      <div className="text-gray-400">F3 to close</div>
+      <div className="text-gray-400">Click warp · RMB move · F3 to close</div>
       {progress && (
         <div data-testid="map-export" className="absolute left-1/2 top-1/3 w-72 -translate-x-1/2 rounded bg-gray-900 p-3 text-sm">
           <div className="mb-1 font-bold">Exporting Map Image</div>

@@ -938,6 +938,17 @@ export default function PlaygroundView() {
           tiles={{ width: level.width, height: level.height }}
           exportImage={(request, progress, options) => gameRef.current?.exportMapImage(request, progress, options)}
           onClose={() => usePlaygroundStore.getState().setMorvaskHud({ panels: { radarExpanded: false } })}
+          clickState={() => ({ connected: netController.state === "in_zone", spectating: spectatingRef.current })}
+          onMapClick={(click) => {
+            const game = gameRef.current;
+            if (click.kind === "warp") game?.warpToPosition(click.x, click.y);
+            else if (click.kind === "camera") {
+              online.followTarget = null;
+              game?.setSpectateTarget(null);
+              game?.setCameraPosition(click.x, click.y);
+            }
+            else if (click.kind === "move") game?.orderMoveTo(click.x, click.y, click.queue);
+          }}
         />
       )}
       {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (

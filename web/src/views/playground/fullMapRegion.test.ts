@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { regionFromDrag } from "./fullMapRegion";
+import { mapClick, regionFromDrag } from "./fullMapRegion";
 
 const box = { width: 200, height: 100 };
 const tiles = { width: 40, height: 20 };
@@ -17,5 +17,20 @@ describe("region selection", () => {
   it("gives nothing for an empty rectangle or an unsized picture", () => {
     expect(regionFromDrag({ x: 10, y: 10 }, { x: 10, y: 40 }, box, tiles)).toBeNull();
     expect(regionFromDrag({ x: 0, y: 0 }, { x: 5, y: 5 }, { width: 0, height: 0 }, tiles)).toBeNull();
+  });
+});
+
+describe("clicks on the map", () => {
+  const click = (button: number, connected: boolean, spectating: boolean, shift = false) =>
+    mapClick(button, { x: 55, y: 27 }, shift, box, tiles, { connected, spectating });
+  it.each([
+    ["left warps offline to the clicked tile", 0, false, false, false, { kind: "warp", x: 176, y: 80 }],
+    ["left while spectating moves the camera", 0, true, true, false, { kind: "camera", x: 176, y: 80 }],
+    ["left online while playing is refused", 0, true, false, false, { kind: "none" }],
+    ["right orders a move", 2, true, false, false, { kind: "move", x: 176, y: 80, queue: false }],
+    ["Shift+right queues a waypoint", 2, false, false, true, { kind: "move", x: 176, y: 80, queue: true }],
+    ["right while spectating does nothing", 2, false, true, false, { kind: "none" }],
+  ])("%s", (_what, button, connected, spectating, shift, outcome) => {
+    expect(click(button, connected, spectating, shift)).toEqual(outcome);
   });
 });

@@ -25,3 +25,32 @@ export function regionFromDrag(a: Point, b: Point, box: { width: number; height:
 
 /** How long the export modal stays after the export ends. */
 export const EXPORT_MODAL_CLOSE_MS = 1500;
+
+export type MapClick =
+  | { kind: "warp" | "camera"; x: number; y: number }
+  | { kind: "move"; x: number; y: number; queue: boolean }
+  | { kind: "none" };
+
+const TILE_PX = 16;
+
+/**
+ * A click on the map picture: left warps to the clicked tile (the camera moves there while
+ * spectating; refused online unless spectating), right orders a move there (Shift queues it;
+ * not while spectating).
+ */
+export function mapClick(
+  button: number, at: Point, shift: boolean, box: { width: number; height: number }, tiles: { width: number; height: number },
+  state: { connected: boolean; spectating: boolean },
+): MapClick {
+  if (box.width <= 0 || box.height <= 0) return { kind: "none" };
+  const tx = Math.min(tiles.width - 1, Math.max(0, Math.floor((at.x / box.width) * tiles.width)));
+  const ty = Math.min(tiles.height - 1, Math.max(0, Math.floor((at.y / box.height) * tiles.height)));
+  const x = tx * TILE_PX;
+  const y = ty * TILE_PX;
+  if (button === 0) {
+    if (state.spectating) return { kind: "camera", x, y };
+    return state.connected ? { kind: "none" } : { kind: "warp", x, y };
+  }
+  if (button === 2 && !state.spectating) return { kind: "move", x, y, queue: shift };
+  return { kind: "none" };
+}
