@@ -1,6 +1,6 @@
 // Floor tiles and static objects baked into square chunk textures (CPU path, plain RGBA buffers).
 import { ZpkFlags, type ZpkSprite } from "../../formats/zpk";
-import { bakeColourTable, plausibleSize } from "./spriteBake";
+import { bakeColourTable, blitFrame, plausibleSize } from "./spriteBake";
 
 export const TILE = 16;
 export const CHUNK_TILES = 32;
@@ -74,18 +74,7 @@ export function objectFrameEntry(sprite: ZpkSprite, frameIndex: number, warner: 
         data[o] = (v >>> 16) & 255; data[o + 1] = (v >>> 8) & 255; data[o + 2] = v & 255; data[o + 3] = 255;
       }
   }
-  for (let fy = 0; fy < frame.height; fy++) {
-    const ty = frame.y + fy;
-    if (ty < 0 || ty >= h.height) continue;
-    for (let fx = 0; fx < frame.width; fx++) {
-      const tx = frame.x + fx;
-      if (tx < 0 || tx >= h.width) continue;
-      const t = (frame.pixels[fy * frame.width + fx] ?? 0) * 4;
-      if (table[t + 3] === 0 && !noCompression) continue;
-      const o = ((ty + 1) * W + tx + 1) * 4;
-      data[o] = table[t]; data[o + 1] = table[t + 1]; data[o + 2] = table[t + 2]; data[o + 3] = table[t + 3];
-    }
-  }
+  blitFrame(frame, h.width, h.height, table, noCompression, data, W, 1, 1);
   darkenRgba(data);
   const copy = (dx: number, dy: number, sx: number, sy: number) => data.copyWithin((dy * W + dx) * 4, (sy * W + sx) * 4, (sy * W + sx) * 4 + 4);
   for (let x = 1; x <= h.width; x++) { copy(x, 0, x, 1); copy(x, H - 1, x, H - 2); }

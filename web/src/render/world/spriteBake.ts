@@ -1,6 +1,6 @@
 // Baking sprite frames (palette indices) into RGBA with the shadow and light bands, HSV shifts,
 // light permutations and the depth bands of the sorted layers.
-import { MAX_FRAME_SIDE, ZpkFlags, type ZpkHeader } from "../../formats/zpk";
+import { MAX_FRAME_SIDE, ZpkFlags, type ZpkFrame, type ZpkHeader } from "../../formats/zpk";
 
 export const Z_BANDS = { floor: 100_000_000, low1: 120_000_000, low2: 140_000_000, low3: 150_000_000, sorted: 200_000_000, overlay: 400_000_000 } as const;
 
@@ -84,6 +84,29 @@ export function bakeColourTable(header: Pick<ZpkHeader, "shadowCount" | "lightCo
     out[at] = r; out[at + 1] = g; out[at + 2] = b; out[at + 3] = 255;
   }
   return out;
+}
+
+/**
+ * Writes a frame's indices through a colour table into the logical-size image whose top-left
+ * pixel sits at (left, top) of `data`, an RGBA image `stride` pixels wide. Pixels outside the
+ * logical size are dropped; transparent indices are skipped unless the sprite is uncompressed.
+ */
+export function blitFrame(
+  frame: ZpkFrame, width: number, height: number, table: Uint8ClampedArray, noCompression: boolean,
+  data: Uint8ClampedArray, stride: number, left = 0, top = 0,
+): void {
+  for (let fy = 0; fy < frame.height; fy++) {
+    const ty = frame.y + fy;
+    if (ty < 0 || ty >= height) continue;
+    for (let fx = 0; fx < frame.width; fx++) {
+      const tx = frame.x + fx;
+      if (tx < 0 || tx >= width) continue;
+      const t = (frame.pixels[fy * frame.width + fx] ?? 0) * 4;
+      if (table[t + 3] === 0 && !noCompression) continue;
+      const o = ((ty + top) * stride + tx + left) * 4;
+      data[o] = table[t]; data[o + 1] = table[t + 1]; data[o + 2] = table[t + 2]; data[o + 3] = table[t + 3];
+    }
+  }
 }
 
 /** Hue turns by h/100 of a circle; saturation and value add s/100 and v/100, clamped to 0..1. */

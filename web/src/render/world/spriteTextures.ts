@@ -4,7 +4,7 @@
 import { ZpkFlags, type ZpkSprite } from "../../formats/zpk";
 import { darkenRgba, type ObjectFrameEntry, type Rgba } from "./floorChunks";
 import { FRAME_RECORD_VERSION, type FrameCacheRecord } from "./frameCache";
-import { bakeColourTable, plausibleSize, type BakeOptions } from "./spriteBake";
+import { bakeColourTable, blitFrame, plausibleSize, type BakeOptions } from "./spriteBake";
 
 /** A sprite baked into RGBA frames, with what drawing needs of its header. */
 export interface BakedSprite {
@@ -22,17 +22,7 @@ export function bakeSprite(sprite: ZpkSprite, o: BakeOptions = {}): BakedSprite 
   const frames = sprite.frames.map((frame) => {
     const data = new Uint8ClampedArray(h.width * h.height * 4);
     if (noCompression) for (let i = 0; i < data.length; i += 4) data.set(table.subarray(0, 4), i);
-    for (let fy = 0; fy < frame.height; fy++) {
-      const ty = frame.y + fy;
-      if (ty < 0 || ty >= h.height) continue;
-      for (let fx = 0; fx < frame.width; fx++) {
-        const tx = frame.x + fx;
-        if (tx < 0 || tx >= h.width) continue;
-        const t = (frame.pixels[fy * frame.width + fx] ?? 0) * 4;
-        if (table[t + 3] === 0 && !noCompression) continue;
-        data.set(table.subarray(t, t + 4), (ty * h.width + tx) * 4);
-      }
-    }
+    blitFrame(frame, h.width, h.height, table, noCompression, data, h.width);
     return { width: h.width, height: h.height, data };
   });
   const hasLight = h.lightCount > 0;
