@@ -3,7 +3,7 @@
 // from its edges, collapsed and docked to a side.
 import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
 import { useStore } from "zustand";
-import { applyCompletion, completionsFor, type Completion } from "./chatCommands";
+import { completionsFor, stepChatInput, type Completion } from "./chatCommands";
 import { ChatLine } from "./ChatLine";
 import { pushDistinct } from "./chatHistory";
 import { ChatSettingsPanel } from "./ChatSettingsPanel";
@@ -196,25 +196,12 @@ export function PlayModeChatWindow(props: PlayModeChatWindowProps) {
 
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
     const open = completion.suggestions.length > 0;
-    if (e.key === "Tab") {
+    if (e.key === "Tab" || e.key === "ArrowUp" || e.key === "ArrowDown") {
       e.preventDefault();
-      if (!open) return;
-      const filled = applyCompletion(completion, pick);
-      if (filled) setText(filled);
-      setPick((pick + 1) % completion.suggestions.length);
-    } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
-      e.preventDefault();
-      const up = e.key === "ArrowUp";
-      if (open) {
-        const n = completion.suggestions.length;
-        setPick((pick + (up ? n - 1 : 1)) % n);
-        return;
-      }
-      const list = localHistory.current;
-      if (!list.length) return;
-      if (up) historyAt.current = historyAt.current < 0 ? list.length - 1 : Math.max(0, historyAt.current - 1);
-      else historyAt.current = historyAt.current < 0 || historyAt.current >= list.length - 1 ? -1 : historyAt.current + 1;
-      setText(historyAt.current < 0 ? "" : list[historyAt.current]);
+      const step = stepChatInput(e.key, completion, pick, localHistory.current, historyAt.current);
+      setPick(step.pick);
+      historyAt.current = step.historyAt;
+      if (step.text !== undefined) setText(step.text);
     } else if (e.key === "Enter") {
       e.preventDefault();
       if (!text.trim()) {

@@ -2,7 +2,7 @@
 // tab, filters and settings, and an input of its own.
 import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
 import { useStore } from "zustand";
-import { applyCompletion, completionsFor, type Completion } from "./chatCommands";
+import { completionsFor, stepChatInput, type Completion } from "./chatCommands";
 import { ChatLine } from "./ChatLine";
 import { ChatSettingsPanel } from "./ChatSettingsPanel";
 import { chatStore, type ChatStore } from "./chatStore";
@@ -86,24 +86,12 @@ export function SocialChatPanel({ ref, store = chatStore(), onSubmit, onClose, e
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
     e.stopPropagation();
     const open = completion.suggestions.length > 0;
-    if (e.key === "Tab") {
+    if (e.key === "Tab" || e.key === "ArrowUp" || e.key === "ArrowDown") {
       e.preventDefault();
-      if (!open) return;
-      const filled = applyCompletion(completion, pick);
-      if (filled) setText(filled);
-      setPick((pick + 1) % completion.suggestions.length);
-    } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
-      e.preventDefault();
-      const up = e.key === "ArrowUp";
-      if (open) {
-        const n = completion.suggestions.length;
-        setPick((pick + (up ? n - 1 : 1)) % n);
-        return;
-      }
-      if (!history.length) return;
-      if (up) historyAt.current = historyAt.current < 0 ? history.length - 1 : Math.max(0, historyAt.current - 1);
-      else historyAt.current = historyAt.current < 0 || historyAt.current >= history.length - 1 ? -1 : historyAt.current + 1;
-      setText(historyAt.current < 0 ? "" : history[historyAt.current]);
+      const step = stepChatInput(e.key, completion, pick, history, historyAt.current);
+      setPick(step.pick);
+      historyAt.current = step.historyAt;
+      if (step.text !== undefined) setText(step.text);
     } else if (e.key === "Enter") {
       e.preventDefault();
       send();

@@ -300,3 +300,24 @@ export function applyCompletion(completion: Completion, index: number): string |
   const pick = completion.suggestions[index];
   return pick ? `${completion.prefix}${pick.trigger} ` : undefined;
 }
+
+/** Where Tab or an arrow key leaves a chat input: the list's pick, the history place and the line to show (unchanged when absent). */
+export interface InputStep {
+  pick: number;
+  historyAt: number;
+  text?: string;
+}
+
+/**
+ * Tab fills the picked completion and moves to the next; the arrows move the pick while the
+ * list is open, else walk the line history (-1 is the empty new line below the newest).
+ */
+export function stepChatInput(key: "Tab" | "ArrowUp" | "ArrowDown", completion: Completion, pick: number, history: readonly string[], historyAt: number): InputStep {
+  const n = completion.suggestions.length;
+  if (key === "Tab") return n ? { pick: (pick + 1) % n, historyAt, text: applyCompletion(completion, pick) } : { pick, historyAt };
+  const up = key === "ArrowUp";
+  if (n) return { pick: (pick + (up ? n - 1 : 1)) % n, historyAt };
+  if (!history.length) return { pick, historyAt };
+  const at = up ? (historyAt < 0 ? history.length - 1 : Math.max(0, historyAt - 1)) : historyAt < 0 || historyAt >= history.length - 1 ? -1 : historyAt + 1;
+  return { pick, historyAt: at, text: at < 0 ? "" : history[at] };
+}
