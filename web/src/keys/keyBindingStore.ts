@@ -5,7 +5,7 @@ import {
   type KeyBinding, type KeyBindingState, type StorageLike,
 } from "./keyBindings";
 import type { Modifier } from "./legacyKeys";
-import { assignWeaponSlot, autoAssignByPreference, setBindingContext, type SlotState } from "./weaponSlots";
+import { assignWeaponSlot, autoAssignByPreference, cleanStaleSlots, setBindingContext, type SlotState } from "./weaponSlots";
 
 export interface KeyBindingActions {
   setActiveProfile(p: "keyboard" | "mouse"): void;
@@ -20,6 +20,8 @@ export interface KeyBindingActions {
   assignWeaponSlot(slot: number, item: number | null, automatic: boolean): void;
   /** A newly held item goes to the zone's slot for it, else its own key preference. */
   autoAssignByPreference(item: number, preferredSlot: number | undefined): void;
+  /** Items no longer held leave their slots; removed items held again come back. */
+  cleanStaleSlots(held: ReadonlySet<number>): void;
 }
 
 export type KeyBindingStoreState = KeyBindingState & KeyBindingActions;
@@ -60,6 +62,7 @@ export function createKeyBindingStore(storage: StorageLike | null = browserStora
       setBindingContext: (zone, vehicle, usable) => slots(setBindingContext(get(), zone, vehicle, usable)),
       assignWeaponSlot: (slot, item, automatic) => slots(assignWeaponSlot(get(), slot, item, automatic)),
       autoAssignByPreference: (item, preferred) => slots(autoAssignByPreference(get(), item, preferred)),
+      cleanStaleSlots: (held) => slots(cleanStaleSlots(get(), held)),
     };
   });
   if (storage) {

@@ -496,6 +496,7 @@ export class ClientSession {
       for (const held of inv.held()) if (!keptIds.has(held.itemId) && !inv.hasExpireTimer(held.itemId)) inv.setQuantity(held.itemId, 0);
       this.inventoryIds = [...keptIds];
       inv.syncAlwaysOnUtilities();
+      if (keptIds.size > 0) inv.slotsAfterSync?.(this.inventoryIds);
       if (e.cash > 0) inv.addCash(e.cash - inv.cash());
     }
     this.env.sendAllowSpectator?.(true);

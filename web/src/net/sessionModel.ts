@@ -213,6 +213,8 @@ export interface SessionEnv {
     syncAlwaysOnUtilities(): void;
     cash(): number;
     addCash(amount: number): void;
+    /** After a sync that kept items: the key slots follow the kept ids. */
+    slotsAfterSync?(keptIds: number[]): void;
   };
 }
 

@@ -6,6 +6,7 @@ import { PlaygroundOnline, type OnlineDeps } from "./onlineSession";
 import { createInventoryStore } from "../../stores/inventoryStore";
 import { ItemType, type Item } from "../../formats/itm";
 import { sessionInventory } from "./sessionInventory";
+import { createKeyBindingStore } from "../../keys/keyBindingStore";
 
 function harness(over: Partial<OnlineDeps> = {}) {
   let now = 10000;
@@ -260,5 +261,20 @@ describe("the server's account inventory", () => {
     expect(held).toEqual([[1, 2], [3, 2], [4, 1]]);
     expect(store.getState().cash).toBe(1200);
     expect(h.online.session.inventoryIds.sort()).toEqual([1, 4]);
+  });
+
+  it("gives kept keyed items their preferred free slot and takes items no longer held out of the slots", () => {
+    const item = (id: number, itemType: number, keyPreference: number) => ({ id, itemType, keyPreference, name: `i${id}`, version: 1, _rawValues: [] }) as unknown as Item;
+    const store = createInventoryStore(() => 0);
+    store.getState().setItems([item(1, ItemType.Projectile, 3), item(2, ItemType.Warp, 4), item(3, ItemType.Utility, 5), item(7, ItemType.Projectile, 0), item(8, ItemType.Projectile, 0)]);
+    store.getState().clearInventory();
+    const keys = createKeyBindingStore(null);
+    keys.getState().assignWeaponSlot(4, 7, false);
+    keys.getState().assignWeaponSlot(6, 8, false);
+    const h = harness({ inventory: sessionInventory(store, keys) });
+    h.emit({ type: "PlayerState", cash: 0, experience: 0, experience_remaining: 0, inventory: [[1, 5], [2, 1], [3, 1], [7, 1]] });
+    const slotOf = (n: number) => keys.getState().weaponSlots[n - 1].itemId;
+    // 1 takes its free slot 3; 2's slot 4 holds 7 (still held); 3 is a utility; 8 is no longer held.
+    expect([slotOf(3), slotOf(4), slotOf(5), slotOf(6)]).toEqual([1, 7, null, null]);
   });
 });
