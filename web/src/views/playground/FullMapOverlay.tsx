@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { getThumbnail } from "../../services/thumbnailCache";
 import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../game/mapImageExport";
-import { EXPORT_MODAL_CLOSE_MS, mapClick, regionFromDrag, type MapClick, type Point } from "./fullMapRegion";
+import { clampView, EXPORT_MODAL_CLOSE_MS, mapClick, regionFromDrag, WHEEL_STEP, zoomView, type MapClick, type Point } from "./fullMapRegion";
 
 export interface FullMapOverlayProps {
   levelFile: string;
@@ -23,6 +23,8 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
   const [drag, setDrag] = useState<{ a: Point; b: Point } | null>(null);
   const [progress, setProgress] = useState<{ message: string; fraction: number } | null>(null);
   const mapRef = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ zoom: 1, x: 0, y: 0 });
+  const [panFrom, setPanFrom] = useState<{ cx: number; cy: number; x: number; y: number } | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -60,7 +62,9 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
     setDrag(null);
     setSelecting(false);
   };
-  const rect = drag && { left: Math.min(drag.a.x, drag.b.x), top: Math.min(drag.a.y, drag.b.y), width: Math.abs(drag.a.x - drag.b.x), height: Math.abs(drag.a.y - drag.b.y) };
+  const z = view.zoom;
+  const rect = drag && { left: Math.min(drag.a.x, drag.b.x) / z, top: Math.min(drag.a.y, drag.b.y) / z, width: Math.abs(drag.a.x - drag.b.x) / z, height: Math.abs(drag.a.y - drag.b.y) / z };
+  const frameOf = (el: Element) => el.getBoundingClientRect();
 
   return (
     <div data-testid="full-map" className="absolute inset-0 z-20 flex flex-col items-center justify-center gap-2 bg-black/85 p-4 text-xs text-gray-100">
@@ -86,33 +90,53 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
         </button>
       </div>
       <div
-        ref={mapRef}
         data-testid="full-map-picture"
-        className={`relative max-h-[80%] max-w-full border border-gray-600 ${selecting ? "cursor-crosshair" : ""}`}
+        className={`relative max-h-[80%] max-w-full overflow-hidden border border-gray-600 ${selecting ? "cursor-crosshair" : ""}`}
         style={{ aspectRatio: `${tiles.width} / ${tiles.height}`, height: "80%", filter: `brightness(${brightness}%)` }}
         onContextMenu={(e) => e.preventDefault()}
-        onPointerDown={(e) => {
-          if (!selecting) {
-            const r = e.currentTarget.getBoundingClientRect();
-            onMapClick(mapClick(e.button, at(e), e.shiftKey, { width: r.width, height: r.height }, tiles, clickState()));
-            return;
-          }
-          if (e.button !== 0) return;
-          e.currentTarget.setPointerCapture?.(e.pointerId);
-          const p = at(e);
-          setDrag({ a: p, b: p });
+        onWheel={(e) => {
+          const f = frameOf(e.currentTarget);
+          setView(zoomView(view, e.deltaY < 0 ? WHEEL_STEP : 1 / WHEEL_STEP, { x: e.clientX - f.left, y: e.clientY - f.top }, f));
         }}
-        onPointerMove={(e) => drag && setDrag({ a: drag.a, b: at(e) })}
-        onPointerUp={() => drag && finishDrag()}
+        onPointerMove={(e) => {
+          if (!panFrom) return;
+          const f = frameOf(e.currentTarget);
+          setView(clampView({ zoom: z, x: panFrom.x + e.clientX - panFrom.cx, y: panFrom.y + e.clientY - panFrom.cy }, f));
+        }}
+        onPointerUp={() => setPanFrom(null)}
       >
-        {picture ? (
-          <img src={picture} alt="Full map" draggable={false} className="h-full w-full select-none" />
-        ) : (
-          <div className="flex h-full w-full items-center justify-center text-gray-500">No map picture yet</div>
-        )}
-        {rect && <div className="absolute border border-yellow-300 bg-yellow-300/20" style={rect} />}
+        <div
+          ref={mapRef}
+          className="absolute left-0 top-0 h-full w-full origin-top-left"
+          style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${z})` }}
+          onPointerDown={(e) => {
+            if (e.button === 1) {
+              e.preventDefault();
+              setPanFrom({ cx: e.clientX, cy: e.clientY, x: view.x, y: view.y });
+              return;
+            }
+            if (!selecting) {
+              const r = e.currentTarget.getBoundingClientRect();
+              onMapClick(mapClick(e.button, at(e), e.shiftKey, { width: r.width, height: r.height }, tiles, clickState()));
+              return;
+            }
+            if (e.button !== 0) return;
+            e.currentTarget.setPointerCapture?.(e.pointerId);
+            const p = at(e);
+            setDrag({ a: p, b: p });
+          }}
+          onPointerMove={(e) => drag && setDrag({ a: drag.a, b: at(e) })}
+          onPointerUp={() => drag && finishDrag()}
+        >
+          {picture ? (
+            <img src={picture} alt="Full map" draggable={false} className="h-full w-full select-none" />
+          ) : (
+            <div className="flex h-full w-full items-center justify-center text-gray-500">No map picture yet</div>
+          )}
+          {rect && <div className="absolute border border-yellow-300 bg-yellow-300/20" style={rect} />}
+        </div>
       </div>
-      <div className="text-gray-400">Click warp · RMB move · F3 to close</div>
+      <div className="text-gray-400">Scroll to zoom · MMB pan · Click warp · RMB move · F3 to close</div>
       {progress && (
         <div data-testid="map-export" className="absolute left-1/2 top-1/3 w-72 -translate-x-1/2 rounded bg-gray-900 p-3 text-sm">
           <div className="mb-1 font-bold">Exporting Map Image</div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mapClick, regionFromDrag } from "./fullMapRegion";
+import { clampView, mapClick, regionFromDrag, zoomView } from "./fullMapRegion";
 
 const box = { width: 200, height: 100 };
 const tiles = { width: 40, height: 20 };
@@ -32,5 +32,18 @@ describe("clicks on the map", () => {
     ["right while spectating does nothing", 2, false, true, false, { kind: "none" }],
   ])("%s", (_what, button, connected, spectating, shift, outcome) => {
     expect(click(button, connected, spectating, shift)).toEqual(outcome);
+  });
+});
+
+describe("zoom and pan", () => {
+  const frame = { width: 200, height: 100 };
+  it("keeps the point under the cursor in place and the picture covering the frame", () => {
+    const v = zoomView({ zoom: 1, x: 0, y: 0 }, 2, { x: 100, y: 50 }, frame);
+    expect(v).toEqual({ zoom: 2, x: -100, y: -50 });
+    // the map point under the cursor is still (100 - x) / zoom = 100
+    expect((100 - v.x) / v.zoom).toBe(100);
+    expect(zoomView(v, 0.1, { x: 0, y: 0 }, frame)).toEqual({ zoom: 1, x: 0, y: 0 });
+    expect(zoomView({ zoom: 19, x: 0, y: 0 }, 2, { x: 0, y: 0 }, frame).zoom).toBe(20);
+    expect(clampView({ zoom: 2, x: 50, y: -500 }, frame)).toEqual({ zoom: 2, x: 0, y: -100 });
   });
 });

@@ -54,3 +54,27 @@ export function mapClick(
   if (button === 2 && !state.spectating) return { kind: "move", x, y, queue: shift };
   return { kind: "none" };
 }
+
+/** The picture's zoom (1-20) and its offset within the frame, in frame pixels. */
+export interface MapView {
+  zoom: number;
+  x: number;
+  y: number;
+}
+
+export const WHEEL_STEP = 1.12;
+export const MAX_MAP_ZOOM = 20;
+
+/** Keeps the zoomed picture covering its frame. */
+export function clampView(v: MapView, frame: { width: number; height: number }): MapView {
+  const zoom = Math.min(MAX_MAP_ZOOM, Math.max(1, v.zoom));
+  const clamp = (o: number, size: number) => Math.min(0, Math.max(size - size * zoom, o));
+  return { zoom, x: clamp(v.x, frame.width), y: clamp(v.y, frame.height) };
+}
+
+/** Zooms by `factor` keeping the map point under `at` (frame pixels) in place. */
+export function zoomView(v: MapView, factor: number, at: Point, frame: { width: number; height: number }): MapView {
+  const zoom = Math.min(MAX_MAP_ZOOM, Math.max(1, v.zoom * factor));
+  const k = zoom / v.zoom;
+  return clampView({ zoom, x: at.x - (at.x - v.x) * k, y: at.y - (at.y - v.y) * k }, frame);
+}
