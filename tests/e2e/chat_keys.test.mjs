@@ -5,52 +5,30 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
-import { writeLevel } from "./playgroundFixtures.mjs";
+import { launchBrowser } from "./harness.mjs";
+import { enterRecentZone, startOfflineZone } from "./playgroundFixtures.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/chat_keys", import.meta.url).pathname;
 
-let server;
+let zone;
 let browser;
-let folder;
-let cfgPath;
 const pageErrors = [];
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  folder = mkdtempSync(join(tmpdir(), "morvask-e2e-chatkeys-"));
-  await writeLevel(folder, "arena.lvl");
-  cfgPath = join(folder, "arena.cfg");
-  writeFileSync(cfgPath, "LvlFile=arena.lvl\r\n");
-  server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
+  zone = await startOfflineZone("morvask-e2e-chatkeys-");
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  await server?.stop();
-  if (folder) rmSync(folder, { recursive: true, force: true });
+  await zone?.stop();
 });
 
-async function enterZone(page) {
-  await page.setViewportSize({ width: 1100, height: 700 });
-  await page.goto(server.url);
-  await page.evaluate((cfg) => {
-    localStorage.setItem("active_view", "playground");
-    localStorage.setItem("playground_recent_cfgs", JSON.stringify([cfg]));
-  }, cfgPath);
-  await page.reload();
-  await page.getByTestId("playground-launcher").waitFor();
-  const noGameFiles = page.getByRole("button", { name: "Continue Without Game Files" });
-  if (await noGameFiles.waitFor({ timeout: 5000 }).then(() => true, () => false)) await noGameFiles.click();
-  await page.getByRole("button", { name: "arena.cfg" }).click();
-  await page.getByTestId("playground-game").waitFor({ timeout: 30000 });
-  await page.getByTestId("spectator-banner").waitFor();
-}
+const enterZone = (page) => enterRecentZone(page, zone, { width: 1100, height: 700 });
 
 test("chat window, macros, social panel and key bindings in the playground", async () => {
   const page = await browser.context.newPage();

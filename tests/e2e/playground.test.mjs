@@ -5,60 +5,40 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowser, startServer } from "./harness.mjs";
-import { writeLevel } from "./playgroundFixtures.mjs";
+import { launchBrowser } from "./harness.mjs";
+import { enterRecentZone, startOfflineZone } from "./playgroundFixtures.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/playground", import.meta.url).pathname;
 
-let server;
+let zone;
 let browser;
-let folder;
-let cfgPath;
 const pageErrors = [];
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  folder = mkdtempSync(join(tmpdir(), "morvask-e2e-playground-"));
-  await writeLevel(folder, "arena.lvl");
-  cfgPath = join(folder, "arena.cfg");
-  writeFileSync(cfgPath, "LvlFile=arena.lvl\r\n");
-  server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
+  zone = await startOfflineZone("morvask-e2e-playground-");
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  await server?.stop();
-  if (folder) rmSync(folder, { recursive: true, force: true });
+  await zone?.stop();
 });
 
 test("a zone is entered, its level loads, chat answers and spectator mode switches", async () => {
   const page = await browser.context.newPage();
   page.on("pageerror", (err) => pageErrors.push(err.message));
-  await page.setViewportSize({ width: 960, height: 600 });
-  await page.goto(server.url);
-  await page.evaluate((cfg) => {
-    localStorage.setItem("active_view", "playground");
-    localStorage.setItem("playground_recent_cfgs", JSON.stringify([cfg]));
-  }, cfgPath);
-  await page.reload();
-
-  await page.getByTestId("playground-launcher").waitFor();
-  const noGameFiles = page.getByRole("button", { name: "Continue Without Game Files" });
-  // The launcher asks for the game files once on a machine without them.
-  if (await noGameFiles.waitFor({ timeout: 5000 }).then(() => true, () => false)) await noGameFiles.click();
-  await page.screenshot({ path: join(outputDir, "1-launcher.png") });
-  await page.getByRole("button", { name: "arena.cfg" }).click();
-  await page.getByTestId("playground-game").waitFor({ timeout: 30000 }).catch(async (err) => {
+  await enterRecentZone(page, zone, {
+    width: 960,
+    height: 600,
+    onLauncher: () => page.screenshot({ path: join(outputDir, "1-launcher.png") }),
+  }).catch(async (err) => {
     await page.screenshot({ path: join(outputDir, "failed-entry.png") });
-    const shown = await page.getByTestId("playground-error").textContent().catch(() => "");
-    throw new Error(`the zone did not load: ${shown || err.message}`);
+    throw err;
   });
-  await page.getByTestId("spectator-banner").waitFor();
   await page.screenshot({ path: join(outputDir, "2-level-loaded.png") });
 
   await page.keyboard.press("Enter");

@@ -1,9 +1,11 @@
 // Zone files for the playground suites.
 
-import { writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { startServer } from "./harness.mjs";
 
 const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
 
@@ -32,4 +34,49 @@ export async function writeLevel(dir, name) {
     _paletteImported: false, _paletteGenerated: false,
   };
   writeFileSync(join(dir, name), LVLParser.serialize(level));
+}
+
+/**
+ * A zone folder holding the generated level and its .cfg, and a back end whose data folder
+ * lies inside it; `stop` ends the back end and removes the folder.
+ */
+export async function startOfflineZone(prefix) {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  await writeLevel(folder, "arena.lvl");
+  const cfgPath = join(folder, "arena.cfg");
+  writeFileSync(cfgPath, "LvlFile=arena.lvl\r\n");
+  const server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
+  return {
+    server,
+    cfgPath,
+    async stop() {
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Opens the playground with the zone as its only recent zone and enters it from the launcher;
+ * `onLauncher` runs while the launcher shows. Resolves once the game shows spectating.
+ */
+export async function enterRecentZone(page, zone, { width, height, onLauncher } = {}) {
+  await page.setViewportSize({ width, height });
+  await page.goto(zone.server.url);
+  await page.evaluate((cfg) => {
+    localStorage.setItem("active_view", "playground");
+    localStorage.setItem("playground_recent_cfgs", JSON.stringify([cfg]));
+  }, zone.cfgPath);
+  await page.reload();
+  await page.getByTestId("playground-launcher").waitFor();
+  const noGameFiles = page.getByRole("button", { name: "Continue Without Game Files" });
+  // The launcher asks for the game files once on a machine without them.
+  if (await noGameFiles.waitFor({ timeout: 5000 }).then(() => true, () => false)) await noGameFiles.click();
+  await onLauncher?.();
+  await page.getByRole("button", { name: "arena.cfg" }).click();
+  await page.getByTestId("playground-game").waitFor({ timeout: 30000 }).catch(async (err) => {
+    const shown = await page.getByTestId("playground-error").textContent().catch(() => "");
+    throw new Error(`the zone did not load: ${shown || err.message}`);
+  });
+  await page.getByTestId("spectator-banner").waitFor();
 }
