@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { createServer } from "node:http";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -251,4 +252,17 @@ export async function stopStandin(child) {
     child.stdin.write("quit\n");
     await once(child, "exit");
   }
+}
+
+/**
+ * A zone directory stub on 127.0.0.1 answering "/directory/" with the zones `zones()` gives at
+ * the time of the request; `url` is what MORVASK_URL_DIRECTORY takes.
+ */
+export async function startDirectoryStub(zones) {
+  const stub = createServer((req, res) => {
+    res.writeHead(req.url === "/directory/" ? 200 : 404, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(zones()));
+  });
+  await new Promise((resolve) => stub.listen(0, "127.0.0.1", resolve));
+  return { url: `http://127.0.0.1:${stub.address().port}/directory/`, close: () => stub.close() };
 }

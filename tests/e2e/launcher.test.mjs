@@ -6,11 +6,10 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { buildDir, fakeDotnet, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
+import { buildDir, fakeDotnet, invokeInPage, launchBrowser, startDirectoryStub, startServer } from "./harness.mjs";
 
 let folder;
 let directory;
@@ -26,18 +25,14 @@ before(async () => {
   mkdirSync(join(folder, "srv"));
   writeFileSync(join(folder, "srv", "ZezeRedeze.dll"), "");
 
-  directory = createServer((req, res) => {
-    res.writeHead(req.url === "/directory/" ? 200 : 404, { "Content-Type": "application/json" });
-    res.end(JSON.stringify(directoryZones));
-  });
-  await new Promise((resolve) => directory.listen(0, "127.0.0.1", resolve));
+  directory = await startDirectoryStub(() => directoryZones);
 
   server = await startServer({
     env: {
       PATH: `${join(folder, "bin")}:${process.env.PATH}`,
       XDG_DATA_HOME: join(folder, "data"),
       HOME: folder,
-      MORVASK_URL_DIRECTORY: `http://127.0.0.1:${directory.address().port}/directory/`,
+      MORVASK_URL_DIRECTORY: directory.url,
       MORVASK_URL_HOSTED: "http://127.0.0.1:9/",
     },
   });

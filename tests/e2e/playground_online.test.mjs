@@ -7,11 +7,10 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer, startStandin, stopStandin } from "./harness.mjs";
+import { invokeInPage, launchBrowser, startDirectoryStub, startServer, startStandin, stopStandin } from "./harness.mjs";
 import { writeLevel } from "./playgroundFixtures.mjs";
 
 const outputDir =
@@ -57,17 +56,13 @@ before(async () => {
   // 127.0.0.1 packed with its first octet in the lowest byte
   directoryZones = [{ Title: "Stand-in Zone", Description: "A test zone", PlayerCount: 2, Address: 0x0100007f, Port: port }];
 
-  directory = createServer((req, res) => {
-    res.writeHead(req.url === "/directory/" ? 200 : 404, { "Content-Type": "application/json" });
-    res.end(JSON.stringify(directoryZones));
-  });
-  await new Promise((resolve) => directory.listen(0, "127.0.0.1", resolve));
+  directory = await startDirectoryStub(() => directoryZones);
 
   server = await startServer({
     env: {
       HOME: folder,
       XDG_DATA_HOME: join(folder, "data"),
-      MORVASK_URL_DIRECTORY: `http://127.0.0.1:${directory.address().port}/directory/`,
+      MORVASK_URL_DIRECTORY: directory.url,
     },
   });
   browser = await launchBrowser();
