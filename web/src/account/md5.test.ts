@@ -19,11 +19,11 @@ describe("md5Hex", () => {
 
 describe("parseSettingsIni", () => {
   it("takes the trimmed rest of the last matching line, over LF and CR LF", () => {
-    const text = "[Login]\r\nUsername=first\r\n  Username=  Pilot One  \r\nPassword=5f4dcc3b5aa765d61d8327deb882cf99\nAccounts=http://acc.example:1010\nOther=x";
+    const text = "[Login]\r\nUsername=first\r\n  Username=  Pilot One  \r\nPassword=5f4dcc3b5aa765d61d8327deb882cf99\nAccounts=http://127.0.0.1:1010\nOther=x";
     expect(parseSettingsIni(text)).toEqual({
       username: "Pilot One",
       password: "5f4dcc3b5aa765d61d8327deb882cf99",
-      accountUrl: "http://acc.example:1010",
+      accountUrl: "http://127.0.0.1:1010",
     });
   });
   it("gives empty texts for missing keys", () => {

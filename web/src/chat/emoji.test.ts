@@ -36,10 +36,10 @@ describe("custom emoji and video ids from chat", () => {
   });
 
   it("builds an image address only with embeds on and a valid id", () => {
-    expect(customEmojiImageUrl("123456789012345678", "https://img.example/emojis/", false)).toBeUndefined();
-    expect(customEmojiImageUrl("1234/../5", "https://img.example/emojis", true)).toBeUndefined();
-    expect(customEmojiImageUrl("123456789012345678", "https://img.example/emojis/", true)).toBe(
-      "https://img.example/emojis/123456789012345678.png",
+    expect(customEmojiImageUrl("123456789012345678", "http://127.0.0.1:9/emojis/", false)).toBeUndefined();
+    expect(customEmojiImageUrl("1234/../5", "http://127.0.0.1:9/emojis", true)).toBeUndefined();
+    expect(customEmojiImageUrl("123456789012345678", "http://127.0.0.1:9/emojis/", true)).toBe(
+      "http://127.0.0.1:9/emojis/123456789012345678.png",
     );
   });
 
