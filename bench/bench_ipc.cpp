@@ -32,6 +32,8 @@
 #include "shell/loopback.h"
 #include "shell/shell_app.h"
 
+#include "loopback_rig.h"
+
 #ifdef MORVASK_BENCH_NATIVE
 #include <webkit2/webkit2.h>
 
@@ -53,48 +55,10 @@ CommandTable bench_commands() {
     return table;
 }
 
-// A loopback backend on its own thread for the whole benchmark program.
-struct LoopbackRig {
-    ShellApp app;
-    std::thread thread;
-    std::string port, token;
-
-    LoopbackRig() {
-        ShellBuilder builder;
-        builder.invoke_handler(bench_commands());
-        ShellConfig config;
-        WindowOptions main;
-        main.label = "main";
-        config.windows = {main};
-        app = builder.build(config, app_capability());
-        std::mutex m;
-        std::condition_variable ready;
-        std::string url;
-        thread = std::thread([&] {
-            LoopbackOptions options;
-            options.announce = [&](const std::string& u) {
-                std::lock_guard guard(m);
-                url = u;
-                ready.notify_all();
-            };
-            run_loopback(app, options);
-        });
-        std::unique_lock lock(m);
-        ready.wait(lock, [&] { return !url.empty(); });
-        std::smatch match;
-        std::regex pattern(R"(:(\d+)/#token=([0-9a-f]+))");
-        std::regex_search(url, match, pattern);
-        port = match[1];
-        token = match[2];
-    }
-    ~LoopbackRig() {
-        if (app.services->windows) app.services->windows->exit(0);
-        thread.join();
-    }
-};
+using bench::LoopbackRig;
 
 LoopbackRig& rig() {
-    static LoopbackRig instance;
+    static LoopbackRig instance(bench_commands());
     return instance;
 }
 
@@ -105,13 +69,7 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     beast::tcp_stream stream(ioc);
     stream.connect(resolver.resolve("127.0.0.1", r.port));
     beast::flat_buffer buffer;
-    http::request<http::string_body> request(http::verb::post, "/ipc/bench_echo", 11);
-    request.set(http::field::host, "127.0.0.1:" + r.port);
-    request.set("X-Ipc-Token", r.token);
-    request.set("X-Ipc-Window", "main");
-    request.set(http::field::content_type, "application/json");
-    request.body() = R"({"value":42})";
-    request.prepare_payload();
+    const auto request = r.call_request("bench_echo", R"({"value":42})");
     for (auto _ : state) {
         http::write(stream, request);
         http::response<http::string_body> response;
@@ -180,14 +138,7 @@ struct CallConnection {
         stream.connect(resolver.resolve("127.0.0.1", rig.port));
     }
     http::response<http::string_body> call(const std::string& command, const std::string& body) {
-        http::request<http::string_body> request(http::verb::post, "/ipc/" + command, 11);
-        request.set(http::field::host, "127.0.0.1:" + rig.port);
-        request.set("X-Ipc-Token", rig.token);
-        request.set("X-Ipc-Window", "main");
-        request.set(http::field::content_type, "application/json");
-        request.body() = body;
-        request.prepare_payload();
-        http::write(stream, request);
+        http::write(stream, rig.call_request(command, body));
         http::response<http::string_body> response;
         http::read(stream, buffer, response);
         return response;

@@ -10,18 +10,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <regex>
-#include <thread>
 
 #include "app/command_table.h"
 #include "base/byte_io.h"
 #include "shell/loopback.h"
 #include "shell/shell_app.h"
+
+#include "loopback_rig.h"
 
 using namespace morvask;
 using namespace morvask::shell;
@@ -55,49 +53,23 @@ std::string write_big_archive(const fs::path& dir) {
     return path;
 }
 
+// The archive in a folder of its own, and a loopback backend serving the archive commands.
 struct Rig {
-    fs::path dir;
-    std::string archive;
-    ShellApp app;
-    std::thread thread;
-    std::string port, token;
+    fs::path dir = make_folder();
+    std::string archive = write_big_archive(dir);
+    bench::LoopbackRig loopback{listing_commands()};
 
-    Rig() {
+    static fs::path make_folder() {
         std::string pattern = (fs::temp_directory_path() / "morvask-bench-listing-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        archive = write_big_archive(dir);
+        return ::mkdtemp(pattern.data());
+    }
+    static CommandTable listing_commands() {
         CommandTable table;
         app::add_archive_commands(table);
         table.add(sync_command("bench_echo", [](int value) { return value; }, arg<int>("value")));
-        ShellBuilder builder;
-        builder.invoke_handler(std::move(table));
-        ShellConfig config;
-        WindowOptions main;
-        main.label = "main";
-        config.windows = {main};
-        app = builder.build(config, app_capability());
-        std::mutex m;
-        std::condition_variable ready;
-        std::string url;
-        thread = std::thread([&] {
-            LoopbackOptions options;
-            options.announce = [&](const std::string& u) {
-                std::lock_guard guard(m);
-                url = u;
-                ready.notify_all();
-            };
-            run_loopback(app, options);
-        });
-        std::unique_lock lock(m);
-        ready.wait(lock, [&] { return !url.empty(); });
-        std::smatch match;
-        std::regex_search(url, match, std::regex(R"(:(\d+)/#token=([0-9a-f]+))"));
-        port = match[1];
-        token = match[2];
+        return table;
     }
     ~Rig() {
-        if (app.services->windows) app.services->windows->exit(0);
-        thread.join();
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
@@ -114,16 +86,10 @@ double call_ms(const std::string& command, const std::string& body, int calls, s
     boost::asio::io_context ioc;
     tcp::resolver resolver(ioc);
     beast::tcp_stream stream(ioc);
-    stream.connect(resolver.resolve("127.0.0.1", r.port));
+    stream.connect(resolver.resolve("127.0.0.1", r.loopback.port));
     beast::flat_buffer buffer;
     buffer.reserve(4 << 20);  // the whole answer fits, so it is read in few large reads
-    http::request<http::string_body> request(http::verb::post, "/ipc/" + command, 11);
-    request.set(http::field::host, "127.0.0.1:" + r.port);
-    request.set("X-Ipc-Token", r.token);
-    request.set("X-Ipc-Window", "main");
-    request.set(http::field::content_type, "application/json");
-    request.body() = body;
-    request.prepare_payload();
+    const auto request = r.loopback.call_request(command, body);
     double best = 1e30;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
