@@ -4,33 +4,26 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
+import { startMountPage } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/game_canvas", import.meta.url).pathname;
 const golden = JSON.parse(readFileSync(new URL("../../web/src/game/golden.json", import.meta.url), "utf8"));
 
-let server;
-let browser;
-let dataHome;
+let mounted;
 let main;
 const pageErrors = [];
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
-  server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
-  browser = await launchBrowser();
-  main = await openMountPage(browser, server, "__mountGameCanvasTest", pageErrors);
+  mounted = await startMountPage("__mountGameCanvasTest", pageErrors);
+  main = mounted.page;
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+  await mounted?.stop();
 });
 
 test("the scripted simulation run hashes the same in the browser as under Node", async () => {

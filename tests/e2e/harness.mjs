@@ -159,6 +159,27 @@ export async function openMountPage(browser, server, hook, errors) {
   return page;
 }
 
+// A back end with a data folder of its own, a browser and a page offering the test mount
+// `hook` (see openMountPage); `stop` ends them and removes the folder.
+export async function startMountPage(hook, errors) {
+  const dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
+  let server;
+  let browser;
+  const stop = async () => {
+    await browser?.close();
+    await server?.stop();
+    rmSync(dataHome, { recursive: true, force: true });
+  };
+  try {
+    server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
+    browser = await launchBrowser();
+    return { page: await openMountPage(browser, server, hook, errors), stop };
+  } catch (err) {
+    await stop();
+    throw err;
+  }
+}
+
 // A ZIP of [name, text] files, stored or (with `deflate`) deflated, laid out as the format does.
 export function makeZip(files, { deflate = false } = {}) {
   const parts = [];

@@ -4,32 +4,25 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
+import { startMountPage } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/world_render", import.meta.url).pathname;
 
-let server;
-let browser;
-let dataHome;
+let mounted;
 let page;
 const pageErrors = [];
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
-  server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
-  browser = await launchBrowser();
-  page = await openMountPage(browser, server, "__mountWorldRenderTest", pageErrors);
+  mounted = await startMountPage("__mountWorldRenderTest", pageErrors);
+  page = mounted.page;
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+  await mounted?.stop();
 });
 
 for (const gpuBake of [false, true]) {

@@ -8,24 +8,20 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, openMountPage, startServer } from "./harness.mjs";
+import { startMountPage } from "./harness.mjs";
 
 const outputDir = process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/zone_render", import.meta.url).pathname;
 
-let server;
-let browser;
-let dataHome;
-let zoneDir;
+let mounted;
 let page;
+let zoneDir;
 const pageErrors = [];
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  dataHome = mkdtempSync(join(tmpdir(), "morvask-e2e-data-"));
   zoneDir = mkdtempSync(join(tmpdir(), "morvask-e2e-zone-"));
-  server = await startServer({ env: { XDG_DATA_HOME: dataHome } });
-  browser = await launchBrowser();
-  page = await openMountPage(browser, server, "__mountZoneCanvasTest", pageErrors);
+  mounted = await startMountPage("__mountZoneCanvasTest", pageErrors);
+  page = mounted.page;
   const archive = await page.evaluate(() => window.__buildTestZoneArchive());
   writeFileSync(join(zoneDir, "zonetest.blo"), Buffer.from(archive));
   // the zone record's flat pairs say enemies see no energy; the file's [Arena] section says they do
@@ -33,9 +29,8 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
-  for (const d of [dataHome, zoneDir]) if (d) rmSync(d, { recursive: true, force: true });
+  await mounted?.stop();
+  if (zoneDir) rmSync(zoneDir, { recursive: true, force: true });
 });
 
 const close = (a, b, tol = 2) => a.slice(0, 3).every((v, i) => Math.abs(v - b[i]) <= tol);
