@@ -3,8 +3,8 @@
 import { netController } from "../net/netController";
 import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
 import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
-import type { GameHandle } from "../views/game/gameHandle";
-import { DEFAULT_CONTROL_DISTANCE, flagLines, structureLines } from "../views/game/structureOps";
+import type { GameHandle } from "../play/gameHandle";
+import { DEFAULT_CONTROL_DISTANCE, flagLines, structureLines } from "../play/structureOps";
 import type { Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { heldSlotItem, slotUseOf } from "../keys/slotUse";

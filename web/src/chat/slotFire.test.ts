@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { ItemType, type Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { useInventoryStore } from "../stores/useGameStores";
-import type { GameHandle } from "../views/game/gameHandle";
+import type { GameHandle } from "../play/gameHandle";
 import { fireWeaponSlot, type SlotFireContext } from "./playgroundPlayerEnv";
 
 const items = [

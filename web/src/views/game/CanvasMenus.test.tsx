@@ -4,12 +4,12 @@ import { LioType } from "../../formats/lio";
 import { mulberry32 } from "../../game/random";
 import { emptyLevel } from "../../game/terrain";
 import { CanvasMenus } from "./CanvasMenus";
-import { canvasUi, changed, rightClick } from "./canvasMenus";
-import { createDummy } from "./dummies";
-import { createGameWorld, setLevel } from "./gameWorld";
-import { installMapObjects, mapObjectsOf } from "./mapObjectOps";
-import { attachCanvasKeys } from "./canvasKeys";
-import { stepGame } from "./gameWorld";
+import { canvasUi, changed, rightClick } from "../../play/canvasMenus";
+import { createDummy } from "../../play/dummies";
+import { createGameWorld, setLevel } from "../../play/gameWorld";
+import { installMapObjects, mapObjectsOf } from "../../play/mapObjectOps";
+import { attachCanvasKeys } from "../../play/canvasKeys";
+import { stepGame } from "../../play/gameWorld";
 import { defaultKeyboardBindings } from "../../keys/keyBindings";
 
 afterEach(cleanup);

@@ -1,12 +1,12 @@
 // The canvas's menus, drag rectangle, order marker and camera banner, drawn over the world.
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { pickupColumns } from "../../game/world/pickupMenu";
-import { cameraState } from "./cameraControl";
-import { canvasUi, contextAction, objectAction, type CanvasAction, type OpenMenu } from "./canvasMenus";
-import type { GameWorld } from "./gameWorld";
-import { takeDrop } from "./mapObjectOps";
-import { closeMenu } from "./canvasMenus";
-import { attachedOf } from "./mapObjectState";
+import { cameraState } from "../../play/cameraControl";
+import { canvasUi, contextAction, objectAction, type CanvasAction, type OpenMenu } from "../../play/canvasMenus";
+import type { GameWorld } from "../../play/gameWorld";
+import { takeDrop } from "../../play/mapObjectOps";
+import { closeMenu } from "../../play/canvasMenus";
+import { attachedOf } from "../../play/mapObjectState";
 
 function useUi(w: GameWorld) {
   const ui = canvasUi(w);

@@ -2,7 +2,7 @@
 // shadow/light toggles, a dragged region or the whole map exported as a JPEG, with the progress modal.
 import { useEffect, useRef, useState } from "react";
 import { getThumbnail } from "../../services/thumbnailCache";
-import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../game/mapImageExport";
+import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../../play/mapImageExport";
 import { clampView, EXPORT_MODAL_CLOSE_MS, mapClick, regionFromDrag, WHEEL_STEP, zoomView, type MapClick, type Point } from "./fullMapRegion";
 
 export interface FullMapOverlayProps {

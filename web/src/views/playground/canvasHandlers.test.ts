@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Skill } from "../../formats/rpg";
 import { createPlaygroundStore } from "../../stores/playgroundStore";
-import { addDummy, createDummy } from "../game/dummies";
-import { createGameWorld } from "../game/gameWorld";
-import type { ZoneScene } from "../game/zoneScene";
+import { addDummy, createDummy } from "../../play/dummies";
+import { createGameWorld } from "../../play/gameWorld";
+import type { ZoneScene } from "../../play/zoneScene";
 import { PlaygroundCanvasLink, handleCanvasAction, itemUsableBy, loadCrownGraphic, playerHolder, resetDummies, uiSoundSet, type CanvasActionDeps } from "./canvasHandlers";
 
 const skill = (skillId: number, defaultVehicleId: number) => ({ skillId, defaultVehicleId }) as Skill;

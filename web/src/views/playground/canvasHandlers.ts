@@ -4,13 +4,13 @@
 import type { Skill } from "../../formats/rpg";
 import { evaluateSkillLogic, type SkillLogicHolder } from "../../game/skillLogic";
 import type { SoundRef } from "../../game/world/mapObjects";
-import { followNextProjectile } from "../game/cameraControl";
-import { applyCanvasAction } from "../game/canvasStoreActions";
-import type { GameWorld } from "../game/gameWorld";
-import type { MapObjectNet } from "../game/mapObjectState";
-import type { ZoneAssets } from "../game/zoneAssets";
-import { zoneWorldSounds, type WorldSounds } from "../game/worldSounds";
-import { graphicSetting, type ZoneScene } from "../game/zoneScene";
+import { followNextProjectile } from "../../play/cameraControl";
+import { applyCanvasAction } from "../../play/canvasStoreActions";
+import type { GameWorld } from "../../play/gameWorld";
+import type { MapObjectNet } from "../../play/mapObjectState";
+import type { ZoneAssets } from "../../play/zoneAssets";
+import { zoneWorldSounds, type WorldSounds } from "../../play/worldSounds";
+import { graphicSetting, type ZoneScene } from "../../play/zoneScene";
 import { usePlaygroundStore } from "../../stores/useGameStores";
 import { cfgSections } from "./zoneSettings";
 

@@ -1,6 +1,6 @@
 // The full-map overlay's region selection: a rectangle dragged over the map picture becomes the
 // tile bounds of a map image export.
-import type { MapImageRequest } from "../game/mapImageExport";
+import type { MapImageRequest } from "../../play/mapImageExport";
 
 export interface Point {
   x: number;

@@ -6,7 +6,7 @@ import { LVLParser } from "../../formats/lvl";
 import { MAPParser } from "../../formats/map";
 import { parseSkillFile } from "../../formats/rpg";
 import { parseVehicleFile } from "../../formats/veh";
-import type { ZoneAssets } from "../game/zoneAssets";
+import type { ZoneAssets } from "../../play/zoneAssets";
 import { fileNameOf, folderOf, zoneFileName } from "./zoneFiles";
 
 export interface ZoneIo {

@@ -1,0 +1,488 @@
+// The per-frame hit pass of the canvas: proximity fuses and contact hits of flying projectiles on dummies
+// and the local player, area damage of the frame's explosions (the direct hit excluded), the damage numbers
+// and the deaths with their kill-feed entries. Remote players only flash and record a hit credit; the
+// server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
+// heals over time of the living local player.
+import { createCombatState, createKillBook, regenerateEnergy, shareLostBounty, type CombatState, type DamageResult, type KillBook } from "../game/combatRules";
+import { bookDeath, contactHit, damageTarget, explosionHits, isoDistSq, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../game/hitDetection";
+import { explode, fireProjectile } from "../game/projectiles";
+import { recordLocalHit, type NetPlayer } from "../game/remotePlayers";
+import type { PlayerUpdate } from "../net/netController";
+import type { Dummy } from "./dummies";
+import { installLocalFire, type LocalFire } from "./localFireSection";
+import type { GameWorld } from "./gameWorld";
+import { TILE_PX, terrainAt } from "../game/terrain";
+import { createBody, VEL_SCALE } from "../game/physics";
+import { recordDamageNumber, type DamageNumber } from "./damageNumberLog";
+import { addDeflectionField, stepDeflectionFields, type DeflectionField } from "./deflectionFields";
+import { combatSoundPlays } from "../game/combatSounds";
+import { meterHit } from "./damageMeter";
+import { pushCombatLog } from "./combatLog";
+import { attachedOf, listenerView } from "./mapObjectState";
+
+type Fields = Record<string, unknown>;
+
+/** What the canvas tells the zone about the local player's death (the network controller's sends). */
+export interface CombatNet {
+  sendPlayerUpdate: (u: PlayerUpdate) => unknown;
+  sendPlayerDeath: (killType: number, killerPlayerId: number, killedVehicleId: number, x: number, y: number) => unknown;
+  sendItemExpired?: (itemId: number) => unknown;
+}
+
+const int16 = (v: number) => ((((Math.trunc(v) % 65536) + 65536 + 32768) % 65536) - 32768);
+
+export interface CombatWorld {
+  items: Map<number, Fields>;
+  book: KillBook;
+  teamKillsAllowed: boolean;
+  energyShield: boolean;
+  respawnDelayMs: number;
+  fire: LocalFire;
+  /** Set while connected; the player's own death is reported through it. */
+  net: CombatNet | null;
+  /** The zone's vehicle records by id (remote players and dummies drive their own). */
+  vehicles: Map<number, Fields>;
+  /** Per terrain (0..15): hit points gained per 10000 ms (negative hurts), and weapon safety. */
+  terrainHealthRate: number[];
+  terrainSafety: boolean[];
+  /** Steps a proximity lock may last. */
+  triggerDelaySteps: number;
+  /** Damage and healing numbers over actors, newest last; the renderer reads and draws them. */
+  numbers: DamageNumber[];
+  /** Heals over time of the local player. */
+  heals: HealOverTime[];
+  /** The item records of the local player's active utilities. */
+  activeUtilities: Fields[];
+  /** Deflection fields of recent explosions. */
+  fields: DeflectionField[];
+  /** Explosions the zone reported, set off at the start of the next hit pass. */
+  pendingBlasts: PendingBlast[];
+  /** An explosion of the local player's own projectile (x, y, z, item id), for the zone. */
+  onNetExplosion: (x: number, y: number, z: number, itemId: number) => void;
+  /** The view shakes by up to `amplitude` px until `untilMs` after a hit on the local player. */
+  shake: { amplitude: number; untilMs: number };
+  /** When the local player was last seen dead (null while alive). */
+  deadSinceMs: number | null;
+  /** Offline, the local player came back after the respawn delay (at the map spawn, invulnerable for a while). */
+  onRespawn: () => void;
+}
+
+export interface PendingBlast {
+  x: number;
+  y: number;
+  z: number;
+  itemId: number;
+  owner: string;
+  ownerDummyIdx: number;
+  ownerNetTeamId: number;
+}
+
+export interface HealOverTime {
+  /** Hit points (or energy) still to give, over the time left. */
+  amount: number;
+  energy: boolean;
+  startMs: number;
+  endMs: number;
+  given: number;
+}
+
+const worlds = new WeakMap<GameWorld, CombatWorld>();
+
+export function combatOf(w: GameWorld): CombatWorld {
+  let c = worlds.get(w);
+  if (!c) {
+    const items = new Map<number, Fields>();
+    c = {
+      items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
+      vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
+      numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
+      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity },
+    };
+    worlds.set(w, c);
+    const self = c;
+    c.fire.heal = (amount, energy, ms) => healLocalPlayer(w, self, amount, energy, ms);
+    installHitPass(w, c);
+    installPlayerCombat(w, c);
+  }
+  return c;
+}
+
+/** The zone's item records, for damage and trigger fields. */
+export function setCombatItems(w: GameWorld, items: readonly Fields[]): void {
+  const c = combatOf(w);
+  c.items.clear();
+  for (const it of items) if (typeof it.id === "number") c.items.set(it.id, it);
+}
+
+interface Live {
+  target: HitTarget;
+  dummy: Dummy | null;
+}
+
+function stateOfDummy(d: Dummy): CombatState {
+  const s = createCombatState(d.maxHp, d.maxEnergy);
+  s.hp = d.hp;
+  s.energy = d.energy;
+  s.alive = d.alive;
+  return s;
+}
+
+/** Hit points (or energy) for the living local player, at once or over `ms`; healed hit points show as a number. */
+export function healLocalPlayer(w: GameWorld, c: CombatWorld, amount: number, energy: boolean, ms: number): void {
+  const st = w.stats;
+  if (!w.player.alive || !(amount > 0)) return;
+  if (ms > 0) c.heals.push({ amount, energy, startMs: w.nowMs, endMs: w.nowMs + ms, given: 0 });
+  else if (energy) st.energy = Math.min(st.maxEnergy, st.energy + amount);
+  else st.hp = Math.min(st.maxHp, st.hp + amount);
+  if (!energy) recordDamageNumber(c.numbers, { target: -1, x: w.player.body.x, y: w.player.body.y, healed: amount, maxHp: st.maxHp, maxEnergy: st.maxEnergy }, w.nowMs);
+}
+
+/** The terrain under a point (0 outside the level). */
+export function terrainUnder(w: GameWorld, x: number, y: number): number {
+  const level = w.level;
+  const tx = Math.floor(x / TILE_PX);
+  const ty = Math.floor(y / TILE_PX);
+  return level && tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? terrainAt(level, ty * level.width + tx) : 0;
+}
+
+function targetsOf(w: GameWorld, c: CombatWorld): Live[] {
+  const out: Live[] = w.dummies.list.map((d, idx) => ({
+    dummy: d,
+    target: {
+      idx, name: d.name, x: d.body.x, y: d.body.y, side: d.team, netTeamId: d._netTeamId, isRemote: d.isNetPlayer,
+      vehicle: c.vehicles.get(d.vehicleId) ?? w.vehicle ?? undefined, state: stateOfDummy(d), bounty: d.bounty,
+    },
+  }));
+  const p = w.player;
+  const cfg = w.config;
+  if (p.alive && !cfg.spectator && !cfg.godMode && w.nowMs >= w.stats.warpInvulnUntil) {
+    const s = createCombatState(w.stats.maxHp, w.stats.maxEnergy);
+    s.hp = w.stats.hp;
+    s.energy = w.stats.energy;
+    out.push({
+      dummy: null,
+      target: { idx: LOCAL_PLAYER, name: w.readAlias(w.nowMs) || "You", x: p.body.x, y: p.body.y, side: "player", netTeamId: -1, isRemote: false,
+        vehicle: w.vehicle ?? undefined, state: s, bounty: w.stats.bounty, safe: c.terrainSafety[terrainUnder(w, p.body.x, p.body.y)] === true },
+    });
+  }
+  return out;
+}
+
+function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, killerIdx: number, result: DamageResult | null): void {
+  const t = live.target;
+  if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
+    recordDamageNumber(c.numbers, { target: t.idx, x: t.x, y: t.y, result, maxHp: t.state.maxHp, maxEnergy: t.state.maxEnergy }, w.nowMs);
+  const killerName = killerIdx >= 0 ? (w.dummies.list[killerIdx]?.name ?? "enemy") : killerOwner === "player" ? w.readAlias(w.nowMs) || "You" : "enemy";
+  const killer = { name: killerName, side: sideOfOwner(killerOwner) };
+  if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
+    pushCombatLog(c.fire.combatLog, { kind: "damage", atMs: w.nowMs, source: killerName, target: t.name, hp: result.hpDamage, energy: result.energyDamage, perType: [...result.perType] });
+  if (live.dummy) {
+    const d = live.dummy;
+    if (d.isNetPlayer) return;
+    if (t.idx === 0 && killerIdx === LOCAL_PLAYER && killerOwner === "player" && result && d.alive) meterHit(c.fire.meter, result, w.nowMs);
+    d.hp = t.state.hp;
+    d.energy = t.state.energy;
+    if (d.alive && !t.state.alive) {
+      d.alive = false;
+      d.deaths++;
+      bookDeath(c.book, killer, { name: d.name, side: d.team, bounty: d.bounty }, w.nowMs);
+      if (!w.config.netConnected) {
+        creditDummyKill(w, killerIdx);
+        d.bounty = 0;
+      }
+      w.stats.kills = c.book.player.kills;
+      w.stats.bounty = Math.max(w.stats.bounty, c.book.player.bounty);
+      if (killerOwner === "player") w.stats.lastKilledName = d.name;
+    }
+    return;
+  }
+  w.stats.hp = t.state.hp;
+  w.stats.energy = t.state.energy;
+  if (!t.state.alive && w.player.alive) {
+    w.player.alive = false;
+    // Offline, a death no dummy caused goes to the nearest living enemy dummy.
+    const by = killerIdx < 0 && killerOwner !== "player" && !w.config.netConnected ? nearestEnemyDummy(w) : killerIdx;
+    const named = by !== killerIdx ? { name: w.dummies.list[by].name, side: w.dummies.list[by].team } : killer;
+    bookDeath(c.book, named, { name: t.name, side: "player", bounty: w.stats.bounty, local: true }, w.nowMs);
+    w.stats.deaths = c.book.player.deaths;
+    w.stats.lastKillerName = named.name;
+    // The HUD record is filled before this pass; a sender reading it this frame must not see the old health.
+    w.hud.hp = 0;
+    if (!w.config.netConnected) {
+      creditDummyKill(w, by);
+      loseBountyOffline(w, c);
+    }
+    if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined);
+  }
+}
+
+/** The nearest living local dummy of the enemy side to the player, or -1. */
+function nearestEnemyDummy(w: GameWorld): number {
+  let best = -1;
+  let bestD = Infinity;
+  w.dummies.list.forEach((d, i) => {
+    if (!d.alive || d.isNetPlayer || d.team === "player") return;
+    const dd = (d.body.x - w.player.body.x) ** 2 + (d.body.y - w.player.body.y) ** 2;
+    if (dd < bestD) {
+      bestD = dd;
+      best = i;
+    }
+  });
+  return best;
+}
+
+/** Offline, a dummy that destroys something gains the kill. */
+function creditDummyKill(w: GameWorld, killerIdx: number): void {
+  const k = killerIdx >= 0 ? w.dummies.list[killerIdx] : undefined;
+  if (k && !k.isNetPlayer) k.kills++;
+}
+
+/** Offline death of the local player: half the bounty goes, shared among the living dummies. */
+function loseBountyOffline(w: GameWorld, c: CombatWorld): void {
+  const living = w.dummies.list.filter((d) => d.alive && !d.isNetPlayer);
+  c.book.player.bounty = w.stats.bounty;
+  const after = shareLostBounty(c.book, living.map((d) => d.bounty));
+  living.forEach((d, i) => (d.bounty = after[i]));
+  w.stats.bounty = c.book.player.bounty;
+}
+
+/** Health 0 and no motion at the death spot, then the death report naming the killer's net id (0 when none). */
+function reportOwnDeath(w: GameWorld, net: CombatNet, killer: Dummy | undefined): void {
+  const b = w.player.body;
+  const x = int16(b.x);
+  const y = int16(b.y);
+  const killerId = killer?.isNetPlayer ? ((killer as unknown as NetPlayer).netPlayerId ?? 0) : 0;
+  const vehicleId = typeof w.vehicle?.id === "number" ? w.vehicle.id : 0;
+  net.sendPlayerUpdate({
+    energy: Math.floor(w.stats.energy), health: 0, velocityX: 0, velocityY: 0, velocityZ: 0, positionX: x, positionY: y, positionZ: 0,
+    yaw: ((Math.round(b.direction) % 240) + 240) % 240, direction: 0, itemId: 0, activeEquip: [],
+  });
+  net.sendPlayerDeath(0, killerId, vehicleId, x, y);
+}
+
+const DISABLING = [
+  ["antiEffectsFire", "tickAntiFire", "antiFireDuration"],
+  ["antiEffectsRotate", "tickAntiRotate", "antiRotateDuration"],
+  ["antiEffectsRecharge", "tickAntiRecharge", "antiRechargeDuration"],
+  ["antiEffectsThrust", "tickAntiThrust", "antiThrustDuration"],
+] as const;
+
+/** Disabling effects of an item on a target within its `antiEffectsRadius` of the hit: each ends value x 10 ms from now. */
+function disable(w: GameWorld, item: Fields, x: number, y: number, l: Live): void {
+  const r = num(item.antiEffectsRadius);
+  if (r <= 0 || l.target.safe || Math.sqrt(isoDistSq(x, y, l.target.x, l.target.y)) > r) return;
+  const body = l.dummy ? l.dummy.body : w.player.body;
+  for (const [field, tick, duration] of DISABLING) {
+    const v = num(item[field]);
+    if (v <= 0) continue;
+    body[tick] = w.nowMs + v * 10;
+    body[duration] = v * 10;
+  }
+}
+
+/**
+ * Knockback of a blast on a local vehicle (the player or a bot): `explosionRecoilVehicle` in the body's integer
+ * velocity units, at full strength within a positive `explosionRecoilRadius`, fading to 0 at a negative one's
+ * size; along the direction from the blast blended with the blast's heading by `explosionRecoilDirectionPercent`;
+ * added, or replacing the velocity when `explosionRecoilVehicleAbsolute`; thrust ignored for the ignore time.
+ */
+function knockback(w: GameWorld, item: Fields, bx: number, by: number, heading: number, l: Live): void {
+  const value = num(item.explosionRecoilVehicle);
+  const r = num(item.explosionRecoilRadius);
+  if (value === 0 || r === 0 || l.target.safe || l.target.isRemote) return;
+  const d = Math.sqrt(isoDistSq(bx, by, l.target.x, l.target.y));
+  const strength = r > 0 ? (d <= r ? value : 0) : value * Math.max(0, 1 - d / Math.abs(r));
+  if (strength === 0) return;
+  const dx = l.target.x - bx;
+  const dy = l.target.y - by;
+  const len = Math.hypot(dx, dy);
+  const hx = Math.cos(Number.isFinite(heading) ? heading : 0);
+  const hy = Math.sin(Number.isFinite(heading) ? heading : 0);
+  const blend = Math.min(1, Math.max(0, num(item.explosionRecoilDirectionPercent) / 100));
+  let ux = (len > 0 ? dx / len : hx) * (1 - blend) + hx * blend;
+  let uy = (len > 0 ? dy / len : hy) * (1 - blend) + hy * blend;
+  const ulen = Math.hypot(ux, uy);
+  if (ulen === 0) return;
+  ux /= ulen;
+  uy /= ulen;
+  const body = l.dummy ? l.dummy.body : w.player.body;
+  const absolute = Boolean(item.explosionRecoilVehicleAbsolute);
+  body.ivx = Math.trunc((absolute ? 0 : body.ivx) + ux * strength);
+  body.ivy = Math.trunc((absolute ? 0 : body.ivy) + uy * strength);
+  body.vx = body.ivx / VEL_SCALE;
+  body.vy = body.ivy / VEL_SCALE;
+  const ignore = num(item.explosionRecoilIgnoreTime);
+  if (ignore > 0) body.tickRecoilIgnore = w.nowMs + ignore * 10;
+}
+
+/** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
+function creditHit(w: GameWorld, c: CombatWorld, l: Live): void {
+  const d = l.dummy as unknown as NetPlayer;
+  const hp = recordLocalHit(d, w.nowMs);
+  if (hp > 0) noteRemoteDamage(c, d, l.target.idx, hp, w.nowMs);
+}
+
+/** A credited drop of a remote player's hit points, as a damage number over it. */
+export function noteRemoteDamage(c: CombatWorld, p: NetPlayer, idx: number, hp: number, now: number): void {
+  recordDamageNumber(c.numbers, { target: idx, x: p.body.x, y: p.body.y, maxHp: p.maxHp, maxEnergy: p.maxEnergy,
+    result: { hpDamage: hp, energyDamage: 0, perType: [hp, 0, 0, 0, 0, 0], killed: false } }, now);
+}
+
+function installHitPass(w: GameWorld, c: CombatWorld): void {
+  const prev = w.hooks.hits;
+  w.hooks.hits = (world, dt, dtLong) => {
+    prev(world, dt, dtLong);
+    if (c.items.size === 0) return;
+    for (const b of c.pendingBlasts.splice(0)) {
+      const def = w.defs.get(b.itemId);
+      if (!def) continue;
+      const shell = fireProjectile(w.projectiles, def, { x: b.x, y: b.y, baseHeight: b.z, owner: b.owner, ownerDummyIdx: b.ownerDummyIdx,
+        ownerNetTeamId: b.ownerNetTeamId, aim: 0 }, false);
+      if (shell) explode(w.projectiles, shell, def, shell.z);
+    }
+    const live = targetsOf(w, c);
+    const targets = live.map((l) => l.target);
+    const rules = { teamKillsAllowed: c.teamKillsAllowed, energyShield: c.energyShield };
+    const direct = new Map<object, number>();
+    for (const p of w.projectiles.projectiles) {
+      if (!p.alive || p.inactive) continue;
+      const item = c.items.get(p.itemId);
+      if (!item) continue;
+      if (proximityStep(p, item, targets, c.triggerDelaySteps)) {
+        explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
+        continue;
+      }
+      const hit = contactHit(p, item, targets);
+      if (!hit) continue;
+      const l = live.find((x) => x.target === hit)!;
+      const before = w.projectiles.events.length;
+      explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
+      const ev = w.projectiles.events.slice(before).find((e) => e.type === "explode");
+      if (ev) direct.set(ev, hit.idx);
+      disable(w, item, p.x, p.y, l);
+      knockback(w, item, p.x, p.y, p.rotation, l);
+      if (hit.isRemote) {
+        if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
+        continue;
+      }
+      const result = damageTarget(item, p, hit, rules);
+      settle(w, c, l, p.owner, p.ownerDummyIdx, result);
+      if (result && !l.dummy) shakeFor(w, c, item);
+    }
+    for (const e of w.projectiles.events) {
+      if (e.type !== "explode" || e.vehicleDeath) continue;
+      const ev = e as unknown as { x: number; y: number; itemId: number; owner: string; ownerDummyIdx: number; ownerNetTeamId: number };
+      const item = c.items.get(ev.itemId);
+      if (!item) continue;
+      if (ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
+      addDeflectionField(c.fields, item, ev.itemId, ev.x, ev.y, ev.owner, w.nowMs);
+      // No direct hit is not a hit on the local player (whose index is also -1).
+      const d = direct.get(e);
+      const blast: Blast = { x: ev.x, y: ev.y, z: 0, itemId: ev.itemId, owner: ev.owner, ownerNetTeamId: ev.ownerNetTeamId,
+        directHitIdx: d === undefined || d === LOCAL_PLAYER ? -1 : d, directHitPlayer: d === LOCAL_PLAYER };
+      for (const h of explosionHits(blast, item, targets.filter((t) => t.state.alive), rules)) {
+        const l = live.find((x) => x.target === h.target)!;
+        disable(w, item, ev.x, ev.y, l);
+        knockback(w, item, ev.x, ev.y, (e as unknown as { rotation: number }).rotation, l);
+        if (h.target.isRemote) {
+          if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
+        } else {
+          settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
+          if (h.result && !l.dummy) shakeFor(w, c, item);
+        }
+      }
+    }
+    stepDeflectionFields(c.fields, w.projectiles.projectiles, (id) => w.defs.get(id)?.horizontalFriction ?? 10000, w.nowMs);
+    const play = attachedOf(w)?.net.playSound;
+    if (play) {
+      const at = { x: w.camera.x, y: w.camera.y, viewW: listenerView.width, zoom: w.camera.zoom };
+      for (const p of combatSoundPlays(w.projectiles.events, (id) => c.items.get(id), at)) play(p.sound, p.volume, p.pan);
+    }
+  };
+}
+
+const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+
+/** A hit on the local player by an item with a screen shake amount a: min(0.2 a, 15) px for a x 10 ms. */
+function shakeFor(w: GameWorld, c: CombatWorld, item: Fields): void {
+  const a = num(item.explosionScreenShakeAmount);
+  if (a <= 0) return;
+  const until = w.nowMs + a * 10;
+  const amplitude = Math.min(0.2 * a, 15);
+  // A shake already running keeps the stronger amplitude and the later end.
+  const running = w.nowMs < c.shake.untilMs;
+  c.shake = running ? { amplitude: Math.max(amplitude, c.shake.amplitude), untilMs: Math.max(until, c.shake.untilMs) } : { amplitude, untilMs: until };
+}
+
+/** After the camera follows the player: the shake's offset for this frame (none while spectating). Only the
+ *  view moves, so the simulation's random source is left alone. */
+export function shakeCamera(w: GameWorld, r: () => number = Math.random): void {
+  const c = worlds.get(w);
+  if (!c || w.config.spectator || w.nowMs >= c.shake.untilMs) return;
+  w.camera.x += (r() * 2 - 1) * c.shake.amplitude;
+  w.camera.y += (r() * 2 - 1) * c.shake.amplitude;
+}
+
+/** Full hit points and energy at the map spawn, with the warp invulnerability; the zone's events follow. */
+function respawnOffline(w: GameWorld, c: CombatWorld): void {
+  const p = w.player;
+  p.alive = true;
+  p.body = createBody(p.spawnX, p.spawnY);
+  p.accumulator = 0;
+  w.stats.hp = w.stats.maxHp;
+  w.stats.energy = w.stats.maxEnergy;
+  w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
+  c.deadSinceMs = null;
+  c.heals.length = 0;
+  c.onRespawn();
+}
+
+function installPlayerCombat(w: GameWorld, c: CombatWorld): void {
+  const prev = w.hooks.playerCombat;
+  w.hooks.playerCombat = (world, dt, dtLong) => {
+    prev(world, dt, dtLong);
+    const p = w.player;
+    const st = w.stats;
+    if (p.alive) c.deadSinceMs = null;
+    else {
+      c.deadSinceMs ??= w.nowMs;
+      // Connected, the zone brings the player back.
+      if (!w.config.netConnected && !w.config.spectator && w.nowMs - c.deadSinceMs >= c.respawnDelayMs) respawnOffline(w, c);
+    }
+    if (!p.alive || w.config.spectator) {
+      c.heals.length = 0;
+      return;
+    }
+    const ms = dt * w.config.speed;
+    if (!(ms > 0)) return;
+    const v = w.vehicle;
+    const rate = (num(v?.energyRate) + c.activeUtilities.reduce((sum, u) => sum + num(u.rechargeRate), 0)) / 1000;
+    if (rate !== 0 && st.maxEnergy > 0) {
+      const s = createCombatState(st.maxHp, st.maxEnergy);
+      s.energy = st.energy;
+      regenerateEnergy(s, rate, ms, w.nowMs > 0 && w.nowMs < p.body.tickAntiRecharge);
+      st.energy = s.energy;
+    }
+    const health = c.terrainHealthRate[terrainUnder(w, p.body.x, p.body.y)] ?? 0;
+    if (health !== 0 && !w.config.godMode) st.hp = Math.min(st.maxHp, st.hp + (health / 10000) * ms);
+    for (const h of c.heals) {
+      const span = Math.max(1, h.endMs - h.startMs);
+      const due = Math.min(h.amount, (h.amount * (Math.min(w.nowMs, h.endMs) - h.startMs)) / span) - h.given;
+      if (due <= 0) continue;
+      h.given += due;
+      if (h.energy) st.energy = Math.min(st.maxEnergy, st.energy + due);
+      else st.hp = Math.min(st.maxHp, st.hp + due);
+    }
+    c.heals = c.heals.filter((h) => w.nowMs < h.endMs);
+    if (st.hp <= 0) {
+      st.hp = 0;
+      w.hud.hp = 0;
+      p.alive = false;
+      const name = w.readAlias(w.nowMs) || "You";
+      bookDeath(c.book, null, { name, side: "player", bounty: st.bounty, local: true }, w.nowMs);
+      st.deaths = c.book.player.deaths;
+      if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, undefined);
+      else if (!w.config.netConnected) loseBountyOffline(w, c);
+    }
+  };
+}

@@ -1,0 +1,91 @@
+import { describe, expect, it, vi } from "vitest";
+import type { ChunkEntity, ChunkLevel, Rgba } from "../render/world/floorChunks";
+import { exportMapImageFrom, exportPlan, renderFileName, stripShadowLight, type ExportDeps, type MapImageSource } from "./mapImageExport";
+
+const rgba = (px: number[][]): Rgba => ({ width: px.length, height: 1, data: new Uint8ClampedArray(px.flat()) });
+
+function source(widthTiles: number, heightTiles: number, entity?: ChunkEntity): MapImageSource & { asked: string[] } {
+  const level: ChunkLevel = {
+    width: widthTiles, height: heightTiles, offsetX: 0, offsetY: 0, contentWidth: widthTiles, contentHeight: heightTiles,
+    floorAt: () => 1, terrainAt: () => 1,
+  };
+  const floor: Rgba = { width: 16, height: 16, data: new Uint8ClampedArray(16 * 16 * 4).fill(200) };
+  const asked: string[] = [];
+  return {
+    width: widthTiles, height: heightTiles, levelFile: "Arena.LVL", asked,
+    chunkParts: (col, row) => (asked.push(`${col},${row}`), { level, floors: new Map([[1, floor]]), entities: entity ? [entity] : [] }),
+  };
+}
+
+function deps(cachedKeys: string[] = []) {
+  const drawn: { x: number; y: number; scale: number; chunk: Rgba }[] = [];
+  const d = {
+    surface: vi.fn((_w: number, _h: number) => ({ drawChunk: (chunk: Rgba, x: number, y: number, scale: number) => void drawn.push({ x, y, scale, chunk }), toJpeg: (q: number) => `jpeg:${q}` })),
+    cached: vi.fn(async (key: string) => cachedKeys.includes(key)),
+    store: vi.fn(async () => undefined),
+    download: vi.fn(),
+    yieldToPage: async () => undefined,
+  } satisfies ExportDeps;
+  return { d, drawn };
+}
+
+describe("map image plan", () => {
+  it.each([
+    ["whole level, thumbnail (no upscaling)", 40, 30, {}, true, { minTileX: 0, maxTileX: 39, maxTileY: 29, width: 640, height: 480, scale: 1 }],
+    ["large level, thumbnail side 1536", 400, 200, {}, true, { width: 1536, height: 768, scale: 0.24 }],
+    ["large level, export side 4096", 400, 200, {}, false, { width: 4096, height: 2048, scale: 0.64 }],
+    ["region clamped to the level", 40, 30, { minTileX: -5, minTileY: 10, maxTileX: 99, maxTileY: 19 }, false, { minTileX: 0, minTileY: 10, maxTileX: 39, maxTileY: 19, width: 640, height: 160 }],
+  ] as const)("%s", (_n, w, h, req, thumb, want) => {
+    expect(exportPlan(w, h, req, thumb)).toMatchObject(want);
+  });
+
+  it("refuses an empty region", () => {
+    expect(exportPlan(40, 30, { minTileX: 20, maxTileX: 10 }, false)).toBeNull();
+  });
+
+  it("clears semi-transparent pure black and white pixels only", () => {
+    const out = stripShadowLight(rgba([[0, 0, 0, 128], [255, 255, 255, 90], [0, 0, 0, 255], [10, 0, 0, 128], [255, 255, 255, 0]]));
+    expect([...out.data].filter((_, i) => i % 4 === 3)).toEqual([0, 0, 255, 128, 0]);
+  });
+
+  it.each([["Arena.LVL", "Arena-render.jpg"], ["x.map", "x-render.jpg"], ["", "map-render.jpg"]])("file %s downloads as %s", (lvl, name) => {
+    expect(renderFileName(lvl)).toBe(name);
+  });
+});
+
+describe("map image export", () => {
+  it("stores a thumbnail once per level under its lower-cased file name, baking every chunk at its place", async () => {
+    const src = source(40, 40);
+    const { d, drawn } = deps();
+    await exportMapImageFrom(src, {}, undefined, { _thumbnailOnly: true }, d);
+    expect(src.asked).toEqual(["0,0", "1,0", "0,1", "1,1"]);
+    expect(drawn.map((c) => [c.x, c.y])).toEqual([[-1, -1], [511, -1], [-1, 511], [511, 511]]);
+    expect(d.store).toHaveBeenCalledWith("minimap-lvl::arena.lvl", "jpeg:0.92", 640, 640);
+    const again = deps(["minimap-lvl::arena.lvl"]);
+    await exportMapImageFrom(src, {}, undefined, { _thumbnailOnly: true }, again.d);
+    expect(again.d.surface).not.toHaveBeenCalled();
+  });
+
+  it("downloads a region with progress, stripping entity shadows unless asked to keep them", async () => {
+    const entity: ChunkEntity = { x: 20, y: 20, entry: rgba([[0, 0, 0, 100]]), alpha: 1, lightBlend: false };
+    const src = source(40, 40, entity);
+    const { d, drawn } = deps();
+    const steps: string[] = [];
+    await exportMapImageFrom(src, { maxTileX: 9, maxTileY: 9 }, (m) => void steps.push(m), {}, d);
+    expect(steps).toEqual(["Preparing", "160 × 160", "Rendered band 1/1", "Encoding JPEG...", "Saved Arena-render.jpg"]);
+    expect(d.download).toHaveBeenCalledWith("Arena-render.jpg", "jpeg:0.9");
+    const at = (c: Rgba, p = 21) => c.data[(p * c.width + p) * 4];
+    const floorOnly = at(drawn[0].chunk, 40);
+    expect(at(drawn[0].chunk)).toBe(floorOnly); // the shadow pixel was cleared
+    const kept = deps();
+    await exportMapImageFrom(src, { maxTileX: 9, maxTileY: 9 }, undefined, { includeShadowLight: true }, kept.d);
+    expect(at(kept.drawn[0].chunk)).toBeLessThan(floorOnly);
+  });
+
+  it("answers without a map or with an empty region", async () => {
+    const steps: string[] = [];
+    await exportMapImageFrom(null, {}, (m) => void steps.push(m), {}, deps().d);
+    await exportMapImageFrom(source(40, 40), { minTileY: 30, maxTileY: 5 }, (m) => void steps.push(m), {}, deps().d);
+    expect(steps).toEqual(["Map not loaded", "Invalid region"]);
+  });
+});

@@ -1,0 +1,198 @@
+// The map image of the game canvas: the level's floor chunks with their map entities, baked on the CPU
+// band by band and scaled into one JPEG. A thumbnail-only export stores the image in the thumbnail cache
+// under "minimap-lvl::<level file>" (once per level); a full export downloads "<level>-render.jpg".
+import { bakeChunk, CHUNK_PX, CHUNK_TEX, TILE, type ChunkEntity, type ChunkLevel, type Rgba } from "../render/world/floorChunks";
+import { getThumbnail, putThumbnail } from "../services/thumbnailCache";
+import type { GameWorld } from "./gameWorld";
+
+export const THUMBNAIL_SIDE = 1536;
+export const EXPORT_SIDE = 4096;
+export const THUMBNAIL_QUALITY = 0.92;
+export const EXPORT_QUALITY = 0.9;
+/** Chunk rows rendered per band. */
+export const BAND_ROWS = 4;
+export const MINIMAP_KEY_PREFIX = "minimap-lvl::";
+
+export interface MapImageRequest {
+  minTileX?: number;
+  minTileY?: number;
+  maxTileX?: number;
+  maxTileY?: number;
+}
+
+export interface MapImageOptions {
+  includePhysics?: boolean;
+  includeShadowLight?: boolean;
+  _thumbnailOnly?: boolean;
+}
+
+export type MapImageProgress = (message: string, fraction: number) => void;
+
+/** What the world's zone scene offers for a map image. */
+export interface MapImageSource {
+  /** Size in tiles. */
+  width: number;
+  height: number;
+  levelFile: string;
+  /** The parts a floor chunk is baked from; null until the floors are loaded. */
+  chunkParts(col: number, row: number): { level: ChunkLevel; floors: ReadonlyMap<number, Rgba>; entities: ChunkEntity[] } | null;
+}
+
+const sources = new WeakMap<GameWorld, MapImageSource>();
+/** The zone scene tells which source the world's map image comes from (null when it goes). */
+export function setMapImageSource(w: GameWorld, source: MapImageSource | null): void {
+  if (source) sources.set(w, source);
+  else sources.delete(w);
+}
+
+export interface ExportPlan {
+  minTileX: number;
+  minTileY: number;
+  maxTileX: number;
+  maxTileY: number;
+  /** Output size in pixels and the scale from world pixels. */
+  width: number;
+  height: number;
+  scale: number;
+}
+
+const int = (v: number | undefined, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? Math.floor(v) : fallback);
+
+/** The tile region (clamped to the level) and the image size; null for an empty region. */
+export function exportPlan(widthTiles: number, heightTiles: number, req: MapImageRequest, thumbnail: boolean): ExportPlan | null {
+  const minTileX = Math.max(0, int(req.minTileX, 0));
+  const minTileY = Math.max(0, int(req.minTileY, 0));
+  const maxTileX = Math.min(widthTiles - 1, int(req.maxTileX, widthTiles - 1));
+  const maxTileY = Math.min(heightTiles - 1, int(req.maxTileY, heightTiles - 1));
+  if (maxTileX < minTileX || maxTileY < minTileY) return null;
+  const pxW = (maxTileX - minTileX + 1) * TILE;
+  const pxH = (maxTileY - minTileY + 1) * TILE;
+  const scale = Math.min(1, (thumbnail ? THUMBNAIL_SIDE : EXPORT_SIDE) / Math.max(pxW, pxH));
+  return { minTileX, minTileY, maxTileX, maxTileY, width: Math.floor(pxW * scale), height: Math.floor(pxH * scale), scale };
+}
+
+/** An entity image without its shadow and light: semi-transparent pure black and pure white pixels become clear. */
+export function stripShadowLight(img: Rgba): Rgba {
+  const data = new Uint8ClampedArray(img.data);
+  for (let i = 0; i < data.length; i += 4) {
+    const a = data[i + 3];
+    if (a === 0 || a === 255) continue;
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    if ((r === 0 && g === 0 && b === 0) || (r === 255 && g === 255 && b === 255)) data[i + 3] = 0;
+  }
+  return { width: img.width, height: img.height, data };
+}
+
+export interface Surface {
+  /** Draws a baked chunk (514 px with its 1 px border) with its top-left world pixel at (x, y), scaled. */
+  drawChunk(chunk: Rgba, x: number, y: number, scale: number): void;
+  toJpeg(quality: number): string;
+}
+
+export interface ExportDeps {
+  surface(width: number, height: number): Surface;
+  cached(key: string): Promise<boolean>;
+  store(key: string, dataUrl: string, width: number, height: number): Promise<void>;
+  download(name: string, dataUrl: string): void;
+  /** Lets the page draw between bands. */
+  yieldToPage(): Promise<void>;
+}
+
+/** The downloaded file's name: the level file without ".lvl" / ".map" ("map" when unknown), then "-render.jpg". */
+export const renderFileName = (levelFile: string) => `${levelFile.replace(/\.(lvl|map)$/i, "") || "map"}-render.jpg`;
+
+export async function exportMapImageFrom(
+  src: MapImageSource | null,
+  request: MapImageRequest = {},
+  progress: MapImageProgress = () => {},
+  options: MapImageOptions = {},
+  deps: ExportDeps,
+): Promise<void> {
+  if (!src || src.width <= 0 || src.height <= 0) return progress("Map not loaded", 1);
+  const thumbnail = options._thumbnailOnly === true;
+  const key = MINIMAP_KEY_PREFIX + src.levelFile.toLowerCase();
+  if (thumbnail && (!src.levelFile || (await deps.cached(key)))) return;
+  const plan = exportPlan(src.width, src.height, request, thumbnail);
+  if (!plan) return progress("Invalid region", 1);
+  progress("Preparing", 0);
+  progress(`${plan.width} × ${plan.height}`, 0);
+  const surface = deps.surface(plan.width, plan.height);
+  const stripped = new Map<Rgba, Rgba>();
+  const strip = (e: ChunkEntity): ChunkEntity => {
+    let entry = stripped.get(e.entry);
+    if (!entry) stripped.set(e.entry, (entry = stripShadowLight(e.entry)));
+    return { ...e, entry };
+  };
+  const originX = plan.minTileX * TILE, originY = plan.minTileY * TILE;
+  const col0 = Math.floor(originX / CHUNK_PX), col1 = Math.floor(((plan.maxTileX + 1) * TILE - 1) / CHUNK_PX);
+  const row0 = Math.floor(originY / CHUNK_PX), row1 = Math.floor(((plan.maxTileY + 1) * TILE - 1) / CHUNK_PX);
+  const bands = Math.ceil((row1 - row0 + 1) / BAND_ROWS);
+  for (let band = 0; band < bands; band++) {
+    for (let row = row0 + band * BAND_ROWS; row <= Math.min(row1, row0 + band * BAND_ROWS + BAND_ROWS - 1); row++) {
+      for (let col = col0; col <= col1; col++) {
+        const parts = src.chunkParts(col, row);
+        if (!parts) continue;
+        const entities = options.includeShadowLight ? parts.entities : parts.entities.map(strip);
+        const chunk = bakeChunk(parts.level, col, row, parts.floors, entities);
+        surface.drawChunk(chunk, (col * CHUNK_PX - 1 - originX) * plan.scale, (row * CHUNK_PX - 1 - originY) * plan.scale, plan.scale);
+        // a chunk takes a few milliseconds: the game keeps its frames while a large map renders
+        await deps.yieldToPage();
+      }
+    }
+    progress(`Rendered band ${band + 1}/${bands}`, (band + 1) / bands);
+  }
+  if (thumbnail) return deps.store(key, surface.toJpeg(THUMBNAIL_QUALITY), plan.width, plan.height);
+  progress("Encoding JPEG...", 1);
+  let url: string;
+  try {
+    url = surface.toJpeg(EXPORT_QUALITY);
+  } catch {
+    return progress("Encode failed (image too large)", 1);
+  }
+  const name = renderFileName(src.levelFile);
+  deps.download(name, url);
+  progress(`Saved ${name}`, 1);
+}
+
+/** A page canvas as the drawing surface. */
+function canvasSurface(width: number, height: number): Surface {
+  const out = document.createElement("canvas");
+  out.width = Math.max(1, width);
+  out.height = Math.max(1, height);
+  const ctx = out.getContext("2d");
+  const scratch = document.createElement("canvas");
+  scratch.width = scratch.height = CHUNK_TEX;
+  const sctx = scratch.getContext("2d");
+  if (!ctx || !sctx) throw new Error("2D canvas unavailable");
+  ctx.fillStyle = "#000";
+  ctx.fillRect(0, 0, out.width, out.height);
+  ctx.imageSmoothingQuality = "high";
+  return {
+    drawChunk(chunk, x, y, scale) {
+      sctx.putImageData(new ImageData(new Uint8ClampedArray(chunk.data), chunk.width, chunk.height), 0, 0);
+      ctx.drawImage(scratch, x, y, chunk.width * scale, chunk.height * scale);
+    },
+    toJpeg: (quality) => out.toDataURL("image/jpeg", quality),
+  };
+}
+
+const pageDeps: ExportDeps = {
+  surface: canvasSurface,
+  cached: async (key) => (await getThumbnail(key)) !== null,
+  store: putThumbnail,
+  download(name, url) {
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    a.click();
+  },
+  yieldToPage: () => new Promise((resolve) => setTimeout(resolve, 0)),
+};
+
+/** The handle's `exportMapImage` (request, progress, options). */
+export function mapImageOperation(w: GameWorld) {
+  return (request?: MapImageRequest, progress?: MapImageProgress, options?: MapImageOptions) =>
+    exportMapImageFrom(sources.get(w) ?? null, request, progress, options, pageDeps).catch((err) =>
+      progress?.(`Export failed: ${err instanceof Error ? err.message : String(err)}`, 1),
+    );
+}
