@@ -1,0 +1,142 @@
+#pragma once
+// Shared by the loopback backend's parts: the server record (windows, event sockets,
+// checks) and the event socket. The backend's own code only; the program sees loopback.h.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/loopback.h"
+
+namespace morvask::shell::loopback {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+inline constexpr size_t kMaxQueuedEvents = 65536;  // a page that stops reading is dropped
+inline constexpr auto kIdleTimeout = std::chrono::seconds(300);
+inline constexpr auto kAcceptRetryFirst = std::chrono::milliseconds(10);
+inline constexpr auto kAcceptRetryMost = std::chrono::milliseconds(1000);
+
+// Internal messages to a loopback page (not events a page can listen to).
+inline constexpr std::string_view kCloseMessage = R"({"event":"morvask://destroy","payload":null})";
+inline constexpr std::string_view kFocusMessage = R"({"event":"morvask://focus","payload":null})";
+
+inline bool valid_label(std::string_view label) { return check_event_name(label).ok() && label.size() <= 128; }
+
+class LoopbackServer;
+
+class EventSocket : public std::enable_shared_from_this<EventSocket> {
+public:
+    EventSocket(tcp::socket socket, std::shared_ptr<LoopbackServer> server, std::string label)
+        : ws_(std::move(socket)), server_(std::move(server)), label_(std::move(label)) {}
+
+    void start(http::request<http::string_body> request);
+    void send(std::shared_ptr<const std::string> message);
+    void close();
+    const std::string& label() const { return label_; }
+
+private:
+    void read_next();
+    void write_next();
+
+    websocket::stream<beast::tcp_stream> ws_;
+    std::shared_ptr<LoopbackServer> server_;
+    std::string label_;
+    beast::flat_buffer buffer_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    bool open_ = false;
+    bool closed_ = false;
+};
+
+struct LoopbackWindow {
+    WindowOptions options;
+    bool visible = true;
+    bool focused = false;
+};
+
+class LoopbackServer : public WindowHost, public std::enable_shared_from_this<LoopbackServer> {
+public:
+    LoopbackServer(ShellApp& app, const LoopbackOptions& options)
+        : app_(app), options_(options), acceptor_(ioc_), token_(random_token()) {}
+
+    Result<void> listen();
+    int run();
+
+    // ---- checks shared by the sessions ----
+    bool host_allowed(std::string_view host) const { return host == host_ || host == local_host_; }
+    bool origin_allowed(std::string_view origin) const {
+        return origin == "http://" + host_ || origin == "http://" + local_host_;
+    }
+    bool token_ok(std::string_view given) const { return token_matches(token_, given); }
+    ShellApp& app() { return app_; }
+    net::io_context& ioc() { return ioc_; }
+    bool stopped() const { return stopped_; }
+    int head_timeout_ms() const { return options_.head_timeout_ms; }
+
+    // ---- event sockets (event-loop thread) ----
+    void attach(const std::shared_ptr<EventSocket>& socket);
+    void detach(const EventSocket* socket);
+    void deliver(const std::vector<std::string>& labels, std::shared_ptr<const std::string> message);
+    bool window_exists(std::string_view label);
+
+    // ---- WindowHost ----
+    Result<void> create_window(const WindowOptions& options) override;
+    std::vector<std::string> window_labels() override;
+    Result<WindowInfo> window_info(const std::string& label) override;
+    Result<void> request_close(const std::string& label) override;
+    Result<void> destroy(const std::string& label) override;
+    Result<void> set_visible(const std::string& label, bool visible) override;
+    Result<void> focus(const std::string& label) override;
+    void show_dialog(const std::string&, const DialogRequest&, std::function<void(Result<Json>)> done) override;
+    void exit(int code) override;
+    void restart() override;
+    void post(std::function<void()> task) override;
+    void stop();
+
+private:
+    void accept();
+    void window_gone(const std::string& label);
+
+    ShellApp& app_;
+    LoopbackOptions options_;
+    net::io_context ioc_{1};
+    tcp::acceptor acceptor_;
+    std::string token_;
+    uint16_t port_ = 0;
+    std::string host_, local_host_;
+    std::atomic<bool> stopped_{false};
+    int exit_code_ = 0;
+    bool restart_ = false;
+    std::map<std::string, std::vector<std::weak_ptr<EventSocket>>> sockets_;  // event-loop thread only
+    std::chrono::milliseconds accept_retry_{0};
+    std::mutex windows_mutex_;
+    std::map<std::string, LoopbackWindow> windows_;
+};
+
+// Events from any thread; delivery happens on the event-loop thread, in emission order.
+class LoopbackEvents : public EventSink {
+public:
+    explicit LoopbackEvents(std::shared_ptr<LoopbackServer> server) : server_(std::move(server)) {}
+
+    bool emit(std::string_view label, std::string_view event, const std::string& payload_json) override;
+    bool window_exists(std::string_view label) override;
+
+private:
+    std::shared_ptr<LoopbackServer> server_;
+};
+
+}  // namespace morvask::shell::loopback
