@@ -1,6 +1,6 @@
 // Installation commands: the asset packs and their checks, the release-asset look-up, the
 // legacy client's key profiles, the clean-up of an older installation, the legacy editor,
-// the admin key and the hosted back-end proxy.
+// the admin key and the hosted back-end proxy, the AI service keys and addresses.
 
 #include "app/command_table.h"
 #include "commands/lossy_utf8.h"
@@ -112,6 +112,27 @@ void add_install_commands(shell::CommandTable& table) {
         "admin_key_save",
         [](const AppHandle& app, const string& key) { return install::admin_key_save(app.app_data_dir(), key); },
         shell::app("app"), arg<string>("key")));
+    table.add(shell::sync_command(
+        "ai_key_load",
+        [](const AppHandle& app, const string& service) { return install::ai_key_load(app.app_data_dir(), service); },
+        shell::app("app"), arg<string>("service")));
+    table.add(shell::sync_command(
+        "ai_key_save",
+        [](const AppHandle& app, const string& service, const string& key) {
+            return install::ai_key_save(app.app_data_dir(), service, key);
+        },
+        shell::app("app"), arg<string>("service"), arg<string>("key")));
+    // The two AI image services' API bases, for the page's own calls.
+    table.add(shell::sync_command("ai_service_urls", []() -> Result<Json> {
+        Result<std::string> openai = platform::endpoint_url(platform::Endpoint::AiOpenai);
+        if (!openai) return make_error(openai.error());
+        Result<std::string> gemini = platform::endpoint_url(platform::Endpoint::AiGemini);
+        if (!gemini) return make_error(gemini.error());
+        Json answer = Json::object();
+        answer["openai"] = *openai;
+        answer["gemini"] = *gemini;
+        return answer;
+    }));
     // The hosted back end's base URL (ending in "/") and publishable key, for the page's own calls.
     table.add(shell::sync_command("hosted_config", []() -> Result<Json> {
         Result<std::string> url = platform::endpoint_url(platform::Endpoint::Hosted);

@@ -57,18 +57,16 @@ std::optional<std::string> charset_of(const std::optional<std::string>& content_
     return value.empty() ? std::nullopt : std::optional(value);
 }
 
-}  // namespace
-
-Result<fs::path> admin_key_path(const Result<fs::path>& app_data_dir) {
+Result<fs::path> key_file_path(const Result<fs::path>& app_data_dir, const char* file_name) {
     if (!app_data_dir) return make_error(app_data_dir.error());
     std::error_code ec;
     fs::create_directories(*app_data_dir, ec);
     if (ec) return make_error(with_os_error("", ec));
-    return *app_data_dir / kAdminKeyFile;
+    return *app_data_dir / file_name;
 }
 
-Result<std::string> admin_key_load(const Result<fs::path>& app_data_dir) {
-    Result<fs::path> path = admin_key_path(app_data_dir);
+Result<std::string> key_file_load(const Result<fs::path>& app_data_dir, const char* file_name) {
+    Result<fs::path> path = key_file_path(app_data_dir, file_name);
     if (!path) return make_error(path.error());
     std::error_code ec;
     if (fs::file_size(*path, ec) > kMaxKeyFileBytes || ec) return std::string();
@@ -81,8 +79,8 @@ Result<std::string> admin_key_load(const Result<fs::path>& app_data_dir) {
     return trim_ascii(text);
 }
 
-Result<void> admin_key_save(const Result<fs::path>& app_data_dir, const std::string& key) {
-    Result<fs::path> path = admin_key_path(app_data_dir);
+Result<void> key_file_save(const Result<fs::path>& app_data_dir, const char* file_name, const std::string& key) {
+    Result<fs::path> path = key_file_path(app_data_dir, file_name);
     if (!path) return make_error(path.error());
     std::string trimmed = trim_ascii(key);
     if (trimmed.empty()) {
@@ -97,6 +95,34 @@ Result<void> admin_key_save(const Result<fs::path>& app_data_dir, const std::str
         write_file_atomically(path->string(), ByteView(reinterpret_cast<const uint8_t*>(trimmed.data()), trimmed.size()), options);
     if (!written) return make_error(written.error());
     return {};
+}
+
+Result<const char*> ai_key_file(const std::string& service) {
+    if (service == "openai") return kOpenaiKeyFile;
+    if (service == "gemini") return kGeminiKeyFile;
+    return make_error("unknown AI service \"" + service + "\" (expected \"openai\" or \"gemini\")");
+}
+
+}  // namespace
+
+Result<fs::path> admin_key_path(const Result<fs::path>& app_data_dir) { return key_file_path(app_data_dir, kAdminKeyFile); }
+
+Result<std::string> admin_key_load(const Result<fs::path>& app_data_dir) { return key_file_load(app_data_dir, kAdminKeyFile); }
+
+Result<void> admin_key_save(const Result<fs::path>& app_data_dir, const std::string& key) {
+    return key_file_save(app_data_dir, kAdminKeyFile, key);
+}
+
+Result<std::string> ai_key_load(const Result<fs::path>& app_data_dir, const std::string& service) {
+    Result<const char*> file = ai_key_file(service);
+    if (!file) return make_error(file.error());
+    return key_file_load(app_data_dir, *file);
+}
+
+Result<void> ai_key_save(const Result<fs::path>& app_data_dir, const std::string& service, const std::string& key) {
+    Result<const char*> file = ai_key_file(service);
+    if (!file) return make_error(file.error());
+    return key_file_save(app_data_dir, *file, key);
 }
 
 std::string decode_response_text(std::string_view body, const std::optional<std::string>& content_type) {

@@ -1,7 +1,8 @@
 #pragma once
 // The administrator's service key for the hosted back end, kept for the user in
-// "admin_service.key" (mode 0600) in the application data folder, and the pass-through of the
-// admin view's requests to that back end, limited to the configured project.
+// "admin_service.key" (mode 0600) in the application data folder, the user's AI service keys
+// kept the same way, and the pass-through of the admin view's requests to that back end,
+// limited to the configured project.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,15 @@ Result<std::string> admin_key_load(const Result<std::filesystem::path>& app_data
 
 // Stores the trimmed key; an empty one removes the file.
 Result<void> admin_key_save(const Result<std::filesystem::path>& app_data_dir, const std::string& key);
+
+inline constexpr const char* kOpenaiKeyFile = "openai_api.key";
+inline constexpr const char* kGeminiKeyFile = "gemini_api.key";
+
+// The user's own key of an AI image service ("openai" or "gemini"), kept beside the admin key
+// with the same rules; another service name is an error.
+Result<std::string> ai_key_load(const Result<std::filesystem::path>& app_data_dir, const std::string& service);
+Result<void> ai_key_save(const Result<std::filesystem::path>& app_data_dir, const std::string& service,
+                         const std::string& key);
 
 // Sends one request to the hosted back end (the endpoint table's Hosted base). The URL must
 // begin with the base and have its scheme, host and port.

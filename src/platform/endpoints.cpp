@@ -13,7 +13,7 @@ constexpr const char* kHostedDefault = "https://mzpkstudiohostedprj0.supabase.co
 constexpr const char* kHostedKeyDefault = "sb_publishable_mzpkstudiohostedprj0";
 constexpr const char* kUpdatesPath = "storage/v1/object/public/app-updates/latest.json";
 
-const std::array<EndpointInfo, 7> kEndpoints{{
+const std::array<EndpointInfo, 9> kEndpoints{{
     {Endpoint::CodeApi, "MORVASK_URL_CODE_API", "https://api.github.com", false},
     {Endpoint::CodeArchive, "MORVASK_URL_CODE_ARCHIVE", "https://github.com", false},
     {Endpoint::Runtime, "MORVASK_URL_RUNTIME", "https://aka.ms", false},
@@ -21,6 +21,8 @@ const std::array<EndpointInfo, 7> kEndpoints{{
     {Endpoint::Account, "MORVASK_URL_ACCOUNT", "http://accounts.morvask-online.net:1010", true},
     {Endpoint::Hosted, "MORVASK_URL_HOSTED", kHostedDefault, false},
     {Endpoint::Updates, "MORVASK_URL_UPDATES", "", false},
+    {Endpoint::AiOpenai, "MORVASK_URL_AI_OPENAI", "https://api.openai.com", false},
+    {Endpoint::AiGemini, "MORVASK_URL_AI_GEMINI", "https://generativelanguage.googleapis.com", false},
 }};
 
 const char* environment_value(const char* name) {

@@ -17,6 +17,8 @@ enum class Endpoint {
     Account,      // MORVASK_URL_ACCOUNT: the legacy account server
     Hosted,       // MORVASK_URL_HOSTED: the hosted back end's base, ending in "/"
     Updates,      // MORVASK_URL_UPDATES: the update manifest
+    AiOpenai,     // MORVASK_URL_AI_OPENAI: the OpenAI image service's API base
+    AiGemini,     // MORVASK_URL_AI_GEMINI: the Gemini image service's API base
 };
 
 struct EndpointInfo {

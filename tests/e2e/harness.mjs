@@ -21,7 +21,7 @@ export const programPath = join(buildDir, "morvask_zpk_studio");
 // Every outside service points at a closed loopback port unless a suite names its own stub,
 // so no end-to-end run ever reaches a public host.
 const offlineServices = Object.fromEntries(
-  ["CODE_API", "CODE_ARCHIVE", "RUNTIME", "DIRECTORY", "ACCOUNT", "HOSTED", "UPDATES"].map((name) => [
+  ["CODE_API", "CODE_ARCHIVE", "RUNTIME", "DIRECTORY", "ACCOUNT", "HOSTED", "UPDATES", "AI_OPENAI", "AI_GEMINI"].map((name) => [
     `MORVASK_URL_${name}`,
     "http://127.0.0.1:9/",
   ]),

@@ -40,6 +40,36 @@ TEST(AdminKey, SavedTrimmedPrivateAndForgotten) {
     EXPECT_EQ(admin_key_load(unknown).error(), "unknown path");
 }
 
+TEST(AiKeys, EachServiceKeepsItsOwnFileBesideTheAdminKey) {
+    TempFolder temp;
+    Result<fs::path> data = temp.path / "data";
+    ASSERT_TRUE(admin_key_save(data, "admin-secret").ok());
+    ASSERT_TRUE(ai_key_save(data, "openai", "  sk-openai \n").ok());
+    ASSERT_TRUE(ai_key_save(data, "gemini", "gm-key").ok());
+
+    EXPECT_EQ(read_text(temp.path / "data" / "openai_api.key"), "sk-openai");
+    EXPECT_EQ(read_text(temp.path / "data" / "gemini_api.key"), "gm-key");
+    struct stat info{};
+    ASSERT_EQ(::stat((temp.path / "data" / "openai_api.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(*ai_key_load(data, "openai"), "sk-openai");
+    EXPECT_EQ(*ai_key_load(data, "gemini"), "gm-key");
+
+    ASSERT_TRUE(ai_key_save(data, "openai", " ").ok());
+    EXPECT_FALSE(fs::exists(temp.path / "data" / "openai_api.key"));
+    EXPECT_EQ(*ai_key_load(data, "openai"), "");
+    EXPECT_EQ(*ai_key_load(data, "gemini"), "gm-key");
+    EXPECT_EQ(*admin_key_load(data), "admin-secret");
+
+    for (const char* service : {"", "OpenAI", "admin", "../admin_service"}) {
+        auto loaded = ai_key_load(data, service);
+        ASSERT_FALSE(loaded.ok()) << service;
+        EXPECT_NE(loaded.error().find("unknown AI service"), std::string::npos) << loaded.error();
+        EXPECT_FALSE(ai_key_save(data, service, "x").ok()) << service;
+    }
+    EXPECT_EQ(*admin_key_load(data), "admin-secret");
+}
+
 TEST(AdminProxy, RefusesEverythingOutsideTheProjectWithoutConnecting) {
     HttpStub stub;
     ScopedEnv hosted("MORVASK_URL_HOSTED", stub.base() + "/");

@@ -25,7 +25,8 @@ struct ScopedEnv {
 TEST(Endpoints, DefaultsAreSecureAndShaped) {
     ScopedEnv hosted("MORVASK_URL_HOSTED", nullptr);
     ScopedEnv updates("MORVASK_URL_UPDATES", nullptr);
-    for (Endpoint id : {Endpoint::CodeApi, Endpoint::CodeArchive, Endpoint::Runtime, Endpoint::Hosted, Endpoint::Updates}) {
+    for (Endpoint id : {Endpoint::CodeApi, Endpoint::CodeArchive, Endpoint::Runtime, Endpoint::Hosted, Endpoint::Updates,
+                        Endpoint::AiOpenai, Endpoint::AiGemini}) {
         ScopedEnv clear(endpoint_info(id).environment_variable, nullptr);
         auto url = endpoint_url(id);
         ASSERT_TRUE(url.ok()) << endpoint_info(id).environment_variable;
