@@ -11,6 +11,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   batch: lazy(() => import("../views/batch/BatchView")),
   playground: lazy(() => import("../views/playground/PlaygroundView")),
   "local-server": lazy(() => import("../views/local-server/LocalServerView")),
+  "ai-generator": lazy(() => import("../views/ai-generator/AIGeneratorView")),
 };
 
 export function resolveViewId(id: string): string {

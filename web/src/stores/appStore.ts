@@ -48,6 +48,8 @@ export interface AppSettings {
   defaultMapPath: string;
   upscaledAssetCategories: string[];
   defaultUpscaledAssetCategory: string;
+  upscaledSheetsPath: string;
+  aiDirectorRunsPath: string;
   copyToMapFolder: boolean;
   copyToInstall: boolean;
   copyToDev: boolean;
@@ -182,6 +184,8 @@ export const SETTINGS: { [K in keyof AppSettings]: SettingCodec } = {
     kind: "text",
     fallback: DEFAULT_CATEGORY,
   },
+  upscaledSheetsPath: { key: "upscaled_sheets_path", words: "upscaled sheets path", kind: "text", fallback: "" },
+  aiDirectorRunsPath: { key: "ai_director_runs_path", words: "AI director runs path", kind: "text", fallback: "" },
   copyToMapFolder: { key: "copy_to_map_folder", words: "copy to map folder setting", kind: "bool", fallback: true },
   copyToInstall: { key: "copy_to_install", words: "copy to install setting", kind: "bool", fallback: true },
   copyToDev: { key: "copy_to_dev", words: "copy to dev setting", kind: "bool", fallback: true },

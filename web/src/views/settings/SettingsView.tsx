@@ -222,6 +222,11 @@ export default function SettingsView() {
 
       <UpscaledAssets />
 
+      <Section title="AI Tools">
+        <PathField label="Upscaled Sheets:" field="upscaledSheetsPath" />
+        <PathField label="Director Runs:" field="aiDirectorRunsPath" />
+      </Section>
+
       <Section title="Floor Textures">
         <PathField label="Directory:" field="floorTexturesPath" />
         <p className="text-xs text-gray-500">
