@@ -12,6 +12,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   playground: lazy(() => import("../views/playground/PlaygroundView")),
   "local-server": lazy(() => import("../views/local-server/LocalServerView")),
   "ai-generator": lazy(() => import("../views/ai-generator/AIGeneratorView")),
+  "image-tools": lazy(() => import("../views/image-tools/ImageToolsView")),
 };
 
 export function resolveViewId(id: string): string {
