@@ -13,6 +13,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   "local-server": lazy(() => import("../views/local-server/LocalServerView")),
   "ai-generator": lazy(() => import("../views/ai-generator/AIGeneratorView")),
   "image-tools": lazy(() => import("../views/image-tools/ImageToolsView")),
+  "ai-director": lazy(() => import("../views/ai-director/AIDirectorView")),
 };
 
 export function resolveViewId(id: string): string {
