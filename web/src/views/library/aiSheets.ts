@@ -1,0 +1,82 @@
+// Layout rules of the AI reference sheets and the upscaled sprite-sheet grid.
+
+export const SHEET_BACKGROUND = "#0a0a0f";
+
+const ASPECTS: Array<{ ratio: number; width: number; height: number }> = [
+  { ratio: 9 / 16, width: 1024, height: Math.round((1024 * 16) / 9) },
+  { ratio: 2 / 3, width: 1024, height: 1536 },
+  { ratio: 1, width: 1024, height: 1024 },
+  { ratio: 3 / 2, width: 1536, height: 1024 },
+  { ratio: 16 / 9, width: Math.round((1024 * 16) / 9), height: 1024 },
+];
+
+/** The canvas for a grid of c x r: the listed ratio nearest to c / r (first wins on a tie). */
+export function sheetAspect(columns: number, rows: number): { width: number; height: number } {
+  const target = columns / Math.max(1, rows);
+  let best = ASPECTS[0];
+  for (const a of ASPECTS) if (Math.abs(a.ratio - target) < Math.abs(best.ratio - target)) best = a;
+  return { width: best.width, height: best.height };
+}
+
+/** The rows of a vehicle sheet: all when sampling asks for as many or more, else evenly spaced. */
+export function vehicleSheetRows(totalRows: number, sampleRows: number): number[] {
+  if (sampleRows >= totalRows) return Array.from({ length: totalRows }, (_, i) => i);
+  return Array.from({ length: sampleRows }, (_, i) => Math.floor((i * totalRows) / sampleRows));
+}
+
+export function vehicleSheetPrompt(columns: number, sampleRows: number): string {
+  const angleStep = 360 / sampleRows;
+  return `Upscale this ${columns}×${sampleRows} sprite sheet. Each column is an animation frame, each row is a facing direction (${sampleRows} angles, ${angleStep}° apart). Maintain exact grid alignment and preserve all animation frames and angles.`;
+}
+
+/** Initial vehicle-sheet inputs for a sprite of the given columns and rows. */
+export function vehicleSheetDefaults(columns: number, rows: number): { columns: number; totalRows: number; sampleRows: number } {
+  return {
+    columns: columns > 1 ? columns : 12,
+    totalRows: rows > 1 ? rows : 64,
+    sampleRows: rows > 1 ? Math.max(4, Math.min(16, Math.ceil(rows / 8))) : 8,
+  };
+}
+
+export interface SheetGrid {
+  columns: number;
+  rows: number;
+  spacing: number;
+  gridStartX: number;
+  gridStartY: number;
+  scaledSpriteWidth?: number | null;
+  scaledSpriteHeight?: number | null;
+}
+
+/** Cell size of an upscaled sheet: from the aspect canvas when the image matches it, else from the image. */
+export function sheetCellSize(imageWidth: number, imageHeight: number, grid: SheetGrid): { width: number; height: number } {
+  if (grid.scaledSpriteWidth && grid.scaledSpriteHeight) return { width: grid.scaledSpriteWidth, height: grid.scaledSpriteHeight };
+  const cell = (side: number, count: number) => (side - grid.spacing - count * grid.spacing) / count;
+  const fromImage = { width: cell(imageWidth, grid.columns), height: cell(imageHeight, grid.rows) };
+  const canvas = sheetAspect(grid.columns, grid.rows);
+  if (Math.abs(canvas.width - imageWidth) > 10 || Math.abs(canvas.height - imageHeight) > 10) return fromImage;
+  const fromCanvas = { width: cell(canvas.width, grid.columns), height: cell(canvas.height, grid.rows) };
+  const fits =
+    grid.gridStartX + grid.columns * (fromCanvas.width + grid.spacing) - grid.spacing <= imageWidth &&
+    grid.gridStartY + grid.rows * (fromCanvas.height + grid.spacing) - grid.spacing <= imageHeight;
+  return fits ? fromCanvas : fromImage;
+}
+
+export function sheetCellOrigin(index: number, grid: SheetGrid, cell: { width: number; height: number }): { x: number; y: number } {
+  const row = Math.floor(index / grid.columns);
+  const column = index % grid.columns;
+  return { x: grid.gridStartX + column * (cell.width + grid.spacing), y: grid.gridStartY + row * (cell.height + grid.spacing) };
+}
+
+/** "upscaled folder / category / archive / sprite_nn.png" for a frame cut from a sheet at `relativePath`. */
+export function sheetFrameSavePath(folder: string, category: string, relativePath: string, index: number): string | null {
+  const parts = relativePath.split(/[\\/]/).filter(Boolean);
+  const file = parts[parts.length - 1] ?? "";
+  const sprite = file.replace(/\.[^.]*$/, "");
+  const archive = parts.length > 1 ? parts[0] : null;
+  const bad = (s: string) => !s || s === "." || s.includes("..") || s.includes("\0");
+  if (bad(sprite) || (archive !== null && bad(archive)) || bad(category)) return null;
+  const sep = folder.includes("\\") && !folder.includes("/") ? "\\" : "/";
+  const segments = [folder.replace(/[\\/]+$/, ""), category, ...(archive ? [archive] : []), `${sprite}_${String(index + 1).padStart(2, "0")}.png`];
+  return segments.join(sep);
+}
