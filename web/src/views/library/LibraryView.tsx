@@ -5,6 +5,7 @@ import { useAppStore } from "../../stores/useAppStore";
 import { BrowserPanel } from "./BrowserPanel";
 import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { PreviewPanel } from "./PreviewPanel";
+import { UpscaledSheetsTab } from "./UpscaledSheetsTab";
 
 type Tab = "browser" | "assets" | "upscaled";
 const TABS: [Tab, string][] = [
@@ -79,7 +80,7 @@ export default function LibraryView() {
           <p className="text-sm text-gray-500">Use the Converter to create new assets from images.</p>
         </div>
       )}
-      {tab === "upscaled" && <div className="card-neon p-8 text-center text-gray-400">Upscaled sprite sheets are not part of this build.</div>}
+      {tab === "upscaled" && <UpscaledSheetsTab />}
     </div>
   );
 }

@@ -8,6 +8,8 @@ import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { thumbnailKey } from "./libraryModel";
 import { EntryBytesCache, parseSpriteForDisplay } from "./spriteParse";
 import { SpriteRenderer } from "./SpriteRenderer";
+import { sendToUpscaler, sendVehicleSheet } from "./aiSheetBuilder";
+import { vehicleSheetDefaults } from "./aiSheets";
 
 const previewCache = new EntryBytesCache(30);
 
@@ -77,6 +79,23 @@ export function PreviewPanel() {
           <button type="button" className="btn-neon ml-auto px-3 py-1 text-sm" onClick={() => void onExport()}>
             Export
           </button>
+        )}
+        {sprite && selected.bloPath && (
+          <>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => sendToUpscaler(selected.bloPath!, name, sprite, 0)}>
+              🤖 Send to AI Upscaler
+            </button>
+            <button
+              type="button"
+              className="btn-neon px-3 py-1 text-sm"
+              onClick={() => {
+                const d = vehicleSheetDefaults(sprite.header.columnCount, sprite.header.rowCount);
+                sendVehicleSheet(selected.bloPath!, name, sprite, d.columns, d.totalRows, d.sampleRows);
+              }}
+            >
+              🚗 Vehicle Sheet
+            </button>
+          </>
         )}
       </div>
       <div className="flex items-center gap-3 text-xs text-gray-400">

@@ -1,0 +1,163 @@
+// Building the AI reference sheets on a canvas in the page and handing them to the Sprite
+// Upscaler: the combined context sheet, the frame reference sheet and the vehicle sheet.
+
+import { ZPKParser, type ZpkSprite } from "../../formats/zpk";
+import { appStore } from "../../stores/appStore";
+import { aiGeneratorStore, type VehicleSheetConfig } from "../ai-generator/aiGeneratorStore";
+import { SHEET_BACKGROUND, sheetAspect, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+
+export interface SheetResult {
+  dataUrl: string;
+  width: number;
+  height: number;
+  spriteCount: number;
+  sourceMode: "frames" | "siblings" | "custom-frames" | "vehicle-sprite-sheet";
+}
+
+function frameCanvas(sprite: ZpkSprite, index: number): HTMLCanvasElement | null {
+  try {
+    const img = ZPKParser.renderFrameToImageData(sprite, index);
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    c.getContext("2d")!.putImageData(new ImageData(new Uint8ClampedArray(img.data), img.width, img.height), 0, 0);
+    return c;
+  } catch (err) {
+    console.warn("[AISheets] frame skipped:", index, err);
+    return null;
+  }
+}
+
+function sheetCanvas(width: number, height: number) {
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext("2d")!;
+  ctx.imageSmoothingEnabled = false;
+  ctx.fillStyle = SHEET_BACKGROUND;
+  ctx.fillRect(0, 0, width, height);
+  return { canvas, ctx };
+}
+
+/** The target frame on the left, the first 25 frames in a grid on the right, the target framed in red. */
+export function combinedContextSheet(sprite: ZpkSprite, target: number): SheetResult | null {
+  const frames = Array.from({ length: Math.min(25, sprite.frames.length) }, (_, i) => frameCanvas(sprite, i));
+  const drawn = frames.filter((f): f is HTMLCanvasElement => !!f);
+  if (drawn.length < 2) return null;
+  const { canvas, ctx } = sheetCanvas(1024, 1024);
+  const left = 409, gap = 61, margin = 20;
+  const targetCanvas = frames[target] ?? drawn[0];
+  const ts = Math.max(1, 0.9 * Math.min((left - 40) / targetCanvas.width, (1024 - 40) / targetCanvas.height));
+  const tw = targetCanvas.width * ts, th = targetCanvas.height * ts;
+  const tx = margin + (left - 2 * margin - tw) / 2, ty = margin + (1024 - 2 * margin - th) / 2;
+  ctx.drawImage(targetCanvas, tx, ty, tw, th);
+  const areaX = left + gap, areaW = 1024 - left - gap - margin, areaH = 1024 - 40;
+  const n = frames.length;
+  const cols = Math.ceil(Math.sqrt(n)), rows = Math.ceil(n / cols);
+  const maxW = Math.max(...drawn.map((f) => f.width)), maxH = Math.max(...drawn.map((f) => f.height));
+  const fitting = Math.min((areaW - (cols - 1) * 6) / cols / maxW, (areaH - (rows - 1) * 6) / rows / maxH);
+  let scale = Math.max(1, Math.floor(0.85 * fitting));
+  const fits = (s: number) => cols * maxW * s + (cols - 1) * 6 <= areaW && rows * maxH * s + (rows - 1) * 6 <= areaH;
+  while (scale > 1 && !fits(scale)) scale--;
+  if (!fits(scale)) console.warn("[AISheets] grid does not fit at scale 1");
+  const cellW = maxW * scale, cellH = maxH * scale;
+  frames.forEach((f, i) => {
+    if (!f) return;
+    const cx = areaX + (i % cols) * (cellW + 6), cy = margin + Math.floor(i / cols) * (cellH + 6);
+    const x = cx + (cellW - f.width * scale) / 2, y = cy + (cellH - f.height * scale) / 2;
+    ctx.drawImage(f, x, y, f.width * scale, f.height * scale);
+    if (i !== target) return;
+    ctx.strokeStyle = "#ff0000";
+    ctx.lineWidth = 4;
+    ctx.strokeRect(x - 5, y - 5, f.width * scale + 10, f.height * scale + 10);
+    ctx.strokeStyle = "#ff3333";
+    ctx.lineWidth = 2;
+    const sx = x - 8, sy = y + (f.height * scale) / 2, ex = tx + tw + 15, ey = ty + th / 2;
+    ctx.beginPath();
+    ctx.moveTo(sx, sy);
+    ctx.quadraticCurveTo((sx + ex) / 2, Math.min(sy, ey) - 60, ex, ey);
+    ctx.stroke();
+    ctx.fillStyle = "#ff3333";
+    ctx.beginPath();
+    ctx.moveTo(ex, ey);
+    ctx.lineTo(ex + 10, ey - 6);
+    ctx.lineTo(ex + 10, ey + 6);
+    ctx.fill();
+  });
+  return { dataUrl: canvas.toDataURL("image/png"), width: 1024, height: 1024, spriteCount: n, sourceMode: "frames" };
+}
+
+/** The vehicle sheet: the chosen rows of a sprite laid out as columns x sampled rows. */
+export function vehicleSheet(sprite: ZpkSprite, columns: number, totalRows: number, sampleRows: number): { sheet: SheetResult; config: VehicleSheetConfig } {
+  const rows = vehicleSheetRows(totalRows, sampleRows);
+  const cells: Array<HTMLCanvasElement | null> = [];
+  for (const row of rows) for (let c = 0; c < columns; c++) cells.push(row * columns + c < sprite.frames.length ? frameCanvas(sprite, row * columns + c) : null);
+  const present = cells.filter((f): f is HTMLCanvasElement => !!f);
+  const maxW = Math.max(1, ...present.map((f) => f.width)), maxH = Math.max(1, ...present.map((f) => f.height));
+  const { canvas, ctx } = sheetCanvas(1024, 1024);
+  const usableW = 1024 - 2 * (columns + 1), usableH = 1024 - 2 * (rows.length + 1);
+  const scale = Math.max(1, Math.floor(Math.min(usableW / columns / maxW, usableH / rows.length / maxH)));
+  const cellW = maxW * scale, cellH = maxH * scale;
+  const gridW = columns * cellW + (columns - 1) * 2, gridH = rows.length * cellH + (rows.length - 1) * 2;
+  const ox = Math.max(2, (1024 - gridW) / 2), oy = Math.max(2, (1024 - gridH) / 2);
+  cells.forEach((f, i) => {
+    const cx = ox + (i % columns) * (cellW + 2), cy = oy + Math.floor(i / columns) * (cellH + 2);
+    if (f) ctx.drawImage(f, cx + (cellW - f.width * scale) / 2, cy + (cellH - f.height * scale) / 2, f.width * scale, f.height * scale);
+  });
+  ctx.strokeStyle = "rgba(0, 255, 255, 0.15)";
+  ctx.lineWidth = 1;
+  for (let c = 1; c < columns; c++) ctx.strokeRect(ox + c * (cellW + 2) - 1, oy, 0, gridH);
+  for (let r = 1; r < rows.length; r++) ctx.strokeRect(ox, oy + r * (cellH + 2) - 1, gridW, 0);
+  return {
+    sheet: { dataUrl: canvas.toDataURL("image/png"), width: 1024, height: 1024, spriteCount: present.length, sourceMode: "vehicle-sprite-sheet" },
+    config: { originalColumns: columns, originalRows: totalRows, sampledColumns: columns, sampledRows: rows.length, sampledRowIndices: rows, angleStep: 360 / sampleRows },
+  };
+}
+
+const upscalePrompt = (entry: string) =>
+  `Preserve exact same aspect ratio, perspective, etc. of the orthographic top down ${entry.replace(/\.zpk$/i, "") || "sprite"}`;
+
+/** "🤖 Send to AI Upscaler": the frame as the main image and the context sheet beside it. */
+export function sendToUpscaler(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): void {
+  try {
+    const ai = aiGeneratorStore.getState();
+    const frame = frameCanvas(sprite, frameIndex);
+    if (!frame) throw new Error(`Frame ${frameIndex} cannot be drawn`);
+    const sheet = sprite.frames.length > 1 && ai.preferredContextMode !== "siblings" ? combinedContextSheet(sprite, frameIndex) : null;
+    ai.setContextSheet(
+      sheet && {
+        url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,
+        sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: frameIndex,
+      },
+    );
+    ai.setInputImage({
+      url: frame.toDataURL("image/png"), name: entryName || "ZPK Sprite", width: frame.width, height: frame.height,
+      sourceBloPath: bloPath, sourceZpkName: entryName.replace(/\.zpk$/i, ""), sourceFrameIndex: frameIndex, sourceTotalFrames: sprite.frames.length,
+    });
+    ai.setPrompt(upscalePrompt(entryName));
+    ai.setSelectedStyle("upscale-raytraced");
+    appStore.getState().setActiveView("ai-generator");
+  } catch (err) {
+    console.error("Failed to send to AI Generator:", err);
+  }
+}
+
+/** "🚗 Vehicle Sheet". */
+export function sendVehicleSheet(bloPath: string, entryName: string, sprite: ZpkSprite, columns: number, totalRows: number, sampleRows: number): void {
+  try {
+    const { sheet, config } = vehicleSheet(sprite, columns, totalRows, sampleRows);
+    const ai = aiGeneratorStore.getState();
+    ai.setContextSheet({
+      url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,
+      sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: 0, vehicleSheetConfig: config,
+    });
+    ai.setInputImage(null);
+    ai.setPrompt(vehicleSheetPrompt(columns, sampleRows));
+    ai.setSelectedStyle("upscale-raytraced");
+    appStore.getState().setActiveView("ai-generator");
+  } catch (err) {
+    console.error("Failed to create vehicle sprite sheet:", err);
+  }
+}
+
+export { sheetAspect };
