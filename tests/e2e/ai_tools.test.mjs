@@ -8,7 +8,9 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync }
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { existsSync } from "node:fs";
 import { invokeInPage, launchBrowser, openWindow, startServer } from "./harness.mjs";
+import { addSprite, discPicture, savePng } from "./libraryFixtures.mjs";
 import { startAiServicesStub } from "./aiServicesStub.mjs";
 
 let stub;
@@ -129,5 +131,64 @@ test("the director shows a run written by the test and answers through its inbox
     { type: "chat", text: "hi" },
   ]);
   await app.screenshot({ path: join(outputDir, "director.png") });
+  await app.close();
+});
+
+test("a library sprite goes to the upscaler, its frames are queued and saved in the upscaled layout", async () => {
+  const game = join(dataHome, "game");
+  const scratch = join(dataHome, "scratch");
+  const upscaled = join(dataHome, "upscaled");
+  const sheets = join(dataHome, "sheets");
+  for (const dir of [game, scratch, upscaled, join(sheets, "tanks")]) mkdirSync(dir, { recursive: true });
+  const app = await browser.context.newPage();
+  await app.setViewportSize({ width: 1353, height: 900 });
+  await app.goto(server.url);
+  await addSprite(app, server, {
+    folder: scratch, name: "spark", bloPath: join(game, "effects.blo"), w: 64, h: 16, pixels: discPicture(64, 16, [255, 200, 40], 0, 4), frameWidth: 16, columns: 4,
+  });
+  await app.evaluate(({ game, upscaled, sheets }) => {
+    localStorage.setItem("blo_library_directory", game);
+    localStorage.setItem("upscaled_assets_path", upscaled);
+    localStorage.setItem("upscaled_sheets_path", sheets);
+    localStorage.setItem("ai_provider", "openai");
+    localStorage.setItem("ai_model", "gpt-image-1");
+    localStorage.setItem("prompt_mode", "exact");
+  }, { game, upscaled, sheets });
+  await showView(app, "library");
+  await app.getByRole("button", { name: "Grid", exact: true }).click();
+  await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
+  await app.getByRole("button", { name: "🤖 Send to AI Upscaler" }).click();
+  await app.getByTestId("ai-context-sheet").waitFor();
+  assert.match(await app.getByLabel("Prompt").inputValue(), /orthographic top down spark$/);
+
+  await app.getByRole("button", { name: "Queue All Frames" }).click();
+  await app.getByTestId("ai-queue").getByText("spark - Frame 3").waitFor();
+  await app.getByRole("button", { name: "Start" }).click();
+  await app.waitForFunction(() => document.querySelectorAll('[data-testid="ai-queue"] [data-status="completed"]').length === 4, null, { timeout: 60000 });
+  const edits = stub.requests.filter((r) => r.path === "/v1/images/edits");
+  assert.equal(edits.length, 4);
+
+  // The save dialog proposes the upscaled layout; the test accepts the proposal.
+  const proposals = [];
+  await app.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)save$/, (route) => {
+    const proposed = JSON.parse(route.request().postData()).options.defaultPath;
+    proposals.push(proposed);
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(proposed) });
+  });
+  await app.getByTestId("ai-generated-image").first().getByRole("button", { name: "💾 Save" }).click();
+  await app.getByTestId("ai-save-status").getByText(/^✅ Saved to: /).waitFor();
+  assert.match(proposals[0], /upscaled\/map objects\/effects\/spark_0[1-4]\.png$/);
+  assert.ok(existsSync(proposals[0]));
+
+  // A cell of an upscaled sheet is saved from the library's third tab.
+  await savePng(app, server, join(sheets, "tanks", "heavy.png"), 64, 64, discPicture(64, 64, [90, 200, 255]));
+  await showView(app, "library");
+  await app.getByRole("button", { name: "Upscaled Spritesheets" }).click();
+  await app.getByRole("button", { name: "tanks/heavy.png" }).click();
+  await app.getByRole("button", { name: "Save Frame 1" }).click();
+  const saved = join(upscaled, "map objects", "tanks", "heavy_01.png");
+  await app.getByTestId("sheet-save-status").getByText(`Saved: ${saved}`).waitFor();
+  assert.ok(existsSync(saved));
+  await app.screenshot({ path: join(outputDir, "upscaled-sheets.png") });
   await app.close();
 });
