@@ -192,3 +192,37 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await app.screenshot({ path: join(outputDir, "upscaled-sheets.png") });
   await app.close();
 });
+
+test("the clipping tool opens a render, separates its objects and exports them with a manifest", async () => {
+  const art = join(dataHome, "art");
+  mkdirSync(art, { recursive: true });
+  const app = await browser.context.newPage();
+  await app.goto(server.url);
+  // Two bright squares 40 px apart on a dark render.
+  const w = 160, h = 80;
+  const pixels = [];
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const a = x >= 20 && x < 60 && y >= 20 && y < 60;
+      const b = x >= 100 && x < 140 && y >= 20 && y < 60;
+      pixels.push(...(a ? [230, 70, 40, 255] : b ? [40, 210, 100, 255] : [8, 8, 12, 255]));
+    }
+  }
+  const render = join(art, "render.png");
+  await savePng(app, server, render, w, h, pixels);
+  await app.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(render) }));
+  await showView(app, "image-tools");
+  await app.getByRole("button", { name: "Browse Image..." }).click();
+  await app.getByRole("button", { name: "Auto Separate" }).click();
+  await app.getByTestId("clip-status").getByText("Separated 2 objects").waitFor({ timeout: 60000 });
+  await app.getByRole("button", { name: "Re-detect" }).click();
+  await app.getByTestId("clip-objects").getByText("2 objects").waitFor({ timeout: 60000 });
+  await app.getByRole("button", { name: "Export Objects" }).click();
+  await app.getByTestId("clip-status").getByText("Done! Exported 2 objects to render_objects/").waitFor();
+  const manifest = JSON.parse(readFileSync(join(art, "render_objects", "render_manifest.json"), "utf8"));
+  assert.equal(manifest.objectCount, 2);
+  assert.deepEqual(manifest.objects.map((o) => o.fileName), ["render_obj1.png", "render_obj2.png"]);
+  assert.ok(existsSync(join(art, "render_objects", "render_obj2.png")));
+  await app.close();
+});
