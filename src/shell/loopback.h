@@ -26,9 +26,13 @@ struct LoopbackOptions {
     // How long a window whose last page went away is kept for a reload before it counts as
     // destroyed.
     int reload_grace_ms = 1500;
-    // How long a new connection may take to send its first request head before it is
-    // closed; after an answer the connection may stay idle for 300 s.
+    // How long a connection that has not shown the token may stay idle (waiting for a
+    // request head, or for its peer to read an answer) before it is closed; a connection
+    // that has shown it may stay idle for 300 s.
     int head_timeout_ms = 10000;
+    // How many connections without the token are kept open at once; one more closes the
+    // oldest of them.
+    size_t max_guest_connections = 128;
     // After SIGINT or SIGTERM, how long the loop may take to stop before the process ends
     // without it.
     int stop_grace_ms = 3000;

@@ -18,6 +18,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket socket, std::shared_ptr<LoopbackServer> server)
         : stream_(std::move(socket)), server_(std::move(server)) {}
+    ~HttpSession() {
+        if (guest_) server_->guests().leave(guest_);
+    }
+
+    void start() {
+        guest_ = server_->guests().admit([weak = weak_from_this()] {
+            // Ends the pending read or write; the session then goes away on its own thread.
+            if (auto self = weak.lock()) {
+                beast::error_code ec;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+            }
+        });
+        read_header();
+    }
 
     void read_header() {
         parser_.emplace();
@@ -25,10 +39,8 @@ public:
         // The limit is checked against Content-Length here, but no body is read before the
         // request has passed its checks.
         parser_->body_limit(kMaxCallBody);
-        // A new connection must send its first request head soon; a connection that has
-        // been answered may stay idle for the long time-out before its next request.
-        stream_.expires_after(answered_ ? std::chrono::milliseconds(kIdleTimeout)
-                                        : std::chrono::milliseconds(server_->head_timeout_ms()));
+        // Only a connection that has shown the token may stay idle for long.
+        stream_.expires_after(idle_limit());
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
     }
@@ -56,6 +68,7 @@ private:
             if (request.method() != http::verb::post) return send_text(http::status::method_not_allowed, "use POST");
             std::string_view given(request["X-Ipc-Token"].data(), request["X-Ipc-Token"].size());
             if (!server_->token_ok(given)) return send_text(http::status::unauthorized, "missing or wrong token");
+            authenticated();
             stream_.expires_after(kIdleTimeout);
             return http::async_read(stream_, buffer_, *parser_,
                                     [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -78,6 +91,7 @@ private:
         if (!websocket::is_upgrade(request)) return send_text(http::status::bad_request, "expected a WebSocket");
         std::optional<std::string> token = query_value(query, "token");
         if (!token || !server_->token_ok(*token)) return send_text(http::status::unauthorized, "missing or wrong token");
+        authenticated();
         std::optional<std::string> label = query_value(query, "window");
         if (!label || !valid_label(*label)) return send_text(http::status::bad_request, "bad window label");
         auto socket = std::make_shared<EventSocket>(stream_.release_socket(), server_, *label);
@@ -133,6 +147,7 @@ private:
         std::string_view header(request["X-Ipc-Token"].data(), request["X-Ipc-Token"].size());
         if (!server_->token_ok(token ? std::string_view(*token) : header))
             return send_text(http::status::unauthorized, "missing or wrong token");
+        authenticated();
         std::optional<std::string> path = percent_decode(encoded);
         if (!path) return send_text(http::status::bad_request, "bad path");
         const ShellServices& services = *server_->app().services;
@@ -195,12 +210,21 @@ private:
         response->set("X-Content-Type-Options", "nosniff");
         response->keep_alive(keep_alive_);
         if (!head) response->prepare_payload();
-        stream_.expires_after(kIdleTimeout);
+        stream_.expires_after(idle_limit());
         http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, size_t) {
-            self->answered_ = true;
             if (ec || !self->keep_alive_) return self->shutdown();
             self->read_header();
         });
+    }
+
+    std::chrono::milliseconds idle_limit() const {
+        return guest_ ? std::chrono::milliseconds(server_->head_timeout_ms()) : std::chrono::milliseconds(kIdleTimeout);
+    }
+
+    void authenticated() {
+        if (!guest_) return;
+        server_->guests().leave(guest_);
+        guest_ = 0;
     }
 
     void shutdown() {
@@ -213,17 +237,43 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
-    bool answered_ = false;
+    GuestList::Id guest_ = 0;  // 0 once the connection has shown the token
 };
 
 }  // namespace
+
+GuestList::Id GuestList::admit(std::function<void()> close) {
+    std::function<void()> pushed_out;
+    Id id;
+    {
+        std::lock_guard guard(mutex_);
+        id = next_++;
+        guests_.emplace(id, std::move(close));
+        if (guests_.size() > limit_) {
+            pushed_out = std::move(guests_.begin()->second);
+            guests_.erase(guests_.begin());
+        }
+    }
+    if (pushed_out) pushed_out();
+    return id;
+}
+
+void GuestList::leave(Id id) {
+    std::lock_guard guard(mutex_);
+    guests_.erase(id);
+}
+
+size_t GuestList::size() {
+    std::lock_guard guard(mutex_);
+    return guests_.size();
+}
 
 void LoopbackServer::accept() {
     acceptor_.async_accept(ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (self->stopped_) return;
         if (!ec) {
             self->accept_retry_ = std::chrono::milliseconds(0);
-            std::make_shared<HttpSession>(std::move(socket), self)->read_header();
+            std::make_shared<HttpSession>(std::move(socket), self)->start();
             return self->accept();
         }
         // Out of descriptors (or another failure that repeats at once): wait a little

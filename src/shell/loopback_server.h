@@ -62,6 +62,27 @@ private:
     bool closed_ = false;
 };
 
+// Connections that have not shown the token yet: pages loading their files, or any other
+// process on the machine. At most `limit` are kept open; admitting one more closes the
+// connection that came first, so connections without the token can never use up the
+// descriptors that calls need. Callable from any thread.
+class GuestList {
+public:
+    using Id = uint64_t;
+    explicit GuestList(size_t limit) : limit_(limit) {}
+    // Admits a connection; `close` shuts it down if it is pushed out later.
+    Id admit(std::function<void()> close);
+    // The connection showed the token or ended.
+    void leave(Id id);
+    size_t size();
+
+private:
+    std::mutex mutex_;
+    std::map<Id, std::function<void()>> guests_;  // in order of arrival
+    Id next_ = 1;
+    size_t limit_;
+};
+
 struct LoopbackWindow {
     WindowOptions options;
     bool visible = true;
@@ -71,7 +92,7 @@ struct LoopbackWindow {
 class LoopbackServer : public WindowHost, public std::enable_shared_from_this<LoopbackServer> {
 public:
     LoopbackServer(ShellApp& app, const LoopbackOptions& options)
-        : app_(app), options_(options), acceptor_(ioc_), token_(random_token()) {}
+        : app_(app), options_(options), acceptor_(ioc_), token_(random_token()), guests_(options.max_guest_connections) {}
 
     Result<void> listen();
     int run();
@@ -86,6 +107,7 @@ public:
     net::io_context& ioc() { return ioc_; }
     bool stopped() const { return stopped_; }
     int head_timeout_ms() const { return options_.head_timeout_ms; }
+    GuestList& guests() { return guests_; }
 
     // ---- event sockets (event-loop thread) ----
     void attach(const std::shared_ptr<EventSocket>& socket);
@@ -116,6 +138,7 @@ private:
     net::io_context ioc_{1};
     tcp::acceptor acceptor_;
     std::string token_;
+    GuestList guests_;
     uint16_t port_ = 0;
     std::string host_, local_host_;
     std::atomic<bool> stopped_{false};

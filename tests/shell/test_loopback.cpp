@@ -1,11 +1,16 @@
 // The loopback backend over real sockets: calls dispatched off the event loop, events
 // around the WebSocket handshake, the asset route's files and headers, connections that
-// send nothing, oversized bodies and the termination signals.
+// send nothing or never show the token, oversized bodies and the termination signals.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <brotli/encode.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -58,6 +63,28 @@ struct Gate {
     }
 };
 
+// A one-file front end: "/" answers with a small page.
+EmbeddedTable test_page() {
+    static const std::string html = "<!doctype html><html><head></head><body>page</body></html>";
+    static const std::string key = "/index.html";
+    static const Bytes packed = [] {
+        Bytes out(BrotliEncoderMaxCompressedSize(html.size()) + 16);
+        size_t size = out.size();
+        BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, html.size(),
+                              reinterpret_cast<const uint8_t*>(html.data()), &size, out.data());
+        out.resize(size);
+        return out;
+    }();
+    static const EmbeddedFile file{key.data(), key.size(), packed.data(), packed.size(), html.size()};
+    return EmbeddedTable(&file, 1);
+}
+
+http::request<http::string_body> page_request(const std::string& host) {
+    http::request<http::string_body> request(http::verb::get, "/", 11);
+    request.set(http::field::host, host);
+    return request;
+}
+
 struct Server {
     ShellApp app;
     std::thread thread;
@@ -75,6 +102,7 @@ struct Server {
         WindowOptions main;
         main.label = "main";
         config.windows = {main};
+        config.files = test_page();
         app = builder.build(config, app_capability());
         std::promise<std::string> announced;
         options.announce = [&](const std::string& url) { announced.set_value(url); };
@@ -194,6 +222,73 @@ http::request<http::string_body> asset_request(const Server& server, const fs::p
     return request;
 }
 
+// A process without the token that opens connections, asks for a page on each and never
+// reads its answers, in a child of its own (the server keeps the usual descriptor limit).
+class Flood {
+public:
+    Flood(const Server& server, int connections) {
+        std::string request = "GET / HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n";
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(std::stoi(server.port)));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int sent[2], stop[2];
+        if (::pipe(sent) != 0 || ::pipe(stop) != 0) throw std::runtime_error("pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            // System calls only from here: the parent has threads.
+            ::close(sent[0]);
+            ::close(stop[1]);
+            rlimit room{};
+            ::getrlimit(RLIMIT_NOFILE, &room);
+            room.rlim_cur = room.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &room);
+            for (int i = 0; i < connections; ++i) {
+                int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) ::_exit(2);
+            }
+            char byte = 1;
+            (void)!::write(sent[1], &byte, 1);
+            (void)!::read(stop[0], &byte, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(sent[1]);
+        ::close(stop[0]);
+        char byte = 0;
+        all_sent_ = ::read(sent[0], &byte, 1) == 1;
+        ::close(sent[0]);
+        stop_ = stop[1];
+    }
+    ~Flood() {
+        ::close(stop_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+    }
+    bool all_sent() const { return all_sent_; }
+
+private:
+    pid_t child_ = -1;
+    int stop_ = -1;
+    bool all_sent_ = false;
+};
+
+// The descriptor limit of this process, lowered for one test.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(limit, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool allows(rlim_t count) const { return saved_.rlim_max == RLIM_INFINITY || saved_.rlim_max >= count; }
+
+private:
+    rlimit saved_{};
+};
+
 class TempDir {
 public:
     TempDir() {
@@ -283,10 +378,32 @@ TEST(LoopbackConnections, SilentConnectionsAreClosedAndOthersStillServed) {
     Client working(server);
     EXPECT_EQ(working.send(call_request(server, "echo", R"({"value":1})")).body(), "1");
 
+    // An answered page request without the token does not earn the long wait.
+    Client loaded(server);
+    EXPECT_EQ(loaded.send(page_request(server.host())).result(), http::status::ok);
+
     for (auto& client : silent) EXPECT_TRUE(client->closed_by_server());
     EXPECT_TRUE(half.closed_by_server());
+    EXPECT_TRUE(loaded.closed_by_server());
     // A connection that has been answered may wait longer for its next request.
     EXPECT_EQ(working.send(call_request(server, "echo", R"({"value":2})")).body(), "2");
+}
+
+TEST(LoopbackConnections, AFloodWithoutTheTokenLeavesRoomForCalls) {
+    // The usual limit: before connections without the token were bounded, 1,100 of them
+    // took every descriptor and no call was accepted until their 300 s ran out.
+    DescriptorLimit limit(1024);
+    if (!limit.allows(1200)) GTEST_SKIP() << "the flood needs 1,200 descriptors";
+    Server server;
+    Flood flood(server, 1100);
+    ASSERT_TRUE(flood.all_sent());
+
+    Client caller(server);
+    EXPECT_EQ(caller.send(call_request(server, "echo", R"({"value":5})")).body(), "5");
+    // Pages still load: a request without the token is answered too.
+    EXPECT_EQ(Client(server).send(page_request(server.host())).result(), http::status::ok);
+    // The caller's connection outlives the flood's.
+    EXPECT_EQ(caller.send(call_request(server, "echo", R"({"value":6})")).body(), "6");
 }
 
 TEST(LoopbackConnections, BodiesOverTheCapAreRefusedWith413) {
