@@ -13,6 +13,7 @@ import { browserCodec } from "../../lib/imageCodec";
 import { applyResult, CLIP_PRESETS, edgeOffset, exportPlan } from "./clipOps";
 import { ClippingMagicClient } from "./clippingMagicClient";
 import { deleteSession, loadRecentSession, saveSession, type ClipSession } from "./clipSession";
+import { emptyHistory, record, redo, undo, type MarkHistory } from "./markHistory";
 import { DEFAULT_DETECTION, detectObjects, type DetectedObject } from "./objectDetection";
 
 type BrushMode = "foreground" | "background" | "erase";
@@ -52,6 +53,7 @@ export default function ImageToolsView() {
   const [showOriginal, setShowOriginal] = useState(false);
   const [offered, setOffered] = useState<ClipSession | null>(null);
   const pendingImage = useAppStore((s) => s.pendingImageToolsImage);
+  const historyRef = useRef<MarkHistory>(emptyHistory());
 
   const client = () => (clientRef.current ??= new ClippingMagicClient());
   useEffect(() => () => clientRef.current?.terminate(), []);
@@ -62,7 +64,9 @@ export default function ImageToolsView() {
     setSourcePath(path);
     setResult(null);
     setObjects([]);
-    setMasks(emptyMasks(image.width * image.height));
+    const fresh = emptyMasks(image.width * image.height);
+    historyRef.current = record(emptyHistory(), fresh);
+    setMasks(fresh);
   }, []);
 
   useEffect(() => {
@@ -154,6 +158,37 @@ export default function ImageToolsView() {
       }
     }
   };
+
+  const endStroke = () => {
+    if (!masks) return;
+    historyRef.current = record(historyRef.current, masks);
+    void preview();
+  };
+
+  const restoreMarks = (step: ReturnType<typeof undo>) => {
+    historyRef.current = step.history;
+    if (!step.snapshot || !masks) return;
+    const next = { ...masks, keep: step.snapshot.keep.slice(), remove: step.snapshot.remove.slice() };
+    setMasks(next);
+    void preview(next);
+  };
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const t = e.target as HTMLElement | null;
+      if (t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT")) return;
+      const mod = e.ctrlKey || e.metaKey;
+      if (mod && e.key.toLowerCase() === "z") restoreMarks(undo(historyRef.current));
+      else if (mod && e.key.toLowerCase() === "y") restoreMarks(redo(historyRef.current));
+      else if (!mod && e.key.toLowerCase() === "f") setBrushMode("foreground");
+      else if (!mod && e.key.toLowerCase() === "b") setBrushMode("background");
+      else if (!mod && e.key.toLowerCase() === "e") setBrushMode("erase");
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  });
 
   const detect = () => {
     const target = result ?? source;
@@ -253,7 +288,7 @@ export default function ImageToolsView() {
       {processing && <p className="text-sm text-cyan-200">Processing preview...</p>}
       {status && <p className="text-sm" data-testid="clip-status">{status}</p>}
       {objects.length > 0 && <p className="text-sm" data-testid="clip-objects">{objects.length} objects</p>}
-      <canvas ref={canvasRef} className="max-h-[70vh] max-w-full border border-cyan-900" style={{ imageRendering: "pixelated" }} onPointerMove={paint} onPointerDown={paint} onPointerUp={() => void preview()} />
+      <canvas ref={canvasRef} className="max-h-[70vh] max-w-full border border-cyan-900" style={{ imageRendering: "pixelated" }} onPointerMove={paint} onPointerDown={paint} onPointerUp={endStroke} />
     </div>
   );
 }
