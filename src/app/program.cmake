@@ -18,6 +18,22 @@ add_custom_command(
   COMMENT "Building the front end with Vite"
   VERBATIM)
 
+# The end-to-end suites' page of test mounts, built beside the shipped front end and never
+# embedded: the suites serve it on the program's origin themselves.
+if(MORVASK_TESTS)
+  set(web_testing ${CMAKE_BINARY_DIR}/web_testing)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/web_testing.stamp
+    COMMAND ${MORVASK_NPM} run --silent build:testing -- --outDir ${web_testing} --emptyOutDir --logLevel warn
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web_testing.stamp
+    WORKING_DIRECTORY ${web_root}
+    DEPENDS ${web_inputs} ${web_root}/testing.html ${web_root}/package.json ${web_root}/vite.config.ts
+            ${web_root}/vite.testing.config.ts ${web_root}/tsconfig.json
+    COMMENT "Building the test mount page with Vite"
+    VERBATIM)
+  add_custom_target(morvask_web_testing ALL DEPENDS ${CMAKE_BINARY_DIR}/web_testing.stamp)
+endif()
+
 add_executable(morvask_web_embed ${PROJECT_SOURCE_DIR}/src/shell/embed/web_embed.cpp)
 target_link_libraries(morvask_web_embed PRIVATE PkgConfig::BROTLI)
 add_custom_command(

@@ -5,10 +5,10 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createServer } from "node:http";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve, sep } from "node:path";
 import { createInterface } from "node:readline";
 import { crc32, deflateRawSync } from "node:zlib";
 
@@ -147,16 +147,37 @@ export async function subscribe(page, server, label, events) {
   );
 }
 
-// Opens the served front end at 800x480 in a new page, collects its page and console errors
+// The page of test mounts, built beside the program (never embedded in it): every request under
+// /testing/ on the program's origin is answered from that build, the rest by the program.
+export const testPageDir = join(buildDir, "web_testing");
+
+// Opens the test mount page on `server`'s origin in a new page, with the program's token.
+export async function openTestPage(browser, server) {
+  const page = await browser.context.newPage();
+  await page.route(`${server.origin}/testing/**`, (route) => {
+    const path = decodeURIComponent(new URL(route.request().url()).pathname.slice("/testing/".length));
+    const file = resolve(testPageDir, path);
+    if (!file.startsWith(testPageDir + sep) || !existsSync(file)) return route.fulfill({ status: 404, body: "not found" });
+    return route.fulfill({ path: file });
+  });
+  return page;
+}
+
+// Opens the test mount page at 800x480 in a new page, collects its page and console errors
 // into `errors`, and waits until the window offers the test mount `hook`.
 export async function openMountPage(browser, server, hook, errors) {
-  const page = await browser.context.newPage();
+  const page = await openTestPage(browser, server);
   page.on("pageerror", (err) => errors.push(err.message));
   page.on("console", (msg) => msg.type() === "error" && errors.push(msg.text()));
   await page.setViewportSize({ width: 800, height: 480 });
-  await page.goto(server.url);
+  await gotoTestPage(page, server);
   await page.waitForFunction((name) => typeof window[name] === "function", hook);
   return page;
+}
+
+// Loads the test mount page into `page` (made by openTestPage).
+export async function gotoTestPage(page, server) {
+  await page.goto(`${server.origin}/testing/testing.html#token=${server.token}`);
 }
 
 // A back end with a data folder of its own, a browser and a page offering the test mount

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { invokeInPage, launchBrowser, startServer, startStandin, stopStandin } from "./harness.mjs";
+import { gotoTestPage, invokeInPage, launchBrowser, openTestPage, startServer, startStandin, stopStandin } from "./harness.mjs";
 
 
 let folder;
@@ -39,8 +39,8 @@ before(async () => {
 
   server = await startServer({ env: { HOME: folder } });
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  page = await openTestPage(browser, server);
+  await gotoTestPage(page, server);
   await page.waitForFunction(() => typeof window.__mountNetSessionTest === "function");
   await page.evaluate(async () => {
     window.__netSession = await window.__mountNetSessionTest();

@@ -12,7 +12,8 @@ import { canvasNetLink } from "../play/canvasNetLink";
 import { GameCanvas } from "../views/game/GameCanvas";
 import type { GameHandle } from "../play/gameHandle";
 import { ALIAS_KEY } from "../play/snapshots";
-import { generatedLevel, testVehicleSprite } from "./gameCanvasMount";
+import { generatedLevel } from "./gameCanvasMount";
+import { arrowVehicleSprite } from "../play/arrowSprite";
 
 export interface FightSetup {
   alias: string;
@@ -113,7 +114,7 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
         ref={ref}
         level={generatedLevel()}
         vehicle={setup.vehicle}
-        vehicleTexture={testVehicleSprite()}
+        vehicleTexture={arrowVehicleSprite()}
         allItems={setup.items}
         item={setup.itemId}
         playgroundMode

@@ -7,6 +7,7 @@ import { GameCanvas } from "../views/game/GameCanvas";
 import { worldOfHandle, type GameHandle } from "../play/gameHandle";
 import { installMapObjects } from "../play/mapObjectOps";
 import type { LioEntry } from "../formats/lio";
+import { arrowVehicleSprite } from "../play/arrowSprite";
 
 /** A walled 48 x 32 tile level with a block, a ramp of triangles and a one-way row. */
 export function generatedLevel(): SimLevel {
@@ -27,25 +28,6 @@ export function generatedLevel(): SimLevel {
   set(34, 6, 4);
   for (let x = 20; x < 26; x++) set(x, 22, 28);
   return level;
-}
-
-/** A 24 x 24 arrow pointing up, drawn on a canvas. */
-export function testVehicleSprite(): HTMLCanvasElement {
-  const canvas = document.createElement("canvas");
-  canvas.width = 24;
-  canvas.height = 24;
-  const g = canvas.getContext("2d")!;
-  g.fillStyle = "#f4d35e";
-  g.beginPath();
-  g.moveTo(12, 1);
-  g.lineTo(22, 22);
-  g.lineTo(12, 17);
-  g.lineTo(2, 22);
-  g.closePath();
-  g.fill();
-  g.fillStyle = "#ee964b";
-  g.fillRect(10, 8, 4, 6);
-  return canvas;
 }
 
 export interface GameCanvasTest {
@@ -83,7 +65,7 @@ export function mountGameCanvasTest(host: HTMLElement, extraTiles: readonly [num
         ref={ref}
         level={level}
         vehicle={{ physicalRadius: 8, lowZ: 0, highZ: 64 }}
-        vehicleTexture={testVehicleSprite()}
+        vehicleTexture={arrowVehicleSprite()}
         playgroundMode
         spawn={{ x: 240, y: 256 }}
         onReady={onReady}

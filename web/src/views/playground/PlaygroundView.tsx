@@ -33,7 +33,7 @@ import { handleCanvasAction, PlaygroundCanvasLink } from "./canvasHandlers";
 import { canvasNetLink } from "../../play/canvasNetLink";
 import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../../play/gameHandle";
-import { testVehicleSprite } from "../../testing/gameCanvasMount";
+import { arrowVehicleSprite } from "../../play/arrowSprite";
 import type { ZoneAssets } from "../../play/zoneAssets";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
@@ -781,7 +781,7 @@ export default function PlaygroundView() {
         mapObjectNet={mapObjectNet}
         allItems={zoneAssets?.items?.items as unknown as Record<string, unknown>[] | undefined}
         vehicle={{ physicalRadius: 8, lowZ: 0, highZ: 64 }}
-        vehicleTexture={(vehicleSprite.current ??= testVehicleSprite())}
+        vehicleTexture={(vehicleSprite.current ??= arrowVehicleSprite())}
         playgroundMode
         spectator={isSpectating}
         aimMode={aimMode === "keyboard" ? "keyboard" : "mouse"}

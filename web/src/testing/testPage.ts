@@ -1,0 +1,30 @@
+// The test-only page: offers every test mount on `window` for the end-to-end suites.
+import "../styles.css";
+
+declare global {
+  interface Window {
+    /** Opens the IPC latency test window. */
+    __openIpcTest?: () => Promise<void>;
+    /** Mounts the game canvas on a generated level into `host`. */
+    __mountGameCanvasTest?: (host: HTMLElement, extraTiles?: [number, number, number][]) => Promise<import("./gameCanvasMount").GameCanvasTest>;
+    /** Draws a generated world (floor chunks, objects, two vehicles) into `host`; for pixel checks. */
+    __buildTestZoneArchive?: () => Promise<number[]>;
+    __mountZoneCanvasTest?: (host: HTMLElement, folder: string) => Promise<import("./zoneCanvasMount").ZoneCanvasTest>;
+    __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number, gpuBake?: boolean) => Promise<import("./worldRenderMount").WorldRenderTest>;
+    /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
+    __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
+    /** A client session over the page's network controller; for checks against a zone. */
+    __mountNetSessionTest?: () => Promise<import("./netSessionMount").NetSessionTest>;
+    /** A connected game canvas with a client session, for a fight between two pages through a zone. */
+    __mountFightTest?: (host: HTMLElement, setup: import("./fightMount").FightSetup) => Promise<import("./fightMount").FightTest>;
+  }
+}
+
+window.__openIpcTest = async () => (await import("../windows/windows")).openIpcTest();
+window.__mountGameCanvasTest = async (host, extraTiles) => (await import("./gameCanvasMount")).mountGameCanvasTest(host, extraTiles);
+window.__buildTestZoneArchive = async () => (await import("./zoneCanvasMount")).buildTestZoneArchive();
+window.__mountZoneCanvasTest = async (host, folder) => (await import("./zoneCanvasMount")).mountZoneCanvasTest(host, folder);
+window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worldRenderMount")).mountWorldRenderTest(host, w, h, gpu);
+window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
+window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
+window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);
