@@ -3,9 +3,9 @@ import { motion } from "motion/react";
 import { useEffect, useState } from "react";
 import { appVersion } from "../ipc/shellApi";
 import { useAppStore } from "../stores/useAppStore";
-import { useIsAdmin } from "../stores/userRights";
+import { useIsAdmin } from "../account/userRights";
 import { AboutDialog } from "./AboutDialog";
-import { viewIcon } from "./icons";
+import { viewIcon } from "../views/viewIcons";
 import { SIDEBAR_COLLAPSED_PX, SIDEBAR_EXPANDED_PX, sidebarSections } from "./navigation";
 
 function useAppVersion(): string {

@@ -1,7 +1,7 @@
 // The zone's chat sounds ("%5" in a chat line): WAV entries of archives named by the zone's
 // configuration ([Bong] bong1..bong30 = archive name, entry name). An archive is looked up in
 // the archive index of the zone's folder by name, else taken from that folder directly.
-import { cfgSections } from "../views/playground/zoneSettings";
+import { cfgSections } from "../stores/zoneSettings";
 
 export interface ChatSoundRef {
   blobName: string;

@@ -3,7 +3,7 @@ import { ItemType, type Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { useInventoryStore } from "../stores/useGameStores";
 import type { GameHandle } from "../play/gameHandle";
-import { fireWeaponSlot, type SlotFireContext } from "./playgroundPlayerEnv";
+import { fireWeaponSlot, type SlotFireContext } from "../play/playgroundPlayerEnv";
 
 const items = [
   { id: 1, itemType: ItemType.Repair, name: "Medkit" },

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppStore, DEFAULT_OPTIONS } from "../stores/appStore";
 import { createLoadingStore } from "../stores/loadingStore";
-import { BUILT_IN_PRESETS, optionsWithPreset, readRecent } from "../views/converter/presets";
+import { BUILT_IN_PRESETS, optionsWithPreset, readRecent } from "../stores/converterPresets";
 import {
   archiveFileName,
   createImageConverter,

@@ -6,7 +6,7 @@ import type { AppStoreApi, ConversionOptions } from "../stores/appStore";
 import { fileNameOf } from "../stores/appStore";
 import type { createLoadingStore } from "../stores/loadingStore";
 import { writeSetting } from "../stores/settingsStorage";
-import { RECENT_BLO_KEY, RECENT_CATEGORY_KEY, recordRecent } from "../views/converter/presets";
+import { RECENT_BLO_KEY, RECENT_CATEGORY_KEY, recordRecent } from "../stores/converterPresets";
 
 export interface ConvertOptions extends ConversionOptions {
   lightCount?: number | null;

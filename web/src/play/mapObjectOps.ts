@@ -8,14 +8,13 @@ import { applyServerFlags, randomPointIn, resetInsideFlags, setDoor, setDoorFram
 import type { GameWorld } from "./gameWorld";
 import { buildVehicleCollision } from "../game/terrain";
 import type { ObjectTarget } from "../game/world/objectMenu";
-import { warpLocalPlayer } from "./localPlayer";
+import { teleport } from "./teleport";
 import { attach, attachedOf, catalogOf, listenerView, logicPasses, logTo, send, type Attached, type MapObjectNet } from "./mapObjectState";
-import { clearMoveOrder } from "./playerOrders";
 import { indexOfNetPlayer } from "./dummies";
 import { enterVehicle, stepHideVehicles, turretSection } from "./vehicleOps";
 import { warpBlockReason } from "./warpOps";
 import { stepLocalDrops } from "./groundOps";
-import { changed, performPending } from "./canvasMenus";
+import { changed } from "./canvasUi";
 
 export { mapObjectsOf, type MapObjectNet } from "./mapObjectState";
 
@@ -152,19 +151,6 @@ function lioSection(w: GameWorld, dt: number) {
   }
   a.lastX = w.config.spectator ? w.camera.x : b.x;
   a.lastY = w.config.spectator ? w.camera.y : b.y;
-}
-
-export function teleport(w: GameWorld, x: number, y: number): boolean {
-  if (!warpLocalPlayer(w.player, x, y)) return false;
-  w.stats.warpInvulnUntil = w.nowMs + w.config.warpDamageIgnoreTime * 10;
-  clearMoveOrder(w.moveOrder);
-  const a = attached.get(w);
-  if (a) {
-    resetInsideFlags(a.sys, x, y);
-    a.lastX = x;
-    a.lastY = y;
-  }
-  return true;
 }
 
 /** The door graphic's frame count, once its sprite is loaded. */
@@ -339,4 +325,12 @@ export function mapObjectOperations(w: GameWorld) {
       w.serverItems = [...a.ground.items.values()].map(toGround);
     },
   };
+}
+
+export function performPending(w: GameWorld) {
+  const a = attachedOf(w);
+  const p = a?.pendingAct;
+  if (!a || !p) return;
+  a.pendingAct = null;
+  actOnObject(w, p.target, p.action);
 }

@@ -7,7 +7,7 @@ import { cameraState } from "./cameraControl";
 import { indexOfNetPlayer } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 import { attachedOf, logicPasses } from "./mapObjectState";
-import { teleport } from "./mapObjectOps";
+import { teleport } from "./teleport";
 import { mapImageOperation } from "./mapImageExport";
 import { orderMove } from "./playerOrders";
 

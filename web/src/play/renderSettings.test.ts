@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cfgSections } from "../views/playground/zoneSettings";
+import { cfgSections } from "../stores/zoneSettings";
 import { projectileVisualOf } from "./projectileLook";
 import { parseTeamColours, renderSettings, renderSettingsFromPairs } from "./renderSettings";
 

@@ -4,7 +4,7 @@ import { randomPointIn, usableWarpFields } from "../game/world/mapObjects";
 import { areaWarpMembers, portalMarker, warpDisruptor, warpItemPlan, type WarpTarget } from "../game/world/warps";
 import type { GameWorld } from "./gameWorld";
 import { attach, attachedOf, logicPasses, logTo } from "./mapObjectState";
-import { teleport } from "./mapObjectOps";
+import { teleport } from "./teleport";
 
 type Rec = Record<string, unknown>;
 

@@ -1,3 +1,4 @@
+// Long file: the zone scene's layers and phases still share one module; they are to be split apart.
 // The world of a loaded zone on the game renderer: floor chunks from the level with its static
 // objects, culled and y-sorted map entities, vehicle and dummy sprites with their animation, projectile
 // sprites and procedural visuals with trails, the starfield, fog of war, the physics overlay and the
@@ -31,7 +32,7 @@ import { attachedOf } from "./mapObjectState";
 import { combatOf } from "./combatSection";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
-import { cfgSections } from "../views/playground/zoneSettings";
+import { cfgSections } from "../stores/zoneSettings";
 import { renderSettings, renderSettingsFromPairs, type RenderSettings } from "./renderSettings";
 import { setMapImageSource, type MapImageSource } from "./mapImageExport";
 import { healthColour, impactAngle, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type PointLight, type ShieldHit } from "../render/world/lightingRules";

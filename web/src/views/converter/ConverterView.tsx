@@ -10,7 +10,7 @@ import { pickOpenFile } from "../../services/fileAccess";
 import { useAppStore } from "../../stores/useAppStore";
 import { ConverterPreview } from "./ConverterPreview";
 import { CONVERTER_EXTENSIONS, extensionOfPath, installDeveloperHooks, lastBrowseDirectory, loadImagePath } from "./imageInput";
-import { optionsWithPreset, presetsStore } from "./presets";
+import { optionsWithPreset, presetsStore } from "../../stores/converterPresets";
 import { SettingsForm } from "./SettingsForm";
 
 /** The first form problem that stops a conversion, or null. */

@@ -4,7 +4,7 @@ import { useState, type ReactNode } from "react";
 import { descriptionProblem } from "../../hooks/imageConverter";
 import type { ConversionOptions } from "../../stores/appStore";
 import { useAppStore } from "../../stores/useAppStore";
-import { readRecent, RECENT_BLO_KEY, RECENT_CATEGORY_KEY } from "./presets";
+import { readRecent, RECENT_BLO_KEY, RECENT_CATEGORY_KEY } from "../../stores/converterPresets";
 
 type Section = "metadata" | "frame" | "palette";
 const SCALE_BUTTONS = [0.1, 0.25, 0.5, 0.75, 1, 1.5, 2];

@@ -1,9 +1,9 @@
 import { ArrowLeft, FlaskConical, Gamepad2, Settings, Shield } from "lucide-react";
 import { motion } from "motion/react";
 import { useState, type ReactNode } from "react";
-import { viewIcon } from "../../app/icons";
+import { viewIcon } from "../viewIcons";
 import { useAppStore } from "../../stores/useAppStore";
-import { useIsAdmin } from "../../stores/userRights";
+import { useIsAdmin } from "../../account/userRights";
 import { cardTarget, TOOL_SECTIONS } from "./catalogue";
 
 function SmallCard(props: { title: string; subtitle: string; icon: ReactNode; onClick(): void }) {

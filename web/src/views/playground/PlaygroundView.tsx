@@ -1,3 +1,4 @@
+// Long file: the playground view still holds its panels' wiring; the panels and hooks are to be split out.
 // The playground view: zone entry (launcher while no zone is loaded), the loading screen, and
 // the game with its frame (exit, volume, aim mode, spectator), the chat window and the
 // key-binding editor.
@@ -14,7 +15,7 @@ import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
 import { appDataFolder } from "../../chat/dataFolder";
 import { scheduleChannelSync } from "../../chat/channelSync";
-import { fireWeaponSlot, playgroundPlayerEnv } from "../../chat/playgroundPlayerEnv";
+import { fireWeaponSlot, playgroundPlayerEnv } from "../../play/playgroundPlayerEnv";
 import { zoneChatSounds } from "../../chat/zoneChatSounds";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { SocialChatPanel, type SocialChatHandle } from "../../chat/SocialChatPanel";
@@ -47,7 +48,7 @@ import { acknowledgedEquipment, carriesExtraCapacity, f9Action, PositionSender, 
 import { ARENA_MENU_KEY, ArenaMenuAutomation, ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
 import { loadZoneFiles } from "./zoneLoad";
-import { readZoneSettings, terrainDelays, type ZoneSettings } from "./zoneSettings";
+import { readZoneSettings, terrainDelays, type ZoneSettings } from "../../stores/zoneSettings";
 
 function readSetting(key: string, fallback: string): string {
   try {

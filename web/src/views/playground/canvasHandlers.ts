@@ -12,7 +12,7 @@ import type { ZoneAssets } from "../../play/zoneAssets";
 import { zoneWorldSounds, type WorldSounds } from "../../play/worldSounds";
 import { graphicSetting, type ZoneScene } from "../../play/zoneScene";
 import { usePlaygroundStore } from "../../stores/useGameStores";
-import { cfgSections } from "./zoneSettings";
+import { cfgSections } from "../../stores/zoneSettings";
 
 type Store = Pick<typeof usePlaygroundStore, "getState" | "setState">;
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ActionCountdown } from "./actionCountdown";
+import { ActionCountdown } from "../views/playground/actionCountdown";
 import { readZoneSettings, terrainDelays } from "./zoneSettings";
 
 describe("zone settings", () => {

@@ -3,13 +3,13 @@
 import { netController } from "../net/netController";
 import { readStored, writeStored, isRecord, removeStored } from "../stores/persisted";
 import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
-import type { GameHandle } from "../play/gameHandle";
-import { DEFAULT_CONTROL_DISTANCE, flagLines, structureLines } from "../play/structureOps";
+import type { GameHandle } from "./gameHandle";
+import { DEFAULT_CONTROL_DISTANCE, flagLines, structureLines } from "./structureOps";
 import type { Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { heldSlotItem, slotUseOf } from "../keys/slotUse";
-import { chatStore, DEFAULT_CHAT_SETTINGS } from "./chatStore";
-import type { PlayerEnv } from "./playerCommands";
+import { chatStore, DEFAULT_CHAT_SETTINGS } from "../chat/chatStore";
+import type { PlayerEnv } from "../chat/playerCommands";
 
 export const LEGACY_SIZES_KEY = "legacyUi.sizes";
 const PANEL_POSITIONS_KEY = "zpk_panel_positions";

@@ -1,8 +1,8 @@
 // Conversion presets (persisted under "morvask-zpk-presets"; the built-in five are the start)
 // and the recent category and archive names offered by the form.
 import { createStore } from "zustand/vanilla";
-import type { ConversionOptions } from "../../stores/appStore";
-import { readJson, writeSetting } from "../../stores/settingsStorage";
+import type { ConversionOptions } from "./appStore";
+import { readJson, writeSetting } from "./settingsStorage";
 
 export interface ConversionPreset {
   id: string;
