@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
+import { collectPageErrors, gotoTestPage, launchBrowser, openTestPage, startServer } from "./harness.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/frontend", import.meta.url).pathname;
@@ -32,10 +32,13 @@ after(async () => {
   if (dataHome) rmSync(dataHome, { recursive: true, force: true });
 });
 
-async function openIpcLatencyWindow(main) {
-  // The page opens the window through the shell; in the loopback backend that is a further page.
+async function openIpcLatencyWindow() {
+  // The test mount page opens the window through the shell; in the loopback backend that is a further page.
+  const opener = await openTestPage(browser, server);
+  await gotoTestPage(opener, server);
+  await opener.waitForFunction(() => typeof window.__openIpcTest === "function");
   const opened = browser.context.waitForEvent("page", { timeout: 8000 }).catch(() => null);
-  await main.evaluate(() => window.__openIpcTest());
+  await opener.evaluate(() => window.__openIpcTest());
   let page = await opened;
   if (!page) {
     // A build whose shell cannot create windows yet: open the window's page the way the shell would.
@@ -66,7 +69,7 @@ test("home, settings and IPC latency views", async () => {
   await main.waitForTimeout(400);
   await main.screenshot({ path: join(outputDir, "settings.png") });
 
-  const latency = await openIpcLatencyWindow(main);
+  const latency = await openIpcLatencyWindow();
   await latency.setViewportSize({ width: 520, height: 480 });
   await latency.getByText("IPC Latency Test").waitFor();
   const ipcRow = latency.locator('[data-measure="ipc"]');

@@ -73,6 +73,9 @@ export async function launchBrowser() {
     args: [
       "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      // The test mount page is answered by the harness, not by the program's address, so Chromium
+      // would count it as a public page and refuse its event socket to the loopback program.
+      "--disable-features=LocalNetworkAccessChecks",
     ],
   });
   return {
