@@ -1,9 +1,11 @@
 // Deterministic vehicle movement in integers (1/10000 pixel), one call per 10 ms tick. The step
 // allocates nothing and keeps non-finite values out of the body whatever the caller passes.
 import { ISCALE, TILE_PX, terrainFrictionAt, type VehicleMap } from "./terrain";
+import type { AnimState, PhysicsBody, ThrustDirection } from "./physicsBody";
 import { wallCollision } from "./wallCollision";
 
 export { wallCollision };
+export type { AnimState, PhysicsBody, ThrustDirection };
 
 export const SQUASH = 0.7;
 export const DIRECTIONS = 240;
@@ -12,8 +14,6 @@ export const IROT_RANGE = 240000;
 export const VEL_SCALE = 10000 / 1500;
 const FRICTION_SCALE = 3.1372549019607843;
 
-export type AnimState = "stopped" | "rolling" | "thrusting";
-export type ThrustDirection = "none" | "forward" | "backward" | "strafe";
 export type AimMode = "keyboard" | "mouse";
 
 // ---- directions and angles -----------------------------------------------------------------
@@ -49,41 +49,6 @@ export function setSpeedFactor(value: number): void {
 (globalThis as { setSpeedFactor?: (v: number) => void }).setSpeedFactor = setSpeedFactor;
 
 // ---- records -------------------------------------------------------------------------------
-
-export interface PhysicsBody {
-  x: number;
-  y: number;
-  prevX: number;
-  prevY: number;
-  vx: number;
-  vy: number;
-  direction: number;
-  aimAngle: number;
-  displayAimAngle: number;
-  currentRotateSpeed: number;
-  animState: AnimState;
-  thrustDirection: ThrustDirection;
-  tickAntiFire: number;
-  tickAntiRotate: number;
-  tickAntiRecharge: number;
-  tickAntiThrust: number;
-  antiFireDuration: number;
-  antiRotateDuration: number;
-  antiRechargeDuration: number;
-  antiThrustDuration: number;
-  tickRecoilIgnore: number;
-  thrustStartMs: number;
-  ix: number;
-  iy: number;
-  ivx: number;
-  ivy: number;
-  irot: number;
-  animFrame: number;
-  animTimer: number;
-  thrustEffectTimer: number;
-  /** Set by the step when the last wall collision bounced. */
-  bounced: boolean;
-}
 
 export function createBody(x: number, y: number): PhysicsBody {
   const fx = Number.isFinite(x) ? x : 0;

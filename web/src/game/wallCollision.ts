@@ -1,6 +1,6 @@
 // Pushes a vehicle's circle out of the wall tiles around it: blocks, triangles, one-way walls,
 // passability overrides and terrains the vehicle cannot cross. Allocates nothing.
-import type { PhysicsBody } from "./physics";
+import type { PhysicsBody } from "./physicsBody";
 import { TILE_PX, inBounds, oneWayPasses, terrainAt, triangleContains, wallShape, type VehicleMap } from "./terrain";
 
 // Triangle corners per shape, tile-local in units of the tile size (x, y pairs).

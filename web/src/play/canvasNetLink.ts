@@ -1,7 +1,7 @@
 // The game canvas's reports for a connected playground: shots for the position sender (a shot travels as the
 // next player update, carrying its item), and item uses and own explosions sent to the zone.
 import type { NetController } from "../net/netController";
-import type { GameCanvasProps } from "../views/game/GameCanvas";
+import type { GameCanvasProps } from "./gameCanvasProps";
 
 export interface LastShot {
   itemId: number;

@@ -4,7 +4,7 @@ import { Texture, type TextureSource } from "pixi.js";
 import type { GameRenderer } from "../render/gameRenderer";
 import { usePlaygroundStore } from "../stores/useGameStores";
 import type { BasicScene } from "./basicScene";
-import type { GameCanvasProps } from "../views/game/GameCanvas";
+import type { GameCanvasProps } from "./gameCanvasProps";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
 import { createZoneScene, type ZoneScene } from "./zoneScene";

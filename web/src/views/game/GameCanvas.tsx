@@ -1,10 +1,8 @@
 // The game canvas: owns the live world of the playground, its renderer and the frame loop. The
 // playground drives it through the operation handle given to `ref`.
 import { Texture, type TextureSource } from "pixi.js";
-import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
-import type { AimMode } from "../../game/physics";
+import { useEffect, useImperativeHandle, useRef } from "react";
 import { projectileDef } from "../../game/projectileDef";
-import type { SimLevel } from "../../game/terrain";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "../../play/basicScene";
 import { keyBindingStore } from "../../keys/keyBindingStore";
@@ -26,61 +24,13 @@ import { createGameWorld, setLevel, type GameWorld } from "../../play/gameWorld"
 import { installMapObjects } from "../../play/mapObjectOps";
 import { combatOf, setCombatItems } from "../../play/combatSection";
 import { controllerCombatNet } from "../../play/combatNet";
-import { setCombatTerrains, setCombatZone, type CombatTerrain } from "../../play/combatZone";
+import { setCombatTerrains, setCombatZone } from "../../play/combatZone";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "../../play/localPlayer";
 import { attachZoneScene, type ZoneSceneSlot } from "../../play/zoneCanvas";
-import type { ZoneScene } from "../../play/zoneScene";
+import type { GameCanvasProps } from "../../play/gameCanvasProps";
 
-export interface GameCanvasProps {
-  ref?: Ref<GameHandle | null>;
-  level: SimLevel | null;
-  vehicle: Record<string, unknown> | null;
-  /** The local vehicle's sprite; the world stays hidden until it exists. */
-  vehicleTexture: Texture | TextureSource | HTMLCanvasElement | null;
-  allItems?: readonly Record<string, unknown>[];
-  item?: number;
-  /** Whether the zone's primary assets have loaded. */
-  assetsLoaded?: boolean;
-  spawn?: { x: number; y: number };
-  speed?: number;
-  playgroundMode?: boolean;
-  spectator?: boolean;
-  aimMode?: AimMode;
-  rotateTimeMs?: number;
-  inputBlocked?: boolean;
-  godMode?: boolean;
-  noAmmo?: boolean;
-  itemPickupDistance?: number;
-  netConnected?: boolean;
-  warpDamageIgnoreTime?: number;
-  cfgWeightNormalMax?: number;
-  cfgWeightStopMax?: number;
-  cfgCombatAwarenessTime?: number;
-  zoneTransition?: string;
-  onReady?: () => void;
-  zoneAssets?: import("../../play/zoneAssets").ZoneAssets;
-  /** What the map objects of `zoneAssets.lio` send and report. */
-  mapObjectNet?: import("../../play/mapObjectOps").MapObjectNet;
-  onLoadingStatus?: (text: string | null) => void;
-  onGameMessage?: (channel: string, text: string) => void;
-  /** Told of each zone scene made for `zoneAssets` (and null when it goes). */
-  onWorldScene?: (scene: ZoneScene | null) => void;
-  /** Connected: the local player's own server team (read each frame; its team colours). */
-  ownServerTeam?: () => number | undefined;
-  /** After every shot of the local player that leaves. */
-  onShotFired?: (x: number, y: number, itemId: number, time: number) => void;
-  /** Offline, the local player came back after the respawn delay (ms, default 3000). */
-  onRespawn?: () => void;
-  respawnDelayMs?: number;
-  /** Canvas actions the playground carries out (chat overlay, HD, panels, classic HUD, spectating, chat…). */
-  onCanvasAction?: CanvasAction;
-  /** Connected: a repair, item-maker or vehicle-maker use for the zone (item, x, y, direction mod 256, target net id). */
-  onNetUseItem?: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
-  /** An explosion of the local player's own projectile. */
-  onNetExplosion?: (x: number, y: number, z: number, itemId: number) => void;
-  /** The zone's terrains 0-15 (health rate, weapon safety) and its hit trigger delay, for the combat passes. */
-  combatTerrains?: { terrains: readonly CombatTerrain[]; hitTriggerDelay?: number };
-}
+export type { GameCanvasProps };
+
 
 /** The active profile's key bindings. */
 const activeBindings = () => {
