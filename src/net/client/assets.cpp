@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 #include "base/file_io.h"
@@ -108,8 +109,11 @@ Result<Bytes> inflate_capped(ByteView data, bool raw, size_t limit) {
 
 void on_asset_info(NetClient& client, ByteView payload) {
     note_zone_answered(client, "SC_AssetInfo");
-    if (!payload.empty())
+    if (!payload.empty() && client.asset_info_packets < kAssetInfoRawDumps)
         client.log(cat("[NET] SC_AssetInfo raw payload (", payload.size(), " bytes): ", hex_spaced_upper(payload, 80)));
+    if (client.asset_info_packets < std::numeric_limits<uint32_t>::max()) client.asset_info_packets += 1;
+    client.asset_info_batch_at = client.now();
+    if (client.asset_info_overflow) return;
     Payload p{payload};
     size_t pos = 0;
     while (pos < payload.size()) {
@@ -119,9 +123,17 @@ void on_asset_info(NetClient& client, ByteView payload) {
         pos = name.next + 4;
         if (pos < payload.size()) entry.optional = p.flag(pos++);
         if (pos < payload.size() && payload[pos] == 39) ++pos;
-        if (!entry.name.empty()) client.asset_info_batch.push_back(std::move(entry));
+        if (entry.name.empty()) continue;
+        if (client.asset_info_batch.size() >= kMaxAssetInfoEntries ||
+            client.asset_info_name_bytes + entry.name.size() > kMaxAssetInfoNameBytes) {
+            client.asset_info_overflow = true;
+            client.log(cat("[NET] SC_AssetInfo list exceeds ", kMaxAssetInfoEntries, " entries or ",
+                           kMaxAssetInfoNameBytes, " bytes of names — dropping further entries until it is flushed"));
+            return;
+        }
+        client.asset_info_name_bytes += entry.name.size();
+        client.asset_info_batch.push_back(std::move(entry));
     }
-    client.asset_info_batch_at = client.now();
 }
 
 void run_asset_timers(NetClient& client) {
@@ -137,12 +149,15 @@ void flush_asset_info_batch(NetClient& client) {
     std::vector<AssetInfoEntry> taken = std::move(client.asset_info_batch);
     client.asset_info_batch.clear();
     client.asset_info_batch_at.reset();
+    client.asset_info_name_bytes = 0;
+    client.asset_info_packets = 0;
+    client.asset_info_overflow = false;
     client.log(cat("[NET] Flushing ", taken.size(), " batched SC_AssetInfo entries"));
     if (taken.empty()) return;
 
     std::vector<AssetInfoEntry> unique;
-    std::set<std::string> names;
-    for (auto& entry : taken)
+    std::set<std::string_view> names;
+    for (const auto& entry : taken)
         if (names.insert(entry.name).second) unique.push_back(entry);
 
     if (client.state == ConnState::LoggingIn) {
@@ -153,63 +168,84 @@ void flush_asset_info_batch(NetClient& client) {
                            " entries, nothing new) during login — CS_Ready resend echo, ignoring"));
             return;
         }
+        // The names only serve to recognise an echoed list; a server that keeps sending new
+        // ones does not make the set grow without end.
+        if (client.seen_asset_names.size() > kMaxAssetInfoEntries) client.seen_asset_names.clear();
         for (const auto& e : unique) client.seen_asset_names.insert(e.name);
     }
 
     client.log(cat("[NET] ═══ SC_AssetInfo batch: ", taken.size(), " entries (", unique.size(), " unique) (+",
                    elapsed_ms_or_zero(client.connected_at, client.now()), "ms) ═══"));
-    for (size_t i = 0; i < unique.size(); ++i)
-        client.log(cat("[NET]   #", right_aligned(i, 3), ": ", padded(unique[i].name, 40), " pkt_crc=", unique[i].crc,
-                       unique[i].optional ? " [optional]" : ""));
-
     client.asset_list.clear();
     for (const auto& e : unique) client.asset_list.push_back(AssetInfoEntry{e.name, e.crc, false});
+    client.asset_check_serial += 1;
+    client.pending_asset_check = AssetCheck{client.asset_check_serial, client.morvask_path, std::move(unique)};
+}
 
-    std::vector<std::string> downloads, optional_updates;
-    if (!client.morvask_path) {
-        client.log("[NET] No morvask_path set — cannot compare files, skipping download check");
-    } else {
-        for (const auto& e : unique) {
-            std::optional<std::string> path = confined_path(*client.morvask_path, e.name);
-            if (!path) {
-                client.log(cat("[NET]   REFUSED: ", e.name, " (the name leaves the game folder)"));
-                continue;
-            }
-            std::error_code error;
-            (void)std::filesystem::status(*path, error);
-            if (error || !std::filesystem::exists(*path)) {
-                client.log(cat("[NET]   MISSING: ", e.name, " (looked at ", *path, ")"));
-                downloads.push_back(e.name);
-                continue;
-            }
-            Result<Bytes> contents = read_whole_file(*path);
-            if (!contents) {
-                client.log(cat("[NET]   READ WARNING: ", e.name, " — ", contents.error(),
-                               " (file exists but unreadable, will download)"));
-                downloads.push_back(e.name);
-                continue;
-            }
-            uint32_t crc = crc32(*contents);
-            if (crc == e.crc) continue;
-            bool is_cfg = e.name.size() > 3 && e.name.ends_with(".cfg");
-            if (!e.optional || is_cfg) {
-                client.log(cat("[NET]   CRC mismatch (force download): ", e.name, " pkt=", e.crc, " file=", crc,
-                               " (size=", contents->size(), ")"));
-                downloads.push_back(e.name);
-            } else {
-                client.log(cat("[NET]   CRC mismatch (optional update): ", e.name, " pkt=", e.crc, " file=", crc,
-                               " (size=", contents->size(), ")"));
-                optional_updates.push_back(e.name);
-            }
+std::optional<AssetCheck> take_asset_check(NetClient& client) {
+    std::optional<AssetCheck> check = std::move(client.pending_asset_check);
+    client.pending_asset_check.reset();
+    return check;
+}
+
+AssetCheckOutcome compare_asset_files(const AssetCheck& check, const std::function<void(std::string_view)>& log) {
+    const std::vector<AssetInfoEntry>& unique = check.entries;
+    for (size_t i = 0; i < unique.size(); ++i)
+        log(cat("[NET]   #", right_aligned(i, 3), ": ", padded(unique[i].name, 40), " pkt_crc=", unique[i].crc,
+                unique[i].optional ? " [optional]" : ""));
+    AssetCheckOutcome outcome;
+    if (!check.root) {
+        log("[NET] No morvask_path set — cannot compare files, skipping download check");
+        return outcome;
+    }
+    for (const auto& e : unique) {
+        std::optional<std::string> path = confined_path(*check.root, e.name);
+        if (!path) {
+            log(cat("[NET]   REFUSED: ", e.name, " (the name leaves the game folder)"));
+            continue;
+        }
+        std::error_code error;
+        (void)std::filesystem::status(*path, error);
+        if (error || !std::filesystem::exists(*path)) {
+            log(cat("[NET]   MISSING: ", e.name, " (looked at ", *path, ")"));
+            outcome.downloads.push_back(e.name);
+            continue;
+        }
+        Result<Bytes> contents = read_whole_file(*path);
+        if (!contents) {
+            log(cat("[NET]   READ WARNING: ", e.name, " — ", contents.error(),
+                    " (file exists but unreadable, will download)"));
+            outcome.downloads.push_back(e.name);
+            continue;
+        }
+        uint32_t crc = crc32(*contents);
+        if (crc == e.crc) continue;
+        bool is_cfg = e.name.size() > 3 && e.name.ends_with(".cfg");
+        if (!e.optional || is_cfg) {
+            log(cat("[NET]   CRC mismatch (force download): ", e.name, " pkt=", e.crc, " file=", crc,
+                    " (size=", contents->size(), ")"));
+            outcome.downloads.push_back(e.name);
+        } else {
+            log(cat("[NET]   CRC mismatch (optional update): ", e.name, " pkt=", e.crc, " file=", crc,
+                    " (size=", contents->size(), ")"));
+            outcome.optional_updates.push_back(e.name);
         }
     }
+    return outcome;
+}
 
+void apply_asset_check(NetClient& client, const AssetCheck& check, AssetCheckOutcome outcome) {
+    if (check.serial != client.asset_check_serial) return;  // a newer list or another connection
+    client.asset_check_serial += 1;
+    std::vector<std::string>& downloads = outcome.downloads;
+    std::vector<std::string>& optional_updates = outcome.optional_updates;
     if (!optional_updates.empty()) {
         client.log(cat("[NET] ", optional_updates.size(), " optional updates available (CRC mismatch, admin mode)"));
         client.push(AssetOptionalUpdates{optional_updates});
     }
     std::vector<std::string> unique_names;
-    for (const auto& e : unique) unique_names.push_back(e.name);
+    unique_names.reserve(check.entries.size());
+    for (const auto& e : check.entries) unique_names.push_back(e.name);
     if (!downloads.empty()) {
         client.log(cat("[NET] ═══ Requesting ", downloads.size(), " file downloads from server ═══"));
         for (const auto& name : downloads) client.log("[NET]   Download: " + name);
@@ -227,8 +263,15 @@ void flush_asset_info_batch(NetClient& client) {
         client.ready_assets = std::move(unique_names);
         return;
     }
-    client.log(cat("[NET] All ", unique.size(), " files match server CRC32s — no downloads needed"));
+    client.log(cat("[NET] All ", check.entries.size(), " files match server CRC32s — no downloads needed"));
     finish_asset_check(client, std::move(unique_names));
+}
+
+void run_asset_check(NetClient& client) {
+    std::optional<AssetCheck> check = take_asset_check(client);
+    if (!check) return;
+    AssetCheckOutcome outcome = compare_asset_files(*check, client.env.log);
+    apply_asset_check(client, *check, std::move(outcome));
 }
 
 void time_out_download(NetClient& client) {

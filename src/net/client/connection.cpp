@@ -73,6 +73,8 @@ Result<void> connect_zone(NetClient& client, const std::string& address) {
     client.asset_info_seen = false;
     client.pending_login_failure.reset();
     client.seen_asset_names.clear();
+    client.pending_asset_check.reset();
+    client.asset_check_serial += 1;
     for (auto& stream : client.streams) stream = ReliableStream{};
 
     Bytes request = encode_connect_request(client.conn_id);
@@ -81,6 +83,7 @@ Result<void> connect_zone(NetClient& client, const std::string& address) {
     client.connect_request_sent_at = client.now();
     client.connect_attempts = 0;
     client.socket = std::move(socket);
+    client.pump_signal->notify();
     return {};
 }
 
@@ -104,6 +107,11 @@ void disconnect(NetClient& client, const std::string& reason) {
     client.ready_assets.clear();
     client.asset_list.clear();
     client.asset_info_batch.clear();
+    client.asset_info_name_bytes = 0;
+    client.asset_info_packets = 0;
+    client.asset_info_overflow = false;
+    client.pending_asset_check.reset();
+    client.asset_check_serial += 1;
     client.download_sizes.clear();
     client.files_total = client.bytes_done = client.bytes_total = 0;
     client.download_active = false;

@@ -8,10 +8,12 @@
 // log sink and the socket opener. Tests put fakes there and run every timer on fake time.
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -99,6 +101,41 @@ struct PendingFileWrite {
     std::optional<uint32_t> expected_crc;  // from the accepted asset list
 };
 
+// One flush of the asset list, compared with the install folder outside the NetState lock
+// (see take_asset_check). `serial` ties it to the flush that made it.
+struct AssetCheck {
+    uint64_t serial = 0;
+    std::optional<std::string> root;      // morvask_path at the flush
+    std::vector<AssetInfoEntry> entries;  // unique names, in the server's order
+};
+
+// What the pump thread sleeps on while the client has no connection: every change that
+// gives it work again (a connection made, an event queued without one) moves the count on.
+class PumpSignal {
+public:
+    void notify() {
+        {
+            std::lock_guard guard(mutex_);
+            ++generation_;
+        }
+        changed_.notify_all();
+    }
+    uint64_t generation() const {
+        std::lock_guard guard(mutex_);
+        return generation_;
+    }
+    // Returns once the count differs from `seen`.
+    void wait_past(uint64_t seen) {
+        std::unique_lock guard(mutex_);
+        changed_.wait(guard, [&] { return generation_ != seen; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t generation_ = 0;
+};
+
 struct NetClient {
     explicit NetClient(NetEnvironment env = default_net_environment());
     ~NetClient();  // runs drop_client
@@ -141,6 +178,13 @@ struct NetClient {
     std::optional<std::string> morvask_path;
     std::vector<AssetInfoEntry> asset_info_batch;
     std::optional<Instant> asset_info_batch_at;
+    // Bookkeeping of the batch since the last flush: bytes of the names kept, SC_AssetInfo
+    // packets seen, and whether entries beyond the bound were dropped (logged once).
+    size_t asset_info_name_bytes = 0;
+    uint32_t asset_info_packets = 0;
+    bool asset_info_overflow = false;
+    std::optional<AssetCheck> pending_asset_check;
+    uint64_t asset_check_serial = 0;  // the flush whose comparison may still be applied
     std::set<std::string> seen_asset_names;
     std::vector<AssetInfoEntry> asset_list;
     std::vector<std::string> ready_assets;
@@ -155,12 +199,16 @@ struct NetClient {
     std::optional<Instant> download_progress_at;
     uint8_t raw_dump_budget = 3;
     std::vector<PendingFileWrite> pending_writes;
+    std::shared_ptr<PumpSignal> pump_signal = std::make_shared<PumpSignal>();
 
     // Helpers over env.
     Instant now() const { return env.clock->now(); }
     uint64_t tick_count_ms() const { return env.clock->tick_ms(); }
     void log(std::string_view line) const { env.log(line); }
-    void push(ClientEvent event) { events.push_back(std::move(event)); }
+    void push(ClientEvent event) {
+        events.push_back(std::move(event));
+        if (!socket) pump_signal->notify();  // the pump may be asleep
+    }
 };
 
 // The managed state: one lock around one client, alive for the whole process.

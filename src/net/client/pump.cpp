@@ -1,5 +1,7 @@
 #include "net/client/pump.h"
 
+#include <pthread.h>
+
 #include <unordered_map>
 
 #include "base/log.h"
@@ -29,20 +31,50 @@ std::vector<ClientEvent> drain_events(NetClient& client) {
     return kept;
 }
 
+namespace {
+
+// What one locked step leaves for after the lock: the files to write and the asset list to
+// compare with the install folder.
+struct LeftOutsideLock {
+    std::vector<PendingFileWrite> writes;
+    std::optional<AssetCheck> check;
+    LogSink log;
+};
+
+LeftOutsideLock take_work_outside_lock(NetClient& client) {
+    LeftOutsideLock work{take_file_writes(client), take_asset_check(client), {}};
+    if (!work.writes.empty() || work.check) work.log = client.env.log;
+    return work;
+}
+
+// The disk is touched outside the lock, and before the batch leaves, so the front end never
+// hears of a file (AssetReady) that is not written yet. The outcome of a comparison is
+// applied under the lock again and its events join the batch.
+void finish_outside_lock(NetState& state, LeftOutsideLock work, std::vector<ClientEvent>& events) {
+    if (!work.writes.empty()) write_downloaded_files(std::move(work.writes), work.log);
+    if (!work.check) return;
+    AssetCheckOutcome outcome = compare_asset_files(*work.check, work.log);
+    auto guard = state.lock();
+    if (!guard) return;
+    NetClient& client = **guard;
+    apply_asset_check(client, *work.check, std::move(outcome));
+    for (ClientEvent& event : drain_events(client)) events.push_back(std::move(event));
+}
+
+}  // namespace
+
 Result<std::vector<ClientEvent>> step_and_drain(NetState& state) {
     std::vector<ClientEvent> events;
-    std::vector<PendingFileWrite> writes;
-    LogSink log;
+    LeftOutsideLock work;
     {
         auto guard = state.lock();
         if (!guard) return std::move(guard).take_error();
         NetClient& client = **guard;
         client_tick(client);
         events = drain_events(client);
-        writes = take_file_writes(client);
-        if (!writes.empty()) log = client.env.log;
+        work = take_work_outside_lock(client);
     }
-    if (!writes.empty()) write_downloaded_files(std::move(writes), log);
+    finish_outside_lock(state, std::move(work), events);
     return events;
 }
 
@@ -58,8 +90,7 @@ void run_pump_iteration(NetState& state, PumpLoop& loop, Clock& clock, const Log
 
     Instant t0 = clock.now();
     std::vector<ClientEvent> events;
-    std::vector<PendingFileWrite> writes;
-    LogSink client_log;
+    LeftOutsideLock work;
     {
         auto guard = state.lock();
         if (!guard) return;  // a poisoned lock silences the pump without ending it
@@ -68,23 +99,37 @@ void run_pump_iteration(NetState& state, PumpLoop& loop, Clock& clock, const Log
         Instant t1 = clock.now();
         client_tick(client);
         events = drain_events(client);
-        writes = take_file_writes(client);
-        if (!writes.empty()) client_log = client.env.log;
-        uint64_t work = elapsed_ms(t1, clock.now());
-        if (lock_wait > 15 || work > 15)
-            log(cat("[PUMP] lock_wait=", lock_wait, "ms work=", work, "ms events=", events.size()));
+        work = take_work_outside_lock(client);
+        uint64_t work_ms = elapsed_ms(t1, clock.now());
+        if (lock_wait > 15 || work_ms > 15)
+            log(cat("[PUMP] lock_wait=", lock_wait, "ms work=", work_ms, "ms events=", events.size()));
     }
-    // The disk is touched outside the lock, and before the batch leaves, so the front end
-    // never hears of a file (AssetReady) that is not written yet.
-    if (!writes.empty()) write_downloaded_files(std::move(writes), client_log);
+    finish_outside_lock(state, std::move(work), events);
     if (!events.empty()) emit(events_to_json(events));
 }
 
+bool wait_for_pump_work(NetState& state) {
+    std::shared_ptr<PumpSignal> signal;
+    uint64_t seen = 0;
+    {
+        auto guard = state.lock_ignoring_poison();
+        NetClient& client = *guard;
+        if (!state.poisoned() && (client.socket || !client.events.empty())) return false;
+        // Read under the client's lock: a connection made after this moves the count on.
+        signal = client.pump_signal;
+        seen = signal->generation();
+    }
+    signal->wait_past(seen);
+    return true;
+}
+
 void net_event_pump(std::shared_ptr<NetState> state, EmitEvents emit) {
+    pthread_setname_np(pthread_self(), "net-pump");
     PumpLoop loop;
     LogSink log = [](std::string_view line) { log_plain(line); };
     Clock& clock = system_clock();
     for (;;) {
+        if (wait_for_pump_work(*state)) loop.previous_iteration.reset();  // idle time is no scheduling delay
         clock.sleep_for(std::chrono::milliseconds(2));
         run_pump_iteration(*state, loop, clock, log, emit);
     }

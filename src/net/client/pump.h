@@ -39,7 +39,12 @@ struct PumpLoop {
 // the slow-step report), the file writes, then `emit` with the batch when it is not empty.
 void run_pump_iteration(NetState& state, PumpLoop& loop, Clock& clock, const LogSink& log, const EmitEvents& emit);
 
-// The pump thread's body: sleeps 2 ms, runs one iteration, forever.
+// Returns at once (false) while the client has a socket or events waiting; otherwise sleeps
+// until a connection is made or an event is queued, and answers true (a poisoned lock
+// sleeps for good).
+bool wait_for_pump_work(NetState& state);
+
+// The pump thread's body, forever: waits for work, sleeps 2 ms, runs one iteration.
 [[noreturn]] void net_event_pump(std::shared_ptr<NetState> state, EmitEvents emit);
 
 }  // namespace morvask::net

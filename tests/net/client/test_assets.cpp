@@ -102,6 +102,7 @@ struct AssetTest : ::testing::Test {
     void flush_later() {
         net.advance_ms(1501);
         client_tick(client);
+        run_asset_check(client);
     }
     template <class T>
     std::vector<T> events_of() const {
@@ -138,6 +139,80 @@ TEST_F(AssetTest, AssetInfoRecordsAndTheirEnds) {
     dispatch_game_packet(client, 39, {});
     EXPECT_TRUE(client.asset_info_batch.empty());
     EXPECT_TRUE(client.asset_info_batch_at);
+}
+
+TEST_F(AssetTest, AssetInfoListIsBoundedUntilItIsFlushed) {
+    struct Case {
+        const char* what;
+        size_t name_length;
+        size_t sent;
+        size_t kept;
+    };
+    constexpr size_t kPerPacket = 8;
+    for (Case c : {Case{"entries", 10, kMaxAssetInfoEntries + 200, kMaxAssetInfoEntries},
+                   Case{"name bytes", 100000, 40, kMaxAssetInfoNameBytes / 100000}}) {
+        SCOPED_TRACE(c.what);
+        net.log.clear();
+        size_t packets = c.sent / kPerPacket;
+        for (size_t packet = 0; packet < packets; ++packet) {
+            ByteWriter w;
+            for (size_t i = 0; i < kPerPacket; ++i) {
+                std::string name = std::to_string(packet * kPerPacket + i);
+                name.resize(c.name_length, 'x');
+                w.append(name);
+                w.u8(0);
+                w.u32_le(1);
+                w.u8(0);
+                w.u8(39);
+            }
+            dispatch_game_packet(client, 39, w.take());
+        }
+        EXPECT_EQ(client.asset_info_batch.size(), c.kept);
+        size_t overflow_lines = 0, raw_lines = 0;
+        for (const auto& line : net.log) {
+            overflow_lines += line.starts_with("[NET] SC_AssetInfo list exceeds 16384 entries or 1048576 bytes");
+            raw_lines += line.starts_with("[NET] SC_AssetInfo raw payload");
+        }
+        EXPECT_EQ(overflow_lines, 1u);
+        EXPECT_EQ(raw_lines, std::min<size_t>(packets, kAssetInfoRawDumps));
+
+        // The flush starts the next list afresh.
+        client.morvask_path.reset();
+        flush_later();
+        dispatch_game_packet(client, 39, asset_info({{"next", 1, 0}}));
+        EXPECT_EQ(client.asset_info_batch.size(), 1u);
+        EXPECT_TRUE(net.logged_containing("[NET] SC_AssetInfo raw payload (10 bytes)"));
+        client.asset_info_batch.clear();
+        client.asset_info_name_bytes = 0;
+        client.asset_info_batch_at.reset();
+    }
+}
+
+TEST_F(AssetTest, ComparisonOutlivedByANewerListOrADisconnectIsDropped) {
+    write("have.lvl", "x");
+    for (bool by_disconnect : {false, true}) {
+        SCOPED_TRACE(by_disconnect ? "disconnect" : "newer list");
+        dispatch_game_packet(client, 39, asset_info({{"have.lvl", 5, 0}}));
+        net.advance_ms(1501);
+        client_tick(client);
+        std::optional<AssetCheck> check = take_asset_check(client);
+        ASSERT_TRUE(check);
+        AssetCheckOutcome outcome = compare_asset_files(*check, client.env.log);
+        EXPECT_EQ(outcome.downloads, (std::vector<std::string>{"have.lvl"}));
+        if (by_disconnect) {
+            disconnect(client, "gone");
+        } else {
+            client.state = ConnState::Connected;
+            dispatch_game_packet(client, 39, asset_info({{"other.lvl", 6, 0}}));
+            flush_later();
+        }
+        net.wire->sent.clear();
+        client.events.clear();
+        apply_asset_check(client, *check, std::move(outcome));
+        EXPECT_TRUE(sent_packets().empty());
+        EXPECT_TRUE(events_of<DownloadProgress>().empty());
+        EXPECT_TRUE(client.download_queue.empty() || client.download_queue.front() != "have.lvl");
+    }
 }
 
 TEST_F(AssetTest, FlushComparesFilesAndRequestsWhatDiffers) {

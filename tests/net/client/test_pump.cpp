@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "fake_net.h"
+#include "net/client/connection.h"
 #include "net/client/pump.h"
 
 namespace morvask::net {
@@ -87,6 +91,41 @@ TEST(Pump, PoisonedLockSilencesTheIteration) {
     auto stepped = step_and_drain(state);
     ASSERT_FALSE(stepped);
     EXPECT_EQ(stepped.error(), "poisoned lock: another task failed inside");
+}
+
+TEST(Pump, WaitsOnlyWhileThereIsNothingToHandOn) {
+    FakeNet net;
+    NetState state(net.env());
+    (*state.lock())->push(Connected{});
+    EXPECT_FALSE(wait_for_pump_work(state));  // an event is waiting
+    (void)drain_events(**state.lock());
+    ASSERT_TRUE(connect_zone(**state.lock(), "127.0.0.1:5000"));
+    EXPECT_FALSE(wait_for_pump_work(state));  // connected
+}
+
+TEST(Pump, IdleWaitEndsWithAConnectionOrAnEvent) {
+    using Waker = std::function<void(NetClient&)>;
+    for (const auto& [what, wake] : {std::pair<const char*, Waker>{"connection", [](NetClient& c) {
+                                         ASSERT_TRUE(connect_zone(c, "127.0.0.1:5000"));
+                                     }},
+                                     std::pair<const char*, Waker>{"event while disconnected", [](NetClient& c) {
+                                         disconnect(c, "Client disconnected");
+                                     }}}) {
+        SCOPED_TRACE(what);
+        FakeNet net;
+        NetState state(net.env());
+        // The waiter reads the signal under the lock; once it has, the lock is free again and
+        // the waker's change must end the wait (a lost wake-up would hang here).
+        std::future<bool> waited = std::async(std::launch::async, [&] { return wait_for_pump_work(state); });
+        for (;;) {
+            auto guard = state.lock();
+            if ((*guard)->pump_signal.use_count() > 1) {
+                wake(**guard);
+                break;
+            }
+        }
+        EXPECT_TRUE(waited.get());
+    }
 }
 
 }  // namespace

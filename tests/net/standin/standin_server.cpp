@@ -184,6 +184,21 @@ void Server::emit(Bytes datagram) {
 
 void Server::send_unreliable(const Bytes& datagram) { emit(datagram); }
 
+void Server::flood_asset_info(size_t packets, size_t entries) {
+    for (size_t i = 0; i < packets; ++i) {
+        Bytes packet = {39};
+        for (size_t e = 0; e < entries; ++e) {
+            if (e) packet.push_back(39);
+            std::string name = "flood/" + std::to_string(flood_names_++) + ".dat";
+            packet.insert(packet.end(), name.begin(), name.end());
+            packet.push_back(0);
+            put_le32(packet, uint32_t(flood_names_));
+            packet.push_back(0);
+        }
+        send_unreliable(packet);
+    }
+}
+
 void Server::send_disconnect(int16_t reason) {
     Bytes d = {0x00, 0x05};
     put_be32(d, uint32_t(observed_.conn_id));
@@ -625,6 +640,11 @@ bool Server::apply_line(const std::string& raw, uint64_t now_ms) {
         Bytes packet = parse_hex(rest());
         if (packet.empty()) return false;
         send_reliable(packet, 0, now_ms);
+    } else if (word == "asset-flood") {
+        size_t packets = 0, entries = 64, given = 0;
+        if (!(in >> packets)) return false;
+        if (in >> given) entries = given;
+        flood_asset_info(packets, entries);
     } else if (word == "disconnect") {
         std::string reason = rest();
         send_disconnect(int16_t(reason.empty() ? 0 : std::stoi(reason)));

@@ -52,6 +52,8 @@
 //   chat <type> <from> <message>     sends SC_Chat now
 //   player-update <id> <x> <y>       sends SC_PlayerUpdate now
 //   send <hex bytes>                 sends any game packet reliably on stream 0 now
+//   asset-flood <packets> [entries]  sends that many SC_AssetInfo packets now, unreliably,
+//                                    each listing `entries` (default 64) names never listed before
 //   disconnect [reason]              sends the server disconnect packet
 //   quit                             ends the program
 
@@ -160,6 +162,9 @@ public:
     void send_reliable(const Bytes& game_packet, uint8_t stream, uint64_t now_ms);
     void send_unreliable(const Bytes& datagram);
     void send_disconnect(int16_t reason);
+    // A hostile asset list: `packets` SC_AssetInfo packets sent at once, unreliably, each
+    // with `entries` new names.
+    void flood_asset_info(size_t packets, size_t entries);
     // Announces a player (SC_PlayerEnter) now when the client is in the arena, and on any later join.
     void announce(const Player& player, uint64_t now_ms);
     // The client itself, as announced on its arena join (empty before it, or without a `self` line).
@@ -213,6 +218,7 @@ private:
     uint64_t start_ms_ = 0;
     bool started_ = false;
     std::optional<Player> joined_self_;
+    uint64_t flood_names_ = 0;
 };
 
 }  // namespace standin
