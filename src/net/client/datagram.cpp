@@ -72,9 +72,13 @@ void handle_datagram(NetClient& client, ByteView d) {
 
 Result<void> send_raw(NetClient& client, ByteView datagram) {
     if (!client.socket) return make_error(kNoSocketText);
-    Result<void> sent = client.send_crc.enabled && client.crc_len != 0
-                            ? client.socket->send(append_crc(datagram, client.send_crc, client.crc_len))
-                            : client.socket->send(datagram);
+    Result<void> sent = {};
+    if (client.send_crc.enabled && client.crc_len != 0) {
+        write_with_crc(client.send_buffer, datagram, client.send_crc, client.crc_len);
+        sent = client.socket->send(client.send_buffer);
+    } else {
+        sent = client.socket->send(datagram);
+    }
     if (sent) client.datagrams_sent += 1;
     return sent;
 }

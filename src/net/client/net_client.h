@@ -46,6 +46,20 @@ public:
     // One datagram into `buffer`: its length, or nothing when none is waiting or on any
     // error (a datagram larger than the buffer included).
     virtual std::optional<size_t> receive(std::span<uint8_t> buffer) = 0;
+    // Up to lengths.size() waiting datagrams, datagram i into the i-th `slot`-byte part of
+    // `buffer` and its length into lengths[i] (slot + 1 for one larger than a slot): how
+    // many were read, 0 when none is waiting or on any error. This default reads them one
+    // by one with receive() and stops after a datagram of length 0.
+    virtual size_t receive_many(std::span<uint8_t> buffer, size_t slot, std::span<size_t> lengths) {
+        size_t count = 0;
+        while (count < lengths.size()) {
+            std::optional<size_t> n = receive(buffer.subspan(count * slot, slot));
+            if (!n) break;
+            lengths[count++] = *n;
+            if (*n == 0) break;
+        }
+        return count;
+    }
 };
 
 // Opens a socket bound to an ephemeral port and connected to `address` ("host:port").
@@ -71,10 +85,12 @@ struct PendingPacket {
     bool long_timeout = false;
 };
 
+using PendingMap = std::map<uint16_t, PendingPacket>;
+
 struct ReliableStream {
     uint16_t send_seq = 0;
     uint16_t recv_seq = 0;
-    std::map<uint16_t, PendingPacket> unacked;
+    PendingMap unacked;
     std::map<uint16_t, Bytes> data_backlog;
     std::map<uint16_t, Bytes> chunk_backlog;  // chunk bodies with their sequence bytes
     std::optional<Instant> gap_started_at;
@@ -85,7 +101,11 @@ struct ReliableStream {
     bool chunk_in_progress = false;
     // The announced total was above kMaxChunkedMessage: the bytes are counted, not kept.
     bool chunk_discarding = false;
+    // The newest sequence received in this step and not acknowledged yet: one cumulative
+    // acknowledgement per stream and step covers every frame of the step.
+    std::optional<uint16_t> ack_due;
 };
+
 
 struct AssetInfoEntry {
     std::string name;
@@ -200,6 +220,12 @@ struct NetClient {
     uint8_t raw_dump_budget = 3;
     std::vector<PendingFileWrite> pending_writes;
     std::shared_ptr<PumpSignal> pump_signal = std::make_shared<PumpSignal>();
+    // Reused buffers of the hot path: acknowledged frames' entries (with their byte buffers)
+    // for the next reliable sends, the outgoing datagram with its trailer, and the receive
+    // slots of one read.
+    std::vector<PendingMap::node_type> spare_pending;
+    Bytes send_buffer;
+    Bytes receive_area;
 
     // Helpers over env.
     Instant now() const { return env.clock->now(); }

@@ -19,6 +19,34 @@ constexpr uint64_t kNoticeAnswerGapMs = 250;
 constexpr uint64_t kLongTimeoutMs = 11000;
 constexpr uint32_t kStallResends = 10;
 constexpr uint64_t kProgressIntervalMs = 150;
+// Entries of acknowledged frames kept for reuse; beyond this, or with a buffer grown past a
+// datagram, they are freed.
+constexpr size_t kSparePending = 1024;
+constexpr size_t kSpareFrameCapacity = 4096;
+
+void recycle(NetClient& client, PendingMap& unacked, PendingMap::iterator first, PendingMap::iterator last) {
+    while (first != last) {
+        auto next = std::next(first);
+        PendingMap::node_type node = unacked.extract(first);
+        if (client.spare_pending.size() < kSparePending && node.mapped().bytes.capacity() <= kSpareFrameCapacity)
+            client.spare_pending.push_back(std::move(node));
+        first = next;
+    }
+}
+
+// Marks q for the stream's acknowledgement of this step, keeping the newest sequence: the
+// acknowledgement is cumulative, so the newest covers the others.
+void note_ack(ReliableStream& s, uint16_t q) {
+    if (!s.ack_due || ack_covers(q, *s.ack_due)) s.ack_due = q;
+}
+
+void send_ack_due(NetClient& client, uint8_t stream) {
+    ReliableStream& s = client.streams[stream];
+    if (!s.ack_due) return;
+    auto frame = ack_frame(stream, *s.ack_due);
+    s.ack_due.reset();
+    (void)send_raw(client, frame);
+}
 
 uint64_t progress_share(uint64_t total, uint64_t received, uint64_t announced) {
     double value = static_cast<double>(total) * (static_cast<double>(received) / static_cast<double>(announced));
@@ -51,9 +79,28 @@ Result<void> send_reliable(NetClient& client, uint8_t stream, ByteView payload, 
     if (stream >= kStreamCount) return make_error(kInvalidStreamText);
     ReliableStream& s = client.streams[stream];
     uint16_t q = s.send_seq++;
-    Bytes frame = encode_data_frame(stream, q, payload);
-    s.unacked[q] = PendingPacket{frame, client.now(), 0, long_timeout};
-    return send_raw(client, frame);
+    PendingMap::node_type node;
+    if (!client.spare_pending.empty()) {
+        node = std::move(client.spare_pending.back());
+        client.spare_pending.pop_back();
+    } else {
+        PendingMap fresh;
+        fresh.try_emplace(q);
+        node = fresh.extract(fresh.begin());
+    }
+    node.key() = q;
+    PendingPacket& pending = node.mapped();
+    write_data_frame(pending.bytes, stream, q, payload);
+    pending.sent_at = client.now();
+    pending.resends = 0;
+    pending.long_timeout = long_timeout;
+    if (auto old = s.unacked.find(q); old != s.unacked.end()) recycle(client, s.unacked, old, std::next(old));
+    auto placed = s.unacked.insert(s.unacked.end(), std::move(node));
+    return send_raw(client, placed->second.bytes);
+}
+
+void send_due_acks(NetClient& client) {
+    for (uint8_t stream = 0; stream < kStreamCount; ++stream) send_ack_due(client, stream);
 }
 
 void handle_reliable_data(NetClient& client, uint8_t stream, ByteView body) {
@@ -64,7 +111,7 @@ void handle_reliable_data(NetClient& client, uint8_t stream, ByteView body) {
     ReliableStream& s = client.streams[stream];
     uint16_t q = load_u16_be(body.data());
     ByteView payload = body.subspan(2);
-    (void)send_raw(client, encode_ack(stream, q));
+    note_ack(s, q);
     switch (classify_sequence(q, s.recv_seq)) {
         case SequenceOrder::in_order:
             s.recv_seq = static_cast<uint16_t>(q + 1);
@@ -75,7 +122,8 @@ void handle_reliable_data(NetClient& client, uint8_t stream, ByteView body) {
         case SequenceOrder::ahead:
             if (!s.gap_started_at) s.gap_started_at = client.now();
             s.data_backlog[q] = Bytes(payload.begin(), payload.end());
-            (void)send_raw(client, encode_out_of_order_notice(stream, s.recv_seq));
+            send_ack_due(client, stream);  // the acknowledgement goes before the notice
+            (void)send_raw(client, out_of_order_notice_frame(stream, s.recv_seq));
             skip_reliable_gap(client, stream);
             break;
         case SequenceOrder::behind:
@@ -87,7 +135,7 @@ void handle_reliable_chunk(NetClient& client, uint8_t stream, ByteView body) {
     if (body.size() < 2) return;
     ReliableStream& s = client.streams[stream];
     uint16_t q = load_u16_be(body.data());
-    (void)send_raw(client, encode_ack(stream, q));
+    note_ack(s, q);
     switch (classify_sequence(q, s.recv_seq)) {
         case SequenceOrder::in_order:
             s.recv_seq = static_cast<uint16_t>(q + 1);
@@ -103,7 +151,8 @@ void handle_reliable_chunk(NetClient& client, uint8_t stream, ByteView body) {
                 client.log(cat("[NET] DataPacket OOS: got seq=", q, " expected=", s.recv_seq, " — buffering"));
             }
             s.chunk_backlog[q] = Bytes(body.begin(), body.end());
-            (void)send_raw(client, encode_out_of_order_notice(stream, s.recv_seq));
+            send_ack_due(client, stream);
+            (void)send_raw(client, out_of_order_notice_frame(stream, s.recv_seq));
             skip_reliable_gap(client, stream);
             break;
     }
@@ -148,7 +197,15 @@ void reassemble_chunk(NetClient& client, uint8_t stream, ByteView b) {
 void handle_ack(NetClient& client, uint8_t stream, ByteView body) {
     if (body.size() < 2) return;
     uint16_t a = load_u16_be(body.data());
-    std::erase_if(client.streams[stream].unacked, [a](const auto& entry) { return ack_covers(a, entry.first); });
+    // The sequences an acknowledgement covers form one range, a - 32768 to a, wrapping.
+    PendingMap& unacked = client.streams[stream].unacked;
+    uint16_t low = static_cast<uint16_t>(a - 32768);
+    if (low <= a) {
+        recycle(client, unacked, unacked.lower_bound(low), unacked.upper_bound(a));
+    } else {
+        recycle(client, unacked, unacked.lower_bound(low), unacked.end());
+        recycle(client, unacked, unacked.begin(), unacked.upper_bound(a));
+    }
 }
 
 void handle_out_of_order_notice(NetClient& client, uint8_t stream, ByteView body) {
@@ -158,10 +215,8 @@ void handle_out_of_order_notice(NetClient& client, uint8_t stream, ByteView body
     if (s.notice_answered_at && elapsed_ms(*s.notice_answered_at, now) < kNoticeAnswerGapMs) return;
     s.notice_answered_at = now;
     uint16_t v = load_u16_be(body.data());
-    std::vector<Bytes> frames;
     for (const auto& [seq, pending] : s.unacked)
-        if (notice_selects(v, seq)) frames.push_back(pending.bytes);
-    for (const Bytes& frame : frames) (void)send_raw(client, frame);
+        if (notice_selects(v, seq)) (void)send_raw(client, pending.bytes);
 }
 
 void skip_reliable_gap(NetClient& client, uint8_t stream) {

@@ -20,6 +20,10 @@ inline constexpr uint64_t kMaxChunkedMessage = 16u * 1024 * 1024;
 // long_timeout (first resend after 11 s instead of 1 s).
 Result<void> send_reliable(NetClient& client, uint8_t stream, ByteView payload, bool long_timeout);
 
+// Received data and chunk frames are acknowledged once per stream and step: the receive
+// loop sends the due acknowledgements when it ends (a notice sends its stream's first).
+void send_due_acks(NetClient& client);
+
 // Received frames; `body` is what follows the two type bytes.
 void handle_reliable_data(NetClient& client, uint8_t stream, ByteView body);
 void handle_reliable_chunk(NetClient& client, uint8_t stream, ByteView body);

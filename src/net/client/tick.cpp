@@ -22,22 +22,35 @@ constexpr uint64_t kHeartbeatSilenceLimitMs = 30000;
 constexpr uint64_t kHeartbeatIntervalMs = 100;
 
 void receive_datagrams(NetClient& client) {
-    std::array<uint8_t, kReceiveBufferSize> buffer{};
-    for (int count = 0; count < kMaxDatagramsPerTick; ++count) {
-        if (!client.socket) return;
-        std::optional<size_t> n = client.socket->receive(buffer);
-        if (!n || *n == 0) return;
-        client.datagrams_received += 1;
-        ByteView datagram(buffer.data(), *n);
-        if (client.crc_len != 0 && client.recv_crc.enabled) {
-            if (!verify_crc(datagram, client.recv_crc, client.crc_len)) {
-                client.log("[NET] CRC verification FAILED — dropping packet");
+    client.receive_area.resize(kReceiveSlots * kReceiveBufferSize);
+    std::array<size_t, kReceiveSlots> lengths;
+    int count = 0;
+    bool more = true;
+    while (more && count < kMaxDatagramsPerTick && client.socket) {
+        size_t wanted = std::min<size_t>(kReceiveSlots, size_t(kMaxDatagramsPerTick - count));
+        size_t read = client.socket->receive_many(client.receive_area, kReceiveBufferSize,
+                                                  std::span<size_t>(lengths.data(), wanted));
+        more = read == wanted;
+        for (size_t i = 0; i < read && client.socket; ++i) {
+            // A zero-length datagram, or one larger than the buffer, ends this tick's reads.
+            if (lengths[i] == 0 || lengths[i] > kReceiveBufferSize) {
+                more = false;
                 continue;
             }
-            datagram = datagram.first(*n - client.crc_len);
+            ++count;
+            client.datagrams_received += 1;
+            ByteView datagram(client.receive_area.data() + i * kReceiveBufferSize, lengths[i]);
+            if (client.crc_len != 0 && client.recv_crc.enabled) {
+                if (!verify_crc(datagram, client.recv_crc, client.crc_len)) {
+                    client.log("[NET] CRC verification FAILED — dropping packet");
+                    continue;
+                }
+                datagram = datagram.first(datagram.size() - client.crc_len);
+            }
+            handle_datagram(client, datagram);
         }
-        handle_datagram(client, datagram);
     }
+    send_due_acks(client);
 }
 
 void resend_connect_request(NetClient& client) {

@@ -11,6 +11,8 @@ namespace morvask::net {
 // Datagrams read per tick at most, so one tick holds the lock for a bounded time.
 inline constexpr int kMaxDatagramsPerTick = 4000;
 inline constexpr size_t kReceiveBufferSize = 4096;
+// Datagrams read by one call of the socket.
+inline constexpr size_t kReceiveSlots = 32;
 
 void client_tick(NetClient& client);
 

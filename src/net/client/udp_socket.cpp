@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -47,6 +50,27 @@ public:
         // Any error ends this tick's reads: would-block, ECONNREFUSED (the reset of a
         // connected UDP socket), and a datagram larger than the buffer.
         if (n < 0 || static_cast<size_t>(n) > buffer.size()) return std::nullopt;
+        return static_cast<size_t>(n);
+    }
+
+    // One recvmmsg for the whole batch.
+    size_t receive_many(std::span<uint8_t> buffer, size_t slot, std::span<size_t> lengths) override {
+        constexpr size_t kMaxBatch = 64;
+        size_t wanted = std::min({lengths.size(), kMaxBatch, slot ? buffer.size() / slot : 0});
+        std::array<iovec, kMaxBatch> parts;
+        std::array<mmsghdr, kMaxBatch> messages;
+        for (size_t i = 0; i < wanted; ++i) {
+            parts[i] = iovec{buffer.data() + i * slot, slot};
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int n = ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(wanted), MSG_DONTWAIT, nullptr);
+        // Any error ends this tick's reads: would-block, and ECONNREFUSED (the reset of a
+        // connected UDP socket).
+        if (n <= 0) return 0;
+        for (int i = 0; i < n; ++i)
+            lengths[i] = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) ? slot + 1 : messages[i].msg_len;
         return static_cast<size_t>(n);
     }
 

@@ -27,11 +27,16 @@ uint32_t seeded_crc32(uint32_t seed, ByteView bytes) {
     return static_cast<uint32_t>(crc);
 }
 
-Bytes append_crc(ByteView bytes, const CrcState& state, uint8_t crc_len) {
-    Bytes out(bytes.begin(), bytes.end());
-    if (crc_len == 0 || crc_len > 4) return out;
+void write_with_crc(Bytes& out, ByteView bytes, const CrcState& state, uint8_t crc_len) {
+    out.assign(bytes.begin(), bytes.end());
+    if (crc_len == 0 || crc_len > 4) return;
     uint32_t crc = seeded_crc32(state.seed, bytes);
     for (int i = crc_len - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+Bytes append_crc(ByteView bytes, const CrcState& state, uint8_t crc_len) {
+    Bytes out;
+    write_with_crc(out, bytes, state, crc_len);
     return out;
 }
 

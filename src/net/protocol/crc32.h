@@ -26,6 +26,9 @@ uint32_t seeded_crc32(uint32_t seed, ByteView bytes);
 // nothing is appended for a length of 0 or above 4.
 Bytes append_crc(ByteView bytes, const CrcState& state, uint8_t crc_len);
 
+// `out` = `bytes` followed by the trailer as append_crc gives it, reusing out's capacity.
+void write_with_crc(Bytes& out, ByteView bytes, const CrcState& state, uint8_t crc_len);
+
 // True when the trailer of `datagram` matches (always true when disabled or crc_len 0).
 bool verify_crc(ByteView datagram, const CrcState& state, uint8_t crc_len);
 

@@ -1,5 +1,7 @@
 #include "net/protocol/system_packets.h"
 
+#include <cstring>
+
 #include <cmath>
 
 namespace morvask::net {
@@ -33,6 +35,31 @@ Bytes encode_disconnect(int32_t conn_id) {
 }
 
 Bytes encode_keep_alive_echo() { return header(system_type::kKeepAlive, 2); }
+
+void write_data_frame(Bytes& out, uint8_t stream, uint16_t sequence, ByteView payload) {
+    out.resize(4 + payload.size());
+    out[0] = 0x00;
+    out[1] = static_cast<uint8_t>(system_type::kDataFrame + stream);
+    out[2] = static_cast<uint8_t>(sequence >> 8);
+    out[3] = static_cast<uint8_t>(sequence);
+    if (!payload.empty()) std::memcpy(out.data() + 4, payload.data(), payload.size());
+}
+
+namespace {
+
+std::array<uint8_t, 4> short_frame(uint8_t type, uint16_t sequence) {
+    return {0x00, type, static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)};
+}
+
+}  // namespace
+
+std::array<uint8_t, 4> ack_frame(uint8_t stream, uint16_t sequence) {
+    return short_frame(static_cast<uint8_t>(system_type::kAck + stream), sequence);
+}
+
+std::array<uint8_t, 4> out_of_order_notice_frame(uint8_t stream, uint16_t sequence) {
+    return short_frame(static_cast<uint8_t>(system_type::kOutOfOrderNotice + stream), sequence);
+}
 
 Bytes encode_data_frame(uint8_t stream, uint16_t sequence, ByteView payload) {
     ByteWriter w(header(static_cast<uint8_t>(system_type::kDataFrame + stream), 4 + payload.size()));

@@ -3,6 +3,7 @@
 // big-endian (the client's disconnect packet carries its connection id little-endian).
 // Also the sequence rules of the four reliable streams.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,6 +37,11 @@ inline constexpr size_t kClockSyncReplyMinBody = 38;
 Bytes encode_connect_request(int32_t conn_id);
 Bytes encode_disconnect(int32_t conn_id);
 Bytes encode_keep_alive_echo();
+// The data frame written into `out` (replacing its contents, reusing its capacity).
+void write_data_frame(Bytes& out, uint8_t stream, uint16_t sequence, ByteView payload);
+// The 4-byte acknowledgement and out-of-order notice frames, without allocating.
+std::array<uint8_t, 4> ack_frame(uint8_t stream, uint16_t sequence);
+std::array<uint8_t, 4> out_of_order_notice_frame(uint8_t stream, uint16_t sequence);
 Bytes encode_data_frame(uint8_t stream, uint16_t sequence, ByteView payload);
 Bytes encode_ack(uint8_t stream, uint16_t sequence);
 Bytes encode_out_of_order_notice(uint8_t stream, uint16_t sequence);

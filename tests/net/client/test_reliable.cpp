@@ -17,13 +17,19 @@ constexpr uint8_t kProbe = 200;
 
 struct ReliableTest : testing::ConnectedClientTest {
     // A data frame on stream 0 carrying a probe packet with `size` payload bytes.
-    void data(uint16_t seq, size_t size, uint8_t stream = 0) {
+    static Bytes data_frame(uint16_t seq, size_t size, uint8_t stream = 0) {
         Bytes payload(size + 1, 0xEE);
         payload[0] = kProbe;
-        handle_datagram(client, frame(uint8_t(0x09 + stream), seq, payload));
+        return frame(uint8_t(0x09 + stream), seq, payload);
+    }
+    // Each frame handled as a step of its own, with its acknowledgement.
+    void data(uint16_t seq, size_t size, uint8_t stream = 0) {
+        handle_datagram(client, data_frame(seq, size, stream));
+        send_due_acks(client);
     }
     void chunk(uint16_t seq, Bytes body, uint8_t stream = 0) {
         handle_datagram(client, frame(uint8_t(0x0D + stream), seq, std::move(body)));
+        send_due_acks(client);
     }
     std::vector<uint64_t> delivered() const {
         std::vector<uint64_t> sizes;
@@ -51,6 +57,62 @@ TEST_F(ReliableTest, SendSequenceWrapsAndAckCoversAcrossTheWrap) {
     std::vector<uint16_t> left;
     for (const auto& [seq, p] : client.streams[0].unacked) left.push_back(seq);
     EXPECT_EQ(left, (std::vector<uint16_t>{3}));
+}
+
+TEST_F(ReliableTest, AckRemovesExactlyTheFramesItCovers) {
+    // Pending sequences around the wrap and half a window away, against acknowledgements
+    // on either side of them: what is left must be what ack_covers leaves.
+    const std::vector<uint16_t> pending = {65533, 65535, 0, 2, 3, 100, 32767, 32768, 32770, 40000};
+    for (uint16_t ack : {uint16_t(2), uint16_t(65534), uint16_t(0), uint16_t(32768), uint16_t(40000), uint16_t(3)}) {
+        SCOPED_TRACE(ack);
+        ReliableStream& s = client.streams[0];
+        s.unacked.clear();
+        for (uint16_t seq : pending) {
+            s.send_seq = seq;
+            ASSERT_TRUE(send_reliable(client, 0, Bytes{0x0C}, false));
+        }
+        handle_datagram(client, Bytes{0x00, 0x15, uint8_t(ack >> 8), uint8_t(ack)});
+        std::vector<uint16_t> left, expected;
+        for (const auto& [seq, p] : s.unacked) left.push_back(seq);
+        for (uint16_t seq : pending)
+            if (!ack_covers(ack, seq)) expected.push_back(seq);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+    // Reused entries carry their new frame, not the old one.
+    client.streams[0].send_seq = 7;
+    ASSERT_TRUE(send_reliable(client, 0, Bytes{0x0D, 0x0E}, false));
+    EXPECT_EQ(client.streams[0].unacked.at(7).bytes, (Bytes{0x00, 0x09, 0x00, 0x07, 0x0D, 0x0E}));
+    EXPECT_EQ(net.wire->sent.back(), (Bytes{0x00, 0x09, 0x00, 0x07, 0x0D, 0x0E}));
+}
+
+TEST_F(ReliableTest, FramesOfOneTickGetOneCumulativeAckPerStream) {
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inbound;
+        std::vector<Bytes> expected_sent;
+    };
+    std::vector<Case> cases = {
+        {"in order on two streams, with a duplicate",
+         {data_frame(0, 1), data_frame(1, 1), data_frame(0, 1, 2), data_frame(1, 1), data_frame(2, 1),
+          data_frame(1, 1, 2)},
+         {{0x00, 0x15, 0x00, 0x02}, {0x00, 0x17, 0x00, 0x01}}},
+        {"a frame ahead: its acknowledgement, then the notice",
+         {data_frame(3, 1), data_frame(5, 1), data_frame(4, 1)},
+         {{0x00, 0x15, 0x00, 0x05}, {0x00, 0x11, 0x00, 0x04}, {0x00, 0x15, 0x00, 0x04}}},
+        {"only duplicates", {data_frame(0, 1), data_frame(1, 1)}, {{0x00, 0x15, 0x00, 0x01}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.wire->sent.clear();
+        for (const Bytes& d : c.inbound) net.wire->inbound.push_back(d);
+        client_tick(client);
+        std::vector<Bytes> acks_and_notices;
+        for (const Bytes& d : net.wire->sent)
+            if (d.size() == 4 && d[0] == 0 && d[1] >= 0x11 && d[1] <= 0x18) acks_and_notices.push_back(d);
+        EXPECT_EQ(acks_and_notices, c.expected_sent);
+    }
+    EXPECT_EQ(delivered().size(), 8u);  // 0..5 on stream 0 and 0..1 on stream 2, each once
 }
 
 TEST_F(ReliableTest, InvalidStreamAndFailedSendKeepTheirPromises) {
