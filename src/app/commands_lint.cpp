@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "archive/archive_writes.h"
 #include "base/path_text.h"
 #include "base/file_io.h"
 #include "base/unicode.h"
@@ -48,6 +49,7 @@ Result<string> convert_bmp_to_zpk(const string& input_path, const string& output
     if (!sprite) return std::move(sprite).take_error();
 
     const string name = utf8_component(std::filesystem::path(input_path).stem()).value_or("sprite");
+    auto turn = archive::take_archive_write_turn(output_path);
     const bool existed = metadata_readable(output_path);
     Result<std::optional<Bytes>> archive = formats::read_blo_for_update(output_path);
     if (!archive) return make_error("Failed to add ZPK to BLO: " + archive.error());

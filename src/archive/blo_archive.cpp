@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "archive/archive_writes.h"
 #include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/poisonable_mutex.h"
@@ -59,7 +60,7 @@ struct OpenTexts {
 constexpr OpenTexts kCachedTexts{"Failed to open BLO file: ", "Failed to memory-map BLO file: "};
 constexpr OpenTexts kDirectTexts{"Failed to read BLO file: ", "Failed to read BLO file: "};
 
-Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts) {
+Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts, uint64_t write_count = 0) {
     if (path_has_nul(path)) return make_error(texts.open + std::string(kNulPathText));
     // Opened without blocking and checked to be a regular file, so a FIFO or a device
     // named as an archive answers at once.
@@ -116,7 +117,8 @@ Result<BloHandle> open_from_disk(const std::string& path, const OpenTexts& texts
     for (const BloRecord& r : walk_blo_records(directory, version))
         entries[unicode_lowercase(r.name)] = EntrySpan{r.offset, r.size};  // later records win
     ::close(fd);
-    return BloHandle(std::make_shared<MappedBloArchive>(path, stamp, version, std::move(directory), std::move(entries)));
+    return BloHandle(std::make_shared<MappedBloArchive>(path, stamp, version, std::move(directory), std::move(entries),
+                                                         write_count));
 }
 
 // Appends U+FFFD.
@@ -125,12 +127,13 @@ void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 }  // namespace
 
 MappedBloArchive::MappedBloArchive(std::string path, FileStamp stamp, uint32_t version, Bytes directory,
-                                   std::unordered_map<std::string, EntrySpan> entries)
+                                   std::unordered_map<std::string, EntrySpan> entries, uint64_t write_count)
     : path_(std::move(path)),
       stamp_(stamp),
       version_(version),
       directory_(std::move(directory)),
-      entries_(std::move(entries)) {}
+      entries_(std::move(entries)),
+      write_count_(write_count) {}
 
 std::optional<EntrySpan> MappedBloArchive::find_entry(std::string_view name) const {
     auto it = entries_.find(unicode_lowercase(name));
@@ -173,12 +176,14 @@ Result<BloHandle> open_blo_cached(const std::string& path) {
             if (it != (*guard)->end()) known = it->second;
         }
     }
+    // Counted before the file is read: a write finishing meanwhile makes this handle stale.
+    const uint64_t writes = archive_write_count(path);
     // The lock is not held while the disk is touched.
-    if (known) {
+    if (known && known->write_count() == writes) {
         auto now = stat_file_stamp(path);
         if (now && *now == known->stamp()) return known;
     }
-    auto opened = open_from_disk(path, kCachedTexts);
+    auto opened = open_from_disk(path, kCachedTexts, writes);
     if (!opened) return opened;
     auto guard = table.write();
     if (guard) (**guard)[path] = *opened;

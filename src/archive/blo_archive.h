@@ -64,12 +64,14 @@ struct EntrySpan {
 class MappedBloArchive {
 public:
     MappedBloArchive(std::string path, FileStamp stamp, uint32_t version, Bytes directory,
-                     std::unordered_map<std::string, EntrySpan> entries);
+                     std::unordered_map<std::string, EntrySpan> entries, uint64_t write_count = 0);
 
     uint32_t version() const { return version_; }
     // Length of the file when it was opened.
     uint64_t file_size() const { return stamp_.size; }
     const FileStamp& stamp() const { return stamp_; }
+    // archive_write_count of the archive from before the file was opened.
+    uint64_t write_count() const { return write_count_; }
     // The file's first bytes up to the end of the directory records that fit in the file:
     // the header and the stored records, for listings that keep order and stored names.
     ByteView directory_bytes() const { return directory_; }
@@ -89,12 +91,14 @@ private:
     uint32_t version_;
     Bytes directory_;
     std::unordered_map<std::string, EntrySpan> entries_;
+    uint64_t write_count_;
 };
 
 using BloHandle = std::shared_ptr<const MappedBloArchive>;
 
 // Opens the archive at `path` (the text is the table key, taken exactly as given) or
-// answers the handle already in the table when the file has not changed since.
+// answers the handle already in the table when the file has not changed since and no
+// write of this process has finished on it since.
 Result<BloHandle> open_blo_cached(const std::string& path);
 // Opens the archive without the table, for commands that always read the file as it is
 // now; read failures are "Failed to read BLO file: {}".

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "archive/archive_writes.h"
 #include "base/crypto_library.h"
 #include "base/file_io.h"
 #include "base/json.h"
@@ -200,8 +201,9 @@ std::optional<Bytes> zpk_cache_lookup(const std::string& blo_path, const std::st
         if (it == (*guard)->records.end()) return std::nullopt;
         entry = it->second;
     }
+    const uint64_t writes = archive_write_count(blo_path);
     auto stamp = stat_file_stamp(blo_path);
-    if (!stamp || archive_version_of(*stamp) != entry.archive) return std::nullopt;  // changed or gone
+    if (!stamp || archive_version_of(*stamp, writes) != entry.archive) return std::nullopt;  // changed or gone
     auto bytes = read_whole_file(**dir / (digest + ".zpk"));
     if (!bytes || bytes->size() != entry.size) return std::nullopt;  // removed or cut by hand
     return std::move(*bytes);

@@ -20,13 +20,18 @@
 
 namespace morvask::archive {
 
-// The archive state a cached entry was read from.
+// The archive state a cached entry was read from: the file's size and time, and the
+// archive_write_count from before it was read (kept in memory only; records loaded from
+// index.json count from 0, as every archive does at process start).
 struct ArchiveVersion {
     uint64_t size = 0;
     int64_t mtime_ns = 0;
+    uint64_t write_count = 0;
     bool operator==(const ArchiveVersion&) const = default;
 };
-inline ArchiveVersion archive_version_of(const FileStamp& stamp) { return {stamp.size, stamp.mtime_ns}; }
+inline ArchiveVersion archive_version_of(const FileStamp& stamp, uint64_t write_count = 0) {
+    return {stamp.size, stamp.mtime_ns, write_count};
+}
 
 // Bound on the bytes of all cached entries together; storing past it evicts the entries
 // stored first.
@@ -37,7 +42,8 @@ inline constexpr size_t kIndexWriteInterval = 100;
 
 // Creates "zpk_cache" in `app_data_dir`, makes it the cache folder and loads index.json.
 Result<void> zpk_cache_init(const std::filesystem::path& app_data_dir);
-// The cached bytes, or nothing (not initialised, unknown, archive changed, file gone).
+// The cached bytes, or nothing (not initialised, unknown, archive changed or written since,
+// file gone).
 std::optional<Bytes> zpk_cache_lookup(const std::string& blo_path, const std::string& entry_name);
 // Stores the bytes read from an archive in the state `version`.
 Result<void> zpk_cache_store(const std::string& blo_path, const std::string& entry_name, ByteView bytes,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "archive/archive_writes.h"
 #include "archive/blo_archive.h"
 #include "archive/blo_listing.h"
 #include "base/base64.h"
@@ -118,6 +119,7 @@ Result<std::string> update_blo_entry(const std::string& blo_path, const std::str
                                      const std::string& entry_data_base64) {
     auto data = base64_decode(entry_data_base64);
     if (!data) return make_error("Failed to decode entry data: " + data.error());
+    auto turn = take_archive_write_turn(blo_path);
     auto added = formats::add_zpk_to_blo(blo_path, entry_name, std::move(*data));
     if (!added) return make_error("Failed to update BLO entry: " + added.error());
     return "Updated '" + entry_name + "' in BLO file";

@@ -21,7 +21,11 @@ std::string too_large_text(const std::string& name) {
 // Failure texts differ between the single-entry JSON command and the others.
 enum class Texts { json_single, binary_single };
 
-Result<Bytes> extract_single(const std::string& blo_path, const std::string& entry_name, Texts texts) {
+// A file replaced between opening it and reading the entry is opened again, a few times.
+constexpr int kReadAttempts = 8;
+
+Result<Bytes> extract_single(const std::string& blo_path, const std::string& entry_name, Texts texts,
+                             int attempts_left = kReadAttempts) {
     const std::string name = trim_entry_name(entry_name);
     if (auto cached = zpk_cache_lookup(blo_path, name)) return std::move(*cached);
     if (!path_exists(blo_path)) return make_error("BLO file does not exist: " + blo_path);
@@ -37,8 +41,10 @@ Result<Bytes> extract_single(const std::string& blo_path, const std::string& ent
     }
     if (span->size > kMaxEntrySize) return make_error(too_large_text(name));
     auto bytes = (*archive)->entry_bytes(span->offset, span->size);
+    if (!bytes && attempts_left > 0 && stat_file_stamp(blo_path) != (*archive)->stamp())
+        return extract_single(blo_path, entry_name, texts, attempts_left - 1);  // replaced meanwhile: read the new file
     if (!bytes) return make_error("Entry data extends beyond file bounds");
-    (void)zpk_cache_store(blo_path, name, *bytes, archive_version_of((*archive)->stamp()));
+    (void)zpk_cache_store(blo_path, name, *bytes, archive_version_of((*archive)->stamp(), (*archive)->write_count()));
     return std::move(*bytes);
 }
 
@@ -83,7 +89,7 @@ std::vector<ExtractedEntry> extract_group(const std::string& blo_path, const std
             out.push_back(ExtractedEntry{r->index, std::string("Entry data beyond file bounds")});
             continue;
         }
-        (void)zpk_cache_store(blo_path, r->entry_name, *bytes, archive_version_of((*archive)->stamp()));
+        (void)zpk_cache_store(blo_path, r->entry_name, *bytes, archive_version_of((*archive)->stamp(), (*archive)->write_count()));
         out.push_back(ExtractedEntry{r->index, std::move(*bytes)});
     }
     return out;

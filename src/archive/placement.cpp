@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "archive/archive_writes.h"
 #include "base/file_io.h"
 #include "base/os_error.h"
 
@@ -71,6 +72,7 @@ Result<std::string> copy_blo_to_map_folder(const std::string& blo_path, const st
     // Copied beside the target first and renamed over it, so a failed copy never leaves a
     // half-written archive in the map folder (and copying a file onto itself works).
     std::filesystem::path target = std::filesystem::path(map_folder) / file_name;
+    auto turn = take_archive_write_turn(target.string());
     if (Result<void> copied = copy_regular_file(blo_path, target.string()); !copied)
         return make_error("Failed to copy BLO file: " + copied.error());
     return "Copied " + file_name + " to " + map_folder;

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "archive/blo_archive.h"
 #include "archive/entry_cache.h"
 #include "archive/entry_export.h"
@@ -124,6 +127,49 @@ TEST_F(ExportTest, UpdateEntryThenExtractionSeesTheNewBytes) {
     auto broken = update_blo_entry(dir.file("junk.blo"), "x", "");
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error(), "Failed to update BLO entry: BLO file too small");
+    zpk_cache_reset_for_tests();
+}
+
+// Writers of one archive (also through another spelling of its path) each update their own
+// entry: no acknowledged write is lost, and a read right after an acknowledged write never
+// answers an older value from the open-archive table or the entry cache.
+TEST_F(ExportTest, ConcurrentUpdatesKeepEveryAcknowledgedWrite) {
+    TempDir app_data;
+    ASSERT_TRUE(zpk_cache_init(app_data.path()));
+    constexpr int kWriters = 20, kUpdates = 20;
+    const std::string other_spelling = dir.file("./walls.blo");
+    auto value_of = [](int writer, int update) {
+        char text[16];
+        std::snprintf(text, sizeof text, "w%02d-v%02d", writer, update);
+        return std::string(text);
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string& path = w % 2 ? other_spelling : archive;
+            const std::string entry = "own" + std::to_string(w) + ".zpk";
+            for (int u = 0; u < kUpdates; ++u) {
+                const std::string value = value_of(w, u);
+                auto updated = update_blo_entry(path, entry, base64_encode(bytes_of(value)));
+                ASSERT_TRUE(updated) << updated.error();
+                auto read = extract_blo_entry_bytes(path, entry);
+                ASSERT_TRUE(read) << read.error();
+                EXPECT_EQ(std::string(read->begin(), read->end()), value) << "writer " << w;
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+
+    auto final_archive = open_blo_direct(archive);
+    ASSERT_TRUE(final_archive) << final_archive.error();
+    for (int w = 0; w < kWriters; ++w) {
+        auto span = (*final_archive)->find_entry("own" + std::to_string(w) + ".zpk");
+        ASSERT_TRUE(span) << "writer " << w;
+        auto bytes = (*final_archive)->entry_bytes(span->offset, span->size);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), value_of(w, kUpdates - 1)) << "writer " << w;
+    }
+    EXPECT_EQ(*extract_blo_entry(archive, "a.zpk"), base64_encode(bytes_of("AA")));
     zpk_cache_reset_for_tests();
 }
 
