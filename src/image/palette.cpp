@@ -1,46 +1,49 @@
 #include "image/palette.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace morvask::image {
 
 namespace {
 
+// A box is a run [begin, end) of one shared array of entries; splitting sorts the run in
+// place and cuts it in two, so no box owns memory of its own.
 struct Box {
-    std::vector<Rgb> entries;
+    size_t begin = 0, end = 0;
     int range[3] = {0, 0, 0};
     int range_sum = 0;
+    size_t size() const { return end - begin; }
 };
 
-Box make_box(std::vector<Rgb> entries) {
-    Box box{std::move(entries)};
-    if (box.entries.empty()) return box;
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-    for (const Rgb& c : box.entries) {
-        const int v[3] = {c.r, c.g, c.b};
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], v[i]);
-            hi[i] = std::max(hi[i], v[i]);
-        }
+// The box of the run [begin, end), whose entries are at `entries`.
+Box make_box(const Rgb* entries, size_t begin, size_t end) {
+    Box box{begin, end};
+    if (begin == end) return box;
+    uint8_t lo_r = 255, lo_g = 255, lo_b = 255, hi_r = 0, hi_g = 0, hi_b = 0;
+    for (size_t i = 0, n = end - begin; i < n; ++i) {
+        const Rgb c = entries[i];
+        lo_r = std::min(lo_r, c.r);
+        hi_r = std::max(hi_r, c.r);
+        lo_g = std::min(lo_g, c.g);
+        hi_g = std::max(hi_g, c.g);
+        lo_b = std::min(lo_b, c.b);
+        hi_b = std::max(hi_b, c.b);
     }
-    for (int i = 0; i < 3; ++i) box.range[i] = hi[i] - lo[i];
+    box.range[0] = hi_r - lo_r;
+    box.range[1] = hi_g - lo_g;
+    box.range[2] = hi_b - lo_b;
     box.range_sum = box.range[0] + box.range[1] + box.range[2];
     return box;
 }
 
 uint8_t channel(const Rgb& c, int which) { return which == 0 ? c.r : which == 1 ? c.g : c.b; }
-
-// A stable sort by one channel: counting sort keeps entries with equal values in order.
-void stable_sort_by_channel(std::vector<Rgb>& entries, int which) {
-    std::array<size_t, 257> start{};
-    for (const Rgb& c : entries) ++start[size_t(channel(c, which)) + 1];
-    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    std::vector<Rgb> sorted(entries.size());
-    for (const Rgb& c : entries) sorted[start[channel(c, which)]++] = c;
-    entries = std::move(sorted);
-}
 
 int split_channel(const Box& box) {
     if (box.range[0] >= box.range[1] && box.range[0] >= box.range[2]) return 0;
@@ -48,21 +51,36 @@ int split_channel(const Box& box) {
     return 1;
 }
 
+// Sorts the box's run stably by its widest channel (a counting sort keeps entries with equal
+// values in order) and answers its lower and upper halves. `scratch` is at least as long.
+std::pair<Box, Box> split_box(std::vector<Rgb>& all, const Box& box, std::vector<Rgb>& scratch) {
+    const int which = split_channel(box);
+    std::array<size_t, 257> start{};
+    for (size_t i = box.begin; i < box.end; ++i) ++start[size_t(channel(all[i], which)) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (size_t i = box.begin; i < box.end; ++i) scratch[start[channel(all[i], which)]++] = all[i];
+    std::copy(scratch.begin(), scratch.begin() + long(box.size()), all.begin() + long(box.begin));
+    const size_t half = box.size() / 2;
+    return {make_box(scratch.data(), box.begin, box.begin + half),
+            make_box(scratch.data() + half, box.begin + half, box.end)};
+}
+
 }  // namespace
 
 std::vector<Rgb> collect_palette_pixels(ByteView rgba, bool preserve_transparency) {
-    std::vector<Rgb> entries;
-    entries.reserve(rgba.size() / 4);
+    std::vector<Rgb> entries(rgba.size() / 4);
+    size_t kept = 0;
     for (size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-        Rgb c{rgba[i], rgba[i + 1], rgba[i + 2]};
-        if (c == kTransparencyKey) continue;
-        if (preserve_transparency && rgba[i + 3] < kOpaqueAlpha) continue;
-        entries.push_back(c);
+        const Rgb c{rgba[i], rgba[i + 1], rgba[i + 2]};
+        const bool skipped = c == kTransparencyKey || (preserve_transparency && rgba[i + 3] < kOpaqueAlpha);
+        entries[kept] = c;
+        kept += skipped ? 0 : 1;
     }
+    entries.resize(kept);
     return entries;
 }
 
-Rgb box_colour(const std::vector<Rgb>& entries) {
+Rgb box_colour(std::span<const Rgb> entries) {
     const size_t n = entries.size();
     if (n == 0) return {};
     // A colour with more than half the entries is the majority candidate of a vote.
@@ -102,29 +120,28 @@ Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preser
 
     std::vector<Box> boxes;
     if (!entries.empty() && target > 0) {
-        boxes.push_back(make_box(std::move(entries)));
+        std::vector<Rgb> scratch(entries.size());
+        boxes.push_back(make_box(entries.data(), 0, entries.size()));
         while (boxes.size() < target) {
             size_t chosen = boxes.size();
             for (size_t i = 0; i < boxes.size(); ++i) {
-                if (boxes[i].entries.size() < 2) continue;
+                if (boxes[i].size() < 2) continue;
                 // ">=": on equal range sums the later box wins.
                 if (chosen == boxes.size() || boxes[i].range_sum >= boxes[chosen].range_sum) chosen = i;
             }
             if (chosen == boxes.size()) break;
-            Box box = std::move(boxes[chosen]);
+            const Box box = boxes[chosen];
             boxes.erase(boxes.begin() + long(chosen));
-            stable_sort_by_channel(box.entries, split_channel(box));
-            const size_t half = box.entries.size() / 2;
-            std::vector<Rgb> lower(box.entries.begin(), box.entries.begin() + long(half));
-            std::vector<Rgb> upper(box.entries.begin() + long(half), box.entries.end());
-            boxes.push_back(make_box(std::move(lower)));
-            boxes.push_back(make_box(std::move(upper)));
+            auto [lower, upper] = split_box(entries, box, scratch);
+            boxes.push_back(lower);
+            boxes.push_back(upper);
         }
     }
 
     Palette palette(max_colors);
     if (t == 1 && max_colors > 0) palette[0] = kTransparencyKey;
-    for (size_t i = 0; i < boxes.size() && t + i < max_colors; ++i) palette[t + i] = box_colour(boxes[i].entries);
+    for (size_t i = 0; i < boxes.size() && t + i < max_colors; ++i) palette[t + i] =
+            box_colour(std::span<const Rgb>(entries.data() + boxes[i].begin, boxes[i].size()));
     return palette;
 }
 
@@ -144,79 +161,101 @@ uint8_t nearest_palette_index(Rgb colour, const Palette& palette) {
 }
 
 PaletteSearch::PaletteSearch(const Palette& palette) {
-    by_sum_.reserve(palette.size());
-    for (size_t i = 0; i < palette.size(); ++i) {
+    if (palette.empty()) return;
+    // A repeated colour never wins over its first index, so each colour is kept once.
+    std::vector<Entry> distinct;
+    for (size_t i = 0; i < palette.size() && i < 256; ++i) {
         const Rgb& c = palette[i];
-        by_sum_.push_back({c.r, c.g, c.b, c.r + c.g + c.b, int(i)});
+        const bool seen = std::any_of(distinct.begin(), distinct.end(),
+                                      [&](const Entry& e) { return e.r == c.r && e.g == c.g && e.b == c.b; });
+        if (!seen) distinct.push_back({c.r, c.g, c.b, uint8_t(i)});
     }
-    std::stable_sort(by_sum_.begin(), by_sum_.end(), [](const Entry& a, const Entry& b) { return a.sum < b.sum; });
-    size_t position = 0;
-    for (int value = 0; value < 766; ++value) {
-        while (position < by_sum_.size() && by_sum_[position].sum < value) ++position;
-        start_[value] = int(position);
+    constexpr int kCells = kCellsPerSide * kCellsPerSide * kCellsPerSide;
+    std::vector<std::vector<Entry>> cells(kCells);
+    tbb::parallel_for(tbb::blocked_range<int>(0, kCells, 64), [&](const tbb::blocked_range<int>& range) {
+        std::vector<int> least(distinct.size());
+        for (int cell = range.begin(); cell != range.end(); ++cell) {
+            const int lo[3] = {(cell / (kCellsPerSide * kCellsPerSide)) << kCellBits,
+                               ((cell / kCellsPerSide) % kCellsPerSide) << kCellBits, (cell % kCellsPerSide) << kCellBits};
+            const int hi[3] = {lo[0] + (1 << kCellBits) - 1, lo[1] + (1 << kCellBits) - 1, lo[2] + (1 << kCellBits) - 1};
+            // Every colour of the cell is at most `bound` from some entry: entries that are
+            // farther than that from the whole cell are never the nearest.
+            int bound = std::numeric_limits<int>::max();
+            for (size_t k = 0; k < distinct.size(); ++k) {
+                const int v[3] = {distinct[k].r, distinct[k].g, distinct[k].b};
+                int near = 0, far = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int below = lo[c] - v[c], above = v[c] - hi[c];
+                    const int gap = std::max({below, above, 0});
+                    const int reach = std::max(std::abs(v[c] - lo[c]), std::abs(v[c] - hi[c]));
+                    near += gap * gap;
+                    far += reach * reach;
+                }
+                least[k] = near;
+                bound = std::min(bound, far);
+            }
+            for (size_t k = 0; k < distinct.size(); ++k)
+                if (least[k] <= bound) cells[size_t(cell)].push_back(distinct[k]);
+        }
+    });
+    cell_start_.reserve(kCells + 1);
+    for (const auto& cell : cells) {
+        cell_start_.push_back(uint32_t(entries_.size()));
+        entries_.insert(entries_.end(), cell.begin(), cell.end());
     }
+    cell_start_.push_back(uint32_t(entries_.size()));
 }
 
 uint8_t PaletteSearch::nearest(Rgb colour) const {
-    if (by_sum_.empty()) return 0;
-    const int r = colour.r, g = colour.g, b = colour.b, sum = r + g + b;
-    int best_index = -1;
-    int best_distance = 0;
-    auto consider = [&](const Entry& e) {
-        const int dr = r - e.r, dg = g - e.g, db = b - e.b;
+    if (entries_.empty()) return 0;
+    const size_t cell = (size_t(colour.r >> kCellBits) * kCellsPerSide + size_t(colour.g >> kCellBits)) * kCellsPerSide +
+                        size_t(colour.b >> kCellBits);
+    const Entry* e = entries_.data() + cell_start_[cell];
+    const Entry* end = entries_.data() + cell_start_[cell + 1];
+    int best_distance = std::numeric_limits<int>::max();
+    uint8_t best_index = 0;
+    for (; e != end; ++e) {
+        const int dr = int(colour.r) - e->r, dg = int(colour.g) - e->g, db = int(colour.b) - e->b;
         const int distance = dr * dr + dg * dg + db * db;
-        if (best_index < 0 || distance < best_distance || (distance == best_distance && e.index < best_index)) {
-            best_index = e.index;
+        if (distance < best_distance) {  // entries are in index order: ties keep the lowest
             best_distance = distance;
-        }
-    };
-    // Entries whose sums differ by ds lie at least ds^2 / 3 away: once ds^2 > 3 x best,
-    // nothing further in that direction can be as near.
-    auto beyond = [&](int ds) { return best_index >= 0 && ds * ds > 3 * best_distance; };
-    const int count = int(by_sum_.size());
-    int up = start_[sum], down = start_[sum] - 1;
-    while (up < count || down >= 0) {
-        if (up < count) {
-            if (beyond(by_sum_[up].sum - sum)) {
-                up = count;
-            } else {
-                consider(by_sum_[up++]);
-            }
-        }
-        if (down >= 0) {
-            if (beyond(sum - by_sum_[down].sum)) {
-                down = -1;
-            } else {
-                consider(by_sum_[down--]);
-            }
+            best_index = e->index;
         }
     }
-    return uint8_t(best_index);
+    return best_index;
 }
+
+namespace {
+
+constexpr uint32_t kRowsPerBand = 16;
+}  // namespace
 
 Bytes map_to_palette(ByteView rgba, uint32_t width, uint32_t height, const Palette& palette,
                      bool preserve_transparency) {
     const size_t count = size_t(width) * height;
     const PaletteSearch search(palette);
     Bytes indices(count);
-    // Neighbouring pixels often share a colour; remember the last answer.
-    Rgb last{};
-    uint8_t last_index = 0;
-    bool have_last = false;
-    for (size_t p = 0; p < count; ++p) {
-        const uint8_t* px = &rgba[p * 4];
-        if (preserve_transparency && px[3] < kOpaqueAlpha) {
-            indices[p] = 0;
-            continue;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, height, kRowsPerBand), [&](const tbb::blocked_range<uint32_t>& rows) {
+        // Neighbouring pixels often share a colour; remember the last answer.
+        Rgb last{};
+        uint8_t last_index = 0;
+        bool have_last = false;
+        const size_t end = size_t(rows.end()) * width;
+        for (size_t p = size_t(rows.begin()) * width; p < end; ++p) {
+            const uint8_t* px = &rgba[p * 4];
+            if (preserve_transparency && px[3] < kOpaqueAlpha) {
+                indices[p] = 0;
+                continue;
+            }
+            Rgb c{px[0], px[1], px[2]};
+            if (!have_last || !(c == last)) {
+                last = c;
+                last_index = search.nearest(c);
+                have_last = true;
+            }
+            indices[p] = last_index;
         }
-        Rgb c{px[0], px[1], px[2]};
-        if (!have_last || !(c == last)) {
-            last = c;
-            last_index = search.nearest(c);
-            have_last = true;
-        }
-        indices[p] = last_index;
-    }
+    });
     return indices;
 }
 
@@ -224,13 +263,17 @@ Bytes map_to_palette_dithered(ByteView rgba, uint32_t width, uint32_t height, co
                               bool preserve_transparency) {
     const size_t count = size_t(width) * height;
     std::vector<int16_t> buffer(count * 3);
-    for (size_t p = 0; p < count; ++p)
-        for (int c = 0; c < 3; ++c) buffer[p * 3 + c] = int16_t(rgba[p * 4 + c]);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<size_t>& pixels) {
+        for (size_t p = pixels.begin(); p != pixels.end(); ++p)
+            for (int c = 0; c < 3; ++c) buffer[p * 3 + c] = int16_t(rgba[p * 4 + c]);
+    });
 
     auto diffuse = [&](size_t p, const int16_t err[3], int f) {
         for (int c = 0; c < 3; ++c) buffer[p * 3 + c] = int16_t(buffer[p * 3 + c] + (err[c] * f) / 16);
     };
 
+    // Each pixel's error reaches the pixels after it, so the mapping itself runs in raster
+    // order; the search it asks is built on the pool.
     const PaletteSearch search(palette);
     Bytes indices(count);
     for (uint32_t y = 0; y < height; ++y) {

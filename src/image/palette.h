@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/byte_io.h"
@@ -30,7 +31,8 @@ std::vector<Rgb> collect_palette_pixels(ByteView rgba, bool preserve_transparenc
 
 // The colour that stands for a box of entries: a majority colour, else for small boxes
 // the most frequent (ties: the last in RGB order), else the truncated mean.
-Rgb box_colour(const std::vector<Rgb>& entries);
+Rgb box_colour(std::span<const Rgb> entries);
+inline Rgb box_colour(const std::vector<Rgb>& entries) { return box_colour(std::span<const Rgb>(entries)); }
 
 // Exactly `max_colors` entries; with `preserve_transparency` entry 0 is the key.
 Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preserve_transparency);
@@ -38,26 +40,30 @@ Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preser
 // Index of the first palette entry at the smallest squared distance; 0 for an empty palette.
 uint8_t nearest_palette_index(Rgb colour, const Palette& palette);
 
-// The same answer as nearest_palette_index, found faster: entries sorted by r + g + b are
-// visited outwards from the colour's sum, stopping once the difference of sums alone
-// proves every further entry farther than the best (d^2 >= ds^2 / 3); ties still go to
-// the lowest index.
+// The same answer as nearest_palette_index, found faster: the colour cube is cut into
+// 16 x 16 x 16 cells, and each cell keeps the palette entries that can be nearest to some
+// colour inside it (an entry whose least distance to the cell exceeds another entry's
+// greatest distance to it never is), each distinct colour once at its lowest index, in
+// index order, so a scan of the cell's list with a strict "nearer" keeps the lowest index
+// on ties. Built once per palette (in parallel on the worker pool), then read-only.
 class PaletteSearch {
 public:
     explicit PaletteSearch(const Palette& palette);
     uint8_t nearest(Rgb colour) const;
 
-private:
     struct Entry {
-        int r, g, b;
-        int sum;
-        int index;
+        uint8_t r, g, b, index;
     };
-    std::vector<Entry> by_sum_;
-    int start_[766] = {};  // first position in by_sum_ whose sum is at least the value
+
+private:
+    static constexpr int kCellBits = 4;  // cells of 16 values per channel
+    static constexpr int kCellsPerSide = 256 >> kCellBits;
+    std::vector<uint32_t> cell_start_;  // kCellsPerSide^3 + 1 positions into entries_
+    std::vector<Entry> entries_;
 };
 
-// One index byte per pixel, rows top to bottom.
+// One index byte per pixel, rows top to bottom. The plain map runs on the worker pool in
+// bands of rows; the dithered one in raster order (each pixel's error reaches the next).
 Bytes map_to_palette(ByteView rgba, uint32_t width, uint32_t height, const Palette& palette,
                      bool preserve_transparency);
 Bytes map_to_palette_dithered(ByteView rgba, uint32_t width, uint32_t height, const Palette& palette,

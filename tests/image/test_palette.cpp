@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace morvask::image {
 namespace {
 
@@ -135,6 +138,68 @@ TEST(FloydSteinberg, TransparentPixelsDropTheirErrorAndValuesClamp) {
     // Without the transparent pixel the error of 100 pushes the next pixel up.
     Bytes chained = {100, 100, 100, 255, 100, 100, 100, 255};
     EXPECT_EQ(map_to_palette_dithered(chained, 2, 1, palette, true), (Bytes{1, 2}));
+}
+
+// A gradient with noise, a transparent corner and scattered half-transparent pixels, wide
+// and tall enough to span several row bands and wavefront blocks.
+Bytes banded_fixture(uint32_t w, uint32_t h, uint32_t seed) {
+    Bytes out(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(std::clamp(int((x * 255) / w) + noise, 0, 255));
+            p[1] = uint8_t(std::clamp(int((y * 255) / h) - noise, 0, 255));
+            p[2] = uint8_t(std::clamp(int(((x ^ y) * 7) & 255) + noise / 2, 0, 255));
+            p[3] = (x < w / 5 && y < h / 4) ? 0 : ((x + y) % 17 == 0 ? 100 : 255);
+        }
+    return out;
+}
+
+uint64_t fnv1a(const Bytes& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The palette and both mappings (computed on the worker pool) give exactly the bytes of the
+// single-threaded pass in raster order, pinned here by their digests.
+TEST(PaletteConversion, ParallelMappingKeepsTheRasterOrderBytes) {
+    struct Case {
+        uint32_t colours;
+        bool transparency;
+        uint64_t palette, plain, dithered;
+    };
+    const Case cases[] = {
+        {256, true, 0xc1e51946578bb674ull, 0x4de51edb469efbacull, 0x2c762b7c108fade3ull},
+        {256, false, 0xed7bdfe93dbf3187ull, 0x58c9767c0016d4f7ull, 0xd7d490d9cc375470ull},
+        {16, true, 0x99956ad2ae4e34f3ull, 0xb18571708b9b3560ull, 0xec54495a28d303aaull},
+        {16, false, 0xa119633e299b95e6ull, 0x91d2a499aff2bb44ull, 0x69ce1040f25f1c67ull},
+        {2, true, 0x19015df36d00f82bull, 0xc0f3fe4a3c4f9491ull, 0x1ba7e828bb9cf71dull},
+        {2, false, 0x31bf5c8abaf2ba12ull, 0x98b12ab5ad437d82ull, 0x77a4923369943edfull},
+    };
+    const uint32_t w = 300, h = 200;
+    const Bytes image = banded_fixture(w, h, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colours) + (c.transparency ? " with transparency" : ""));
+        const Palette palette = build_median_cut_palette(image, c.colours, c.transparency);
+        Bytes palette_bytes;
+        for (const Rgb& entry : palette) palette_bytes.insert(palette_bytes.end(), {entry.r, entry.g, entry.b});
+        EXPECT_EQ(fnv1a(palette_bytes), c.palette);
+        EXPECT_EQ(fnv1a(map_to_palette(image, w, h, palette, c.transparency)), c.plain);
+        EXPECT_EQ(fnv1a(map_to_palette_dithered(image, w, h, palette, c.transparency)), c.dithered);
+    }
+    // Degenerate shapes: nothing to map, one column, one row.
+    const Palette palette = build_median_cut_palette(image, 16, true);
+    EXPECT_TRUE(map_to_palette_dithered(ByteView(), 0, 0, palette, true).empty());
+    EXPECT_TRUE(map_to_palette(ByteView(), 0, 5, palette, true).empty());
+    const Bytes column = banded_fixture(1, 70, 3), row = banded_fixture(150, 1, 3);
+    EXPECT_EQ(map_to_palette_dithered(column, 1, 70, palette, false).size(), 70u);
+    EXPECT_EQ(map_to_palette_dithered(row, 150, 1, palette, false).size(), 150u);
 }
 
 TEST(CleanIsolatedTransparency, CountsInBoundsNeighboursAgainstTheOriginal) {
