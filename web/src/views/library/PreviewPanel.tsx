@@ -82,7 +82,7 @@ export function PreviewPanel() {
         )}
         {sprite && selected.bloPath && (
           <>
-            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => sendToUpscaler(selected.bloPath!, name, sprite, 0)}>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => void sendToUpscaler(selected.bloPath!, name, sprite, 0)}>
               🤖 Send to AI Upscaler
             </button>
             <button

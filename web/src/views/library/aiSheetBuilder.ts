@@ -2,9 +2,11 @@
 // Upscaler: the combined context sheet, the frame reference sheet and the vehicle sheet.
 
 import { ZPKParser, type ZpkSprite } from "../../formats/zpk";
+import { desktopBackend } from "../../ipc/desktopBackend";
+import { extractBloEntryChecked } from "../../services/fileAccess";
 import { appStore } from "../../stores/appStore";
 import { aiGeneratorStore, type VehicleSheetConfig } from "../ai-generator/aiGeneratorStore";
-import { SHEET_BACKGROUND, sheetAspect, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import { SHEET_BACKGROUND, sheetAspect, siblingEntries, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
 
 export interface SheetResult {
   dataUrl: string;
@@ -42,6 +44,10 @@ function sheetCanvas(width: number, height: number) {
 /** The target frame on the left, the first 25 frames in a grid on the right, the target framed in red. */
 export function combinedContextSheet(sprite: ZpkSprite, target: number): SheetResult | null {
   const frames = Array.from({ length: Math.min(25, sprite.frames.length) }, (_, i) => frameCanvas(sprite, i));
+  return combinedSheetOf(frames, target, "frames");
+}
+
+function combinedSheetOf(frames: Array<HTMLCanvasElement | null>, target: number, sourceMode: SheetResult["sourceMode"]): SheetResult | null {
   const drawn = frames.filter((f): f is HTMLCanvasElement => !!f);
   if (drawn.length < 2) return null;
   const { canvas, ctx } = sheetCanvas(1024, 1024);
@@ -84,7 +90,24 @@ export function combinedContextSheet(sprite: ZpkSprite, target: number): SheetRe
     ctx.lineTo(ex + 10, ey + 6);
     ctx.fill();
   });
-  return { dataUrl: canvas.toDataURL("image/png"), width: 1024, height: 1024, spriteCount: n, sourceMode: "frames" };
+  return { dataUrl: canvas.toDataURL("image/png"), width: 1024, height: 1024, spriteCount: n, sourceMode };
+}
+
+/** The current frame first, then the first frames of up to 19 other sprites of the archive. */
+export async function siblingContextSheet(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): Promise<SheetResult | null> {
+  const [listing] = await desktopBackend.readAllBloContents([bloPath]);
+  const siblings = siblingEntries((listing?.entries ?? []).map((e) => e.name), entryName);
+  const loaded = await Promise.all(
+    siblings.map(async (name) => {
+      try {
+        return frameCanvas(ZPKParser.parse(await extractBloEntryChecked(bloPath, name)), 0);
+      } catch (err) {
+        console.warn("[AISheets] sibling skipped:", name, err);
+        return null;
+      }
+    }),
+  );
+  return combinedSheetOf([frameCanvas(sprite, frameIndex), ...loaded], 0, "siblings");
 }
 
 /** The vehicle sheet: the chosen rows of a sprite laid out as columns x sampled rows. */
@@ -118,12 +141,15 @@ const upscalePrompt = (entry: string) =>
   `Preserve exact same aspect ratio, perspective, etc. of the orthographic top down ${entry.replace(/\.zpk$/i, "") || "sprite"}`;
 
 /** "🤖 Send to AI Upscaler": the frame as the main image and the context sheet beside it. */
-export function sendToUpscaler(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): void {
+export async function sendToUpscaler(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): Promise<void> {
   try {
     const ai = aiGeneratorStore.getState();
     const frame = frameCanvas(sprite, frameIndex);
     if (!frame) throw new Error(`Frame ${frameIndex} cannot be drawn`);
-    const sheet = sprite.frames.length > 1 && ai.preferredContextMode !== "siblings" ? combinedContextSheet(sprite, frameIndex) : null;
+    const sheet =
+      sprite.frames.length > 1 && ai.preferredContextMode !== "siblings"
+        ? combinedContextSheet(sprite, frameIndex)
+        : await siblingContextSheet(bloPath, entryName, sprite, frameIndex);
     ai.setContextSheet(
       sheet && {
         url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sheetAspect, sheetCellOrigin, sheetCellSize, sheetFrameSavePath, vehicleSheetDefaults, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import { siblingEntries, sheetAspect, sheetCellOrigin, sheetCellSize, sheetFrameSavePath, vehicleSheetDefaults, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
 
 describe("sheet layout", () => {
   it.each([
@@ -34,4 +34,15 @@ describe("sheet layout", () => {
     ["heavy.png", 11, "/up/vehicles/heavy_12.png"],
     ["../x.png", 0, null],
   ])("frame of %s at %i saves to %s", (rel, i, expected) => expect(sheetFrameSavePath("/up/", "vehicles", rel, i)).toBe(expected));
+});
+
+describe("sibling sheets", () => {
+  it("a single-frame sprite in an archive of 40 sprites is shown with 19 siblings", () => {
+    const entries = [...Array.from({ length: 40 }, (_, i) => `s${i}.zpk`), "beep.wav"];
+    const siblings = siblingEntries(entries, "s5.zpk");
+    expect(siblings).toHaveLength(19);
+    expect(siblings).not.toContain("s5.zpk");
+    expect(siblings).not.toContain("beep.wav");
+    expect(siblingEntries(["a.zpk"], "a.zpk")).toEqual([]);
+  });
 });

@@ -80,3 +80,8 @@ export function sheetFrameSavePath(folder: string, category: string, relativePat
   const segments = [folder.replace(/[\\/]+$/, ""), category, ...(archive ? [archive] : []), `${sprite}_${String(index + 1).padStart(2, "0")}.png`];
   return segments.join(sep);
 }
+
+/** The other sprites of an archive that a sibling sheet shows beside the current one: at most 19. */
+export function siblingEntries(entries: string[], current: string, max = 19): string[] {
+  return entries.filter((name) => /\.zpk$/i.test(name) && name !== current).slice(0, max);
+}
