@@ -10,10 +10,6 @@
 
 namespace morvask::app {
 
-// `text` with its control characters written as escapes (\n, \r, \t, \xHH, \u0080...), so
-// a logged text stays on its one line and cannot drive the terminal.
-std::string escape_control_characters(std::string_view text);
-
 // Emits until an emission fails (the calling window is gone), then returns.
 void ipc_heartbeat_thread(shell::WindowRef window, Clock& clock);
 
