@@ -52,7 +52,7 @@ void add_connection_commands(shell::CommandTable& table) {
     table.add(shell::sync_command("net_server_addr", [](NetState& state) { return net::command_server_addr(state); }, st));
     table.add(shell::sync_command(
         "net_set_morvask_path", [](NetState& state, const string& path) { return net::command_set_morvask_path(state, path); },
-        st, arg<string>("path")));
+        st, arg<PathText>("path")));
 }
 
 void add_zone_session_commands(shell::CommandTable& table) {

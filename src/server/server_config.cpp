@@ -3,7 +3,9 @@
 #include <array>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "base/log.h"
+#include "base/setting_value.h"
 #include "platform/process.h"
 #include "server/text_files.h"
 #include "server/zone_files.h"
@@ -167,6 +169,8 @@ Result<void> write_server_config(const fs::path& server_dir, const ServerConfig&
     for (const ConfigElement& e : kConfigElements) {
         if (has_line_break(config.*(e.member)))
             return make_error(std::string("Invalid value for ") + e.element + ": line breaks are not allowed");
+        if (has_control_character(config.*(e.member)))
+            return make_error(std::string("Invalid value for ") + e.element + ": control characters are not allowed");
     }
     const fs::path file = server_dir / "server.xml";
     Result<std::string> text = read_utf8_file(file);

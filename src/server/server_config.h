@@ -60,7 +60,8 @@ std::string server_xml_template(const ServerPasswords& passwords);
 Result<ServerConfig> read_server_config(const std::filesystem::path& server_dir);
 
 // Errors: "Failed to read server.xml: {}", "Invalid value for {element}: line breaks are
-// not allowed", "Failed to write server.xml: {}".
+// not allowed", "Invalid value for {element}: control characters are not allowed" (see
+// has_control_character), "Failed to write server.xml: {}".
 Result<void> write_server_config(const std::filesystem::path& server_dir, const ServerConfig& config);
 
 // Writes the template to `file`. Errors: "Failed to create server.xml: {}".

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/setting_value.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
 #include "platform/temp_dir.h"
@@ -216,6 +217,8 @@ Result<void> write_zone_level_config(const fs::path& server_dir, const std::stri
     for (const auto& [key, member] : kLevelKeys) {
         if (has_line_break(config.*member))
             return make_error("Invalid value for " + std::string(key) + ": line breaks are not allowed");
+        if (has_control_character(config.*member))
+            return make_error("Invalid value for " + std::string(key) + ": control characters are not allowed");
     }
     fs::path file;
     Result<std::string> text = read_cfg_file(server_dir, cfg_name, file);

@@ -67,8 +67,9 @@ std::string replace_cfg_value(std::string_view text, std::string_view key, std::
 // config file name: {}", "Config file not found: {}", "Failed to read config file: {}".
 Result<LevelConfig> read_zone_level_config(const std::filesystem::path& server_dir, const std::string& cfg_name);
 
-// Errors: those of reading, "Invalid value for {key}: line breaks are not allowed", "Failed
-// to write config file: {}".
+// Errors: those of reading, "Invalid value for {key}: line breaks are not allowed",
+// "Invalid value for {key}: control characters are not allowed", "Failed to write config
+// file: {}".
 Result<void> write_zone_level_config(const std::filesystem::path& server_dir, const std::string& cfg_name,
                                      const LevelConfig& config);
 

@@ -156,6 +156,19 @@ TEST_F(ServerFolder, ServerConfigErrors) {
     EXPECT_EQ(refused.error(), "Invalid value for zoneDescription: line breaks are not allowed");
     EXPECT_EQ(get("server.xml"), "<zoneName value=\"old\" />");
 
+    // Characters that XML 1.0 does not allow, or that drive a terminal, leave the file as it was.
+    const std::string controls[] = {"a\vb", "a\fb", std::string("a\0b", 3), "a\x1b[0mb", "a\tb", "a\x7f",
+                                    "a\xc2\x9b", "a\xef\xbf\xbe", "a\xef\xbf\xbf"};
+    for (const std::string& value : controls) {
+        ServerConfig config;
+        config.zone_name = value;
+        EXPECT_EQ(write_server_config(dir_, config).error(), "Invalid value for zoneName: control characters are not allowed");
+    }
+    EXPECT_EQ(get("server.xml"), "<zoneName value=\"old\" />");
+    ServerConfig fine;
+    fine.zone_name = "Zone \xc3\xa9 \xef\xbf\xbd \xf0\x9f\x98\x80";
+    EXPECT_TRUE(write_server_config(dir_, fine));
+
     auto no_file = open_server_xml(dir_ / "elsewhere");
     ASSERT_FALSE(no_file);
     EXPECT_EQ(no_file.error(), "server.xml not found");
@@ -353,6 +366,9 @@ TEST_F(ServerFolder, LevelConfigErrorsAndConfinement) {
     LevelConfig broken{"a\r\nLioFile=injected", "", "", "", "", ""};
     EXPECT_EQ(write_zone_level_config(dir_, "zone.cfg", broken).error(),
               "Invalid value for LvlFile: line breaks are not allowed");
+    LevelConfig escape{"", "a\x1b[2J", "", "", "", ""};
+    EXPECT_EQ(write_zone_level_config(dir_, "zone.cfg", escape).error(),
+              "Invalid value for VehFile: control characters are not allowed");
     EXPECT_EQ(get("assets/zone.cfg"), "LvlFile=a\n");
 
     put("assets/bad.cfg", "LvlFile=\xC3\n");

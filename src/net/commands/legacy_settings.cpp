@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/setting_value.h"
 #include "net/commands/account_login.h"
 #include "net/commands/text_lines.h"
 #include "platform/endpoints.h"
@@ -87,6 +88,9 @@ std::string rewrite_credentials(std::string_view settings_text, std::string_view
 Result<void> save_credentials(const std::optional<std::string>& install_folder, const std::string& username,
                               const std::string& password, bool is_hashed) {
     std::string stored = is_hashed ? password : md5_hex(password);
+    // Each value ends up on a line of its own.
+    if (has_control_character(username)) return make_error("Invalid username: control characters are not allowed");
+    if (has_control_character(stored)) return make_error("Invalid password: control characters are not allowed");
     if (!install_folder) return make_error("Morvask path not found");
     std::string settings = join(*install_folder, kSettingsFileName);
     std::string text;

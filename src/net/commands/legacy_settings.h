@@ -21,7 +21,9 @@ Result<std::pair<std::string, std::string>> read_saved_credentials(const std::op
 
 // Replaces (or appends) the Username= and Password= lines of "settings.ini", storing the
 // password's MD5 digest unless it is already hashed; the file is written with mode 0600.
-// Errors: "Morvask path not found", the system's read or write text.
+// Errors: "Invalid username: control characters are not allowed", "Invalid password:
+// control characters are not allowed" (see has_control_character), "Morvask path not
+// found", the system's read or write text.
 Result<void> save_credentials(const std::optional<std::string>& install_folder, const std::string& username,
                               const std::string& password, bool is_hashed);
 

@@ -49,6 +49,26 @@ TEST(LegacySettings, SaveRewritesWithCrLfAndKeepsTheFilePrivate) {
     EXPECT_EQ(install.read("settings.ini"), "\xFF");
 }
 
+// A value with a line break would add lines of the caller's choosing (another account
+// server, another directory); every control character is refused and nothing is written.
+TEST(LegacySettings, SaveRefusesControlCharactersInTheValues) {
+    net_test::TempFolder install;
+    const std::string before = "Username=alice\r\nPassword=x\r\n";
+    install.file("settings.ini", before);
+    const std::string bad[] = {"bob\r\nAccounts=http://evil.example", "bob\nDirectory1=evil.example", std::string("bob\0x", 5),
+                               "bob\x1b[2J", "bob\tx", "bob\x7f", "bob\xc2\x85x"};
+    for (const std::string& value : bad) {
+        EXPECT_EQ(net::save_credentials(install.str(), value, "p", false).error(),
+                  "Invalid username: control characters are not allowed");
+        EXPECT_EQ(net::save_credentials(install.str(), "bob", value, true).error(),
+                  "Invalid password: control characters are not allowed");
+    }
+    EXPECT_EQ(install.read("settings.ini"), before);
+    // Unhashed, any password is fine: only its digest is stored.
+    ASSERT_TRUE(net::save_credentials(install.str(), "b\xc3\xb6b", "p\nw", false));
+    EXPECT_EQ(install.read("settings.ini"), "Username=b\xc3\xb6b\r\nPassword=" + net::md5_hex("p\nw") + "\r\n");
+}
+
 TEST(LegacySettings, DirectoryAddressFromTheChosenFile) {
     net_test::TempFolder install;
     EXPECT_EQ(*net::detect_directory_url(std::nullopt), std::nullopt);
