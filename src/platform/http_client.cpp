@@ -93,6 +93,12 @@ Result<std::string> resolve_location(const std::string& base, const std::string&
     return resolved;
 }
 
+bool same_origin_urls(std::string_view a, std::string_view b) {
+    Result<ParsedUrl> first = parse_url(a);
+    Result<ParsedUrl> second = parse_url(b);
+    return first && second && same_origin(*first, *second);
+}
+
 // State of one exchange (one hop of a redirect chain), shared with curl's callbacks.
 struct Exchange {
     const HttpRequest* request = nullptr;
@@ -320,6 +326,8 @@ std::optional<HttpFailure> http_stream(const HttpRequest& request, const HttpStr
                 method = "GET";
                 body.reset();
             }
+            if (body && request.body_is_secret && !same_origin_urls(url, *next))
+                return HttpFailure{HttpStage::Transport, "refused to send the request body to another origin: " + *next};
             url = *next;
             continue;
         }

@@ -33,6 +33,9 @@ struct HttpRequest {
     // Sent as given. curl's own Accept and Content-Type are never added.
     std::vector<HttpHeader> headers;
     std::optional<std::string> body;
+    // The body carries a secret (a password digest): a redirect that would send it again to
+    // another origin (scheme, host and port) fails instead of being followed.
+    bool body_is_secret = false;
     std::string user_agent = kUserAgent;
 
     std::chrono::milliseconds connect_limit{std::chrono::seconds(30)};

@@ -121,6 +121,7 @@ Result<AccountLoginResponse> account_login(const AccountLoginRequest& request) {
     http.url = request.account_url;
     http.headers.push_back({"Content-Type", "application/json"});
     http.body = account_login_body(request.username, digest);
+    http.body_is_secret = true;
     http.total_limit = kLoginTimeLimit;
     http.connect_limit = kLoginTimeLimit;
     // The legacy account service speaks plain HTTP on its own host.

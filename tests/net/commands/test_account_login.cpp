@@ -104,6 +104,39 @@ TEST(AccountLogin, ReplyParsing) {
     }
 }
 
+// The digest goes again only to the origin it was meant for: a 307 or 308 to another origin
+// fails, a 302 there arrives as a GET without body, a redirect on the same origin is followed.
+TEST(AccountLogin, RedirectsNeverCarryTheDigestToAnotherOrigin) {
+    struct Case {
+        int status;
+        bool same_origin;
+        const char* outcome;  // "ok", or the start of the error text
+    };
+    const Case cases[] = {
+        {307, false, "Account server connection failed: refused to send the request body to another origin: "},
+        {308, false, "Account server connection failed: refused to send the request body to another origin: "},
+        {302, false, "Malformed login data"},
+        {307, true, "ok"},
+        {308, true, "ok"},
+    };
+    for (const Case& c : cases) {
+        HttpStub first, other;
+        first.route("/login", account_service);
+        other.route("/login", account_service);
+        const HttpStub& target = c.same_origin ? first : other;
+        first.route("/old", StubResponse::redirect(c.status, target.url("/login")));
+        auto result = net::account_login({first.url("/old"), kKnownUser, kKnownPassword, false});
+        if (std::string(c.outcome) == "ok") {
+            EXPECT_TRUE(result) << c.status << ": " << result.error();
+        } else {
+            ASSERT_FALSE(result) << c.status;
+            EXPECT_TRUE(result.error().starts_with(c.outcome)) << c.status << ": " << result.error();
+        }
+        for (const StubRequest& seen : other.requests())
+            EXPECT_EQ(seen.body.find(net::md5_hex(kKnownPassword)), std::string::npos) << c.status;
+    }
+}
+
 TEST(AccountLogin, UnreachableServiceIsAConnectionFailure) {
     uint16_t port;
     {
