@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -63,6 +65,27 @@ public:
 private:
     int fd_;
 };
+
+// Runs `work(i)` for every i below `count` on at most `workers` threads of its own, each
+// taking the next index until none is left. False when not one thread could be started
+// (then nothing ran); fewer threads than asked for still do all the work.
+bool run_on_bounded_pool(size_t count, size_t workers, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> threads;
+    const size_t wanted = std::min(count, std::max<size_t>(workers, 1));
+    for (size_t t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+    return count == 0 || !threads.empty();
+}
 
 }  // namespace
 
@@ -117,20 +140,12 @@ Json ping_zones(const std::vector<ZoneAddress>& zones, const PingOptions& option
     std::vector<std::string> hosts;
     for (const auto& [host, port] : zones)
         if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
-    try {
-        std::vector<std::thread> threads;
-        threads.reserve(hosts.size());
-        for (const std::string& host : hosts) {
-            threads.emplace_back([&, host] {
-                PingResult result = ping_host(host, options);
-                std::lock_guard guard(results_mutex);
-                results[host] = result;
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
-    } catch (const std::system_error&) {
-        return Json::array();
-    }
+    const bool ran = run_on_bounded_pool(hosts.size(), options.workers, [&](size_t i) {
+        PingResult result = ping_host(hosts[i], options);
+        std::lock_guard guard(results_mutex);
+        results[hosts[i]] = result;
+    });
+    if (!ran) return Json::array();
     Json answer = Json::array();
     for (const auto& [host, port] : zones) {
         auto it = results.find(host);
@@ -185,16 +200,9 @@ PopulationResult probe_zone(const std::string& host, uint16_t port, const ProbeO
 
 Json probe_zone_population(const std::vector<ZoneAddress>& zones, const ProbeOptions& options) {
     std::vector<PopulationResult> results(zones.size());
-    std::vector<std::thread> threads;
-    threads.reserve(zones.size());
-    for (size_t i = 0; i < zones.size(); ++i) {
-        try {
-            threads.emplace_back([&, i] { results[i] = probe_zone(zones[i].first, zones[i].second, options); });
-        } catch (const std::system_error&) {
-            // The zone keeps -1, -1.
-        }
-    }
-    for (std::thread& thread : threads) thread.join();
+    // Without a thread every zone keeps -1, -1.
+    (void)run_on_bounded_pool(zones.size(), options.workers,
+                              [&](size_t i) { results[i] = probe_zone(zones[i].first, zones[i].second, options); });
     Json answer = Json::array();
     for (size_t i = 0; i < zones.size(); ++i)
         answer.push_back(Json::array({zones[i].first, zones[i].second, results[i].players, results[i].ping_ms}));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,34 @@ TEST(ZonePing, OneRunPerHostAndRefusedHostsNeverRun) {
     EXPECT_EQ(net::ping_zones({}, tool.options), Json::array());
 }
 
+// Four times as many hosts as the pool: each run notes how many runs are going on beside
+// it; never more than the pool.
+// The answers keep the zones' order (host "hN" answers N ms).
+TEST(ZonePing, ManyHostsAreMeasuredByASmallPoolInTheZonesOrder) {
+    FakePing tool(
+        "d=\"$(dirname \"$0\")\"\n"
+        "for host; do :; done\n"
+        "mkdir -p \"$d/running\" && : > \"$d/running/$$\"\n"
+        "ls \"$d/running\" | wc -l >> \"$d/counts\"\n"
+        "sleep 0.02\n"
+        "rm \"$d/running/$$\"\n"
+        "echo \"time=${host#h}\"\n");
+    std::vector<net::ZoneAddress> zones;
+    Json expected = Json::array();
+    const uint16_t hosts = 4 * net::kPingWorkers;
+    for (uint16_t n = 1; n <= hosts; ++n) {
+        zones.push_back({"h" + std::to_string(n), n});
+        expected.push_back(Json::array({"h" + std::to_string(n), n, n, true}));
+    }
+    EXPECT_EQ(net::ping_zones(zones, tool.options), expected);
+    EXPECT_EQ(tool.runs(), hosts);
+    size_t most = 0;
+    std::istringstream counts(tool.folder.read("counts"));
+    for (size_t n; counts >> n;) most = std::max(most, n);
+    EXPECT_GE(most, 1u);
+    EXPECT_LE(most, net::kPingWorkers);
+}
+
 // A UDP peer on 127.0.0.1 that answers each datagram with `reply`.
 struct ProbePeer {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -151,6 +180,62 @@ TEST(ZonePopulation, RepliesOfEachShape) {
     }
     EXPECT_EQ(five.last_query, (Bytes{0x2A, 0, 0, 0}));
     EXPECT_EQ(net::probe_zone_population({}), Json::array());
+}
+
+// A peer that holds every query until no new one has come for a while, then answers them
+// all: the largest batch it holds is the number of probes waiting at once.
+struct BatchingPeer {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    uint16_t query_port = 0;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> largest_batch{0};
+
+    BatchingPeer() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+        query_port = ntohs(addr.sin_port);
+        timeval tv{0, 30000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        thread = std::thread([this] {
+            std::vector<std::pair<sockaddr_in, socklen_t>> held;
+            while (!stop) {
+                uint8_t buffer[64];
+                sockaddr_in from{};
+                socklen_t from_length = sizeof from;
+                if (::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length) > 0) {
+                    held.push_back({from, from_length});
+                    continue;
+                }
+                largest_batch = std::max(largest_batch.load(), held.size());
+                const uint8_t reply[4] = {7, 0, 0, 0};
+                for (auto& [to, to_length] : held)
+                    ::sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&to), to_length);
+                held.clear();
+            }
+        });
+    }
+    ~BatchingPeer() {
+        stop = true;
+        thread.join();
+        ::close(fd);
+    }
+};
+
+TEST(ZonePopulation, ManyZonesAreProbedByASmallPool) {
+    BatchingPeer peer;
+    net::ProbeOptions options;
+    options.workers = 8;
+    std::vector<net::ZoneAddress> zones(60, {"127.0.0.1", uint16_t(peer.query_port - 1)});
+    Json answer = net::probe_zone_population(zones, options);
+    ASSERT_EQ(answer.size(), zones.size());
+    for (const Json& zone : answer) EXPECT_EQ(zone[2], 7) << zone.dump();
+    EXPECT_GE(peer.largest_batch.load(), 1u);
+    EXPECT_LE(peer.largest_batch.load(), options.workers);
 }
 
 }  // namespace
