@@ -4,8 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "base/os_error.h"
@@ -83,13 +88,45 @@ std::vector<std::string> runner_arguments(const BotSpawnRequest& request, const 
     } else {
         args.insert(args.end(), {"--brain", request.brain.empty() ? "hunt" : request.brain, "--weapon-switch", "tactical",
                                  "--lane-nav"});
-        if (present(request.auth_pw)) args.insert(args.end(), {"--team-cap-fill", "--auth", *request.auth_pw});
+        // The password itself reaches the runner through its environment (runner_environment).
+        if (present(request.auth_pw)) args.push_back("--team-cap-fill");
         if (request.private_teams) args.push_back("--private-teams");
     }
     if (present(request.skill)) args.insert(args.end(), {"--skill", *request.skill});
     if (group.index == 0 && present(request.cmds)) args.insert(args.end(), {"--cmd", *request.cmds});
     if (request.say_thoughts) args.push_back("--say-thoughts");
     return args;
+}
+
+namespace {
+
+std::string percent_encoded(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("-_.!~*'()", c) != nullptr) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> runner_environment(const BotSpawnRequest& request,
+                                                                    const fs::path& snapshot_file) {
+    std::vector<std::pair<std::string, std::string>> environment = {{"OSBOTS_SNAPSHOT_FILE", snapshot_file.string()}};
+    if (request.ovd || !present(request.auth_pw)) return environment;
+    std::string node_options;
+    if (const char* inherited = std::getenv("NODE_OPTIONS"); inherited && *inherited) node_options = std::string(inherited) + " ";
+    node_options += "--import=data:text/javascript," + percent_encoded(kAuthPreload);
+    environment.emplace_back(kAuthVariable, *request.auth_pw);
+    environment.emplace_back("NODE_OPTIONS", std::move(node_options));
+    return environment;
 }
 
 bool is_bots_checkout(const fs::path& folder) {
@@ -131,8 +168,10 @@ std::optional<fs::path> find_bots_checkout(const ServerHost& host, const fs::pat
 Result<platform::SpawnedChild> spawn_bot_process(const fs::path& checkout, const std::vector<std::string>& arguments,
                                                  const fs::path& log_file,
                                                  const std::vector<std::pair<std::string, std::string>>& environment) {
-    platform::UniqueFd log(::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!log) return make_error("cannot create bot log " + path_text(log_file) + ": " + os_error_text(errno));
+    // Only the user may read a bot log: a runner may print what it was given.
+    platform::UniqueFd log(::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!log || ::fchmod(log.get(), 0600) != 0)
+        return make_error("cannot create bot log " + path_text(log_file) + ": " + os_error_text(errno));
     platform::SpawnRequest request;
     request.program = "node";
     request.arguments.push_back(tsx_runner(checkout).string());
@@ -180,7 +219,7 @@ Result<std::string> spawn_bots(const ServerHost& host, const BotSpawnRequest& re
         fs::remove(snapshot, ignored);
         Result<platform::SpawnedChild> runner =
             spawn_bot_process(*checkout, runner_arguments(request, group), logs / ("osbots-g" + std::to_string(group.index) + ".log"),
-                              {{"OSBOTS_SNAPSHOT_FILE", snapshot.string()}});
+                              runner_environment(request, snapshot));
         if (!runner) return fail(runner.error());
         started.push_back(record_of(*runner));
     }

@@ -35,7 +35,7 @@ struct BotSpawnRequest {
     std::optional<std::string> cmds;
     bool say_thoughts = false;
     bool ovd = false;
-    std::optional<std::string> auth_pw;  // handed to the runners only; never logged
+    std::optional<std::string> auth_pw;  // handed to the runners only (see runner_environment); never logged
     bool private_teams = false;
 };
 
@@ -49,8 +49,31 @@ struct BotGroup {
 // The groups for `count` bots (clamped to 1..96), 12 to a group.
 std::vector<BotGroup> plan_bot_groups(uint32_t count);
 
-// The script arguments of one runner group (starting with "bots/run.ts").
+// The script arguments of one runner group (starting with "bots/run.ts"). They never hold
+// the password: every local user can read a process's arguments.
 std::vector<std::string> runner_arguments(const BotSpawnRequest& request, const BotGroup& group);
+
+// The password travels in the runner's environment (readable by the user alone) as
+// OSBOTS_AUTH. The runner reads it after "--auth" on its command line, so a module that
+// Node.js loads before the runner's own code (through NODE_OPTIONS) takes it out of the
+// environment and puts "--auth" and the password after "--team-cap-fill" in the runner's
+// in-memory argument list, never on the process's command line. The module acts only in
+// the process that runs bots/run.ts, not in the tsx launcher that starts it.
+inline constexpr const char* kAuthVariable = "OSBOTS_AUTH";
+inline constexpr const char* kAuthPreload =
+    "const pw = process.env.OSBOTS_AUTH;"
+    "const script = (process.argv[1] ?? '').replaceAll('\\\\', '/');"
+    "if (pw !== undefined && script.endsWith('/bots/run.ts')) {"
+    "  delete process.env.OSBOTS_AUTH;"
+    "  const at = process.argv.indexOf('--team-cap-fill');"
+    "  process.argv.splice(at < 0 ? process.argv.length : at + 1, 0, '--auth', pw);"
+    "}";
+
+// The environment added for one runner group: OSBOTS_SNAPSHOT_FILE, and with a password
+// (outside the "--ovd" mode) OSBOTS_AUTH and NODE_OPTIONS with the inherited options
+// followed by the module above as a data: URL.
+std::vector<std::pair<std::string, std::string>> runner_environment(const BotSpawnRequest& request,
+                                                                    const std::filesystem::path& snapshot_file);
 
 // Whether the folder holds bots/run.ts and node_modules/tsx/dist/cli.mjs.
 bool is_bots_checkout(const std::filesystem::path& folder);

@@ -155,6 +155,18 @@ std::string server_xml_template(const ServerPasswords& passwords) {
     return out;
 }
 
+namespace {
+
+// server.xml holds the manager and database passwords: only its owner may read it.
+Result<void> replace_server_xml(const fs::path& file, std::string_view text) {
+    AtomicWriteOptions options;
+    options.create_mode = 0600;
+    options.exact_mode = 0600;
+    return write_file_atomically(file.string(), ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
+}
+
+}  // namespace
+
 Result<ServerConfig> read_server_config(const fs::path& server_dir) {
     Result<std::string> text = read_utf8_file(server_dir / "server.xml");
     if (!text) return make_error("Failed to read server.xml: " + text.error());
@@ -177,13 +189,13 @@ Result<void> write_server_config(const fs::path& server_dir, const ServerConfig&
     if (!text) return make_error("Failed to read server.xml: " + text.error());
     std::string updated = std::move(*text);
     for (const ConfigElement& e : kConfigElements) updated = replace_xml_value(updated, e.element, config.*(e.member));
-    if (Result<void> written = replace_text_file(file, updated); !written)
+    if (Result<void> written = replace_server_xml(file, updated); !written)
         return make_error("Failed to write server.xml: " + written.error());
     return {};
 }
 
 Result<void> default_server_xml(const fs::path& file, const ServerPasswords& passwords) {
-    if (Result<void> written = replace_text_file(file, server_xml_template(passwords)); !written)
+    if (Result<void> written = replace_server_xml(file, server_xml_template(passwords)); !written)
         return make_error("Failed to create server.xml: " + written.error());
     log_line("[Config] ", "Generated default server.xml");
     return {};

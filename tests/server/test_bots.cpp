@@ -11,6 +11,8 @@
 #include <map>
 
 #include "fake_programs.h"
+#include "platform/detached_process.h"
+#include "support/test_files.h"
 #include "server/bot_processes.h"
 #include "server/bot_snapshots.h"
 
@@ -32,6 +34,7 @@ f="$FAKE_NODE_DIR/call-$$"
   printf 'PROXY_PORT=%s\n' "${PROXY_PORT-unset}"
   printf 'SNAPSHOT_DIR=%s\n' "${SNAPSHOT_DIR-unset}"
   printf 'OSBOTS_SNAPSHOT_FILE=%s\n' "${OSBOTS_SNAPSHOT_FILE-unset}"
+  printf 'OSBOTS_AUTH=%s\n' "${OSBOTS_AUTH-unset}"
   for a in "$@"; do printf 'arg=%s\n' "$a"; done
 } > "$f.tmp" && mv "$f.tmp" "$f.txt"
 exec sleep 60
@@ -145,12 +148,12 @@ TEST(BotGroups, RunnerArgumentsFollowTheOptions) {
     r.say_thoughts = true;
     auto first = runner_arguments(r, g0);
     EXPECT_THAT(std::vector<std::string>(first.begin() + 15, first.end()),
-                ElementsAre("--brain", "arbiter", "--weapon-switch", "tactical", "--lane-nav", "--team-cap-fill", "--auth", "pw",
+                ElementsAre("--brain", "arbiter", "--weapon-switch", "tactical", "--lane-nav", "--team-cap-fill",
                             "--private-teams", "--cmd", "go;say hi", "--say-thoughts"));
     r.skill = "sniper";
     auto later = runner_arguments(r, g2);
     EXPECT_THAT(std::vector<std::string>(later.begin() + 15, later.end()),
-                ElementsAre("--brain", "arbiter", "--weapon-switch", "tactical", "--lane-nav", "--team-cap-fill", "--auth", "pw",
+                ElementsAre("--brain", "arbiter", "--weapon-switch", "tactical", "--lane-nav", "--team-cap-fill",
                             "--private-teams", "--skill", "sniper", "--say-thoughts"));
     r.ovd = true;
     r.auth_pw = "";
@@ -207,6 +210,71 @@ TEST_F(Bots, ThirtyBotsStartThreeProxiesAndThreeGroups) {
     EXPECT_EQ(read(logs / "osbots-g2.log"), "node output\n");
     EXPECT_EQ(read(logs / "osbots-proxy0.log"), "node output\n");
     EXPECT_TRUE(bots_running());
+}
+
+TEST_F(Bots, PasswordStaysOffTheCommandLineAndLogsAreTheUsersAlone) {
+    const fs::path logs = server_ / "botlogs";
+    fs::create_directories(logs);
+    write(logs / "osbots-g0.log", "an older run\n");
+    fs::permissions(logs / "osbots-g0.log", fs::perms(0644));
+    BotSpawnRequest r = request(1);
+    r.auth_pw = "s3cret";
+    ASSERT_TRUE(spawn(r));
+    std::vector<NodeCall> noted = calls(2);
+    ASSERT_EQ(noted.size(), 2u);
+    for (const NodeCall& c : noted) {
+        const bool runner = c.args.at(1) == "bots/run.ts";
+        for (const std::string& arg : c.args) EXPECT_EQ(arg.find("s3cret"), std::string::npos) << arg;
+        EXPECT_EQ(c.values.at("OSBOTS_AUTH"), runner ? "s3cret" : "unset");
+        if (runner) EXPECT_NE(std::find(c.args.begin(), c.args.end(), "--team-cap-fill"), c.args.end());
+    }
+    for (const char* log : {"osbots-g0.log", "osbots-proxy0.log"})
+        EXPECT_EQ(fs::status(logs / log).permissions() & fs::perms::all, fs::perms(0600)) << log;
+}
+
+// The real Node.js with a stand-in for the tsx launcher that, like it, runs the script in
+// a child process: the runner finds "--auth" and the password in its arguments, while
+// neither its command line nor its environment holds the password.
+TEST(BotAuthentication, RunnerReadsThePasswordFromItsArgumentsButNotFromItsCommandLine) {
+    if (!platform::find_on_path("node")) GTEST_SKIP() << "node is not installed";
+    morvask::testing::TempFolder folder;
+    const fs::path checkout = folder.path;
+    using morvask::testing::read_text;
+    using morvask::testing::write_text;
+    write_text(checkout / "node_modules/tsx/dist/cli.mjs", R"JS(
+import { spawn } from "node:child_process";
+const loader = "data:text/javascript," + encodeURIComponent(`import { readFileSync } from "node:fs";
+export async function load(url, context, next) {
+  if (url.endsWith(".ts")) return { format: "module", source: readFileSync(new URL(url)), shortCircuit: true };
+  return next(url, context);
+}`);
+const register = "data:text/javascript," + encodeURIComponent(`import { register } from "node:module"; register(${JSON.stringify(loader)});`);
+spawn(process.execPath, ["--import", register, ...process.argv.slice(2)], { stdio: "inherit" })
+  .on("exit", (code) => process.exit(code ?? 1));
+)JS");
+    write_text(checkout / "bots/run.ts", R"JS(
+import { readFileSync, writeFileSync } from "node:fs";
+writeFileSync(process.env.OSBOTS_SNAPSHOT_FILE, JSON.stringify({
+  args: process.argv.slice(2),
+  commandLine: readFileSync("/proc/self/cmdline", "latin1"),
+  parentCommandLine: readFileSync(`/proc/${process.ppid}/cmdline`, "latin1"),
+  environment: process.env.OSBOTS_AUTH ?? null,
+}));
+)JS");
+    BotSpawnRequest request;
+    request.auth_pw = "pa ss'\"w\u00f6rd%";
+    const fs::path report = checkout / "report.json";
+    Result<platform::SpawnedChild> child = spawn_bot_process(checkout, {"bots/run.ts", "--team-cap-fill", "--private-teams"},
+                                                             checkout / "runner.log", runner_environment(request, report));
+    ASSERT_TRUE(child) << child.error();
+    auto status = platform::wait_for_exit(child->pid, std::chrono::seconds(30));
+    ASSERT_TRUE(status && status->has_value());
+    EXPECT_TRUE((*status)->exited && (*status)->exit_code == 0) << read_text(checkout / "runner.log");
+    Json seen = Json::parse(read_text(report));
+    EXPECT_EQ(seen["args"], Json({"--team-cap-fill", "--auth", *request.auth_pw, "--private-teams"}));
+    EXPECT_EQ(seen["commandLine"].get<std::string>().find("ss'"), std::string::npos);
+    EXPECT_EQ(seen["parentCommandLine"].get<std::string>().find("ss'"), std::string::npos);
+    EXPECT_EQ(seen["environment"], Json());
 }
 
 TEST_F(Bots, StopEndsExactlyTheStartedProcesses) {

@@ -58,6 +58,9 @@ TEST_F(ServerFolder, TemplateHasItsSizeAndReadsBackItsValues) {
 
     ASSERT_TRUE(default_server_xml(dir_ / "server.xml", ServerPasswords{}));
     EXPECT_EQ(get("server.xml"), text);
+    struct stat info {};
+    ::stat((dir_ / "server.xml").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto config = read_server_config(dir_);
     ASSERT_TRUE(config) << config.error();
     EXPECT_EQ(*config, (ServerConfig{"", "", "Local Test Zone", "Local testing server", "0.0.0.0", "43213", "32"}));
@@ -130,9 +133,10 @@ TEST_F(ServerFolder, ServerConfigReadsDefaultsAndWritesInPlace) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\r'), 52);
     EXPECT_NE(after.find("<zoneName value=\"Z\" />\r\n"), std::string::npos);
     EXPECT_NE(after.find("<managerPassword value=\"benchzone748\" />\r\n"), std::string::npos);
+    // It holds the passwords: only its owner may read it, whatever mode it had.
     struct stat info {};
     ::stat((dir_ / "server.xml").c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"server.xml"});  // no temporary file left
 }
 
