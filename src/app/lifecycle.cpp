@@ -22,6 +22,12 @@ void on_window_event(const std::string& label, const shell::WindowEvent& event, 
     if (steps.close_udp_sockets) steps.close_udp_sockets();
 }
 
+void on_application_exit(const LifecycleSteps& steps) {
+    if (steps.stop_bots) steps.stop_bots();
+    if (steps.stop_zone_server) steps.stop_zone_server();
+    if (steps.stop_all_children) steps.stop_all_children();
+}
+
 void MainLoopMonitor::on_run_event(shell::RunEvent event) {
     if (event == shell::RunEvent::new_events) {
         // A loop nested inside a handler wakes again; the iteration began at the first wake.

@@ -29,6 +29,9 @@ struct LifecycleSteps {
     std::function<void()> stop_zone_server;
     // Closes every UDP bridge socket, so no receive thread outlives the window.
     std::function<void()> close_udp_sockets;
+    // Kills every outside program still running that the application started (an ffmpeg
+    // run, a ping, what the other stops left), and refuses new ones.
+    std::function<void()> stop_all_children;
 };
 
 inline constexpr const char* kDisconnectReason = "Client disconnected";
@@ -48,6 +51,11 @@ void disconnect_unless_poisoned(PoisonableMutex<Client>& client, Disconnect disc
     if (!guard) return;
     disconnect(**guard);
 }
+
+// The application is ending, whatever ended it (the main window, a termination signal, the
+// front end's exit or restart): the bots and the local zone server are stopped, then every
+// other child. Nothing the application started outlives it.
+void on_application_exit(const LifecycleSteps& steps);
 
 // Writes "[MAINLOOP] iteration gap=<n>ms" when an iteration of the event loop takes more
 // than 50 ms from the moment it stopped waiting (new-events) to its main-events-cleared

@@ -17,6 +17,7 @@
 #include "net/client/pump.h"
 #include "net/udp_bridge/udp_bridge.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
 #include "server/bot_processes.h"
 #include "server/zone_process.h"
 #include "shell/loopback.h"
@@ -74,6 +75,7 @@ LifecycleSteps lifecycle_steps() {
     steps.stop_bots = [] { server::stop_bots(); };
     steps.stop_zone_server = server::stop_zone_server;
     steps.start_net_pump = start_net_pump;
+    steps.stop_all_children = platform::stop_all_children;
     steps.disconnect_client = [] {
         disconnect_unless_poisoned(*game_client(), [](net::NetClient& client) { net::disconnect(client, kDisconnectReason); });
     };
@@ -141,7 +143,10 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
     builder.on_window_event(
         [steps](const std::string& label, const shell::WindowEvent& event) { on_window_event(label, event, steps); });
     auto monitor = std::make_shared<MainLoopMonitor>();
-    builder.on_run_event([monitor](const shell::AppHandle&, shell::RunEvent event) { monitor->on_run_event(event); });
+    builder.on_run_event([monitor, steps](const shell::AppHandle&, shell::RunEvent event) {
+        monitor->on_run_event(event);
+        if (event == shell::RunEvent::exit) on_application_exit(steps);
+    });
     builder.invoke_handler(build_command_table());
     builder.manage(game_client());
     builder.manage(udp_bridge);  // after NetState

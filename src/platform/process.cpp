@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "base/unicode.h"
@@ -86,14 +88,54 @@ void record_status(ProcessOutcome& outcome, int status) {
     }
 }
 
-int wait_blocking(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// Every child that run_process or spawn_process started and that is not reaped yet, so the
+// end of the application can stop them all. A pid leaves the table in the same locked step
+// that reaps it: while it is in the table it cannot belong to another process.
+struct ChildTable {
+    std::mutex mutex;
+    std::map<pid_t, bool> children;  // pid -> whether it leads a process group of its own
+    bool stopped = false;            // the application is ending: no new child
+};
+
+ChildTable& child_table() {
+    static auto* table = new ChildTable;  // reapers on detached threads use it until the end
+    return *table;
+}
+
+constexpr const char* kShuttingDown = "the application is shutting down";
+
+// Reaps the child if it has ended. The waitpid result (pid, 0 or -1 with errno).
+pid_t try_reap(pid_t pid, int& status) {
+    std::lock_guard guard(child_table().mutex);
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
+    const int error = errno;
+    if (reaped == pid || (reaped < 0 && error == ECHILD)) child_table().children.erase(pid);
+    errno = error;
+    return reaped;
+}
+
+// Waits until the child has ended, then reaps it.
+int wait_blocking(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    int status = 0;
+    try_reap(pid, status);
     return status;
 }
 
 }  // namespace
+
+void stop_all_children() {
+    std::lock_guard guard(child_table().mutex);
+    child_table().stopped = true;
+    for (const auto& [pid, leads_group] : child_table().children) {
+        if (leads_group) ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+}
 
 Result<ProcessOutcome> run_process(const ProcessRequest& request, Clock& clock) {
     Fd out_read, out_write, err_read, err_write;
@@ -127,8 +169,13 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request, Clock& clock) 
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), environ);
-    if (rc != 0) return make_error(os_error_text(rc));
+    {
+        std::lock_guard guard(child_table().mutex);
+        if (child_table().stopped) return make_error(kShuttingDown);
+        int rc = ::posix_spawnp(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), environ);
+        if (rc != 0) return make_error(os_error_text(rc));
+        child_table().children[pid] = false;
+    }
     out_write.reset();
     err_write.reset();
 
@@ -158,7 +205,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request, Clock& clock) 
         if (count == 0) {
             // Both streams are closed: the program has ended or is about to.
             int status = 0;
-            pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            pid_t reaped = try_reap(pid, status);
             if (reaped == pid) {
                 record_status(outcome, status);
                 break;
@@ -281,8 +328,13 @@ Result<SpawnedChild> spawn_process(const SpawnRequest& request) {
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
-    if (rc != 0) return make_error(os_error_text(rc));
+    {
+        std::lock_guard guard(child_table().mutex);
+        if (child_table().stopped) return make_error(kShuttingDown);
+        const int rc = ::posix_spawnp(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
+        if (rc != 0) return make_error(os_error_text(rc));
+        child_table().children[pid] = request.own_process_group;
+    }
     child.pid = pid;
     // Race-free: the child cannot be reaped (and its pid reused) before we do it ourselves.
     child.exit_notifier.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
@@ -306,9 +358,7 @@ ExitStatus status_of(int status) {
 
 Result<std::optional<ExitStatus>> poll_exit(pid_t pid) {
     int status = 0;
-    pid_t reaped;
-    while ((reaped = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
+    const pid_t reaped = try_reap(pid, status);
     if (reaped < 0) return make_error(os_error_text(errno));
     if (reaped == 0) return std::optional<ExitStatus>();
     return std::optional<ExitStatus>(status_of(status));

@@ -136,6 +136,11 @@ bool wait_for_exit_notice(int exit_notifier, std::chrono::milliseconds limit);
 // A thread of its own waits for the child and reaps it, so no zombie is left behind.
 void reap_in_background(pid_t pid);
 
+// For the end of the application: kills every child that run_process and spawn_process
+// started and that has not been reaped, with its process group when it leads one. Starts
+// after this fail with "the application is shutting down".
+void stop_all_children();
+
 // Sends `signal` to the child, or to every process of its group. A child that has already
 // ended (and is not yet reaped) counts as success.
 Result<void> signal_process(pid_t pid, int signal);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "platform/process.h"
 
 namespace morvask::shell {
 
@@ -57,6 +58,8 @@ void watcher() {
     }
     std::this_thread::sleep_for(grace);
     log_line("[IPC] ", "the event loop did not stop in time; ending the process");
+    // The orderly stop never came: end what we started before we go.
+    platform::stop_all_children();
     _exit(128 + number);
 }
 

@@ -2,7 +2,8 @@
 // SIGINT and SIGTERM end the process whatever its event loop is doing. The first signal
 // asks the running backend for an orderly stop (on a thread of its own, never inside the
 // signal handler); when the process is still running after the grace time, or on a second
-// signal, it exits at once with status 128 + the signal's number.
+// signal, it exits at once with status 128 + the signal's number. Ending after the grace
+// time first kills the outside programs the application started (stop_all_children).
 
 #include <chrono>
 #include <functional>

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -230,6 +232,59 @@ TEST(SpawnProcess, ReportsAProgramThatCannotBeStarted) {
     auto child = spawn_process(request);
     ASSERT_FALSE(child);
     EXPECT_EQ(child.error(), "No such file or directory (os error 2)");
+}
+
+bool ended_or_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    return text.empty() || text.find(") Z") != std::string::npos;
+}
+
+// Runs in a process of its own (the stop refuses later starts for the rest of the process).
+// Exits 0 when a spawned child with its grandchild and a run_process child blocked on
+// another thread are all ended, and a later start is refused.
+[[noreturn]] void stop_all_children_scenario() {
+    auto fail = [](const std::string& why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::_Exit(1);
+    };
+    SpawnRequest request;
+    request.program = "sh";
+    request.arguments = {"-c", "sleep 60 & echo $!; wait"};
+    request.standard_output = ChildStream::pipe();
+    Result<SpawnedChild> child = spawn_process(request);
+    if (!child) fail(child.error());
+    char buffer[32] = {};
+    if (::read(child->stdout_pipe.get(), buffer, sizeof buffer - 1) <= 0) fail("no grandchild pid");
+    const pid_t grandchild = static_cast<pid_t>(std::atol(buffer));
+
+    const std::string marker = (std::filesystem::temp_directory_path() / ("stop-all-" + std::to_string(::getpid()))).string();
+    std::atomic<int> run_signal{-1};
+    std::thread runner([&] {
+        auto outcome = run_process(command("sh", {"-c", "echo > \"$0\"; exec sleep 60", marker}));
+        run_signal = outcome ? outcome->signal : -2;
+    });
+    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) ::usleep(10000);
+    std::filesystem::remove(marker);
+
+    stop_all_children();
+    runner.join();
+    if (run_signal != SIGKILL) fail("run_process child not killed: " + std::to_string(run_signal.load()));
+    auto status = wait_for_exit(child->pid, std::chrono::seconds(20), system_clock(), child->exit_notifier.get());
+    if (!status || !status->has_value() || (*status)->signal != SIGKILL) fail("spawned child not killed");
+    bool gone = false;
+    for (int i = 0; i < 500 && !(gone = ended_or_zombie(grandchild)); ++i) ::usleep(10000);
+    if (!gone) fail("grandchild still running");
+    Result<SpawnedChild> late = spawn_process(request);
+    if (late) fail("a start after the stop was allowed");
+    if (late.error() != "the application is shutting down") fail(late.error());
+    if (run_process(command("true", {})).ok()) fail("a run after the stop was allowed");
+    std::_Exit(0);
+}
+
+TEST(StopAllChildren, EndsEveryChildWithItsGroupAndRefusesLaterStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stop_all_children_scenario(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProcessList, FindsAChildByNameWithoutRegardToCase) {

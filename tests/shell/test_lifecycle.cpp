@@ -134,6 +134,18 @@ TEST(Shutdown, OnlyTheDestructionOfMainStopsEverythingInOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"disconnect", "bots", "server", "udp"}));
 }
 
+// However the application ends, what it started is stopped: bots, server, then the rest.
+TEST(Shutdown, TheEndOfTheApplicationStopsEveryChild) {
+    std::vector<std::string> calls;
+    LifecycleSteps steps;
+    steps.disconnect_client = [&] { calls.push_back("disconnect"); };
+    steps.stop_bots = [&] { calls.push_back("bots"); };
+    steps.stop_zone_server = [&] { calls.push_back("server"); };
+    steps.stop_all_children = [&] { calls.push_back("children"); };
+    on_application_exit(steps);
+    EXPECT_EQ(calls, (std::vector<std::string>{"bots", "server", "children"}));
+}
+
 TEST(Shutdown, APoisonedClientLockSkipsOnlyTheDisconnect) {
     PoisonableMutex<std::vector<std::string>> client;
     std::vector<std::string> calls;
