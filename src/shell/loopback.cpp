@@ -56,6 +56,7 @@ int LoopbackServer::run() {
         return 101;
     }
     accept();
+    start_io_threads();
     if (options_.announce) options_.announce("http://" + host_ + "/#token=" + token_);
 
     while (!stopped_) {
@@ -73,6 +74,8 @@ int LoopbackServer::run() {
         app_.run_event(RunEvent::main_events_cleared);
     }
     stopped_ = true;
+    calls_work_.reset();
+    calls_ioc_.stop();
     termination_stop_done();
     app_.run_event(RunEvent::exit);
     if (restart_) {

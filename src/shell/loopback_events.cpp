@@ -7,6 +7,17 @@
 
 namespace morvask::shell::loopback {
 
+void LoopbackServer::open_event_socket(tcp::socket socket, http::request<http::string_body> request,
+                                       std::string label) {
+    beast::error_code ec;
+    int fd = socket.release(ec);
+    if (ec) return;
+    net::post(ioc_, [self = shared_from_this(), fd, request = std::move(request), label = std::move(label)]() mutable {
+        auto events = std::make_shared<EventSocket>(tcp::socket(self->ioc_, tcp::v4(), fd), self, std::move(label));
+        events->start(std::move(request));
+    });
+}
+
 void LoopbackServer::attach(const std::shared_ptr<EventSocket>& socket) {
     sockets_[socket->label()].push_back(socket);
     std::lock_guard guard(windows_mutex_);

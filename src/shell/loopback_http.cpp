@@ -1,10 +1,14 @@
 // The loopback backend's request handling: accepted connections, their checks (Host,
 // Origin, token), calls, the embedded files and the asset protocol.
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <algorithm>
 #include <optional>
 
+#include <thread>
+
+#include "base/log.h"
 #include "shell/loopback_server.h"
 
 namespace morvask::shell::loopback {
@@ -94,8 +98,7 @@ private:
         authenticated();
         std::optional<std::string> label = query_value(query, "window");
         if (!label || !valid_label(*label)) return send_text(http::status::bad_request, "bad window label");
-        auto socket = std::make_shared<EventSocket>(stream_.release_socket(), server_, *label);
-        socket->start(parser_->release());
+        server_->open_event_socket(stream_.release_socket(), parser_->release(), *label);
     }
 
     void call() {
@@ -116,15 +119,17 @@ private:
                                ? RequestBody::raw(Bytes(request.body().begin(), request.body().end()))
                                : RequestBody::json(std::move(request.body()));
         stream_.expires_never();
-        // The responder keeps the session until the one answer is written.
+        // The responder keeps the session until the one answer is written. A call answered
+        // where it was read is written at once; an answer from another thread is handed to
+        // the I/O threads.
         auto self = shared_from_this();
         Request call{std::move(*name), std::move(body), WindowRef{label, server_->app().handle()},
                      std::make_shared<Responder>([self](Answer answer) {
-                         net::post(self->server_->ioc(), [self, answer = std::move(answer)]() mutable {
+                         net::dispatch(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
                              self->answer(std::move(answer));
                          });
                      })};
-        server_->app().deliver(std::move(call));
+        server_->app().call_here(std::move(call));
     }
 
     void answer(Answer answer) {
@@ -245,16 +250,16 @@ private:
 GuestList::Id GuestList::admit(std::function<void()> close) {
     std::function<void()> pushed_out;
     Id id;
-    {
-        std::lock_guard guard(mutex_);
-        id = next_++;
-        guests_.emplace(id, std::move(close));
-        if (guests_.size() > limit_) {
-            pushed_out = std::move(guests_.begin()->second);
-            guests_.erase(guests_.begin());
-        }
+    // Closed under the lock: a connection that has just shown the token (and may hand its
+    // descriptor on) has left the list first.
+    std::lock_guard guard(mutex_);
+    id = next_++;
+    guests_.emplace(id, std::move(close));
+    if (guests_.size() > limit_) {
+        pushed_out = std::move(guests_.begin()->second);
+        guests_.erase(guests_.begin());
+        pushed_out();
     }
-    if (pushed_out) pushed_out();
     return id;
 }
 
@@ -269,7 +274,7 @@ size_t GuestList::size() {
 }
 
 void LoopbackServer::accept() {
-    acceptor_.async_accept(ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept(calls_ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (self->stopped_) return;
         if (!ec) {
             self->accept_retry_ = std::chrono::milliseconds(0);
@@ -279,11 +284,32 @@ void LoopbackServer::accept() {
         // Out of descriptors (or another failure that repeats at once): wait a little
         // longer each time instead of spinning.
         self->accept_retry_ = std::clamp(self->accept_retry_ * 2, kAcceptRetryFirst, kAcceptRetryMost);
-        auto timer = std::make_shared<net::steady_timer>(self->ioc_, self->accept_retry_);
+        auto timer = std::make_shared<net::steady_timer>(self->calls_ioc_, self->accept_retry_);
         timer->async_wait([self, timer](beast::error_code) {
             if (!self->stopped_) self->accept();
         });
     });
+}
+
+}  // namespace morvask::shell::loopback
+
+namespace morvask::shell::loopback {
+
+void LoopbackServer::start_io_threads() {
+    unsigned count = options_.io_threads ? options_.io_threads : std::max(4u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+        std::thread([self = shared_from_this()] {
+            for (;;) {
+                try {
+                    self->calls_ioc_.run();
+                    return;
+                } catch (const std::exception& e) {
+                    // One connection's failure (out of memory for a body, say) drops that
+                    // connection, never the server.
+                    log_line("[IPC] ", std::string("request failed: ") + e.what());
+                }
+            }
+        }).detach();  // a thread still inside a long command must not hold up the exit
 }
 
 }  // namespace morvask::shell::loopback

@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -77,7 +78,7 @@ public:
     size_t size();
 
 private:
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;  // a pushed-out connection may end inside its close
     std::map<Id, std::function<void()>> guests_;  // in order of arrival
     Id next_ = 1;
     size_t limit_;
@@ -92,7 +93,13 @@ struct LoopbackWindow {
 class LoopbackServer : public WindowHost, public std::enable_shared_from_this<LoopbackServer> {
 public:
     LoopbackServer(ShellApp& app, const LoopbackOptions& options)
-        : app_(app), options_(options), acceptor_(ioc_), token_(random_token()), guests_(options.max_guest_connections) {}
+        : app_(app),
+          options_(options),
+          loop_work_(ioc_.get_executor()),
+          calls_work_(calls_ioc_.get_executor()),
+          acceptor_(calls_ioc_),
+          token_(random_token()),
+          guests_(options.max_guest_connections) {}
 
     Result<void> listen();
     int run();
@@ -105,11 +112,14 @@ public:
     bool token_ok(std::string_view given) const { return token_matches(token_, given); }
     ShellApp& app() { return app_; }
     net::io_context& ioc() { return ioc_; }
+    net::io_context& calls_ioc() { return calls_ioc_; }
     bool stopped() const { return stopped_; }
     int head_timeout_ms() const { return options_.head_timeout_ms; }
     GuestList& guests() { return guests_; }
 
     // ---- event sockets (event-loop thread) ----
+    // Moves an accepted event socket to the event loop and answers its handshake there.
+    void open_event_socket(tcp::socket socket, http::request<http::string_body> request, std::string label);
     void attach(const std::shared_ptr<EventSocket>& socket);
     void detach(const EventSocket* socket);
     void deliver(const std::vector<std::string>& labels, std::shared_ptr<const std::string> message);
@@ -131,11 +141,15 @@ public:
 
 private:
     void accept();
+    void start_io_threads();
     void window_gone(const std::string& label);
 
     ShellApp& app_;
     LoopbackOptions options_;
-    net::io_context ioc_{1};
+    net::io_context ioc_{1};  // the event loop: windows, event sockets, timers
+    net::io_context calls_ioc_;  // connections and calls, on the I/O threads
+    net::executor_work_guard<net::io_context::executor_type> loop_work_;  // both wait for work until stopped
+    net::executor_work_guard<net::io_context::executor_type> calls_work_;
     tcp::acceptor acceptor_;
     std::string token_;
     GuestList guests_;

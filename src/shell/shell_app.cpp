@@ -82,6 +82,22 @@ void ShellApp::deliver(Request request) const {
     });
 }
 
+void ShellApp::call_here(Request request) const {
+    const CommandEntry* entry = request.name.rfind("plugin:", 0) == 0 ? plugin_commands.find(request.name)
+                                                                      : commands.find(request.name);
+    auto run = [this](Request& call) {
+        try {
+            route(call);
+        } catch (...) {
+            // The responder answers for itself if it is still ours.
+            if (call.responder) call.responder->reject("command failed");
+        }
+    };
+    if (!entry || !entry->on_event_loop) return run(request);
+    auto call = std::make_shared<Request>(std::move(request));
+    services->windows->post([run, call] { run(*call); });
+}
+
 void ShellApp::window_event(const std::string& label, const WindowEvent& event) const {
     if (event.kind == WindowEventKind::destroyed) services->routes.forget_window(label);
     if (hooks.window_event) hooks.window_event(label, event);

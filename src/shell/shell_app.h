@@ -183,6 +183,10 @@ struct ShellApp {
     // outlives every call it delivers.
     void deliver(Request request) const;
 
+    // Dispatches one call on the calling thread (a backend's I/O thread that may wait for
+    // it), except the commands that drive windows, which run on the event-loop thread.
+    void call_here(Request request) const;
+
     // Tells the hooks about a window event and forgets a destroyed window's listeners.
     void window_event(const std::string& label, const WindowEvent& event) const;
     void run_event(RunEvent event) const;
