@@ -139,7 +139,7 @@ TEST_F(ExportTest, ConcurrentUpdatesKeepEveryAcknowledgedWrite) {
     constexpr int kWriters = 20, kUpdates = 20;
     const std::string other_spelling = dir.file("./walls.blo");
     auto value_of = [](int writer, int update) {
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "w%02d-v%02d", writer, update);
         return std::string(text);
     };
