@@ -1,5 +1,5 @@
 // Compiling a map whose textures come inline (base64 RGBA, as the editor sends them)
-// beside raw zstd level 3 on the same RGBA bytes. The compile benchmark reports its
+// beside raw zstd level 3 on the same RGBA bytes, both on the shared worker pool. The compile benchmark reports its
 // throughput as a ratio of the raw compressor's ("ratio_vs_raw_zstd"; goal >= 0.8).
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 
 #include <zstd.h>
 
+#include "archive/worker_pool.h"
 #include "base/base64.h"
 #include "imap/imap_file.h"
 
@@ -71,12 +72,15 @@ const Fixture& fixture() {
     return f;
 }
 
+// The raw pass compresses the textures side by side on the same worker pool as the
+// compiler, so the ratio compares the two at the same thread count.
 double raw_zstd_seconds(const Fixture& f) {
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& rgba : f.pixels) {
+    archive::parallel_for_index(f.pixels.size(), [&](size_t i) {
+        const Bytes& rgba = f.pixels[i];
         Bytes out(ZSTD_compressBound(rgba.size()));
         benchmark::DoNotOptimize(ZSTD_compress(out.data(), out.size(), rgba.data(), rgba.size(), 3));
-    }
+    });
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
