@@ -10,6 +10,7 @@ import { EntryBytesCache, parseSpriteForDisplay } from "./spriteParse";
 import { SpriteRenderer } from "./SpriteRenderer";
 import { sendToUpscaler, sendVehicleSheet } from "./aiSheetBuilder";
 import { vehicleSheetDefaults } from "./aiSheets";
+import { SheetDialog } from "./SheetDialog";
 
 const previewCache = new EntryBytesCache(30);
 
@@ -25,6 +26,7 @@ export function PreviewPanel() {
   const autoPlay = useLibraryStore((s) => s.autoPlayAudio);
   const background = useLibraryStore((s) => s.previewBackground);
   // Bytes and failures carry the key they belong to, so a new selection never shows the last one's.
+  const [sheetDialog, setSheetDialog] = useState(false);
   const [loaded, setLoaded] = useState<{ key: string; bytes: Uint8Array | null; failed: boolean } | null>(null);
   const selectedKey = selected.bloPath && selected.entryName ? thumbnailKey(selected.bloPath, selected.entryName) : null;
 
@@ -95,9 +97,15 @@ export function PreviewPanel() {
             >
               🚗 Vehicle Sheet
             </button>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => setSheetDialog(!sheetDialog)}>
+              Sheet…
+            </button>
           </>
         )}
       </div>
+      {sheetDialog && sprite && selected.bloPath && (
+        <SheetDialog bloPath={selected.bloPath} entryName={name} sprite={sprite} onClose={() => setSheetDialog(false)} />
+      )}
       <div className="flex items-center gap-3 text-xs text-gray-400">
         <label className="flex items-center gap-1">
           Background

@@ -6,7 +6,7 @@ import { desktopBackend } from "../../ipc/desktopBackend";
 import { extractBloEntryChecked } from "../../services/fileAccess";
 import { appStore } from "../../stores/appStore";
 import { aiGeneratorStore, type VehicleSheetConfig } from "../ai-generator/aiGeneratorStore";
-import { SHEET_BACKGROUND, sheetAspect, siblingEntries, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import { frameSheetLayout, SHEET_BACKGROUND, sheetAspect, siblingEntries, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
 
 export interface SheetResult {
   dataUrl: string;
@@ -187,3 +187,46 @@ export function sendVehicleSheet(bloPath: string, entryName: string, sprite: Zpk
 }
 
 export { sheetAspect };
+
+/** The first c x r frames in a grid on the aspect canvas. */
+export function frameReferenceSheet(sprite: ZpkSprite, columns: number, rows: number): SheetResult | null {
+  const frames = Array.from({ length: Math.min(sprite.frames.length, columns * rows) }, (_, i) => frameCanvas(sprite, i));
+  const drawn = frames.filter((f): f is HTMLCanvasElement => !!f);
+  if (!drawn.length) return null;
+  const layout = frameSheetLayout(columns, rows, Math.max(...drawn.map((f) => f.width)), Math.max(...drawn.map((f) => f.height)));
+  const { canvas, ctx } = sheetCanvas(layout.width, layout.height);
+  frames.forEach((f, i) => {
+    if (!f) return;
+    const cx = 4 + (i % columns) * (layout.cellWidth + 4), cy = 4 + Math.floor(i / columns) * (layout.cellHeight + 4);
+    const w = f.width * layout.scale, h = f.height * layout.scale;
+    ctx.drawImage(f, cx + (layout.cellWidth - w) / 2, cy + (layout.cellHeight - h) / 2, w, h);
+  });
+  return { dataUrl: canvas.toDataURL("image/png"), width: layout.width, height: layout.height, spriteCount: frames.length, sourceMode: "frames" };
+}
+
+/** The sheet dialog's "Send to AI Upscaler": the sheet as context, or as the main image. */
+export function sendSheet(bloPath: string, entryName: string, sprite: ZpkSprite, sheet: SheetResult, asMainImage: boolean): void {
+  try {
+    const ai = aiGeneratorStore.getState();
+    if (asMainImage) {
+      ai.setInputImage({ url: sheet.dataUrl, name: entryName || "Context Sheet", width: sheet.width, height: sheet.height });
+      ai.setContextSheet(null);
+    } else {
+      const frame = frameCanvas(sprite, 0);
+      ai.setContextSheet({
+        url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,
+        sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: 0,
+      });
+      if (frame)
+        ai.setInputImage({
+          url: frame.toDataURL("image/png"), name: entryName || "ZPK Sprite", width: frame.width, height: frame.height,
+          sourceBloPath: bloPath, sourceZpkName: entryName.replace(/\.zpk$/i, ""), sourceFrameIndex: 0, sourceTotalFrames: sprite.frames.length,
+        });
+    }
+    ai.setPrompt(upscalePrompt(entryName));
+    ai.setSelectedStyle("upscale-raytraced");
+    appStore.getState().setActiveView("ai-generator");
+  } catch (err) {
+    console.error("Failed to send to AI Generator:", err);
+  }
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { siblingEntries, sheetAspect, sheetCellOrigin, sheetCellSize, sheetFrameSavePath, vehicleSheetDefaults, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import { defaultFrameGrid, frameSheetLayout, siblingEntries, sheetAspect, sheetCellOrigin, sheetCellSize, sheetFrameSavePath, vehicleSheetDefaults, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
 
 describe("sheet layout", () => {
   it.each([
@@ -44,5 +44,16 @@ describe("sibling sheets", () => {
     expect(siblings).not.toContain("s5.zpk");
     expect(siblings).not.toContain("beep.wav");
     expect(siblingEntries(["a.zpk"], "a.zpk")).toEqual([]);
+  });
+});
+
+describe("frame reference sheets", () => {
+  it("fits whole-number scales and keeps fractions below 1", () => {
+    expect(frameSheetLayout(3, 1, 100, 100)).toEqual({ width: 1820, height: 1024, scale: 6, cellWidth: 600, cellHeight: 600 });
+    const shrunk = frameSheetLayout(2, 2, 1000, 1000);
+    expect(shrunk.scale).toBeCloseTo((1024 - 12) / 2000);
+    expect(shrunk.cellWidth).toBe(506);
+    expect(defaultFrameGrid(10)).toEqual({ columns: 4, rows: 3 });
+    expect(defaultFrameGrid(1)).toEqual({ columns: 1, rows: 1 });
   });
 });

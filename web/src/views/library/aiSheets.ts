@@ -85,3 +85,16 @@ export function sheetFrameSavePath(folder: string, category: string, relativePat
 export function siblingEntries(entries: string[], current: string, max = 19): string[] {
   return entries.filter((name) => /\.zpk$/i.test(name) && name !== current).slice(0, max);
 }
+
+/** Layout of a frame reference sheet of c x r frames whose largest frame is maxW x maxH. */
+export function frameSheetLayout(columns: number, rows: number, maxW: number, maxH: number) {
+  const canvas = sheetAspect(columns, rows);
+  let scale = Math.min((canvas.width - (columns + 1) * 4) / (columns * maxW), (canvas.height - (rows + 1) * 4) / (rows * maxH));
+  if (scale >= 1) scale = Math.floor(scale);
+  return { ...canvas, scale, cellWidth: Math.floor(maxW * scale), cellHeight: Math.floor(maxH * scale) };
+}
+
+export function defaultFrameGrid(frames: number): { columns: number; rows: number } {
+  const columns = Math.max(1, Math.ceil(Math.sqrt(frames)));
+  return { columns, rows: Math.max(1, Math.ceil(frames / columns)) };
+}
