@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "commands/lossy_utf8.h"
 #include "platform/process.h"
@@ -51,6 +52,14 @@ Result<std::string> reserve_sibling(const std::string& path) {
     if (fd < 0) return make_error(os_error_text(errno));
     ::close(fd);
     return name;
+}
+
+// ffmpeg would wait for ever on a FIFO or read a device without end: its input is checked
+// here, opened without blocking, and must be a regular file.
+Result<void> refuse_irregular_input(const std::string& path, const FfmpegTexts& texts) {
+    if (Result<uint64_t> size = regular_file_size(path); !size)
+        return make_error(std::string(texts.failed) + "cannot read the input " + path + ": " + size.error());
+    return {};
 }
 
 // Runs ffmpeg with `arguments` followed by the output path, then settles the files:
@@ -129,6 +138,7 @@ Result<std::string> remux_recording(const std::string& src_path, const std::stri
                                     const FfmpegOptions& options) {
     struct stat info{};
     if (::stat(src_path.c_str(), &info) != 0) return make_error("recording not found: " + src_path);
+    if (auto refused = refuse_irregular_input(src_path, kRemuxTexts); !refused) return std::move(refused).take_error();
     std::vector<std::string> arguments = {"-y", "-fflags", "+genpts", "-i", ffmpeg_path_argument(src_path),
                                           "-c", "copy", "-movflags", "+faststart"};
     if (auto done = run_ffmpeg(std::move(arguments), src_path, dst_path, options, kRemuxTexts); !done)
@@ -138,6 +148,11 @@ Result<std::string> remux_recording(const std::string& src_path, const std::stri
 
 Result<void> convert_webm_to_mp4(const std::string& webm_path, const std::string& mp4_path,
                                  const FfmpegOptions& options) {
+    // A missing source is ffmpeg's to report; anything else must be a regular file.
+    struct stat info{};
+    if (::stat(webm_path.c_str(), &info) == 0) {
+        if (auto refused = refuse_irregular_input(webm_path, kConvertTexts); !refused) return refused;
+    }
     std::vector<std::string> arguments = {"-y", "-fflags", "+genpts", "-i", ffmpeg_path_argument(webm_path),
                                           "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264",
                                           "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",

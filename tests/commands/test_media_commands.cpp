@@ -184,6 +184,23 @@ TEST_F(FakeFfmpeg, MissingSources) {
     EXPECT_TRUE(fs::exists(log_path()));
 }
 
+TEST_F(FakeFfmpeg, InputsThatAreNoRegularFilesAreRefusedBeforeFfmpegStarts) {
+    // ffmpeg would wait for ever for a writer on a FIFO.
+    const std::string fifo = path("capture.webm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto remux = remux_recording(fifo, path("clip.mp4"));
+    ASSERT_FALSE(remux);
+    EXPECT_EQ(remux.error(), "ffmpeg remux failed: cannot read the input " + fifo + ": not a regular file");
+    auto convert = convert_webm_to_mp4(fifo, path("clip.mp4"));
+    ASSERT_FALSE(convert);
+    EXPECT_EQ(convert.error(), "ffmpeg failed: cannot read the input " + fifo + ": not a regular file");
+    auto folder = convert_webm_to_mp4((root_ / "work").string(), path("clip.mp4"));
+    ASSERT_FALSE(folder);
+    EXPECT_THAT(folder.error(), HasSubstr("Is a directory"));
+    EXPECT_FALSE(fs::exists(log_path())) << "ffmpeg must not start";
+    EXPECT_EQ(work_names(), (std::vector<std::string>{"capture.webm"}));
+}
+
 TEST_F(FakeFfmpeg, WithoutFfmpegNothingIsDeleted) {
     std::string src = file("capture.webm", "raw");
     std::string dst = file("clip.mp4", "old");
