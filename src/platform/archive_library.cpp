@@ -17,6 +17,8 @@ Result<const ArchiveLibrary*> archive_library() {
         library.bind(a.read_free, "archive_read_free");
         library.bind(a.read_support_format_zip_seekable, "archive_read_support_format_zip_seekable");
         library.bind(a.read_add_passphrase, "archive_read_add_passphrase");
+        library.bind(a.read_set_format_option, "archive_read_set_format_option");
+        library.bind(a.filter_bytes, "archive_filter_bytes");
         library.bind(a.read_open_fd, "archive_read_open_fd");
         library.bind(a.read_next_header, "archive_read_next_header");
         library.bind(a.read_data, "archive_read_data");

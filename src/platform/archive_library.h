@@ -13,6 +13,8 @@ struct ArchiveLibrary {
     decltype(&::archive_read_free) read_free;
     decltype(&::archive_read_support_format_zip_seekable) read_support_format_zip_seekable;
     decltype(&::archive_read_add_passphrase) read_add_passphrase;
+    decltype(&::archive_read_set_format_option) read_set_format_option;
+    decltype(&::archive_filter_bytes) filter_bytes;
     decltype(&::archive_read_open_fd) read_open_fd;
     decltype(&::archive_read_next_header) read_next_header;
     decltype(&::archive_read_data) read_data;

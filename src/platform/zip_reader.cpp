@@ -1,6 +1,7 @@
 #include "platform/zip_reader.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,25 @@ std::string archive_text(archive* handle, const char* fallback) {
     return text && *text ? text : fallback;
 }
 
+// libarchive converts member names into the calling thread's locale, which drops every
+// non-ASCII name under the "C" locale. Around its calls the thread uses a UTF-8 locale, so
+// the names come out as UTF-8 whatever the process's locale is.
+class Utf8NamesScope {
+public:
+    Utf8NamesScope() {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8) previous_ = ::uselocale(utf8);
+    }
+    ~Utf8NamesScope() {
+        if (previous_) ::uselocale(previous_);
+    }
+    Utf8NamesScope(const Utf8NamesScope&) = delete;
+    Utf8NamesScope& operator=(const Utf8NamesScope&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
 ArchivePtr new_reader(int fd, std::string_view passphrase, std::string& error) {
     if (Result<const ArchiveLibrary*> library = archive_library(); !library) {
         error = library.error();
@@ -44,6 +64,8 @@ ArchivePtr new_reader(int fd, std::string_view passphrase, std::string& error) {
         return nullptr;
     }
     zip().read_support_format_zip_seekable(handle.get());
+    // Names without the UTF-8 flag are code page 437, as the ZIP format says.
+    zip().read_set_format_option(handle.get(), "zip", "hdrcharset", "CP437");
     if (!passphrase.empty()) zip().read_add_passphrase(handle.get(), std::string(passphrase).c_str());
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         error = os_error_text(errno);
@@ -93,12 +115,22 @@ bool is_empty_zip(int fd, off_t size) {
     return false;
 }
 
+constexpr size_t kMaxSkippedListed = 100;
+
+// A bomb's member inflates a few compressed bytes into a flood; a real file of that ratio
+// is either small or very rare.
+bool expands_too_far(uint64_t written, uint64_t consumed, const ZipLimits& limits) {
+    if (written <= limits.ratio_floor_bytes || limits.max_member_ratio == 0) return false;
+    return written / limits.max_member_ratio > consumed;
+}
+
 }  // namespace
 
 struct ZipReader::State {
     int fd = -1;
     ArchivePtr handle;
     size_t next_index = 0;
+    int64_t data_start = 0;  // the archive position where the current entry's data begins
     bool entry_has_data = false;
     std::vector<char> peeked;
     size_t peeked_offset = 0;
@@ -118,7 +150,8 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, co
                                            std::optional<ZipFailure>& failure, std::string_view passphrase) {
     failure.reset();
     auto state = std::make_unique<State>();
-    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO in the archive's place would otherwise wait for a writer.
+    state->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (state->fd < 0) {
         failure = ZipFailure{ZipStage::Open, os_error_text(errno), {}};
         return nullptr;
@@ -128,6 +161,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, co
         failure = ZipFailure{ZipStage::Open, "not a regular file", {}};
         return nullptr;
     }
+    Utf8NamesScope utf8_names;
 
     // The count first, so callers can report "n of N" from the first entry on.
     if (is_empty_zip(state->fd, info.st_size)) return std::unique_ptr<ZipReader>(new ZipReader(std::move(state), 0));
@@ -170,6 +204,7 @@ std::optional<ZipFailure> ZipReader::next_entry(std::optional<ZipEntry>& result)
     s.pending_data_failure.reset();
     if (s.broken || s.next_index >= count_) return std::nullopt;
 
+    Utf8NamesScope utf8_names;
     archive_entry* entry = nullptr;
     int status = zip().read_next_header(s.handle.get(), &entry);
     if (status == ARCHIVE_EOF) return std::nullopt;
@@ -180,9 +215,10 @@ std::optional<ZipFailure> ZipReader::next_entry(std::optional<ZipEntry>& result)
     }
     ZipEntry info;
     info.index = s.next_index++;
+    // A name that could not be decoded is null; it stays empty and the entry is refused.
     const char* name = zip().entry_pathname_utf8(entry);
-    if (!name) name = zip().entry_pathname(entry);
     info.name = name ? name : "";
+    s.data_start = zip().filter_bytes(s.handle.get(), 0);
     info.is_directory = !info.name.empty() && info.name.back() == '/';
     info.is_symlink = zip().entry_filetype(entry) == AE_IFLNK;
     info.is_executable = (zip().entry_perm(entry) & 0111) != 0 && !info.is_directory;
@@ -236,6 +272,12 @@ std::optional<ZipFailure> ZipReader::read(char* buffer, size_t capacity, size_t&
     return std::nullopt;
 }
 
+uint64_t ZipReader::entry_bytes_consumed() const {
+    if (!state_->handle) return 0;
+    int64_t now = zip().filter_bytes(state_->handle.get(), 0);
+    return now > state_->data_start ? static_cast<uint64_t>(now - state_->data_start) : 0;
+}
+
 std::optional<std::filesystem::path> confined_member_path(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
     if (name.front() == '/' || name.front() == '\\') return std::nullopt;
@@ -282,8 +324,13 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
 
         std::optional<std::filesystem::path> relative = confined_member_path(entry->name);
         if (!relative || entry->is_symlink) {
-            log_line("[ZIP] ", (entry->is_symlink ? "skipped link entry: " : "skipped unsafe entry name: ") + printable(entry->name));
+            std::string what = entry->name.empty()         ? "name cannot be decoded"
+                               : entry->is_symlink         ? "link entry: " + printable(entry->name)
+                                                           : "unsafe entry name: " + printable(entry->name);
+            log_line("[ZIP] ", "skipped entry " + std::to_string(entry->index) + ", " + what);
             ++counters.skipped;
+            if (counters.skipped_entries.size() < kMaxSkippedListed)
+                counters.skipped_entries.push_back(std::to_string(entry->index) + ": " + what);
             continue;
         }
         std::optional<std::filesystem::path> target =
@@ -311,6 +358,7 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
             Result<ReplacingFile> file = ReplacingFile::open(target->string(), write_options);
             if (!file) return ZipFailure{ZipStage::Create, file.error(), *target};
             std::optional<ZipFailure> copy_failure;
+            uint64_t member_bytes = 0;
             for (;;) {
                 size_t got = 0;
                 if (std::optional<ZipFailure> bad = reader->read(buffer.data(), buffer.size(), got)) {
@@ -321,6 +369,13 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
                 if (counters.bytes_written + got > options.limits.max_total_bytes) {
                     return ZipFailure{ZipStage::Limit,
                                       "archive expands to more than " + std::to_string(options.limits.max_total_bytes) + " bytes",
+                                      *target};
+                }
+                member_bytes += got;
+                if (expands_too_far(member_bytes, reader->entry_bytes_consumed(), options.limits)) {
+                    return ZipFailure{ZipStage::Limit,
+                                      "entry " + printable(entry->name) + " expands to more than " +
+                                          std::to_string(options.limits.max_member_ratio) + " times its compressed size",
                                       *target};
                 }
                 if (Result<void> written = file->write(ByteView(reinterpret_cast<const uint8_t*>(buffer.data()), got)); !written) {
@@ -343,6 +398,8 @@ std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, con
         }
         if (options.on_entry) options.on_entry(entry->index, count);
     }
+    if (counters.skipped > 0)
+        log_line("[ZIP] ", "skipped " + std::to_string(counters.skipped) + " of " + std::to_string(count) + " entries");
     return std::nullopt;
 }
 

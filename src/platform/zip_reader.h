@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvask::platform {
 
@@ -18,11 +19,17 @@ struct ZipLimits {
     uint64_t max_entries = 500'000;
     // Bytes written by one extraction, all entries together.
     uint64_t max_total_bytes = 32ull * 1024 * 1024 * 1024;
+    // One member may expand to at most this many times the compressed bytes read for it,
+    // once it is past `ratio_floor_bytes` (small, very regular files stay allowed).
+    uint64_t max_member_ratio = 200;
+    uint64_t ratio_floor_bytes = 16ull * 1024 * 1024;
 };
 
 struct ZipEntry {
     size_t index = 0;
-    std::string name;           // as stored (UTF-8 when the archive says so)
+    // UTF-8: decoded from UTF-8 when the entry's UTF-8 flag is set, else from code page
+    // 437. Empty when the stored name cannot be decoded.
+    std::string name;
     bool is_directory = false;  // the name ends with "/"
     bool is_symlink = false;
     bool is_executable = false;  // an execute bit in the stored Unix mode
@@ -63,6 +70,9 @@ public:
     // Reads the current entry's data; `count` is 0 at its end.
     std::optional<ZipFailure> read(char* buffer, size_t capacity, size_t& count);
 
+    // Bytes of the archive consumed for the current entry's data so far.
+    uint64_t entry_bytes_consumed() const;
+
 private:
     struct State;
     explicit ZipReader(std::unique_ptr<State> state, size_t count);
@@ -94,12 +104,15 @@ struct ZipExtractStats {
     size_t files_written = 0;
     size_t skipped = 0;
     uint64_t bytes_written = 0;
+    // What was skipped, one text per entry ("3: name cannot be decoded"), the first 100.
+    std::vector<std::string> skipped_entries;
 };
 
 // Unpacks every entry of `zip_path` into `destination` (which must exist): folders for
 // names ending in "/", files for the rest (parents created, existing files replaced, never
-// through a link), symbolic links and refused names skipped with a diagnostic line, the
-// execute bit kept. Nothing on success.
+// through a link), symbolic links, refused names and names that cannot be decoded skipped
+// with a diagnostic line each (and a count at the end), the execute bit kept. Nothing on
+// success.
 std::optional<ZipFailure> extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& destination,
                                       const ZipExtractOptions& options, ZipExtractStats* stats = nullptr);
 

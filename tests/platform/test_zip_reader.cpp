@@ -240,3 +240,81 @@ TEST_F(ZipTest, TargetsCanBeChosenPerEntry) {
     EXPECT_FALSE(fs::exists(dest_ / "README.md"));
     EXPECT_EQ(stats.files_written, 1u);
 }
+
+TEST_F(ZipTest, NamesAreDecodedAsUtf8OrCodePage437ByTheirFlag) {
+    struct Case {
+        std::string stored;
+        bool utf8_flag;
+        const char* written;  // nullptr: skipped, the name cannot be decoded
+    };
+    const Case cases[] = {
+        {"\xc3\xa9t\xc3\xa9.txt", true, "\xc3\xa9t\xc3\xa9.txt"},     // été.txt
+        {"\x82t\x82-437.txt", false, "\xc3\xa9t\xc3\xa9-437.txt"},     // the same in code page 437
+        {"\x8e/\xe1.bin", false, "\xc3\x84/\xc3\x9f.bin"},              // Ä/ß.bin
+        {"\xc3\xa9-raw.txt", false, "\xe2\x94\x9c\xe2\x8c\x90-raw.txt"},  // no flag: not read as UTF-8
+        {"\xe6\x97\xa5\xe6\x9c\xac/\xe5\x9c\xb0\xe5\x9b\xb3.map", true, "\xe6\x97\xa5\xe6\x9c\xac/\xe5\x9c\xb0\xe5\x9b\xb3.map"},
+        {"\xff\xfe.txt", true, nullptr},
+    };
+    std::vector<ZipItem> items;
+    for (const Case& c : cases) {
+        ZipItem item{c.stored, "data of " + c.stored};
+        item.utf8_name = c.utf8_flag;
+        items.push_back(item);
+    }
+    make_zip(zip_path(), items);
+    ZipExtractStats stats;
+    auto failure = extract_zip(zip_path(), dest_, {}, &stats);
+    ASSERT_FALSE(failure) << failure->message;
+    for (const Case& c : cases) {
+        if (c.written) {
+            EXPECT_EQ(read(dest_ / c.written), "data of " + c.stored) << c.written;
+        }
+    }
+    EXPECT_EQ(stats.files_written, 5u);
+    EXPECT_EQ(stats.skipped, 1u);
+    EXPECT_EQ(stats.skipped_entries, std::vector<std::string>{"5: name cannot be decoded"});
+}
+
+TEST_F(ZipTest, AMemberThatExpandsFarBeyondItsCompressedSizeIsRefused) {
+    const std::string zeros(64 << 20, '\0');  // about 64 KiB compressed
+    make_zip(zip_path(), {{"fine.txt", big_text(3 << 20)}, {"bomb.bin", zeros}, {"after.txt", "a"}});
+
+    // The defaults stop it soon after the floor, long before its 64 MiB.
+    ZipExtractStats stats;
+    auto failure = extract_zip(zip_path(), dest_, {}, &stats);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->stage, ZipStage::Limit);
+    EXPECT_NE(failure->message.find("bomb.bin expands to more than 200 times its compressed size"), std::string::npos)
+        << failure->message;
+    EXPECT_EQ(failure->path, dest_ / "bomb.bin");
+    EXPECT_FALSE(fs::exists(dest_ / "bomb.bin"));
+    EXPECT_FALSE(fs::exists(dest_ / "after.txt"));
+    for (const auto& item : fs::directory_iterator(dest_)) EXPECT_EQ(item.path().filename(), "fine.txt");
+
+    // Smaller bounds: the text (a modest ratio) still passes, the zeros do not.
+    ZipExtractOptions options;
+    options.limits.ratio_floor_bytes = 1 << 20;
+    options.limits.max_member_ratio = 50;
+    make_zip(zip_path(), {{"fine.txt", big_text(3 << 20)}, {"bomb.bin", std::string(4 << 20, '\0')}});
+    failure = extract_zip(zip_path(), dest_, options);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path, dest_ / "bomb.bin");
+    EXPECT_EQ(read(dest_ / "fine.txt"), big_text(3 << 20));
+
+    // A stored member is never refused by its ratio.
+    make_zip(zip_path(), {{"stored.bin", std::string(4 << 20, '\0'), ZipMethod::Store}});
+    EXPECT_FALSE(extract_zip(zip_path(), dest_, options));
+}
+
+TEST_F(ZipTest, AnArchiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A FIFO would block a plain open() until someone writes to it.
+    ASSERT_EQ(::mkfifo(zip_path().c_str(), 0600), 0);
+    auto failure = extract_zip(zip_path(), dest_, {});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->stage, ZipStage::Open);
+    EXPECT_EQ(failure->message, "not a regular file");
+
+    failure = extract_zip(root_, dest_, {});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->stage, ZipStage::Open);
+}

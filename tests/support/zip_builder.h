@@ -25,6 +25,7 @@ struct ZipItem {
     ZipMethod method = ZipMethod::Deflate;
     uint32_t unix_mode = 0;   // e.g. 0100755 for an executable file, 0120777 for a link; 0: none
     bool damage_data = false;  // flip one byte of the stored data (CRC or decoder error)
+    bool utf8_name = true;     // the UTF-8 flag; without it the name's bytes are code page 437
 };
 
 namespace zip_detail {
@@ -86,8 +87,9 @@ inline std::string make_zip_bytes(const std::vector<ZipItem>& items) {
         uint16_t needed = item.method == ZipMethod::Zstd ? 63 : item.method == ZipMethod::Bzip2 ? 46 : 20;
         uint32_t offset = static_cast<uint32_t>(out.size());
         put32(out, 0x04034b50);
+        const uint16_t flags = item.utf8_name ? 0x0800 : 0;
         put16(out, needed);
-        put16(out, 0x0800);  // names are UTF-8
+        put16(out, flags);
         put16(out, static_cast<uint16_t>(item.method));
         put16(out, 0);
         put16(out, 0x21);
@@ -102,7 +104,7 @@ inline std::string make_zip_bytes(const std::vector<ZipItem>& items) {
         put32(central, 0x02014b50);
         put16(central, item.unix_mode ? static_cast<uint16_t>((3 << 8) | 63) : 63);
         put16(central, needed);
-        put16(central, 0x0800);
+        put16(central, flags);
         put16(central, static_cast<uint16_t>(item.method));
         put16(central, 0);
         put16(central, 0x21);
