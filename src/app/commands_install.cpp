@@ -3,6 +3,7 @@
 // the admin key and the hosted back-end proxy, the AI service keys and addresses.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "commands/lossy_utf8.h"
 #include "install/admin_proxy.h"
 #include "install/asset_packs.h"
@@ -65,7 +66,7 @@ void add_install_commands(shell::CommandTable& table) {
     table.add(shell::async_command(
         "extract_local_zip",
         [](const AppHandle& app, const string& zip) { return as_text(install::extract_local_zip(asset_context(app), zip)); },
-        shell::app("appHandle"), arg<string>("zipPath")));
+        shell::app("appHandle"), arg<PathText>("zipPath")));
     table.add(shell::async_command(
         "check_assets_installed",
         [](const AppHandle& app) { return with_text_path(install::check_assets_installed(asset_context(app))); },
@@ -103,7 +104,7 @@ void add_install_commands(shell::CommandTable& table) {
     }));
     table.add(shell::sync_command(
         "launch_vornexeditor", [](const string& path) { return install::launch_vornexeditor(path); },
-        arg<string>("vornexeditorPath")));
+        arg<PathText>("vornexeditorPath")));
 
     table.add(shell::sync_command(
         "admin_key_load", [](const AppHandle& app) { return install::admin_key_load(app.app_data_dir()); },

@@ -2,6 +2,7 @@
 // extracted textures.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "imap/imap_file.h"
 #include "imap/imap_readers.h"
 
@@ -14,17 +15,17 @@ void add_map_commands(shell::CommandTable& table) {
         shell::arg<imap::CompileMapInput>("input")));
     table.add(shell::sync_command(
         "load_compiled_map", [](const string& path) { return imap::load_compiled_map(path); },
-        shell::arg<string>("path")));
+        shell::arg<PathText>("path")));
     table.add(shell::sync_command(
         "load_imap_manifest", [](const string& path) { return imap::load_imap_manifest(path); },
-        shell::arg<string>("path")));
+        shell::arg<PathText>("path")));
     table.add(shell::sync_command(
         "load_imap_textures_batch",
         [](const string& path, uint64_t start, uint64_t size) { return imap::load_imap_textures_batch(path, start, size); },
-        shell::arg<string>("path"), shell::arg<uint64_t>("startIndex"), shell::arg<uint64_t>("batchSize")));
+        shell::arg<PathText>("path"), shell::arg<uint64_t>("startIndex"), shell::arg<uint64_t>("batchSize")));
     table.add(shell::sync_command(
         "extract_imap_textures_to_temp", [](const string& path) { return imap::extract_imap_textures_to_temp(path); },
-        shell::arg<string>("path")));
+        shell::arg<PathText>("path")));
     table.add(shell::sync_command("cleanup_temp_textures", [] { return imap::cleanup_temp_textures(); }));
 }
 

@@ -249,7 +249,7 @@ void add_service_commands(shell::CommandTable& table) {
                 if (optional<string> found = net::read_account_url(*folder)) return *found;
             return net::detect_account_url(std::nullopt, net::find_install_folder());
         },
-        arg<optional<string>>("morvaskPath")));
+        arg<optional<PathText>>("morvaskPath")));
     table.add(shell::async_command(
         "net_fetch_directory", [](const string& url) { return net::fetch_directory(url); }, arg<string>("directoryUrl")));
     table.add(shell::async_command(

@@ -3,6 +3,7 @@
 // and script syncs. Bodies live in src/server/.
 
 #include "app/command_table.h"
+#include "base/path_text.h"
 #include "commands/lossy_utf8.h"
 #include "server/asset_sync.h"
 #include "server/game_launch.h"
@@ -46,7 +47,7 @@ void add_server_release_commands(shell::CommandTable& table) {
         [](const AppHandle& app, const string& zip, const optional<string>& dest) {
             return as_text(server::extract_server_zip(release_host(app), zip, dest));
         },
-        shell::app(), arg<string>("zipPath"), arg<optional<string>>("destPath")));
+        shell::app(), arg<PathText>("zipPath"), arg<optional<PathText>>("destPath")));
 
     table.add(shell::sync_command("detect_steam_morvask_path", []() -> optional<string> {
         optional<string> found = server::detect_steam_morvask_path();
@@ -54,7 +55,7 @@ void add_server_release_commands(shell::CommandTable& table) {
         return found;
     }));
     table.add(shell::sync_command(
-        "launch_morvask", [](const string& path) { return server::launch_morvask(path); }, arg<string>("morvaskPath")));
+        "launch_morvask", [](const string& path) { return server::launch_morvask(path); }, arg<PathText>("morvaskPath")));
     table.add(shell::sync_command("kill_morvask", [] { server::kill_morvask(); }));
 
     table.add(shell::async_command(
@@ -62,7 +63,7 @@ void add_server_release_commands(shell::CommandTable& table) {
         [](const AppHandle& app, const string& game, const string& dir) {
             return server::sync_morvask_assets(release_host(app), game, dir);
         },
-        shell::app(), arg<string>("morvaskPath"), arg<string>("serverPath")));
+        shell::app(), arg<PathText>("morvaskPath"), arg<PathText>("serverPath")));
     table.add(shell::async_command(
         "check_assets_stale",
         [](const string& game, const string& dir) -> Result<Json> {
@@ -70,7 +71,7 @@ void add_server_release_commands(shell::CommandTable& table) {
             if (!counts) return make_error(counts.error());
             return Json::array({counts->first, counts->second});
         },
-        arg<string>("morvaskPath"), arg<string>("serverPath")));
+        arg<PathText>("morvaskPath"), arg<PathText>("serverPath")));
     table.add(shell::sync_command(
         "list_asset_files",
         [](const string& dir, const string& extension) -> Result<std::vector<string>> {
@@ -79,11 +80,11 @@ void add_server_release_commands(shell::CommandTable& table) {
             for (string& name : *names) name = commands::lossy_utf8(name);
             return names;
         },
-        arg<string>("serverPath"), arg<string>("extension")));
+        arg<PathText>("serverPath"), arg<string>("extension")));
     table.add(shell::async_command(
         "sync_github_folders",
         [](const AppHandle& app, const string& dir) { return server::sync_github_folders(release_host(app), dir); },
-        shell::app(), arg<string>("serverPath")));
+        shell::app(), arg<PathText>("serverPath")));
 }
 
 }  // namespace morvask::app

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/os_error.h"
+#include "platform/staged_folder.h"
 #include "platform/zip_reader.h"
 #include "server/runtime_progress.h"
 #include "server/server_config.h"
@@ -44,6 +45,24 @@ fs::path normal_absolute(const fs::path& path) {
     std::string text = absolute.string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+// The command's text for a failed unpacking; a target inside `staging` is named by its
+// place in `destination`.
+Result<std::string> extract_error(const platform::ZipFailure& failure, const fs::path& staging, const fs::path& destination) {
+    switch (failure.stage) {
+        case platform::ZipStage::Open: return make_error("Failed to open zip: " + failure.message);
+        case platform::ZipStage::Read:
+        case platform::ZipStage::Limit: return make_error("Failed to read zip: " + failure.message);
+        case platform::ZipStage::Entry: return make_error("Failed to read zip entry: " + failure.message);
+        case platform::ZipStage::Create: {
+            fs::path named = staging.empty() ? failure.path : destination / failure.path.lexically_relative(staging);
+            return make_error("Failed to create file " + named.string() + ": " + failure.message);
+        }
+        case platform::ZipStage::Data:
+        case platform::ZipStage::Write: break;
+    }
+    return make_error("Failed to extract file: " + failure.message);
 }
 
 void emit_extract(const ServerHost& host, std::string phase, uint64_t current, uint64_t total, double percentage) {
@@ -154,17 +173,22 @@ Result<std::string> extract_server_zip(const ServerHost& host, const std::string
     }
     std::unique_lock guard(server_install_mutex());
     emit_extract(host, "Starting extraction...", 0, 0, 0.0);
+
+    // Nothing of the destination changes until the archive is known to be one, and its
+    // content replaces the destination only once all of it is unpacked beside it.
+    std::optional<platform::ZipFailure> unreadable;
+    if (!platform::ZipReader::open(zip_path, {}, unreadable)) return extract_error(*unreadable, {}, {});
     if (exists_at(destination)) {
         if (Result<void> allowed = check_wipe_target(destination, host); !allowed)
             return make_error("Failed to clean destination dir: " + allowed.error());
-        stop_server_running_in(destination);
-        std::error_code ec;
-        fs::remove_all(destination, ec);
-        if (ec) return make_error(with_os_error("Failed to clean destination dir: ", ec));
     }
-    std::error_code ec;
-    fs::create_directories(destination, ec);
-    if (ec) return make_error(with_os_error("Failed to create destination dir: ", ec));
+    fs::path target = destination.has_filename() ? destination : destination.parent_path();
+    fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string staging_prefix = target.filename().string() + ".staging-";
+    platform::remove_stale_staging(parent, staging_prefix);
+    Result<fs::path> staging = platform::make_staging_folder(parent, staging_prefix);
+    if (!staging) return make_error("Failed to create destination dir: " + staging.error());
+    platform::StagingGuard staging_guard{*staging};
 
     platform::ZipExtractOptions options;
     options.on_entry = [&](size_t index, size_t count) {
@@ -173,22 +197,17 @@ Result<std::string> extract_server_zip(const ServerHost& host, const std::string
                      static_cast<double>(index + 1) / static_cast<double>(count) * 100.0);
     };
     platform::ZipExtractStats stats;
-    if (std::optional<platform::ZipFailure> failure = platform::extract_zip(zip_path, destination, options, &stats)) {
-        switch (failure->stage) {
-            case platform::ZipStage::Open: return make_error("Failed to open zip: " + failure->message);
-            case platform::ZipStage::Read:
-            case platform::ZipStage::Limit: return make_error("Failed to read zip: " + failure->message);
-            case platform::ZipStage::Entry: return make_error("Failed to read zip entry: " + failure->message);
-            case platform::ZipStage::Create:
-                return make_error("Failed to create file " + failure->path.string() + ": " + failure->message);
-            case platform::ZipStage::Data:
-            case platform::ZipStage::Write: return make_error("Failed to extract file: " + failure->message);
-        }
-    }
+    if (std::optional<platform::ZipFailure> failure = platform::extract_zip(zip_path, *staging, options, &stats))
+        return extract_error(*failure, *staging, target);
+
+    stop_server_running_in(target);
+    if (Result<void> swapped = platform::swap_into_place(*staging, target); !swapped)
+        return make_error("Failed to clean destination dir: " + swapped.error());
     uint64_t n = stats.entry_count;
     emit_extract(host, "Extraction complete!", n, n, 100.0);
     fs::path runnable = find_server_build_dir(destination);
     if (!exists_at(runnable / "assets")) {
+        std::error_code ec;
         fs::create_directories(runnable / "assets", ec);
         if (ec) return make_error(with_os_error("Failed to create assets folder: ", ec));
     }

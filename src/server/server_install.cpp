@@ -218,6 +218,12 @@ Result<std::string> download_server_release(const ServerHost& host, const Runtim
     Result<fs::path> server_dir = default_server_dir(host);
     if (!server_dir) return make_error(server_dir.error());
 
+    // An archive that cannot be read fails here, before the installed server is removed.
+    std::optional<platform::ZipFailure> unreadable;
+    if (!platform::ZipReader::open(*zip, {}, unreadable)) {
+        if (unreadable->stage == platform::ZipStage::Open) return make_error("Failed to open zip: " + unreadable->message);
+        return make_error("Failed to read zip: " + unreadable->message);
+    }
     std::vector<KeptFile> kept;
     if (exists_at(*server_dir)) {
         if (Result<void> allowed = check_wipe_target(*server_dir, host); !allowed)

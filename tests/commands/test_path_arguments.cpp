@@ -10,8 +10,9 @@
 #include <fstream>
 
 #include "app/command_table.h"
+#include "net/commands/game_commands.h"
+#include "shell/async_runtime.h"
 #include "shell/dispatcher.h"
-#include "../support/command_call.h"
 
 using namespace morvask;
 using ::testing::HasSubstr;
@@ -31,13 +32,29 @@ protected:
         app::add_image_commands(table_);
         app::add_lint_commands(table_);
         app::add_media_commands(table_);
+        app::add_map_commands(table_);
+        app::add_server_commands(table_);
+        app::add_server_release_commands(table_);
+        app::add_install_commands(table_);
+        app::add_net_commands(table_);
+        core_->states.manage(net::new_net_state(net::default_net_environment()));
+        core_->runtime = std::make_shared<shell::AsyncRuntime>(2, 2);
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    shell::Answer call(const std::string& name, const Json& args) { return morvask::testing::call_command(table_, name, args); }
+    // Asynchronous commands answer on the runtime, so the answer is read after it drained.
+    shell::Answer call(const std::string& name, const Json& args) {
+        auto answer = std::make_shared<shell::Answer>();
+        shell::Request request{name, shell::RequestBody::json(args.dump()), shell::WindowRef{"main", shell::AppHandle(core_)},
+                               std::make_shared<shell::Responder>([answer](shell::Answer a) { *answer = std::move(a); })};
+        EXPECT_TRUE(shell::invoke_handler(table_, request)) << name;
+        core_->runtime->drain();
+        return *answer;
+    }
 
     fs::path root_;
     shell::CommandTable table_;
+    std::shared_ptr<shell::AppCore> core_ = std::make_shared<shell::AppCore>();
 };
 
 TEST_F(PathArguments, APathWithANulIsRefusedByEveryCommandThatTakesOne) {
@@ -91,6 +108,36 @@ TEST_F(PathArguments, APathWithANulIsRefusedByEveryCommandThatTakesOne) {
         {"convert_bmp_to_zpk", "inputPath", {{"inputPath", cut}, {"outputPath", victim}}},
         {"remux_recording", "dstPath", {{"srcPath", victim}, {"dstPath", cut}}},
         {"convert_webm_to_mp4", "webmPath", {{"webmPath", cut}, {"mp4Path", victim}}},
+        {"load_compiled_map", "path", {{"path", cut}}},
+        {"load_imap_manifest", "path", {{"path", cut}}},
+        {"load_imap_textures_batch", "path", {{"path", cut}, {"startIndex", 0}, {"batchSize", 1}}},
+        {"extract_imap_textures_to_temp", "path", {{"path", cut}}},
+        {"start_zone_server", "serverPath", {{"serverPath", cut}}},
+        {"detect_runtime", "serverPath", {{"serverPath", cut}}},
+        {"ensure_dotnet_runtime", "serverPath", {{"serverPath", cut}}},
+        {"os_bots_spawn", "serverDir", {{"addr", "127.0.0.1:1"}, {"serverDir", cut}}},
+        {"os_bots_snapshots", "serverDir", {{"serverDir", cut}}},
+        {"zone_arena_caps", "serverDir", {{"serverDir", cut}, {"zoneConfig", "x"}}},
+        {"read_server_config", "serverPath", {{"serverPath", cut}}},
+        {"write_server_config", "serverPath", {{"serverPath", cut}, {"config", Json::object()}}},
+        {"open_server_xml", "serverPath", {{"serverPath", cut}}},
+        {"validate_server_path", "path", {{"path", cut}}},
+        {"list_game_types", "serverPath", {{"serverPath", cut}}},
+        {"sync_scripts_xml", "serverPath", {{"serverPath", cut}}},
+        {"list_zone_configs", "serverPath", {{"serverPath", cut}}},
+        {"read_zone_level_config", "serverPath", {{"serverPath", cut}, {"cfgName", "x"}}},
+        {"write_zone_level_config", "serverPath", {{"serverPath", cut}, {"cfgName", "x"}, {"config", Json::object()}}},
+        {"extract_server_zip", "zipPath", {{"zipPath", cut}, {"destPath", victim}}},
+        {"extract_server_zip", "destPath", {{"zipPath", victim}, {"destPath", cut}}},
+        {"launch_morvask", "morvaskPath", {{"morvaskPath", cut}}},
+        {"sync_morvask_assets", "serverPath", {{"morvaskPath", victim}, {"serverPath", cut}}},
+        {"check_assets_stale", "morvaskPath", {{"morvaskPath", cut}, {"serverPath", victim}}},
+        {"list_asset_files", "serverPath", {{"serverPath", cut}, {"extension", "lvl"}}},
+        {"sync_github_folders", "serverPath", {{"serverPath", cut}}},
+        {"extract_local_zip", "zipPath", {{"zipPath", cut}}},
+        {"launch_vornexeditor", "vornexeditorPath", {{"vornexeditorPath", cut}}},
+        {"net_set_morvask_path", "path", {{"path", cut}}},
+        {"net_detect_account_url", "morvaskPath", {{"morvaskPath", cut}}},
     };
     for (const Case& c : cases) {
         const shell::Answer answer = call(c.command, c.args);

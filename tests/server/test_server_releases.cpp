@@ -213,6 +213,14 @@ TEST_F(ServerReleaseTest, ReinstallKeepsTheUsersFilesAndTopLevelServersAnswerThe
         EXPECT_EQ(p["total"], 0);
         EXPECT_EQ(p["percentage"], 50.0);
     }
+
+    // A release that is no archive leaves the installed server as it was.
+    stub.route("/release.zip", StubResponse::text(200, "OK", "no archive"));
+    auto junk = download_server_release(host, {});
+    ASSERT_FALSE(junk.ok());
+    EXPECT_EQ(junk.error().rfind("Failed to read zip: ", 0), 0u) << junk.error();
+    EXPECT_EQ(read_text(server_dir() / "server.xml"), "<edited/>");
+    EXPECT_TRUE(fs::exists(server_dir() / "ZezeRedeze.exe"));
 }
 
 TEST_F(ServerReleaseTest, InstallRefusalsLeaveNoDownloadBehind) {
@@ -321,6 +329,48 @@ TEST_F(ServerReleaseTest, ExtractionLayoutsMethodsAndRefusals) {
         EXPECT_EQ(extract_server_zip(host, (root / "m.zip").string(), kept.string()).error().rfind("Failed to clean destination dir: refusing", 0), 0u)
             << kept;
     EXPECT_TRUE(fs::exists(root / "m.zip"));
+}
+
+TEST_F(ServerReleaseTest, AFailedExtractionLeavesTheDestinationAsItWas) {
+    const fs::path dest = root / "dest";
+    write_text(dest / "ZezeRedeze.dll", "installed");
+    write_text(dest / "zones" / "arena.cfg", "mine");
+    morvask::testing::make_aes_zip((root / "aes.zip").string(), {{"secret.txt", "s"}}, "pw");
+    morvask::testing::write_bytes((root / "junk.zip").string(), "this is no archive");
+    std::string whole = morvask::testing::make_zip_bytes({{"a.txt", std::string(50'000, 'a'), ZipMethod::Store}});
+    morvask::testing::write_bytes((root / "cut.zip").string(), whole.substr(0, whole.size() / 2));
+    morvask::testing::make_zip((root / "damaged.zip").string(),
+                               {{"first.txt", "1"}, {"bad.txt", std::string(20'000, 'b'), ZipMethod::Store, 0, true}});
+    ASSERT_EQ(::mkfifo((root / "fifo.zip").c_str(), 0600), 0);
+    struct Case {
+        const char* zip;
+        const char* error_prefix;
+    };
+    const Case cases[] = {
+        {"junk.zip", "Failed to read zip: "},
+        {"cut.zip", "Failed to read zip: "},
+        {"aes.zip", "Failed to read zip entry: "},
+        {"damaged.zip", "Failed to extract file: "},
+        {"fifo.zip", "Failed to open zip: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        auto result = extract_server_zip(host, (root / c.zip).string(), dest.string());
+        ASSERT_FALSE(result.ok()) << c.zip;
+        EXPECT_EQ(result.error().rfind(c.error_prefix, 0), 0u) << c.zip << ": " << result.error();
+        EXPECT_EQ(read_text(dest / "ZezeRedeze.dll"), "installed") << c.zip;
+        EXPECT_EQ(read_text(dest / "zones" / "arena.cfg"), "mine") << c.zip;
+        EXPECT_FALSE(fs::exists(dest / "first.txt")) << c.zip;
+    }
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(root)) names.push_back(item.path().filename().string());
+    for (const std::string& name : names) EXPECT_EQ(name.find("staging"), std::string::npos) << name;
+
+    // A good archive replaces the content whole.
+    morvask::testing::make_zip((root / "good.zip").string(), {{"ZezeRedeze.exe", "new"}});
+    auto result = extract_server_zip(host, (root / "good.zip").string(), dest.string());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(read_text(dest / "ZezeRedeze.exe"), "new");
+    EXPECT_FALSE(fs::exists(dest / "ZezeRedeze.dll"));
 }
 
 // ---- game install ---------------------------------------------------------------------
