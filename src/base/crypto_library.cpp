@@ -24,6 +24,8 @@ const CryptoLibrary& crypto() {
         library.bind(c.Digest, "EVP_Digest");
         library.bind(c.md5, "EVP_md5");
         library.bind(c.sha256, "EVP_sha256");
+        library.bind(c.sha384, "EVP_sha384");
+        library.bind(c.sha512, "EVP_sha512");
         library.bind(c.EncodeBlock, "EVP_EncodeBlock");
         library.bind(c.DecodeBlock, "EVP_DecodeBlock");
         l.error = library.error();

@@ -14,6 +14,8 @@ struct CryptoLibrary {
     decltype(&::EVP_Digest) Digest;
     decltype(&::EVP_md5) md5;
     decltype(&::EVP_sha256) sha256;
+    decltype(&::EVP_sha384) sha384;
+    decltype(&::EVP_sha512) sha512;
     decltype(&::EVP_EncodeBlock) EncodeBlock;
     decltype(&::EVP_DecodeBlock) DecodeBlock;
 };

@@ -9,7 +9,39 @@ namespace {
 
 constexpr std::chrono::seconds kLookupLimit{60};
 
+struct DigestForm {
+    const char* algorithm;
+    size_t hex_length;
+};
+constexpr DigestForm kDigestForms[] = {{"sha256", 64}, {"sha384", 96}, {"sha512", 128}};
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The digest for an error text: short, without control characters.
+std::string shown(std::string_view digest) {
+    std::string out;
+    for (char c : digest.substr(0, 140)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return digest.size() > 140 ? out + "..." : out;
+}
+
 }  // namespace
+
+Result<ReleaseDigest> parse_release_digest(std::string_view digest) {
+    const size_t colon = digest.find(':');
+    if (colon != std::string_view::npos) {
+        ReleaseDigest parsed;
+        for (char c : digest.substr(0, colon)) parsed.algorithm += lower_ascii(c);
+        for (char c : digest.substr(colon + 1)) parsed.hex += lower_ascii(c);
+        for (const DigestForm& form : kDigestForms) {
+            if (parsed.algorithm != form.algorithm) continue;
+            bool hex = parsed.hex.find_first_not_of("0123456789abcdef") == std::string::npos;
+            if (!hex || parsed.hex.size() != form.hex_length)
+                return make_error("the release gives a malformed " + parsed.algorithm + " digest: " + shown(digest));
+            return parsed;
+        }
+    }
+    return make_error("the release gives a digest of an unknown form: " + shown(digest));
+}
 
 Result<GitHubRelease> decode_release(std::string_view body) {
     Result<Json> parsed = parse_json_strict(body);

@@ -18,7 +18,8 @@ struct GitHubAsset {
     static constexpr const char* kName = "GitHubAsset";
     std::string name;
     std::string browser_download_url;
-    // "sha256:<hex>" when the release gives one; not part of the record's JSON.
+    // "<algorithm>:<hex>" (such as "sha256:..." or "sha512:...") when the release gives
+    // one; not part of the record's JSON.
     std::optional<std::string> digest;
     static constexpr auto json_fields = std::tuple{
         field("name", &GitHubAsset::name),
@@ -35,6 +36,17 @@ struct GitHubRelease {
         field("assets", &GitHubRelease::assets),
     };
 };
+
+// A release asset's digest taken apart: the algorithm ("sha256", "sha384" or "sha512") and
+// the expected value in lower-case hexadecimal of the algorithm's length.
+struct ReleaseDigest {
+    std::string algorithm;
+    std::string hex;
+};
+
+// Refuses a form it does not know, so an asset is never installed unchecked: the error
+// names the digest as given.
+Result<ReleaseDigest> parse_release_digest(std::string_view digest);
 
 // Decodes a release reply: other members skipped, the named ones required once with
 // their types; the error is the JSON reader's text.

@@ -87,14 +87,29 @@ void restore_user_files(const fs::path& root, const std::vector<KeptFile>& kept)
     }
 }
 
-// Downloads the release asset into a private file; checks the SHA-256 when given.
+const EVP_MD* digest_algorithm(const std::string& name) {
+    if (name == "sha512") return crypto().sha512();
+    if (name == "sha384") return crypto().sha384();
+    return crypto().sha256();
+}
+
+// Downloads the release asset into a private file and checks it against the release's
+// digest when it gives one; a digest of a form not known here refuses the asset.
 Result<fs::path> download_release(const ServerHost& host, const std::string& url, const std::optional<std::string>& digest) {
+    std::optional<ReleaseDigest> expected;
+    if (digest) {
+        Result<ReleaseDigest> parsed = parse_release_digest(*digest);
+        if (!parsed) return make_error("Download error: " + parsed.error());
+        expected = *parsed;
+    }
     if (Result<void> allowed = platform::check_download_url(url); !allowed) return make_error("Failed to download: " + allowed.error());
     Result<std::string> temp_root = platform::private_temp_dir();
     if (!temp_root) return make_error("Failed to create temp file: " + temp_root.error());
 
+    const std::string algorithm = expected ? expected->algorithm : "sha256";
     std::unique_ptr<EVP_MD_CTX, DigestDeleter> sha(crypto().MD_CTX_new());
-    if (!sha || crypto().DigestInit_ex(sha.get(), crypto().sha256(), nullptr) != 1) return make_error("Failed to create HTTP client: no SHA-256");
+    if (!sha || crypto().DigestInit_ex(sha.get(), digest_algorithm(algorithm), nullptr) != 1)
+        return make_error("Failed to create HTTP client: no " + algorithm + " digest");
 
     platform::HttpRequest request;
     request.url = url;
@@ -161,17 +176,15 @@ Result<fs::path> download_release(const ServerHost& host, const std::string& url
         if (failure->stage == platform::HttpStage::Transport) return make_error("Failed to download: " + failure->message);
         return make_error("Download error: " + failure->message);
     }
-    if (digest && digest->rfind("sha256:", 0) == 0) {
+    if (expected) {
         unsigned char value[EVP_MAX_MD_SIZE];
         unsigned length = 0;
         crypto().DigestFinal_ex(sha.get(), value, &length);
         std::string got = hex(value, length);
-        std::string expected = digest->substr(7);
-        for (char& c : expected) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
-        if (got != expected) {
+        if (got != expected->hex) {
             discard();
-            return make_error("Download error: SHA-256 of the download does not match the release (expected " + expected +
-                              ", got " + got + ")");
+            return make_error("Download error: the " + algorithm + " digest of the download does not match the release (expected " +
+                              expected->hex + ", got " + got + ")");
         }
     }
     return file_path;

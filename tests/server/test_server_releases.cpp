@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sha256_hex(const std::string& data) {
+std::string digest_hex(const std::string& data, const EVP_MD* algorithm) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+    EVP_Digest(data.data(), data.size(), digest, &length, algorithm, nullptr);
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < length; ++i) {
@@ -51,6 +51,7 @@ std::string sha256_hex(const std::string& data) {
     }
     return out;
 }
+std::string sha256_hex(const std::string& data) { return digest_hex(data, EVP_sha256()); }
 
 class ServerReleaseTest : public ::testing::Test {
 protected:
@@ -235,14 +236,46 @@ TEST_F(ServerReleaseTest, InstallRefusalsLeaveNoDownloadBehind) {
     stub.route(kApiPath, StubResponse::json(release_json(stub.base()).replace(release_json(stub.base()).find("/release.zip"), 12, "/gone.zip")));
     EXPECT_EQ(download_server_release(host, {}).error(), "Download failed: 404 Not Found");
 
-    stub.route(kApiPath, StubResponse::json(release_json(stub.base(), "sha256:" + std::string(64, '0'))));
-    auto mismatch = download_server_release(host, {});
-    ASSERT_FALSE(mismatch.ok());
-    EXPECT_NE(mismatch.error().find("SHA-256"), std::string::npos) << mismatch.error();
-    EXPECT_FALSE(fs::exists(server_dir()));
-
-    stub.route(kApiPath, StubResponse::json(release_json(stub.base(), "sha256:" + sha256_hex(zip))));
-    ASSERT_TRUE(download_server_release(host, {}).ok());
+    // Every digest form the release may give is checked; one not known here refuses the asset.
+    struct DigestCase {
+        std::string digest;
+        std::string error;  // empty: installs
+    };
+    const std::string sha512 = digest_hex(zip, EVP_sha512());
+    const DigestCase digests[] = {
+        {"sha256:" + std::string(64, '0'),
+         "Download error: the sha256 digest of the download does not match the release (expected " + std::string(64, '0') +
+             ", got " + sha256_hex(zip) + ")"},
+        {"sha512:" + std::string(128, 'a'),
+         "Download error: the sha512 digest of the download does not match the release (expected " + std::string(128, 'a') +
+             ", got " + sha512 + ")"},
+        {"sha384:" + std::string(96, 'b'), "Download error: the sha384 digest of the download does not match the release (expected " +
+                                               std::string(96, 'b') + ", got " + digest_hex(zip, EVP_sha384()) + ")"},
+        {"md5:" + std::string(32, '0'), "Download error: the release gives a digest of an unknown form: md5:" + std::string(32, '0')},
+        {"sha3-256:" + std::string(64, '0'), "Download error: the release gives a digest of an unknown form: sha3-256:" + std::string(64, '0')},
+        {sha256_hex(zip), "Download error: the release gives a digest of an unknown form: " + sha256_hex(zip)},
+        {"sha512:" + sha512.substr(2), "Download error: the release gives a malformed sha512 digest: sha512:" + sha512.substr(2)},
+        {"sha256:" + sha256_hex(zip) + " ", "Download error: the release gives a malformed sha256 digest: sha256:" + sha256_hex(zip) + " "},
+        {"", "Download error: the release gives a digest of an unknown form: "},
+    };
+    for (const DigestCase& c : digests) {
+        const size_t downloads = stub.request_count();
+        stub.route(kApiPath, StubResponse::json(release_json(stub.base(), c.digest)));
+        if (c.digest.empty()) stub.route(kApiPath, StubResponse::json(R"({"tag_name": "t", "assets": [{"name": "release-windows.zip",
+            "browser_download_url": ")" + stub.base() + R"(/release.zip", "digest": ""}]})"));
+        auto refused = download_server_release(host, {});
+        ASSERT_FALSE(refused.ok()) << c.digest;
+        EXPECT_EQ(refused.error(), c.error);
+        if (c.error.find("does not match") == std::string::npos) {
+            EXPECT_EQ(stub.request_count(), downloads + 1) << "only the look-up, no download: " << c.digest;
+        }
+        EXPECT_FALSE(fs::exists(server_dir())) << c.digest;
+    }
+    for (const std::string& digest : {"sha256:" + sha256_hex(zip), "SHA512:" + sha512, "sha512:" + sha512}) {
+        stub.route(kApiPath, StubResponse::json(release_json(stub.base(), digest)));
+        auto installed = download_server_release(host, {});
+        ASSERT_TRUE(installed.ok()) << digest << ": " << installed.error();
+    }
 
     std::error_code ec;
     for (fs::directory_iterator it(*platform::private_temp_dir(), ec), end; !ec && it != end; it.increment(ec))
