@@ -16,6 +16,7 @@
 #include "platform/detached_process.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
+#include "platform/staged_folder.h"
 #include "platform/temp_dir.h"
 #include "platform/zip_reader.h"
 
@@ -102,56 +103,23 @@ Result<void> write_marker(const fs::path& path, std::string_view text) {
     return {};
 }
 
-// Removes what an earlier install that was stopped half-way left beside the assets folder.
-void remove_stale_staging(const fs::path& parent) {
-    std::error_code ec;
-    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.rfind(kStagingPrefix, 0) == 0) fs::remove_all(it->path(), ec);
-    }
-}
-
 Result<fs::path> make_staging_folder(const fs::path& parent) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return make_error("Failed to create assets dir: " + os_text(ec));
-    std::string pattern = (parent / (std::string(kStagingPrefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return make_error(with_os_error("Failed to create assets dir: ", errno));
-    ::chmod(pattern.c_str(), 0755);
-    return fs::path(pattern);
+    Result<fs::path> folder = platform::make_staging_folder(parent, kStagingPrefix);
+    if (!folder) return make_error("Failed to create assets dir: " + folder.error());
+    return folder;
 }
-
-// Puts `fresh` at `target` in one step; the old content (if any) ends up at `fresh`.
-Result<void> swap_into_place(const fs::path& fresh, const fs::path& target) {
-    if (exists_at(target)) {
-        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
-            return make_error(os_error_text(errno));
-    } else if (::rename(fresh.c_str(), target.c_str()) != 0) {
-        return make_error(os_error_text(errno));
-    }
-    return {};
-}
-
-struct StagingGuard {
-    fs::path path;
-    ~StagingGuard() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 // Standard pack: the whole assets folder is replaced (an installed HD pack goes with it).
-Result<std::string> install_standard_pack(const AssetPackContext& context, const fs::path& dir, const fs::path& zip,
-                                          const AssetPackLimits& limits) {
-    remove_stale_staging(dir.parent_path());
+Result<std::string> install_standard_pack(const AssetPackContext& context, const fs::path& dir, const fs::path& zip) {
+    platform::remove_stale_staging(dir.parent_path(), kStagingPrefix);
     Result<fs::path> staging = make_staging_folder(dir.parent_path());
     if (!staging) return make_error(staging.error());
-    StagingGuard guard{*staging};
-    if (Result<void> extracted = extract_asset_zip(context, zip, *staging, limits); !extracted)
+    platform::StagingGuard guard{*staging};
+    if (Result<void> extracted = extract_asset_zip(context, zip, *staging); !extracted)
         return make_error(extracted.error());
     if (Result<void> marker = write_marker(*staging / kStandardMarker, kStandardMarkerText); !marker)
         return make_error(marker.error());
-    if (Result<void> swapped = swap_into_place(*staging, dir); !swapped)
+    if (Result<void> swapped = platform::swap_into_place(*staging, dir); !swapped)
         return make_error("Failed to clean assets dir: " + swapped.error());
     emit_quietly(context, {"Complete!", 100, 100, 100.0});
     return path_text(dir);
@@ -159,23 +127,22 @@ Result<std::string> install_standard_pack(const AssetPackContext& context, const
 
 // HD pack: its archive holds "hd/..."; each top-level item of it replaces the same item of
 // the assets folder, the rest of the standard pack stays.
-Result<std::string> install_hd_pack(const AssetPackContext& context, const fs::path& dir, const fs::path& zip,
-                                    const AssetPackLimits& limits) {
-    remove_stale_staging(dir.parent_path());
+Result<std::string> install_hd_pack(const AssetPackContext& context, const fs::path& dir, const fs::path& zip) {
+    platform::remove_stale_staging(dir.parent_path(), kStagingPrefix);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return make_error("Failed to create assets dir: " + os_text(ec));
     Result<fs::path> staging = make_staging_folder(dir.parent_path());
     if (!staging) return make_error(staging.error());
-    StagingGuard guard{*staging};
-    if (Result<void> extracted = extract_asset_zip(context, zip, *staging, limits); !extracted)
+    platform::StagingGuard guard{*staging};
+    if (Result<void> extracted = extract_asset_zip(context, zip, *staging); !extracted)
         return make_error(extracted.error());
     std::vector<fs::path> items;
     for (fs::directory_iterator it(*staging, ec), end; !ec && it != end; it.increment(ec)) items.push_back(it->path());
     if (ec) return make_error("Failed to clean hd assets dir: " + os_text(ec));
     for (const fs::path& item : items) {
         fs::path target = dir / item.filename();
-        if (Result<void> swapped = swap_into_place(item, target); !swapped)
+        if (Result<void> swapped = platform::swap_into_place(item, target); !swapped)
             return make_error("Failed to clean hd assets dir: " + swapped.error());
     }
     if (Result<void> marker = write_marker(dir / kHdMarker, kHdMarkerText); !marker) return make_error(marker.error());
@@ -190,11 +157,9 @@ Result<std::string> download_and_install(const AssetPackContext& context, const 
     std::lock_guard guard(install_mutex);
     if (!emit_checked(context, {"Preparing download...", 0, 0, 0.0}))
         return make_error("Failed to emit event: the event could not be delivered");
-    AssetPackLimits limits;
-    Result<fs::path> zip = download_to_temp_file(context, url, stem, limits);
+    Result<fs::path> zip = download_to_temp_file(context, url, stem);
     if (!zip) return make_error(zip.error());
-    Result<std::string> installed =
-        hd ? install_hd_pack(context, *dir, *zip, limits) : install_standard_pack(context, *dir, *zip, limits);
+    Result<std::string> installed = hd ? install_hd_pack(context, *dir, *zip) : install_standard_pack(context, *dir, *zip);
     std::error_code ec;
     fs::remove(*zip, ec);
     return installed;
@@ -222,8 +187,8 @@ bool crosses_progress_step(uint64_t received, uint64_t chunk, uint64_t total, ui
     return (total != 0 && received == total) || received % step < chunk;
 }
 
-Result<fs::path> download_to_temp_file(const AssetPackContext& context, const std::string& url, const std::string& stem,
-                                       const AssetPackLimits& limits) {
+Result<fs::path> download_to_temp_file(const AssetPackContext& context, const std::string& url, const std::string& stem) {
+    const AssetPackLimits& limits = context.limits;
     if (Result<void> allowed = platform::check_download_url(url); !allowed)
         return make_error("Download failed: " + allowed.error());
     Result<std::string> temp_root = platform::private_temp_dir();
@@ -232,6 +197,10 @@ Result<fs::path> download_to_temp_file(const AssetPackContext& context, const st
     platform::HttpRequest request;
     request.url = url;
     request.headers.push_back({"Accept", "application/octet-stream"});
+    request.total_limit = limits.download_time_limit;
+    request.stall_limit = limits.stall_limit;
+    request.stall_min_bytes = limits.stall_min_bytes;
+    request.clock = context.clock;
 
     fs::path file_path;
     int fd = -1;
@@ -307,8 +276,8 @@ Result<fs::path> download_to_temp_file(const AssetPackContext& context, const st
     return file_path;
 }
 
-Result<void> extract_asset_zip(const AssetPackContext& context, const fs::path& zip, const fs::path& destination,
-                               const AssetPackLimits& limits) {
+Result<void> extract_asset_zip(const AssetPackContext& context, const fs::path& zip, const fs::path& destination) {
+    const AssetPackLimits& limits = context.limits;
     emit_quietly(context, {"Extracting assets...", 0, 0, 0.0});
     platform::ZipExtractOptions options;
     options.limits.max_entries = limits.max_entries;
@@ -351,7 +320,7 @@ Result<std::string> extract_local_zip(const AssetPackContext& context, const std
     if (!dir) return make_error(dir.error());
     if (!exists_at(zip_path)) return make_error("ZIP file not found");
     std::lock_guard guard(install_mutex);
-    return install_standard_pack(context, *dir, zip_path, {});
+    return install_standard_pack(context, *dir, zip_path);
 }
 
 Result<AssetInstallStatus> check_assets_installed(const AssetPackContext& context) {

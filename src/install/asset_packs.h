@@ -9,6 +9,7 @@
 // installed pack as it was. Installs run one at a time.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -47,17 +49,24 @@ struct AssetInstallStatus {
     };
 };
 
-struct AssetPackContext {
-    std::function<Result<std::filesystem::path>()> app_data_dir;
-    // Sends one "asset-download-progress" event; false when it could not be delivered.
-    std::function<bool(const AssetDownloadProgress&)> emit;
-};
-
 // Limits of one install.
 struct AssetPackLimits {
     uint64_t max_download_bytes = 16ull * 1024 * 1024 * 1024;
     uint64_t max_unpacked_bytes = 32ull * 1024 * 1024 * 1024;
     uint64_t max_entries = 500'000;
+    // A download ends when it runs longer than this in all, or receives fewer than
+    // `stall_min_bytes` in any span of `stall_limit` (a dead or dripping server).
+    std::chrono::milliseconds download_time_limit{std::chrono::hours(4)};
+    std::chrono::milliseconds stall_limit{std::chrono::seconds(60)};
+    uint64_t stall_min_bytes = 32 * 1024;
+};
+
+struct AssetPackContext {
+    std::function<Result<std::filesystem::path>()> app_data_dir;
+    // Sends one "asset-download-progress" event; false when it could not be delivered.
+    std::function<bool(const AssetDownloadProgress&)> emit;
+    AssetPackLimits limits = {};
+    Clock* clock = &system_clock();  // the download's time limits run on it
 };
 
 // The application data folder joined with "assets" (not created), or
@@ -69,13 +78,14 @@ Result<std::filesystem::path> assets_dir(const AssetPackContext& context);
 bool crosses_progress_step(uint64_t received, uint64_t chunk, uint64_t total, uint64_t step);
 
 // Downloads `url` (https only) into a new file of the process's private temporary folder
-// whose name starts with `stem`; the file is removed again when the download fails.
+// whose name starts with `stem`, within the context's limits; the file is removed again
+// when the download fails.
 Result<std::filesystem::path> download_to_temp_file(const AssetPackContext& context, const std::string& url,
-                                                    const std::string& stem, const AssetPackLimits& limits = {});
+                                                    const std::string& stem);
 
 // Unpacks a pack's archive into `destination` with the extraction events.
 Result<void> extract_asset_zip(const AssetPackContext& context, const std::filesystem::path& zip,
-                               const std::filesystem::path& destination, const AssetPackLimits& limits = {});
+                               const std::filesystem::path& destination);
 
 Result<std::string> download_assets(const AssetPackContext& context, const std::string& url);
 Result<std::string> download_hd_assets(const AssetPackContext& context, const std::string& url);

@@ -115,6 +115,8 @@ struct Exchange {
     Instant started{};
     Instant last_activity{};
     curl_off_t last_received = 0;
+    Instant span_started{};  // the current span of the stall rule, and the count at its start
+    curl_off_t span_received = 0;
 
     void reset_head() {  // keeps final_url
         head.status = 0;
@@ -216,6 +218,16 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
             "Operation stalled: nothing received for " + std::to_string(request.stall_limit.count()) + " milliseconds";
         return 1;
     }
+    if (request.stall_limit.count() > 0 && request.stall_min_bytes > 1 && now - exchange->span_started >= request.stall_limit) {
+        const curl_off_t moved = downloaded + uploaded - exchange->span_received;
+        if (moved < static_cast<curl_off_t>(request.stall_min_bytes)) {
+            exchange->limit_error = "Operation too slow: fewer than " + std::to_string(request.stall_min_bytes) +
+                                    " bytes received in " + std::to_string(request.stall_limit.count()) + " milliseconds";
+            return 1;
+        }
+        exchange->span_started = now;
+        exchange->span_received = downloaded + uploaded;
+    }
     return 0;
 }
 
@@ -275,6 +287,7 @@ std::optional<HttpFailure> http_stream(const HttpRequest& request, const HttpStr
         exchange.follow_redirects = request.max_redirects > 0;
         exchange.started = started;
         exchange.last_activity = request.clock->now();
+        exchange.span_started = exchange.last_activity;
         exchange.head.final_url = url;
 
         char error_buffer[CURL_ERROR_SIZE] = {};

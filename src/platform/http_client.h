@@ -41,8 +41,10 @@ struct HttpRequest {
     std::chrono::milliseconds connect_limit{std::chrono::seconds(30)};
     // Zero: none. The whole exchange, head and body.
     std::chrono::milliseconds total_limit{0};
-    // Zero: none. Ends a transfer that received nothing for this long.
+    // Zero: none. Ends a transfer that received nothing for this long, or fewer than
+    // `stall_min_bytes` in a span of this long (a drip of a few bytes keeps none alive).
     std::chrono::milliseconds stall_limit{std::chrono::seconds(120)};
+    uint64_t stall_min_bytes = 1;
     int max_redirects = 10;
 
     // Which plain-HTTP addresses the request and its redirects may use; https:// always.

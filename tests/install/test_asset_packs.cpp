@@ -166,6 +166,68 @@ TEST_F(AssetPackTest, RefusedDownloadsLeaveNothingBehind) {
         EXPECT_EQ(entry.path().filename(), "assets") << "left behind: " << entry.path();
 }
 
+TEST_F(AssetPackTest, ADrippingOrEndlessDownloadEndsAtItsLimitsAndLeavesNothing) {
+    // Every read of the clock is a second, and the client reads it a few times per piece
+    // received: a byte a piece is a drip, 4096 bytes a piece passes the stall rule.
+    SteppingClock clock;
+    context.clock = &clock;
+    context.limits.stall_limit = std::chrono::seconds(100);
+    context.limits.stall_min_bytes = 1024;
+    context.limits.download_time_limit = std::chrono::seconds(300);
+    write_text(assets() / ".asset-version", "assets-v1");
+    write_text(assets() / "map_objects" / "keep.txt", "old");
+
+    HttpStub stub;
+    StubResponse drip;  // a byte a piece
+    drip.body = standard_pack(0, 1 << 20);
+    drip.chunk_size = 1;
+    drip.chunk_pause = std::chrono::milliseconds(2);
+    stub.route("/drip.zip", drip);
+    StubResponse slow = drip;  // fast enough for the stall rule, too slow to end in time
+    slow.body = standard_pack(0, 24 << 20);  // at least 384 clock reads even in pieces of 128 KiB
+    slow.chunk_size = 4096;
+    stub.route("/slow.zip", slow);
+
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/drip.zip", "Download error: Operation too slow: fewer than 1024 bytes received in 100000 milliseconds"},
+        {"/slow.zip", "Download error: Operation timed out after 300000 milliseconds"},
+    };
+    for (const Case& c : cases) {
+        auto result = download_assets(context, stub.url(c.path));
+        ASSERT_FALSE(result.ok()) << c.path;
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_TRUE(leftover_downloads().empty()) << c.path;
+    }
+    EXPECT_EQ(read_text(assets() / "map_objects" / "keep.txt"), "old");
+    EXPECT_TRUE(check_assets_installed(context)->installed);
+}
+
+TEST_F(AssetPackTest, ADownloadCutShortLeavesNoPartialFile) {
+    HttpStub stub;
+    StubResponse cut;
+    cut.body = standard_pack(0, 300'000);
+    cut.headers.push_back({"Content-Length", std::to_string(cut.body.size() * 2)});
+    cut.framing = StubResponse::Framing::Close;
+    stub.route("/cut.zip", cut);
+    StubResponse unframed;
+    unframed.body = standard_pack(0, 300'000).substr(0, 200'000);
+    unframed.framing = StubResponse::Framing::Close;
+    stub.route("/unframed.zip", unframed);
+
+    auto result = download_assets(context, stub.url("/cut.zip"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("Download error: ", 0), 0u) << result.error();
+    result = download_assets(context, stub.url("/unframed.zip"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("Failed to read zip: ", 0), 0u) << result.error();
+    EXPECT_TRUE(leftover_downloads().empty());
+    EXPECT_FALSE(fs::exists(assets()));
+}
+
 TEST_F(AssetPackTest, HostileNamesAreSkippedAndTheLastStageMayBeMissing) {
     std::vector<ZipItem> items{{"map textures/a.png", "a"}, {"../outside.txt", "x"}, {"C:/x.txt", "x"}};
     morvask::testing::make_zip((temp.path / "pack.zip").string(), items);

@@ -258,6 +258,43 @@ TEST(HttpClient, TimeLimitsRunOnTheInjectedClock) {
     EXPECT_NE(failure->message.find("stalled"), std::string::npos) << failure->message;
 }
 
+TEST(HttpClient, ADripOfAFewBytesIsAStallAndTheTotalLimitEndsASlowTransfer) {
+    // Every read of the clock is a second, and the client reads it a few times per piece
+    // received: a byte a piece is a drip, 4096 bytes a piece passes the stall rule.
+    SteppingClock clock;
+    HttpStub stub;
+    StubResponse drip;
+    drip.body = std::string(1 << 20, 'd');
+    drip.chunk_size = 1;
+    drip.chunk_pause = std::chrono::milliseconds(2);
+    stub.route("/drip", drip);
+    StubResponse slow = drip;
+    slow.body = std::string(24 << 20, 's');  // at least 384 clock reads even in pieces of 128 KiB
+    slow.chunk_size = 4096;
+    stub.route("/slow", slow);
+
+    HttpRequest request = local_get(stub.url("/drip"));
+    request.clock = &clock;
+    request.stall_limit = std::chrono::seconds(100);
+    request.stall_min_bytes = 1024;
+    HttpResponse response;
+    auto failure = http_fetch(request, response);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->stage, HttpStage::Body);
+    EXPECT_EQ(failure->message, "Operation too slow: fewer than 1024 bytes received in 100000 milliseconds");
+
+    request = local_get(stub.url("/slow"));
+    request.clock = &clock;
+    request.stall_limit = std::chrono::seconds(100);
+    request.stall_min_bytes = 1024;
+    request.total_limit = std::chrono::seconds(300);
+    failure = http_fetch(request, response);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->stage, HttpStage::Body);
+    EXPECT_EQ(failure->message, "Operation timed out after 300000 milliseconds");
+    EXPECT_GT(response.body.size(), 4096u) << "the slow body passed the stall rule until the total limit";
+}
+
 TEST(HttpClient, CancellationStopsTheRequest) {
     HttpStub stub;
     StubResponse silent;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,9 @@ struct StubResponse {
     size_t chunk_size = 16 * 1024;  // for Chunked
     bool stall_after_head = false;  // send the head, then nothing until the stub stops
     bool stall_before_head = false;
+    // Above zero: the body goes out in pieces of `chunk_size` with this pause between them
+    // (a slow or dripping server); the stub's stop ends the drip.
+    std::chrono::milliseconds chunk_pause{0};
 
     static StubResponse text(int status, std::string reason, std::string body) {
         StubResponse r;
@@ -144,6 +148,12 @@ private:
             if (ready < 0 || (fds[1].revents & POLLIN)) return false;
             if (fds[0].revents) return true;
         }
+    }
+
+    // False when the stub stops during the pause.
+    bool pause(std::chrono::milliseconds duration) {
+        pollfd fd{stop_pipe_[0], POLLIN, 0};
+        return ::poll(&fd, 1, static_cast<int>(duration.count())) == 0;
     }
 
     void wait_for_stop() {
@@ -237,12 +247,19 @@ private:
         if (response.framing == StubResponse::Framing::Chunked) {
             size_t step = std::max<size_t>(1, response.chunk_size);
             for (size_t offset = 0; offset < response.body.size(); offset += step) {
+                if (offset > 0 && response.chunk_pause.count() > 0 && !pause(response.chunk_pause)) return;
                 std::string piece = response.body.substr(offset, step);
                 char size_text[32];
                 std::snprintf(size_text, sizeof size_text, "%zx\r\n", piece.size());
                 if (!send_all(fd, size_text + piece + "\r\n")) return;
             }
             send_all(fd, "0\r\n\r\n");
+        } else if (response.chunk_pause.count() > 0) {
+            size_t step = std::max<size_t>(1, response.chunk_size);
+            for (size_t offset = 0; offset < response.body.size(); offset += step) {
+                if (offset > 0 && !pause(response.chunk_pause)) return;
+                if (!send_all(fd, response.body.substr(offset, step))) return;
+            }
         } else {
             send_all(fd, response.body);
         }
