@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
 
 #include <filesystem>
 
@@ -33,6 +39,38 @@ TEST(PrivateTempDir, IsMadeOnceUnderTmpdirForThisUserOnly) {
 
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
     std::filesystem::remove_all(root);
+}
+
+TEST(PrivateTempDir, FoldersOfEndedProcessesAreRemovedAndLiveOnesKept) {
+    std::string root = std::filesystem::temp_directory_path() / "morvask-test-sweep-XXXXXX";
+    ASSERT_TRUE(mkdtemp(root.data()));
+    namespace fs = std::filesystem;
+    auto folder = [&](const std::string& name, bool old) {
+        fs::path path = fs::path(root) / name;
+        fs::create_directories(path);
+        std::ofstream(path / "morvask_assets-abc.zip") << "partial";
+        if (old) {
+            const timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+        return path;
+    };
+    const fs::path abandoned = folder("morvask-zpk-studio-dead01", true);
+    const fs::path recent = folder("morvask-zpk-studio-new001", false);
+    const fs::path live = folder("morvask-zpk-studio-live01", true);
+    const fs::path other = folder("something-else", true);
+    const int held = open(live.c_str(), O_RDONLY | O_DIRECTORY);  // as a running process holds its own
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(remove_abandoned_temp_dirs(root), 1u);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(recent / "morvask_assets-abc.zip"));
+    EXPECT_TRUE(fs::exists(live / "morvask_assets-abc.zip"));
+    EXPECT_TRUE(fs::exists(other));
+
+    close(held);
+    fs::remove_all(root);
 }
 
 TEST(PlainFileName, RefusesAnythingThatLeavesTheFolder) {
