@@ -347,10 +347,7 @@ std::vector<std::string> gate_findings(const std::vector<Finding>& findings) {
     return texts;
 }
 
-namespace {
-
-// Every sprite entry's contents are linted, or only those of the entry named `only` (lower-cased).
-BloLintReport lint_blo_entries(ByteView bytes, bool strict, uint32_t authored_flags, const std::string* only) {
+BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
     BloLintReport report;
     LintRun run;
     const uint64_t length = bytes.size();
@@ -411,7 +408,7 @@ BloLintReport lint_blo_entries(ByteView bytes, bool strict, uint32_t authored_fl
                              ") exceeds file length " + to_string(length));
             continue;
         }
-        if (!is_sprite || (only && previous_lower != *only)) continue;
+        if (!is_sprite) continue;
         const uint64_t range_key = (uint64_t(offset) << 32) | size;
         auto found = linted.find(range_key);
         if (found == linted.end())
@@ -423,18 +420,6 @@ BloLintReport lint_blo_entries(ByteView bytes, bool strict, uint32_t authored_fl
         push_finding(run, "F4", Severity::Fidelity, "entries not sorted case-insensitively (Kelpwright convention)");
     report.entry_count = count;
     return finish();
-}
-
-}  // namespace
-
-BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
-    return lint_blo_entries(bytes, strict, authored_flags, nullptr);
-}
-
-BloLintReport lint_blo_directory_and_entry(ByteView bytes, bool strict, uint32_t authored_flags,
-                                           std::string_view entry_name) {
-    const std::string only = unicode_lowercase(entry_name);
-    return lint_blo_entries(bytes, strict, authored_flags, &only);
 }
 
 }  // namespace morvask::formats

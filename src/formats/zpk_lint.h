@@ -75,10 +75,6 @@ struct BloLintReport {
 
 // Lints an archive's directory and every entry whose lower-cased name ends in ".zpk".
 BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags);
-// lint_blo's directory checks, with the contents of only the sprite entries named
-// `entry_name` (ignoring case) linted: the re-check of an archive that gained one entry.
-BloLintReport lint_blo_directory_and_entry(ByteView bytes, bool strict, uint32_t authored_flags,
-                                           std::string_view entry_name);
 
 }  // namespace morvask::formats
 

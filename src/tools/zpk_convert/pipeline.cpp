@@ -215,8 +215,8 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
 
     // One read of the archive, one write of the new one beside it, streamed from the pieces
     // of the old one. The written file is read back (into the old archive's buffer, which
-    // has room for it) and its directory and new entry judged before it replaces the
-    // archive, so an archive that fails the re-check never replaces the one the user had.
+    // has room for it) and judged before it replaces the archive, so an archive that fails
+    // the re-check never replaces the one the user had.
     const uint64_t room = sprite.bytes.size() + formats::blo_record_size(formats::blo_layout::kNewArchiveVersion);
     Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path, room);
     if (!original) return make_error("BLO write: " + original.error());
@@ -237,11 +237,7 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     Result<Bytes> archive = *original ? std::move(**original) : Bytes();
     Result<void> read = read_whole_file_into(staged->temp_path(), *archive, formats::blo_layout::kMaxPackedSize);
     std::optional<formats::BloLintReport> report;
-    // Entries that were there before are as the user had them; the directory and the new
-    // entry are what this run wrote.
-    if (read)
-        report = formats::lint_blo_directory_and_entry(*archive, true, sprite.authored,
-                                                       formats::zpk_entry_name(job.zpk_name));
+    if (read) report = formats::lint_blo(*archive, true, sprite.authored);
     Result<void> flushed = synced.get();
     if (!read) return std::move(read).take_error();
     std::optional<formats::Severity> worst = worst_severity(*report);
