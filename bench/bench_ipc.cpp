@@ -1,6 +1,7 @@
 // IPC round trips and event throughput over both backends, reported as calls per second
 // and events per second, and how a long command on one connection affects the others.
 //   loopback: a keep-alive HTTP client posting to /ipc/<command>, and one event WebSocket;
+//             a trivial call's median and p99 round trip against a bare echo server;
 //             a trivial call's p99 latency and the heartbeat's longest gap, idle and while
 //             convert_png_to_bmp runs in a loop on another connection;
 //   native:   a page in a WebKitGTK window calling ipc:// in a loop and counting events
@@ -125,6 +126,90 @@ void BM_LoopbackEvents(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * batch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoopbackEvents)->UseRealTime();
+
+// The reference for a call's round trip: a bare Boost.Beast HTTP server on one thread that
+// answers every request on a keep-alive connection with its own body.
+class BareEchoServer {
+public:
+    BareEchoServer() : acceptor_(ioc_, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0)) {
+        port = std::to_string(acceptor_.local_endpoint().port());
+        thread_ = std::thread([this] {
+            tcp::socket socket(ioc_);
+            beast::error_code ec;
+            acceptor_.accept(socket, ec);
+            beast::flat_buffer buffer;
+            while (!ec) {
+                http::request<http::string_body> request;
+                http::read(socket, buffer, request, ec);
+                if (ec) break;
+                http::response<http::string_body> response(http::status::ok, 11);
+                response.set(http::field::content_type, "application/json");
+                response.body() = std::move(request.body());
+                response.keep_alive(true);
+                response.prepare_payload();
+                http::write(socket, response, ec);
+            }
+        });
+    }
+    ~BareEchoServer() { thread_.join(); }
+    std::string port;
+
+private:
+    boost::asio::io_context ioc_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+double percentile_us(std::vector<double> samples, double fraction) {
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(std::ceil(samples.size() * fraction)) - 1)];
+}
+
+// A trivial call over the loopback backend (the program's command table, as `--serve` runs
+// it) against the bare echo server, in alternating rounds on one machine; the ratios of the
+// median and p99 round trips are what counts.
+void BM_LoopbackRoundTripOverBareEcho(benchmark::State& state) {
+    LoopbackRig& r = rig();
+    const int rounds = 20, calls = 500;
+    std::vector<double> call_samples, echo_samples;
+    for (auto _ : state) {
+        BareEchoServer echo;
+        boost::asio::io_context ioc;
+        tcp::resolver resolver(ioc);
+        beast::tcp_stream to_rig(ioc), to_echo(ioc);
+        to_rig.connect(resolver.resolve("127.0.0.1", r.port));
+        to_echo.connect(resolver.resolve("127.0.0.1", echo.port));
+        const auto call = r.call_request("bench_echo", R"({"value":42})");
+        auto echo_request = call;
+        echo_request.set(http::field::host, "127.0.0.1:" + echo.port);
+        beast::flat_buffer buffer;
+        auto time = [&](beast::tcp_stream& stream, const auto& request, std::vector<double>& samples) {
+            for (int i = 0; i < calls; ++i) {
+                auto t0 = std::chrono::steady_clock::now();
+                http::write(stream, request);
+                http::response<http::string_body> response;
+                http::read(stream, buffer, response);
+                samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                if (response.result() != http::status::ok) state.SkipWithError("wrong answer");
+            }
+        };
+        for (int round = 0; round < rounds; ++round) {
+            time(to_rig, call, call_samples);
+            time(to_echo, echo_request, echo_samples);
+        }
+        beast::error_code ec;
+        to_echo.socket().shutdown(tcp::socket::shutdown_both, ec);
+    }
+    double call_median = percentile_us(call_samples, 0.5), echo_median = percentile_us(echo_samples, 0.5);
+    double call_p99 = percentile_us(call_samples, 0.99), echo_p99 = percentile_us(echo_samples, 0.99);
+    state.counters["call_median_us"] = call_median;
+    state.counters["echo_median_us"] = echo_median;
+    state.counters["median_ratio"] = call_median / echo_median;
+    state.counters["call_p99_us"] = call_p99;
+    state.counters["echo_p99_us"] = echo_p99;
+    state.counters["p99_ratio"] = call_p99 / echo_p99;
+}
+BENCHMARK(BM_LoopbackRoundTripOverBareEcho)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A keep-alive connection that posts one command and waits for its answer.
 struct CallConnection {
