@@ -12,6 +12,7 @@
 #include "app/command_table.h"
 #include "app/lifecycle.h"
 #include "archive/entry_cache.h"
+#include "base/file_io.h"
 #include "base/log.h"
 #include "net/client/connection.h"
 #include "net/client/pump.h"
@@ -80,6 +81,34 @@ LifecycleSteps lifecycle_steps() {
         disconnect_unless_poisoned(*game_client(), [](net::NetClient& client) { net::disconnect(client, kDisconnectReason); });
     };
     return steps;
+}
+
+// The port of the last --serve run, kept in the application data folder so that the next run
+// serves on the same origin and the browser keeps the page's stored settings.
+constexpr const char* kLastServePortFile = "last_serve_port";
+
+uint16_t last_serve_port(const std::string& identifier) {
+    Result<std::filesystem::path> folder = platform::app_data_folder(identifier);
+    if (!folder) return 0;
+    Result<Bytes> text = read_whole_file((*folder / kLastServePortFile).string(), 16);
+    if (!text) return 0;
+    std::string digits(text->begin(), text->end());
+    char* end = nullptr;
+    errno = 0;
+    unsigned long port = std::strtoul(digits.c_str(), &end, 10);
+    if (digits.empty() || *end != '\0' || errno != 0 || port == 0 || port > 65535) return 0;
+    return static_cast<uint16_t>(port);
+}
+
+void remember_serve_port(const std::string& identifier, uint16_t port) {
+    Result<std::filesystem::path> folder = platform::app_data_folder(identifier);
+    if (!folder) return;
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+    std::string text = std::to_string(port);
+    Result<void> written = write_file_atomically((*folder / kLastServePortFile).string(),
+                                                 ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (!written) log_line("[IPC] ", "could not keep the served port: " + written.error());
 }
 
 }  // namespace
@@ -166,7 +195,12 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
     }
 
     shell::LoopbackOptions loopback;
-    loopback.port = options.port;
+    if (options.port) {
+        loopback.port = *options.port;
+    } else {
+        loopback.preferred_port = last_serve_port(identifier);
+    }
+    loopback.listening = [identifier](uint16_t port) { remember_serve_port(identifier, port); };
     loopback.announce = [](const std::string& url) {
         std::printf("serving %s\n", url.c_str());
         std::fflush(stdout);

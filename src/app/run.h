@@ -2,6 +2,7 @@
 // The road from the process entry to the running event loop.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct AppContext {
 
 struct RunOptions {
     bool serve = false;  // serve to a browser on 127.0.0.1 instead of opening a window
-    uint16_t port = 0;
+    std::optional<uint16_t> port;  // "--port N"; without it the last port served on, when free
     bool help = false;  // print kUsage and exit
 };
 
@@ -35,7 +36,7 @@ inline constexpr const char* kUsage =
     "usage: morvask_zpk_studio [--serve] [--port N]\n"
     "  --serve     serve the interface to a browser on 127.0.0.1 instead of opening a window\n"
     "              (chosen by itself when there is no display)\n"
-    "  --port N    the port to serve on; by default any free port\n"
+    "  --port N    the port to serve on; by default the last one when it is free\n"
     "  --help      print this text and exit\n";
 
 // "--serve", "--port N" and "--help"; anything else is refused with a text that ends in

@@ -10,8 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "base/os_error.h"
@@ -83,20 +82,46 @@ Result<pid_t> start_detached(const DetachedStart& start) {
     return pid;
 }
 
+namespace {
+
+// Reads a /proc file whole. A process may end while it is read, and the read then fails
+// (ESRCH); that process is simply gone, so a failure gives nothing rather than an error.
+std::optional<std::string> read_proc_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 Result<std::vector<RunningProcess>> list_user_processes() {
-    DIR* proc = ::opendir("/proc");
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc) return make_error(os_error_text(errno));
     std::vector<RunningProcess> out;
     uid_t me = ::getuid();
-    while (dirent* entry = ::readdir(proc)) {
+    while (dirent* entry = ::readdir(proc.get())) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end) continue;
         std::string base = std::string("/proc/") + entry->d_name;
         struct stat info{};
         if (::stat(base.c_str(), &info) != 0 || info.st_uid != me) continue;
-        std::ifstream cmdline(base + "/cmdline", std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::optional<std::string> cmdline = read_proc_file(base + "/cmdline");
+        if (!cmdline) continue;
+        const std::string& raw = *cmdline;
         RunningProcess process;
         process.pid = static_cast<pid_t>(pid);
         size_t start = 0;
@@ -111,13 +136,11 @@ Result<std::vector<RunningProcess>> list_user_processes() {
         if (length > 0) process.executable.assign(target, static_cast<size_t>(length));
         out.push_back(std::move(process));
     }
-    ::closedir(proc);
     return out;
 }
 
 bool process_alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = read_proc_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
     size_t close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return false;
     return text[close + 2] != 'Z' && text[close + 2] != 'X';

@@ -13,15 +13,27 @@
 
 namespace morvask::shell::loopback {
 
-Result<void> LoopbackServer::listen() {
-    beast::error_code ec;
-    tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), options_.port);
+void LoopbackServer::listen_on(uint16_t port, beast::error_code& ec) {
+    tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+}
+
+Result<void> LoopbackServer::listen() {
+    beast::error_code ec;
+    if (options_.port == 0 && options_.preferred_port != 0) {
+        listen_on(options_.preferred_port, ec);
+        if (ec) {
+            acceptor_.close(ec);
+            ec = {};
+        }
+    }
+    if (!acceptor_.is_open()) listen_on(options_.port, ec);
     if (ec) return make_error("Failed to listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + ec.message());
     port_ = acceptor_.local_endpoint().port();
+    if (options_.listening) options_.listening(port_);
     host_ = "127.0.0.1:" + std::to_string(port_);
     local_host_ = "localhost:" + std::to_string(port_);
     return {};

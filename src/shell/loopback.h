@@ -20,9 +20,12 @@
 namespace morvask::shell {
 
 struct LoopbackOptions {
-    uint16_t port = 0;  // 0: any free port
+    uint16_t port = 0;  // 0: preferred_port when it is free, else any free port
+    uint16_t preferred_port = 0;
     // Told the page address once the server listens ("http://127.0.0.1:<port>/#token=<token>").
     std::function<void(const std::string& url)> announce;
+    // Told the port once the server listens, before `announce`.
+    std::function<void(uint16_t port)> listening;
     // How long a window whose last page went away is kept for a reload before it counts as
     // destroyed.
     int reload_grace_ms = 1500;

@@ -102,6 +102,7 @@ public:
           guests_(options.max_guest_connections) {}
 
     Result<void> listen();
+    void listen_on(uint16_t port, beast::error_code& ec);
     int run();
 
     // ---- checks shared by the sessions ----

@@ -1,14 +1,15 @@
 // Browser mode as a newcomer meets it: the command line's own help and refusals, the line
 // that explains a fall-back to a browser, and what a page shows when it has no valid token
-// or when the program stops.
+// or when the program stops, and the port a restart serves on.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
+import { createServer } from "node:net";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, programPath, startServer } from "./harness.mjs";
+import { killGroup, launchBrowser, programPath, spawnChild, startServer } from "./harness.mjs";
 
 const env = { ...process.env, ASAN_OPTIONS: "detect_leaks=0" };
 let browser;
@@ -45,7 +46,7 @@ test("--help lists the program's options; a refused command line says why", () =
 });
 
 test("without a display the program says it serves a browser instead, before its address", async () => {
-  const proc = spawn(programPath, [], {
+  const proc = spawnChild(programPath, [], {
     env: { ...env, DISPLAY: "", WAYLAND_DISPLAY: "" },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -66,8 +67,9 @@ test("without a display the program says it serves a browser instead, before its
     assert.match(lines[0], /^no display .*serving the interface to a browser instead$/);
     assert.match(lines[1], /^serving http:\/\/127\.0\.0\.1:\d+\/#token=/);
   } finally {
-    proc.kill("SIGTERM");
-    await new Promise((resolve) => proc.once("exit", resolve));
+    const exited = new Promise((resolve) => proc.once("exit", resolve));
+    killGroup(proc);
+    await exited;
   }
 });
 
@@ -100,5 +102,53 @@ test("a page without the token, with a stale one, and after the program stopped 
     await page.close();
   } finally {
     await server.stop();
+  }
+});
+
+async function listenOn(port) {
+  const holder = createServer();
+  await new Promise((resolve, reject) => holder.once("error", reject).listen(port, "127.0.0.1", resolve));
+  return holder;
+}
+
+test("a restart serves on the last port, so the page keeps what it stored; a taken port or --port chooses another", async () => {
+  const home = mkdtempSync(join(tmpdir(), "morvask-e2e-port-"));
+  const serve = (args = []) => startServer({ env: { XDG_DATA_HOME: home }, args });
+  const servers = [];
+  try {
+    const first = await serve();
+    servers.push(first);
+    const page = await browser.context.newPage();
+    await page.goto(first.url);
+    await page.evaluate(() => localStorage.setItem("e2e-kept", "yes"));
+    await first.stop();
+
+    const again = await serve();
+    servers.push(again);
+    assert.equal(again.origin, first.origin);
+    await page.goto(again.url);
+    assert.equal(await page.evaluate(() => localStorage.getItem("e2e-kept")), "yes");
+    await again.stop();
+
+    const holder = await listenOn(Number(new URL(first.origin).port));
+    try {
+      const moved = await serve();
+      servers.push(moved);
+      assert.notEqual(moved.origin, first.origin);
+      await moved.stop();
+    } finally {
+      holder.close();
+    }
+
+    const spare = await listenOn(0);
+    const chosen = spare.address().port;
+    spare.close();
+    const named = await serve(["--port", String(chosen)]);
+    servers.push(named);
+    assert.equal(Number(new URL(named.origin).port), chosen);
+    await page.close();
+  } finally {
+    for (const server of servers) await server.stop();
+    rmSync(home, { recursive: true, force: true });
   }
 });

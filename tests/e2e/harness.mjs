@@ -2,6 +2,7 @@
 // Chromium, and calls commands from inside a page the way the front end does.
 
 import assert from "node:assert/strict";
+import { after } from "node:test";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createServer } from "node:http";
@@ -27,9 +28,46 @@ const offlineServices = Object.fromEntries(
   ]),
 );
 
+// Every program a suite starts runs in a process group of its own, so ending the group ends
+// whatever it started too. Groups still running when the suite file ends (a test that timed
+// out never reaches its own clean-up) are ended then, so no orphan keeps an output pipe open.
+const childGroups = new Set();
+
+export function spawnChild(program, args, options = {}) {
+  const child = spawn(program, args, { ...options, detached: true });
+  if (child.pid !== undefined) {
+    childGroups.add(child.pid);
+    child.once("exit", () => childGroups.delete(child.pid));
+  }
+  return child;
+}
+
+// Sends `signal` to the child's whole process group; a group already gone is fine.
+export function killGroup(child, signal = "SIGTERM") {
+  if (child?.pid === undefined) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already ended
+  }
+}
+
+function endAllGroups() {
+  for (const pid of childGroups) {
+    try {
+      process.kill(-pid, "SIGKILL");
+    } catch {
+      // already ended
+    }
+  }
+  childGroups.clear();
+}
+after(endAllGroups);
+process.on("exit", endAllGroups);
+
 // Starts `morvask_zpk_studio --serve` and resolves once it printed its address.
 export async function startServer({ env = {}, args = [] } = {}) {
-  const proc = spawn(programPath, ["--serve", ...args], {
+  const proc = spawnChild(programPath, ["--serve", ...args], {
     env: { ...offlineServices, ...process.env, ASAN_OPTIONS: "detect_leaks=0", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -56,9 +94,10 @@ export async function startServer({ env = {}, args = [] } = {}) {
     proc,
     stderr: () => stderr,
     async stop() {
-      if (proc.exitCode === null) {
-        proc.kill("SIGTERM");
-        await new Promise((resolve) => proc.once("exit", resolve));
+      if (proc.exitCode === null && proc.signalCode === null) {
+        const exited = new Promise((resolve) => proc.once("exit", resolve));
+        killGroup(proc);
+        await exited;
       }
     },
   };
@@ -275,7 +314,7 @@ export const standinProgram = `${buildDir}/tests/net/standin/standin_zone_server
 // stop it whatever happens next, and `ready`, which resolves to its address once it listens;
 // its later output lines are pushed onto `lines`. `args` are further program options.
 export function startStandin(scriptPath, lines, args = []) {
-  const child = spawn(standinProgram, ["--script", scriptPath, ...args], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawnChild(standinProgram, ["--script", scriptPath, ...args], { stdio: ["pipe", "pipe", "inherit"] });
   const reader = createInterface({ input: child.stdout });
   // One listener from the start: lines that arrive in the same chunk as the first are kept.
   const ready = new Promise((resolve) => {
@@ -310,4 +349,24 @@ export async function startDirectoryStub(zones) {
   });
   await new Promise((resolve) => stub.listen(0, "127.0.0.1", resolve));
   return { url: `http://127.0.0.1:${stub.address().port}/directory/`, close: () => stub.close() };
+}
+
+// Answers the page's in-page file picker with a typed path: a file is chosen as it is typed;
+// a folder is opened and then chosen (or, for a save, the picker waits in it).
+export async function answerFilePicker(page, path) {
+  const picker = page.getByTestId("file-picker");
+  await picker.waitFor();
+  await picker.getByTestId("picker-path").fill(path);
+  await picker.getByTestId("picker-path").press("Enter");
+  await page.waitForFunction(
+    (folder) => {
+      const open = document.querySelector('[data-testid="file-picker"]');
+      return !open || open.getAttribute("data-folder") === folder;
+    },
+    path.replace(/\/+$/, ""),
+  );
+  if (await picker.count()) {
+    await picker.getByTestId("picker-accept").click();
+    await picker.waitFor({ state: "detached" });
+  }
 }

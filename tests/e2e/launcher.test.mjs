@@ -4,12 +4,13 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { buildDir, fakeDotnet, invokeInPage, launchBrowser, startDirectoryStub, startServer } from "./harness.mjs";
+import {
+  buildDir, fakeDotnet, invokeInPage, killGroup, launchBrowser, spawnChild, startDirectoryStub, startServer,
+} from "./harness.mjs";
 
 let folder;
 let directory;
@@ -84,7 +85,7 @@ const standinPath = join(buildDir, "tests", "net", "standin", "standin_zone_serv
 
 test("the launcher lists, pings and enters a zone of the directory", async () => {
   assert.ok(existsSync(standinPath), "the stand-in zone server is built");
-  const standin = spawn(standinPath, ["--port", "0"], { stdio: ["pipe", "pipe", "inherit"] });
+  const standin = spawnChild(standinPath, ["--port", "0"], { stdio: ["pipe", "pipe", "inherit"] });
   try {
     // A zone always lists its files; the client's asset check ends with that list.
     writeFileSync(join(folder, "zone.cfg"), "[zone]\nname=Stand-in\n");
@@ -111,6 +112,6 @@ test("the launcher lists, pings and enters a zone of the directory", async () =>
     await invokeInPage(page, server, "net_disconnect");
     await page.close();
   } finally {
-    standin.kill("SIGTERM");
+    killGroup(standin);
   }
 });

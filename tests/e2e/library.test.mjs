@@ -1,15 +1,15 @@
 // The content library and the image converter in Chromium against the loopback backend: the
 // library opens on a folder of generated archives and shows thumbnails of their sprites, plays
 // an animated sprite, plays a sound, exports an entry; the converter turns a generated PNG
-// into a new archive, which the library then lists. File dialogs, which a browser page cannot
-// show, are answered by the test in the page's place. A screenshot of each step is kept.
+// into a new archive, which the library then lists. File dialogs are the page's own picker,
+// answered with a typed path. A screenshot of each step is kept.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
+import { answerFilePicker, collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
 import { addSprite, discPicture, entryBytes, savePng, toneWav, writeBlo } from "./libraryFixtures.mjs";
 
 const outputDir =
@@ -34,16 +34,6 @@ after(async () => {
   await server?.stop();
   if (work) rmSync(work, { recursive: true, force: true });
 });
-
-// Answers the page's next file dialogs of `kind` ("open" or "save") with `answers`, in order.
-async function answerDialogs(page, kind, answers) {
-  const pattern = new RegExp(`/ipc/plugin(%3A|:)dialog(%7C|\\|)${kind}$`);
-  await page.unroute(pattern).catch(() => {});
-  const queue = [...answers];
-  await page.route(pattern, (route) =>
-    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(queue.shift() ?? null) }),
-  );
-}
 
 async function openFromDevelop(page, cardId) {
   await page.evaluate(() => localStorage.setItem("active_view", "home"));
@@ -129,8 +119,8 @@ test("content library and image converter", async (t) => {
   await page.locator('[data-testid="library-grid"] [data-entry="gun1.zpk"]').click();
   await page.getByTestId("sprite-renderer").waitFor();
   const exported = join(exports, "gun1.zpk");
-  await answerDialogs(page, "save", [exported]);
   await page.getByRole("button", { name: "Export", exact: true }).click();
+  await answerFilePicker(page, exported);
   await page.getByText("Exported gun1.zpk").waitFor();
   assert.deepEqual(new Uint8Array(readFileSync(exported)), await entryBytes(page, server, weapons, "gun1.zpk"));
   await page.screenshot({ path: join(outputDir, "04-exported.png") });
@@ -155,8 +145,8 @@ test("content library and image converter", async (t) => {
 
   // Back in the library, a rescan of the folder lists the new archive and its entry.
   await openFromDevelop(page, "library");
-  await answerDialogs(page, "open", [game]);
   await page.getByRole("button", { name: "Replace" }).click();
+  await answerFilePicker(page, game);
   await page.getByTestId("library-footer").getByText("4 BLO files").waitFor();
   await page.getByRole("button", { name: "Tree", exact: true }).click();
   await page.getByPlaceholder("Search BLO names...").fill("o_props");

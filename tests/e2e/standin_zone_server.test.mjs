@@ -3,29 +3,34 @@
 // connection on standard output and ends on "quit".
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import dgram from "node:dgram";
 import { once } from "node:events";
 import { createInterface } from "node:readline";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildDir } from "./harness.mjs";
+import { buildDir, killGroup, spawnChild } from "./harness.mjs";
 
 const program = `${buildDir}/tests/net/standin/standin_zone_server`;
 
-function nextLine(lines) {
-  return new Promise((resolve) => lines.once("line", resolve));
+// Hands out the program's output lines in order. Lines are queued from the start: the
+// stand-in may report a connection before its answer datagram arrives here, and a line read
+// while nobody waits must not be lost.
+function lineQueue(input) {
+  const queued = [];
+  const waiting = [];
+  createInterface({ input }).on("line", (line) => (waiting.length ? waiting.shift()(line) : queued.push(line)));
+  return () => (queued.length ? Promise.resolve(queued.shift()) : new Promise((resolve) => waiting.push(resolve)));
 }
 
 test("stand-in zone server answers a connection request as scripted", { timeout: 60_000 }, async () => {
   const dir = mkdtempSync(join(tmpdir(), "standin-"));
   const script = join(dir, "zone.script");
   writeFileSync(script, "# no trailer, default login answer\ncrc 0 0\narena 2 Main\n");
-  const child = spawn(program, ["--script", script], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
+  const child = spawnChild(program, ["--script", script], { stdio: ["pipe", "pipe", "inherit"] });
+  const nextLine = lineQueue(child.stdout);
   try {
-    const announced = await nextLine(lines);
+    const announced = await nextLine();
     const match = /^standin listening 127\.0\.0\.1:(\d+)$/.exec(announced);
     assert.ok(match, announced);
 
@@ -38,13 +43,13 @@ test("stand-in zone server answers a connection request as scripted", { timeout:
     assert.equal(message.length, 21);
     assert.deepEqual([...message.subarray(0, 6)], [0, 2, 0xde, 0xad, 0xbe, 0xef]);
     assert.equal(message[10], 0, "trailer length as scripted");
-    assert.equal(await nextLine(lines), `connected conn_id=${0xdeadbeef | 0}`);
+    assert.equal(await nextLine(), `connected conn_id=${0xdeadbeef | 0}`);
 
     child.stdin.write("quit\n");
     const [code] = await once(child, "exit");
     assert.equal(code, 0);
   } finally {
-    child.kill();
+    killGroup(child);
     rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "platform/detached_process.h"
 
 namespace morvask::platform {
 namespace {
@@ -341,6 +342,33 @@ TEST(TcpProbe, AnswersOnlyForAListeningPort) {
     ASSERT_EQ(::listen(listener.get(), 4), 0);
     EXPECT_TRUE(tcp_port_answers("127.0.0.1", port, std::chrono::milliseconds(300)));
     EXPECT_FALSE(tcp_port_answers("not an address", port, std::chrono::milliseconds(300)));
+}
+
+// Processes keep ending while the list is read; one that is gone between opening and
+// reading its command line is left out, never an exception or a lost directory handle.
+TEST(UserProcesses, ListingSurvivesProcessesEndingDuringTheRead) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churn;
+    for (int t = 0; t < 4; ++t)
+        churn.emplace_back([&stop] {
+            while (!stop) {
+                pid_t child = ::fork();
+                if (child == 0) ::_exit(0);
+                if (child > 0) ::waitpid(child, nullptr, 0);
+            }
+        });
+    bool all_listed = true;
+    for (int i = 0; i < 300 && all_listed; ++i) {
+        try {
+            all_listed = list_user_processes().ok();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            all_listed = false;
+        }
+    }
+    stop = true;
+    for (std::thread& t : churn) t.join();
+    EXPECT_TRUE(all_listed);
 }
 
 }  // namespace

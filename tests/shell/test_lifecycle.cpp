@@ -179,6 +179,7 @@ TEST(Startup, BrowserFlagsAndCommandLine) {
     ASSERT_TRUE(serve.ok());
     EXPECT_TRUE(serve->serve);
     EXPECT_EQ(serve->port, 8123);
+    EXPECT_FALSE(parse_command_line({"--serve"})->port);
     EXPECT_TRUE(parse_command_line({"--serve", "--help"})->help);
     struct Bad {
         std::vector<std::string> args;

@@ -31,6 +31,8 @@ export function Sidebar() {
   const version = useAppVersion();
   const [expanded, setExpanded] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
+  // The collapsed bar's tooltip sits outside the scrolling list, which would clip it.
+  const [tooltip, setTooltip] = useState<{ label: string; left: number; top: number } | null>(null);
   const sections = sidebarSections(advancedMode, isAdmin);
 
   return (
@@ -62,19 +64,20 @@ export function Sidebar() {
                   data-view={entry.id}
                   aria-current={active ? "page" : undefined}
                   onClick={() => setActiveView(entry.id)}
+                  aria-label={entry.label}
+                  onMouseEnter={(e) => {
+                    if (expanded) return;
+                    const box = e.currentTarget.getBoundingClientRect();
+                    setTooltip({ label: entry.label, left: box.right + 12, top: box.top + box.height / 2 });
+                  }}
+                  onMouseLeave={() => setTooltip(null)}
                   className={`group relative mx-2 mb-1 flex h-10 cursor-pointer items-center gap-3 rounded-md px-3 transition-colors duration-300 ${
                     active ? "bg-cyan-400/15 text-cyan-300" : "text-gray-300 hover:bg-white/5 hover:text-cyan-200"
                   }`}
                   style={{ width: (expanded ? SIDEBAR_EXPANDED_PX : SIDEBAR_COLLAPSED_PX) - 16 }}
                 >
                   <Icon size={20} className="shrink-0" />
-                  {expanded ? (
-                    <span className="truncate text-sm">{entry.label}</span>
-                  ) : (
-                    <span className="pointer-events-none absolute left-full z-50 ml-3 hidden rounded border border-cyan-500/40 bg-[#12121f] px-2 py-1 text-xs whitespace-nowrap text-cyan-100 group-hover:block">
-                      {entry.label}
-                    </span>
-                  )}
+                  {expanded && <span className="truncate text-sm">{entry.label}</span>}
                 </button>
               );
             })}
@@ -84,7 +87,10 @@ export function Sidebar() {
       <div className="border-t border-cyan-500/20 p-2">
         <button
           type="button"
-          onClick={() => setExpanded((e) => !e)}
+          onClick={() => {
+            setTooltip(null);
+            setExpanded((e) => !e);
+          }}
           className="flex h-9 w-full cursor-pointer items-center justify-center gap-2 rounded-md text-gray-400 hover:bg-white/5 hover:text-cyan-200"
           title={expanded ? "Collapse" : "Expand"}
         >
@@ -99,6 +105,15 @@ export function Sidebar() {
           v{version}
         </button>
       </div>
+      {tooltip && !expanded && (
+        <span
+          role="tooltip"
+          className="pointer-events-none fixed z-50 -translate-y-1/2 rounded border border-cyan-500/40 bg-[#12121f] px-2 py-1 text-xs whitespace-nowrap text-cyan-100"
+          style={{ left: tooltip.left, top: tooltip.top }}
+        >
+          {tooltip.label}
+        </span>
+      )}
       {aboutOpen && <AboutDialog version={version} onClose={() => setAboutOpen(false)} />}
     </motion.nav>
   );

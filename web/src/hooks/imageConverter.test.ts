@@ -6,7 +6,7 @@ import {
   archiveFileName,
   createImageConverter,
   descriptionProblem,
-  intermediateBmpPath,
+  intermediateBmpCandidates,
   processBatch,
   type BatchItem,
 } from "./imageConverter";
@@ -48,9 +48,24 @@ describe("paths", () => {
   });
 
   it("never writes the palette BMP over a .bmp source", () => {
-    expect(intermediateBmpPath("/art/tank.BMP")).toBe("/art/converted/tank.BMP");
-    expect(intermediateBmpPath("C:\\art\\tank.bmp")).toBe("C:\\art\\converted\\tank.bmp");
+    expect(intermediateBmpCandidates("/art/tank.BMP")).toEqual(["/art/converted/tank.bmp"]);
+    expect(intermediateBmpCandidates("C:\\art\\tank.bmp")).toEqual(["C:\\art\\converted\\tank.bmp"]);
     expect(archiveFileName("x")).toBe("x.blo");
+  });
+
+  it.each([
+    { existing: [], bmp: "/art/tank.bmp" },
+    { existing: ["/art/tank.bmp"], bmp: "/art/converted/tank.bmp" },
+    { existing: ["/art/tank.bmp", "/art/converted/tank.bmp"], bmp: "/art/converted/tank_1.bmp" },
+  ])("with $existing taken the palette BMP goes to $bmp and the archive step reads it there", async ({ existing, bmp }) => {
+    const { app, converter, calls } = setup({
+      file_exists: (a) => existing.includes(a.path as string),
+      find_available_filename: (a) => (a.basePath as string).replace(/\.bmp$/, "_1.bmp"),
+    });
+    await converter.convertComplete("/art/tank.png", app.getState().options);
+    expect(calls.find((c) => c[0] === "convert_png_to_bmp")![1].outputPath).toBe(bmp);
+    expect(calls.find((c) => c[0] === "convert_bmp_to_zpk")![1].inputPath).toBe(bmp);
+    expect(app.getState().convertedBmpPath).toBe(bmp);
   });
 
   it("refuses a description whose entry name the archive would cut", () => {
@@ -111,9 +126,34 @@ describe("convertComplete", () => {
 
     const failing = setup({ convert_png_to_bmp: () => Promise.reject("Failed to load image: bad") });
     await expect(failing.converter.convertComplete("/a.png", failing.app.getState().options)).rejects.toBe("Failed to load image: bad");
-    expect(failing.app.getState().errors).toEqual(["PNG to BMP conversion failed: Failed to load image: bad", "Conversion pipeline failed"]);
+    expect(failing.app.getState().errors).toEqual([
+      "PNG to BMP conversion failed: Failed to load image: bad",
+      'Conversion pipeline failed at "Converting PNG to BMP": Failed to load image: bad',
+    ]);
     expect(failing.app.getState()).toMatchObject({ conversionStage: "idle", isProcessing: false });
     expect(failing.loading.getState().isLoading).toBe(false);
+  });
+});
+
+describe("sheets and failed steps", () => {
+  it("scales a 4 x 2 sheet of 48 px frames to the whole sheet, not to one frame", async () => {
+    const { app, converter, calls } = setup();
+    app.setState({ pauseForReview: true, originalWidth: 192, originalHeight: 96 });
+    app.getState().setOptions({ frameWidth: 48, frameHeight: 48, columns: 4, rows: 2 });
+    await converter.convertComplete("/art/tank.png", app.getState().options);
+    expect(calls.find((c) => c[0] === "convert_png_to_bmp")![1].options).toMatchObject({ target_width: 192, target_height: 96 });
+    expect(calls.find((c) => c[0] === "convert_bmp_to_zpk")![1]).toMatchObject({ frameWidth: 48, frameHeight: 48, columns: 4, rows: 2 });
+    expect(app.getState().conversionStage).toBe("complete");
+  });
+
+  it("a later step's failure names that step and leaves no earlier success standing", async () => {
+    const { app, converter } = setup({ convert_bmp_to_zpk: () => Promise.reject("Image dimensions (48x48) don't match expected (192x96)") });
+    await expect(converter.convertComplete("/art/tank.png", app.getState().options)).rejects.toMatch(/Image dimensions/);
+    expect(app.getState().successMessages).toEqual([]);
+    expect(app.getState().errors.at(-1)).toBe(
+      'Conversion pipeline failed at "Creating ZPK/BLO file": Image dimensions (48x48) don\'t match expected (192x96)',
+    );
+    expect(app.getState().conversionFailure).toEqual({ step: "Creating ZPK/BLO file", text: "Image dimensions (48x48) don't match expected (192x96)" });
   });
 });
 

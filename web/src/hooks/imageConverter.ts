@@ -52,17 +52,22 @@ function replaceExtension(path: string, ext: string): string {
   return folder + (dot > 0 ? file.slice(0, dot) : file) + ext;
 }
 
+/** The size of the whole sheet: columns × rows frames of the frame size. */
+export function sheetSize(options: Pick<ConversionOptions, "frameWidth" | "frameHeight" | "rows" | "columns">) {
+  return { width: options.frameWidth * options.columns, height: options.frameHeight * options.rows };
+}
+
 /**
- * The palette BMP written from `imagePath`: beside it with ".bmp". A .bmp source keeps its
- * name for the sprite entry but is never overwritten: the BMP goes into a "converted" folder
- * beside it.
+ * Where the palette BMP of `imagePath` may go, in order of preference: beside it with ".bmp"
+ * (not for a .bmp source, which it would replace), then in a "converted" folder beside it.
+ * Both keep the image's name, which becomes the sprite entry's name.
  */
-export function intermediateBmpPath(imagePath: string): string {
-  const bmp = replaceExtension(imagePath, ".bmp");
-  if (bmp.toLowerCase() !== imagePath.toLowerCase()) return bmp;
+export function intermediateBmpCandidates(imagePath: string): string[] {
   const folder = folderOf(imagePath);
   const sep = folder.endsWith("\\") ? "\\" : "/";
-  return folder + "converted" + sep + imagePath.slice(folder.length);
+  const bmp = replaceExtension(imagePath, ".bmp");
+  const converted = folder + "converted" + sep + bmp.slice(folder.length);
+  return bmp.toLowerCase() === imagePath.toLowerCase() ? [converted] : [bmp, converted];
 }
 
 function joinFolder(folder: string, name: string): string {
@@ -88,11 +93,63 @@ export function descriptionProblem(description: string): string | null {
   return null;
 }
 
+/** The palette size the form accepts: one colour is the transparency key, so at least two. */
+export const MIN_COLORS = 2;
+export const MAX_COLORS = 256;
+
+/** Why the form refuses a palette size, or null when it is in range. */
+export function maxColorsProblem(maxColors: number): string | null {
+  if (Number.isInteger(maxColors) && maxColors >= MIN_COLORS && maxColors <= MAX_COLORS) return null;
+  return `Max Colors must be a whole number from ${MIN_COLORS} to ${MAX_COLORS}`;
+}
+
 export const batchOutputPath = (imagePath: string) => replaceExtension(imagePath, ".zpk");
+
+/** A step of a multi-step action failed; `step` names it, `cause` is what went wrong. */
+export class StepFailure extends Error {
+  constructor(
+    readonly step: string,
+    readonly reason: unknown,
+  ) {
+    super(errorText(reason));
+  }
+}
+
+/** Runs one named step; its failure becomes a StepFailure naming it. */
+async function step<T>(name: string, run: () => Promise<T>): Promise<T> {
+  try {
+    return await run();
+  } catch (err) {
+    throw err instanceof StepFailure ? err : new StepFailure(name, err);
+  }
+}
+
+const stepName = (phase: string) => phase.replace(/\.\.\.$/, "");
 
 export function createImageConverter(deps: ConverterDeps) {
   const app = () => deps.app.getState();
   const loading = () => deps.loading.getState();
+
+  /**
+   * The first free place for this conversion's palette BMP: it never replaces a file that
+   * this conversion did not write. When both usual places are taken, a free name in the
+   * "converted" folder.
+   */
+  async function chooseIntermediateBmp(imagePath: string): Promise<string> {
+    const candidates = intermediateBmpCandidates(imagePath);
+    for (const candidate of candidates) {
+      if (!(await deps.invoke<boolean>("file_exists", { path: candidate }))) return candidate;
+    }
+    return deps.invoke<string>("find_available_filename", { basePath: candidates[candidates.length - 1], maxSuffixChars: 4 });
+  }
+
+  /** After a failed step: no earlier step's success stays, and the failure names the step. */
+  function reportPipelineFailure(err: unknown, fallbackStep: string) {
+    const failure = err instanceof StepFailure ? err : new StepFailure(fallbackStep, err);
+    app().clearSuccessMessages();
+    app().addError(`Conversion pipeline failed at "${failure.step}": ${failure.message}`);
+    app().setTransient({ conversionFailure: { step: failure.step, text: failure.message } });
+  }
 
   async function convertPngToBmp(input: string, output: string, options: ConvertOptions): Promise<unknown> {
     try {
@@ -105,8 +162,8 @@ export function createImageConverter(deps: ConverterDeps) {
           preserve_transparency: options.preserveTransparency,
           clean_isolated_transparency: options.cleanIsolatedTransparency,
           transparency_buffer: options.transparencyBuffer,
-          target_width: options.frameWidth,
-          target_height: options.frameHeight,
+          target_width: sheetSize(options).width,
+          target_height: sheetSize(options).height,
           preserve_seamless: options.preserveSeamless ?? true,
         },
       });
@@ -214,25 +271,29 @@ export function createImageConverter(deps: ConverterDeps) {
       app().addError("BLO filename is required");
       throw new Error("BLO filename is required");
     }
-    app().setTransient({ isProcessing: true });
+    app().setTransient({ isProcessing: true, conversionFailure: null });
     loading().startLoading("Converting Image", [...CONVERT_PHASES]);
     loading().updateMessage("Starting conversion...");
     app().clearErrors();
     app().clearSuccessMessages();
     try {
       await deps.sleep(100);
-      const bmpPath = intermediateBmpPath(imagePath);
-      if (folderOf(bmpPath) !== folderOf(imagePath)) await deps.makeFolder(folderOf(bmpPath));
       const fileName = archiveFileName(bloName);
       const bloPath = folderOf(imagePath) + fileName;
 
       loading().setPhase(0);
       loading().updateMessage(CONVERT_PHASES[0]);
-      await convertPngToBmp(imagePath, bmpPath, options);
+      const bmpPath = await step(stepName(CONVERT_PHASES[0]), async () => {
+        const bmp = await chooseIntermediateBmp(imagePath);
+        if (folderOf(bmp) !== folderOf(imagePath)) await deps.makeFolder(folderOf(bmp));
+        await convertPngToBmp(imagePath, bmp, options);
+        return bmp;
+      });
       app().setConvertedBmpPath(bmpPath);
 
       const { pauseForReview, originalWidth, originalHeight } = app();
-      if (pauseForReview && (options.frameWidth < originalWidth || options.frameHeight < originalHeight)) {
+      const sheet = sheetSize(options);
+      if (pauseForReview && (sheet.width < originalWidth || sheet.height < originalHeight)) {
         const pending: PendingConversion = { bmpPath, bloPath, options };
         app().setTransient({ pendingConversion: pending, conversionStage: "bmp_ready" });
         app().addSuccessMessage('BMP created! Review the scaled texture and blend if needed, then click "Continue Conversion"');
@@ -241,7 +302,7 @@ export function createImageConverter(deps: ConverterDeps) {
 
       loading().setPhase(1);
       loading().updateMessage(CONVERT_PHASES[1]);
-      const message = await convertBmpToZpk(bmpPath, bloPath, options);
+      const message = await step(stepName(CONVERT_PHASES[1]), () => convertBmpToZpk(bmpPath, bloPath, options));
       saveMetadata(imagePath, fileName, options);
       app().addSuccessMessage("Complete! " + message);
       app().setTransient({ conversionStage: "complete" });
@@ -253,9 +314,9 @@ export function createImageConverter(deps: ConverterDeps) {
       loading().setPhase(3);
       loading().updateMessage(CONVERT_PHASES[3]);
     } catch (err) {
-      app().addError("Conversion pipeline failed");
+      reportPipelineFailure(err, "Starting conversion");
       app().setTransient({ conversionStage: "idle" });
-      throw err;
+      throw err instanceof StepFailure ? err.reason : err;
     } finally {
       app().setTransient({ isProcessing: false });
       loading().stopLoading();
@@ -263,11 +324,11 @@ export function createImageConverter(deps: ConverterDeps) {
   }
 
   async function continueFromBmp(bmpPath: string, bloPath: string, options: ConvertOptions): Promise<void> {
-    app().setTransient({ isProcessing: true });
+    app().setTransient({ isProcessing: true, conversionFailure: null });
     loading().startLoading("Finishing Conversion", [...FINISH_PHASES]);
     try {
       loading().updateMessage(FINISH_PHASES[0]);
-      const message = await convertBmpToZpk(bmpPath, bloPath, options);
+      const message = await step(stepName(FINISH_PHASES[0]), () => convertBmpToZpk(bmpPath, bloPath, options));
       saveMetadata(app().currentFile, fileNameOf(bloPath), options);
       app().addSuccessMessage("Complete! " + message);
       loading().setPhase(1);
@@ -277,8 +338,8 @@ export function createImageConverter(deps: ConverterDeps) {
       app().setTransient({ pendingConversion: null, conversionStage: "complete" });
       loading().setPhase(2);
     } catch (err) {
-      app().addError("Conversion pipeline failed");
-      throw err;
+      reportPipelineFailure(err, stepName(FINISH_PHASES[0]));
+      throw err instanceof StepFailure ? err.reason : err;
     } finally {
       app().setTransient({ isProcessing: false });
       loading().stopLoading();

@@ -3,7 +3,10 @@ import { useEffect } from "react";
 import { askDialog, windowControl } from "../ipc/shellApi";
 import { useAppStore } from "../stores/useAppStore";
 import { registerMainCloseHandling } from "../windows/mainWindowClose";
+import { FilePickerHost } from "../app/FilePicker";
+import { showInPagePicker } from "../app/filePicker";
 import { LayoutTweaker } from "../app/LayoutTweaker";
+import { setInPagePicker } from "../ipc/plugins/dialog";
 import { LoadingOverlay } from "../app/LoadingOverlay";
 import { sidebarVisible } from "../app/navigation";
 import { Sidebar } from "../app/Sidebar";
@@ -27,6 +30,7 @@ function useStartup(): void {
       unregister?.();
     };
   }, []);
+  useEffect(() => setInPagePicker(showInPagePicker), []);
   useEffect(() => startLegacyKeyImport(invoke, keyBindingStore(), (notice) => useAppStore.getState().addSuccessMessage(notice)), []);
 }
 
@@ -42,6 +46,7 @@ export default function App() {
       <Toasts />
       <LoadingOverlay />
       <LayoutTweaker />
+      <FilePickerHost />
     </div>
   );
 }

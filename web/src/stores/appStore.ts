@@ -69,6 +69,8 @@ export interface AppState extends AppSettings {
   isProcessing: boolean;
   conversionStage: ConversionStage;
   pendingConversion: unknown;
+  /** The step at which the last conversion failed and why; it stays until the next conversion. */
+  conversionFailure: { step: string; text: string } | null;
   autoConvertPending: boolean;
   pendingMapToLoad: unknown;
   pendingZoneCfg: unknown;
@@ -111,6 +113,7 @@ type TransientFields = Pick<
   | "isProcessing"
   | "conversionStage"
   | "pendingConversion"
+  | "conversionFailure"
   | "autoConvertPending"
   | "pendingMapToLoad"
   | "pendingZoneCfg"
@@ -261,6 +264,7 @@ function initialState(): AppState {
     isProcessing: false,
     conversionStage: "idle",
     pendingConversion: null,
+    conversionFailure: null,
     autoConvertPending: false,
     pendingMapToLoad: null,
     pendingZoneCfg: null,

@@ -55,6 +55,8 @@ export interface LocalServerState {
   runtimeChecked: boolean;
   serverPath: string;
   serverPathValid: boolean;
+  /** False when nothing exists at the server path (then it is not merely a folder without a server). */
+  serverPathExists: boolean;
   morvaskInstallPath: string;
   detectedSteamPath: string | null;
   serverConfig: ServerConfig | null;
@@ -216,6 +218,7 @@ export function createLocalServerStore(deps: LocalServerDeps): StoreApi<LocalSer
       runtimeChecked: false,
       serverPath: readKey("local_server_path") ?? "",
       serverPathValid: false,
+      serverPathExists: true,
       morvaskInstallPath: readKey("morvask_install_path") ?? "",
       detectedSteamPath: null,
       serverConfig: null,
@@ -268,12 +271,14 @@ export function createLocalServerStore(deps: LocalServerDeps): StoreApi<LocalSer
       },
       async setServerPath(path) {
         writeKey("local_server_path", path);
-        set({ serverPath: path, serverPathValid: false });
+        set({ serverPath: path, serverPathValid: false, serverPathExists: true });
         if (!path) return;
         try {
           const valid = await deps.invoke<boolean>("validate_server_path", { path });
           if (get().serverPath !== path) return;
-          set({ serverPathValid: valid === true });
+          const exists = valid === true || (await deps.invoke<boolean>("file_exists", { path }).catch(() => true)) === true;
+          if (get().serverPath !== path) return;
+          set({ serverPathValid: valid === true, serverPathExists: exists });
           if (valid === true) {
             await get().loadAvailableConfigs();
             await get().loadAvailableGameTypes();

@@ -2,7 +2,7 @@
 // entry of an archive beside it, copied on to the game's folders.
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { descriptionProblem, type PendingConversion } from "../../hooks/imageConverter";
+import { descriptionProblem, maxColorsProblem, type PendingConversion } from "../../hooks/imageConverter";
 import { useImageConverter } from "../../hooks/useImageConverter";
 import { listen } from "../../ipc/transport";
 import { errorText } from "../../lib/errorText";
@@ -14,11 +14,11 @@ import { optionsWithPreset, presetsStore } from "../../stores/converterPresets";
 import { SettingsForm } from "./SettingsForm";
 
 /** The first form problem that stops a conversion, or null. */
-export function convertProblem(bloFilename: string, category: string, description: string): string | null {
+export function convertProblem(bloFilename: string, category: string, description: string, maxColors = 256): string | null {
   if (bloFilename.trim() === "") return "Please specify a BLO filename";
   if (category.trim() === "") return "Please specify a Category";
   if (description.trim() === "") return "Please specify a ZPK Filename/Description";
-  return descriptionProblem(description);
+  return descriptionProblem(description) ?? maxColorsProblem(maxColors);
 }
 
 function useDroppedFiles(onPath: (path: string) => void) {
@@ -102,6 +102,7 @@ export default function ConverterView() {
   const pending = useAppStore((s) => s.pendingConversion) as PendingConversion | null;
   const activePreset = useAppStore((s) => s.activePreset);
   const error = useAppStore((s) => s.error);
+  const failure = useAppStore((s) => s.conversionFailure);
   const presets = useStore(presetsStore, (s) => s.presets);
   const [typing, setTyping] = useState(false);
   const [typed, setTyped] = useState("");
@@ -136,7 +137,7 @@ export default function ConverterView() {
   const convert = async () => {
     const s = useAppStore.getState();
     if (!s.currentFile) return;
-    const problem = convertProblem(s.bloFilename, s.options.category, s.options.description);
+    const problem = convertProblem(s.bloFilename, s.options.category, s.options.description, s.options.maxColors);
     if (problem) return s.addError(problem);
     await converter.convertComplete(s.currentFile, s.options).catch((err) => console.error("Conversion failed:", err));
   };
@@ -215,6 +216,11 @@ export default function ConverterView() {
           <button type="button" className="btn-neon py-2 text-lg font-semibold" data-testid="convert" disabled={processing || !currentFile} onClick={() => void convert()}>
             {processing ? "⏳ Converting..." : "Convert"}
           </button>
+        )}
+        {failure && !processing && (
+          <div role="alert" data-testid="conversion-failure" className="card-neon border-red-500 p-2 text-sm text-red-300">
+            Conversion failed at "{failure.step}": {failure.text}
+          </div>
         )}
       </div>
       <ConverterPreview />

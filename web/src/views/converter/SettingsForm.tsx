@@ -1,7 +1,7 @@
 // The converter's settings: metadata, frame size and timing, palette and quality. One section
 // is open at a time.
 import { useState, type ReactNode } from "react";
-import { descriptionProblem } from "../../hooks/imageConverter";
+import { descriptionProblem, MAX_COLORS, maxColorsProblem, MIN_COLORS } from "../../hooks/imageConverter";
 import type { ConversionOptions } from "../../stores/appStore";
 import { useAppStore } from "../../stores/useAppStore";
 import { readRecent, RECENT_BLO_KEY, RECENT_CATEGORY_KEY } from "../../stores/converterPresets";
@@ -144,8 +144,20 @@ export function SettingsForm() {
         </div>
       </Fold>
       <Fold id="palette" title="Palette & Quality" open={open} onToggle={toggle}>
-        <Field label="Max Colors (2-256)">
-          <input className="input-neon px-2 py-1" value={options.maxColors} onChange={(e) => set({ maxColors: intOr(e.target.value, 256) })} />
+        <Field label={`Max Colors (${MIN_COLORS}-${MAX_COLORS})`}>
+          <input
+            className="input-neon px-2 py-1"
+            type="number"
+            min={MIN_COLORS}
+            max={MAX_COLORS}
+            value={options.maxColors}
+            onChange={(e) => set({ maxColors: intOr(e.target.value, 256) })}
+          />
+          {maxColorsProblem(options.maxColors) && (
+            <span className="text-red-400" role="alert">
+              {maxColorsProblem(options.maxColors)}
+            </span>
+          )}
         </Field>
         <Check label="Enable Dithering" checked={options.enableDithering} disabled={disabled} onChange={(v) => set({ enableDithering: v })} />
         <Check label="Preserve Transparency" checked={options.preserveTransparency} disabled={disabled} onChange={(v) => set({ preserveTransparency: v })} />

@@ -87,6 +87,8 @@ export default function LauncherView() {
 
   const [local, setLocal] = useState<LauncherZone[]>([]);
   const [online, setOnline] = useState<LauncherZone[]>([]);
+  // Why the online list is empty when neither the directory nor the zone list file answered.
+  const [directoryError, setDirectoryError] = useState("");
   const onlineRef = useRef<LauncherZone[]>([]);
   const [showOnline, setShowOnline] = useState(true);
   const [search, setSearch] = useState("");
@@ -252,17 +254,20 @@ export default function LauncherView() {
       zones = await invoke<DirectoryZone[]>("net_fetch_directory", { directoryUrl: url });
     } catch (err) {
       console.warn("[ZoneLauncher] Directory fetch failed:", errorText(err));
+      setDirectoryError("Zone directory unreachable: " + errorText(err));
       try {
         const path = await invoke<string | null>("net_detect_zone_list");
         if (!path) return;
         const rows = await invoke<ZoneListEntry[]>("net_parse_zone_list", { filePath: path });
         onlineRef.current = zoneListEntries(rows);
         setOnline(onlineRef.current);
+        setDirectoryError("");
       } catch (fallbackErr) {
         console.warn("[ZoneLauncher] Fallback .lst also failed:", errorText(fallbackErr));
       }
       return;
     }
+    setDirectoryError("");
     const list = directoryEntries(zones, onlineRef.current);
     onlineRef.current = list;
     setOnline(list);
@@ -445,196 +450,209 @@ export default function LauncherView() {
   }
 
   return (
-    <div className="flex h-full gap-4 p-4 text-gray-100" data-testid="zone-launcher">
-      {showGameFiles ? (
-        <GameFilesDialog
-          onInstallFolder={(folder) => {
-            appStore.getState().setSetting("morvaskInstallPath", folder);
-            setShowGameFiles(false);
-            void invoke<string>("net_detect_account_url", { morvaskPath: folder })
-              .then((url) => setAccountUrl(url || ""))
-              .catch(() => undefined);
-          }}
-          onAssetPack={() => setShowGameFiles(false)}
-          onClose={() => setShowGameFiles(false)}
-        />
-      ) : null}
-      {loadStage && !stageDismissed ? (
-        <div className="fixed left-1/2 top-4 z-40 flex -translate-x-1/2 items-center gap-3 rounded bg-amber-900/90 px-4 py-2 text-sm">
-          <span>Last load stopped at:</span>
-          <span className="font-mono">{loadStage}</span>
-          <button type="button" className="btn-neon" onClick={() => setStageDismissed(true)}>
-            Dismiss
-          </button>
-        </div>
-      ) : null}
-      <section className="card-neon flex min-w-0 flex-1 flex-col gap-2 p-3">
-        <div className="flex items-center gap-2">
-          <input
-            className="input-neon flex-1"
-            placeholder="Search zones..."
-            value={search}
-            onChange={(e) => {
-              setSearch(e.target.value);
-              setSelected(0);
+    <div className="flex h-full flex-col text-gray-100" data-testid="zone-launcher">
+      <header className="flex items-center gap-3 px-4 pt-3">
+        <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => appStore.getState().setActiveView("home")}>
+          ← Home
+        </button>
+        <h1 className="text-glow text-lg font-bold text-cyan-300">Zone Launcher</h1>
+      </header>
+      <div className="flex min-h-0 flex-1 gap-4 p-4">
+        {showGameFiles ? (
+          <GameFilesDialog
+            onInstallFolder={(folder) => {
+              appStore.getState().setSetting("morvaskInstallPath", folder);
+              setShowGameFiles(false);
+              void invoke<string>("net_detect_account_url", { morvaskPath: folder })
+                .then((url) => setAccountUrl(url || ""))
+                .catch(() => undefined);
             }}
+            onAssetPack={() => setShowGameFiles(false)}
+            onClose={() => setShowGameFiles(false)}
           />
-          <button
-            type="button"
-            className="btn-neon"
-            onClick={() => {
-              const next = viewMode === "list" ? "gallery" : "list";
-              setViewMode(next);
-              writeSetting("zoneLauncher-viewMode", next);
-              setSelected(0);
-            }}
-          >
-            {viewMode === "list" ? "Gallery" : "List"}
-          </button>
-          {viewMode === "gallery" ? (
-            <select
-              className="input-neon"
-              aria-label="Card size"
-              value={gallerySize}
-              onChange={(e) => {
-                const size = e.target.value as "sm" | "md" | "lg";
-                setGallerySize(size);
-                writeSetting("zoneLauncher-gallerySize", size);
-              }}
-            >
-              <option value="sm">S</option>
-              <option value="md">M</option>
-              <option value="lg">L</option>
-            </select>
-          ) : null}
-          <label className="flex items-center gap-1 text-sm">
-            <input type="checkbox" checked={showOnline} onChange={(e) => setShowOnline(e.target.checked)} /> Online
-          </label>
-          <button
-            type="button"
-            className="btn-neon"
-            onClick={() => {
-              void scanLocal(false);
-              void refreshOnline(true);
-            }}
-          >
-            Refresh
-          </button>
-        </div>
-        <ul className="flex-1 overflow-auto" role="listbox" aria-label="Zones">
-          {shown.map((z, i) => (
-            <li
-              key={`${z.address}|${z.cfgFile}|${z.name}`}
-              role="option"
-              aria-selected={i === selected}
-              data-testid="zone-row"
-              className={`flex cursor-pointer items-center gap-3 px-2 py-1 ${viewMode === "gallery" ? "card-neon m-1" : ""} ${i === selected ? "bg-cyan-900/50" : ""}`}
-              style={viewMode === "gallery" ? { height: CARD_HEIGHT[gallerySize] } : undefined}
-              onClick={() => setSelected(i)}
-              onDoubleClick={() => enter(z)}
-            >
-              <span className="flex-1 truncate" data-testid="zone-name">
-                {z.name}
-              </span>
-              {z.address && z.cfgFile ? <span className="text-xs text-cyan-300">SRV</span> : null}
-              {!z.address ? <span className="text-xs text-cyan-300">LOCAL</span> : null}
-              <span className="w-12 text-right text-sm" data-testid="zone-players">
-                {playersText(z)}
-              </span>
-              <span className="w-16 text-right text-sm" style={{ color: pingColour(z.ping) }} data-testid="zone-ping">
-                {pingText(z.ping)}
-              </span>
-            </li>
-          ))}
-        </ul>
-        <p className="text-sm">{zone ? zone.description && zone.description !== "Local zone config" ? zone.description : "No briefing available for this zone." : ""}</p>
-      </section>
-      <aside className="flex w-72 flex-col gap-3">
-        <div className="card-neon flex flex-col gap-2 p-3">
-          {account && ticket ? (
-            <>
-              <span data-testid="logged-in-account">{account}</span>
-              {isAdmin ? (
-                <button type="button" className="btn-neon-magenta">
-                  Admin
-                </button>
-              ) : null}
-              <button type="button" className="btn-neon" onClick={logout}>
-                Logout
-              </button>
-            </>
-          ) : (
-            <>
-              <input
-                className="input-neon"
-                placeholder="Account"
-                maxLength={32}
-                value={accountName}
-                onChange={(e) => setAccountName(e.target.value)}
-              />
-              <input
-                className="input-neon"
-                type="password"
-                placeholder={hasDigest ? "••••••••" : "Password"}
-                maxLength={64}
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-              <button type="button" className="btn-neon" disabled={loginBusy} onClick={() => void submitLogin()}>
-                {loginBusy ? "..." : "Login"}
-              </button>
-              {loginError ? <span className="text-sm text-red-400">{loginError}</span> : null}
-            </>
-          )}
-        </div>
-        <div className="card-neon flex flex-col gap-2 p-3">
-          <input
-            className="input-neon"
-            placeholder="Alias..."
-            maxLength={20}
-            value={alias}
-            onChange={(e) => useAuthStore.getState().setAlias(e.target.value)}
-          />
-          <label className="text-sm">Arena: {typedArena || namedArenas[0] || "Arena 1"}</label>
-          {namedArenas.length > 0 ? (
-            <select className="input-neon" value={typedArena || namedArenas[0]} onChange={(e) => setTypedArena(e.target.value)} aria-label="Arena">
-              {namedArenas.map((name) => (
-                <option key={name} value={name}>
-                  {name}
-                </option>
-              ))}
-            </select>
-          ) : (
+        ) : null}
+        {loadStage && !stageDismissed ? (
+          <div className="fixed left-1/2 top-4 z-40 flex -translate-x-1/2 items-center gap-3 rounded bg-amber-900/90 px-4 py-2 text-sm">
+            <span>Last load stopped at:</span>
+            <span className="font-mono">{loadStage}</span>
+            <button type="button" className="btn-neon" onClick={() => setStageDismissed(true)}>
+              Dismiss
+            </button>
+          </div>
+        ) : null}
+        <section className="card-neon flex min-w-0 flex-1 flex-col gap-2 p-3">
+          <div className="flex items-center gap-2">
             <input
-              className="input-neon"
-              placeholder="Arena 1"
-              value={typedArena}
-              onChange={(e) => setTypedArena(e.target.value)}
-              aria-label="Arena"
+              className="input-neon flex-1"
+              placeholder="Search zones..."
+              value={search}
+              onChange={(e) => {
+                setSearch(e.target.value);
+                setSelected(0);
+              }}
             />
-          )}
-          <button type="button" className="btn-neon" disabled={enterDisabled} onClick={() => enter(zone)}>
-            {buttonText}
-          </button>
-          {zone && zone.address && zoneCfgPath(zone) ? (
             <button
               type="button"
               className="btn-neon"
-              title="Load zone offline (no server connection)"
-              onClick={() => enterOffline(zoneCfgPath(zone))}
+              onClick={() => {
+                const next = viewMode === "list" ? "gallery" : "list";
+                setViewMode(next);
+                writeSetting("zoneLauncher-viewMode", next);
+                setSelected(0);
+              }}
             >
-              Play Offline
+              {viewMode === "list" ? "Gallery" : "List"}
             </button>
-          ) : null}
-          <p className="text-sm" data-testid="launcher-status">
-            {joinView.status}
-          </p>
-          {joinView.download ? <DownloadOverlay progress={joinView.download} now={performance.now()} onCancel={() => {
-            void netController.disconnect();
-            joiner.cancelDownload();
-          }} /> : null}
-        </div>
-      </aside>
+            {viewMode === "gallery" ? (
+              <select
+                className="input-neon"
+                aria-label="Card size"
+                value={gallerySize}
+                onChange={(e) => {
+                  const size = e.target.value as "sm" | "md" | "lg";
+                  setGallerySize(size);
+                  writeSetting("zoneLauncher-gallerySize", size);
+                }}
+              >
+                <option value="sm">S</option>
+                <option value="md">M</option>
+                <option value="lg">L</option>
+              </select>
+            ) : null}
+            <label className="flex items-center gap-1 text-sm">
+              <input type="checkbox" checked={showOnline} onChange={(e) => setShowOnline(e.target.checked)} /> Online
+            </label>
+            <button
+              type="button"
+              className="btn-neon"
+              onClick={() => {
+                void scanLocal(false);
+                void refreshOnline(true);
+              }}
+            >
+              Refresh
+            </button>
+          </div>
+          <ul className="flex-1 overflow-auto" role="listbox" aria-label="Zones">
+            {shown.length === 0 && directoryError && showOnline ? (
+              <li role="alert" className="px-2 py-1 text-sm text-red-400" data-testid="zone-list-error">
+                {directoryError}
+              </li>
+            ) : null}
+            {shown.map((z, i) => (
+              <li
+                key={`${z.address}|${z.cfgFile}|${z.name}`}
+                role="option"
+                aria-selected={i === selected}
+                data-testid="zone-row"
+                className={`flex cursor-pointer items-center gap-3 px-2 py-1 ${viewMode === "gallery" ? "card-neon m-1" : ""} ${i === selected ? "bg-cyan-900/50" : ""}`}
+                style={viewMode === "gallery" ? { height: CARD_HEIGHT[gallerySize] } : undefined}
+                onClick={() => setSelected(i)}
+                onDoubleClick={() => enter(z)}
+              >
+                <span className="flex-1 truncate" data-testid="zone-name">
+                  {z.name}
+                </span>
+                {z.address && z.cfgFile ? <span className="text-xs text-cyan-300">SRV</span> : null}
+                {!z.address ? <span className="text-xs text-cyan-300">LOCAL</span> : null}
+                <span className="w-12 text-right text-sm" data-testid="zone-players">
+                  {playersText(z)}
+                </span>
+                <span className="w-16 text-right text-sm" style={{ color: pingColour(z.ping) }} data-testid="zone-ping">
+                  {pingText(z.ping)}
+                </span>
+              </li>
+            ))}
+          </ul>
+          <p className="text-sm">{zone ? zone.description && zone.description !== "Local zone config" ? zone.description : "No briefing available for this zone." : ""}</p>
+        </section>
+        <aside className="flex w-72 flex-col gap-3">
+          <div className="card-neon flex flex-col gap-2 p-3">
+            {account && ticket ? (
+              <>
+                <span data-testid="logged-in-account">{account}</span>
+                {isAdmin ? (
+                  <button type="button" className="btn-neon-magenta">
+                    Admin
+                  </button>
+                ) : null}
+                <button type="button" className="btn-neon" onClick={logout}>
+                  Logout
+                </button>
+              </>
+            ) : (
+              <>
+                <input
+                  className="input-neon"
+                  placeholder="Account"
+                  maxLength={32}
+                  value={accountName}
+                  onChange={(e) => setAccountName(e.target.value)}
+                />
+                <input
+                  className="input-neon"
+                  type="password"
+                  placeholder={hasDigest ? "••••••••" : "Password"}
+                  maxLength={64}
+                  value={password}
+                  onChange={(e) => setPassword(e.target.value)}
+                />
+                <button type="button" className="btn-neon" disabled={loginBusy} onClick={() => void submitLogin()}>
+                  {loginBusy ? "..." : "Login"}
+                </button>
+                {loginError ? <span className="text-sm text-red-400">{loginError}</span> : null}
+              </>
+            )}
+          </div>
+          <div className="card-neon flex flex-col gap-2 p-3">
+            <input
+              className="input-neon"
+              placeholder="Alias..."
+              maxLength={20}
+              value={alias}
+              onChange={(e) => useAuthStore.getState().setAlias(e.target.value)}
+            />
+            <label className="text-sm">Arena: {typedArena || namedArenas[0] || "Arena 1"}</label>
+            {namedArenas.length > 0 ? (
+              <select className="input-neon" value={typedArena || namedArenas[0]} onChange={(e) => setTypedArena(e.target.value)} aria-label="Arena">
+                {namedArenas.map((name) => (
+                  <option key={name} value={name}>
+                    {name}
+                  </option>
+                ))}
+              </select>
+            ) : (
+              <input
+                className="input-neon"
+                placeholder="Arena 1"
+                value={typedArena}
+                onChange={(e) => setTypedArena(e.target.value)}
+                aria-label="Arena"
+              />
+            )}
+            <button type="button" className="btn-neon" disabled={enterDisabled} onClick={() => enter(zone)}>
+              {buttonText}
+            </button>
+            {zone && zone.address && zoneCfgPath(zone) ? (
+              <button
+                type="button"
+                className="btn-neon"
+                title="Load zone offline (no server connection)"
+                onClick={() => enterOffline(zoneCfgPath(zone))}
+              >
+                Play Offline
+              </button>
+            ) : null}
+            <p className="text-sm" data-testid="launcher-status">
+              {joinView.status}
+            </p>
+            {joinView.download ? <DownloadOverlay progress={joinView.download} now={performance.now()} onCancel={() => {
+              void netController.disconnect();
+              joiner.cancelDownload();
+            }} /> : null}
+          </div>
+        </aside>
+      </div>
     </div>
   );
 }

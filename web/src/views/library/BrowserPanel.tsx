@@ -1,6 +1,8 @@
 // Folder choice, search, filters and the archive list (tree or thumbnail grid).
 import { useEffect, useMemo, useState } from "react";
+import { errorText } from "../../lib/errorText";
 import { pickDirectory } from "../../services/fileAccess";
+import { useAppStore } from "../../stores/useAppStore";
 import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { lastSegment, type FileTypeFilter, type SearchScope } from "./libraryModel";
 import { LibraryGrid } from "./LibraryGrid";
@@ -125,6 +127,7 @@ export function BrowserPanel() {
       else await libraryStore.getState().setCurrentDirectory(folder);
     } catch (err) {
       console.error("Failed to select directory:", err);
+      useAppStore.getState().addError("Failed to select directory: " + errorText(err));
     }
   };
 

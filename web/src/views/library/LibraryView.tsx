@@ -1,5 +1,6 @@
 // "Content Library": browse the game's archives, preview and play entries, export them.
 import { useState } from "react";
+import { errorText } from "../../lib/errorText";
 import { pickDirectory } from "../../services/fileAccess";
 import { useAppStore } from "../../stores/useAppStore";
 import { BrowserPanel } from "./BrowserPanel";
@@ -20,9 +21,15 @@ function ExportQueueBar() {
   const progress = useLibraryStore((s) => s.exportProgress);
   if (queue.length === 0 && !exporting) return null;
   const exportAll = async () => {
+    let folder: string | null;
     try {
-      const folder = await pickDirectory("Select export folder");
-      if (!folder) return;
+      folder = await pickDirectory("Select export folder");
+    } catch (err) {
+      useAppStore.getState().addError("Failed to open file dialog: " + errorText(err));
+      return;
+    }
+    if (!folder) return;
+    try {
       const total = queue.length;
       const names = await libraryStore.getState().exportSelected(folder);
       libraryStore.getState().clearExportQueue();
@@ -30,6 +37,7 @@ function ExportQueueBar() {
       else useAppStore.getState().addError(`Exported ${names.length} of ${total} files`);
     } catch (err) {
       console.error("Bulk export failed:", err);
+      useAppStore.getState().addError("Bulk export failed: " + errorText(err));
     }
   };
   return (

@@ -5,6 +5,7 @@ import { useLocalServerStore } from "../../stores/useLocalServerStore";
 export default function LocalServerView() {
   const serverPath = useLocalServerStore((s) => s.serverPath);
   const serverPathValid = useLocalServerStore((s) => s.serverPathValid);
+  const serverPathExists = useLocalServerStore((s) => s.serverPathExists);
   const serverStatus = useLocalServerStore((s) => s.serverStatus);
   const serverPid = useLocalServerStore((s) => s.serverPid);
   const serverError = useLocalServerStore((s) => s.serverError);
@@ -46,7 +47,13 @@ export default function LocalServerView() {
         </button>
       </div>
       <p className="text-sm">
-        {serverPath ? (serverPathValid ? "Server folder is valid" : "Not a server folder") : "No server folder set"}
+        {!serverPath
+          ? "No server folder set"
+          : serverPathValid
+            ? "Server folder is valid"
+            : serverPathExists
+              ? "Not a server folder"
+              : "Folder not found"}
       </p>
       <div className="flex items-center gap-2">
         <span data-testid="server-status">{serverStatus}</span>

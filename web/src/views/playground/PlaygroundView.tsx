@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { levelFromLvl, terrainAt, TILE_PX, type SimLevel } from "../../game/terrain";
 import { netController } from "../../net/netController";
 import { pickOpenFile, readBinaryAt, readTextAt } from "../../services/fileAccess";
+import { errorText } from "../../lib/errorText";
 import { useAppStore } from "../../stores/useAppStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
 import { readStored } from "../../stores/persisted";
@@ -737,8 +738,12 @@ export default function PlaygroundView() {
   });
 
   const enterFromDialog = async () => {
-    const path = await pickOpenFile({ title: "Load Zone Config", filterName: "Zone Config", extensions: ["cfg"] });
-    if (path) loader.enter(path);
+    try {
+      const path = await pickOpenFile({ title: "Load Zone Config", filterName: "Zone Config", extensions: ["cfg"] });
+      if (path) loader.enter(path);
+    } catch (err) {
+      useAppStore.getState().addError("Failed to open file dialog: " + errorText(err));
+    }
   };
 
   if (!level) {
