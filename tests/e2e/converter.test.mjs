@@ -86,7 +86,7 @@ async function fillFrames({ width, height, rows, columns }) {
 async function convert(entry) {
   await page.getByTestId("convert").click();
   await page.getByText(new RegExp(`Complete! (Created|Updated) BLO file '.*' with ZPK entry '${entry}'`)).waitFor({ timeout: 30000 });
-  await page.getByTestId("convert").getByText("Convert").waitFor();
+  await page.locator('[data-testid="convert"]:not([disabled])').waitFor();
 }
 
 // frameCount, cell width and cell height from the sprite header.
@@ -137,11 +137,11 @@ test("the palette BMP never replaces the user's own files, and the archive step 
   const first = readFileSync(converted);
 
   // Again: the first conversion's BMP is not this conversion's, so it stays too.
-  await convert("crate_1.zpk");
+  await convert("crate_v1.zpk");
   assert.deepEqual(readFileSync(own), ownBytes);
   assert.deepEqual(readFileSync(converted), first);
-  assert.ok(existsSync(join(work, "art", "converted", "crate_1.bmp")));
-  assert.deepEqual(await spriteShape(join(work, "art", "props.blo"), "crate_1.zpk"), { frames: 1, width: 32, height: 32 });
+  assert.ok(existsSync(join(work, "art", "converted", "crate_v1.bmp")));
+  assert.deepEqual(await spriteShape(join(work, "art", "props.blo"), "crate_v1.zpk"), { frames: 1, width: 32, height: 32 });
   assert.deepEqual(pageErrors, []);
 });
 

@@ -56,11 +56,11 @@ describe("paths", () => {
   it.each([
     { existing: [], bmp: "/art/tank.bmp" },
     { existing: ["/art/tank.bmp"], bmp: "/art/converted/tank.bmp" },
-    { existing: ["/art/tank.bmp", "/art/converted/tank.bmp"], bmp: "/art/converted/tank_1.bmp" },
+    { existing: ["/art/tank.bmp", "/art/converted/tank.bmp"], bmp: "/art/converted/tank_v1.bmp" },
   ])("with $existing taken the palette BMP goes to $bmp and the archive step reads it there", async ({ existing, bmp }) => {
     const { app, converter, calls } = setup({
       file_exists: (a) => existing.includes(a.path as string),
-      find_available_filename: (a) => (a.basePath as string).replace(/\.bmp$/, "_1.bmp"),
+      find_available_filename: (a) => (a.basePath as string).replace(/\.bmp$/, "_v1.bmp"),
     });
     await converter.convertComplete("/art/tank.png", app.getState().options);
     expect(calls.find((c) => c[0] === "convert_png_to_bmp")![1].outputPath).toBe(bmp);
