@@ -156,8 +156,12 @@ test("a failed step is named and stays, with no success of an earlier step besid
   const failure = page.getByTestId("conversion-failure");
   await failure.waitFor();
   assert.match(await failure.textContent(), /^Conversion failed at "Creating ZPK\/BLO file": Failed to add ZPK to BLO: /);
-  assert.equal(await page.getByText("PNG to BMP conversion successful!").count(), 0);
-  assert.equal(await page.locator('[data-toast-kind="success"]').count(), 0);
+  // Removed toasts fade out for 0.2 s; none may stay (a toast would live 3 s).
+  await page.waitForFunction(
+    () => document.querySelectorAll('[data-toast-kind="success"]').length === 0 && !document.body.innerText.includes("PNG to BMP conversion successful!"),
+    null,
+    { timeout: 2000 },
+  );
   // The error toasts close (as their timer would); the failure stays in the view.
   const toasts = page.locator('[data-toast-kind="error"]');
   while ((await toasts.count()) > 0) await toasts.first().getByRole("button", { name: "Close" }).click();

@@ -60,7 +60,17 @@ test("the page carries the README's product name, and the collapsed sidebar's ic
     const box = await tooltip.boundingBox();
     const bar = await nav.boundingBox();
     assert.ok(box && bar && box.x >= bar.x + bar.width && box.width > 20, JSON.stringify({ box, bar }));
-    assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.getAttribute("role"), { x: box.x + box.width / 2, y: box.y + box.height / 2 }), "tooltip");
+    const clipped = await tooltip.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      for (let p = el.parentElement; p; p = p.parentElement) {
+        const style = getComputedStyle(p);
+        if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+        const r = p.getBoundingClientRect();
+        if (box.left < r.left || box.right > r.right || box.top < r.top || box.bottom > r.bottom) return p.className;
+      }
+      return null;
+    });
+    assert.equal(clipped, null, "the tooltip is clipped by an ancestor");
   }
   await page.close();
 });
@@ -74,7 +84,7 @@ test("emoji render in colour", async () => {
     const g = canvas.getContext("2d");
     g.font = "48px sans-serif";
     g.textBaseline = "top";
-    g.fillText("🎮", 4, 4);
+    g.fillText("🟫", 4, 4);
     const { data } = g.getImageData(0, 0, 64, 64);
     let count = 0;
     for (let i = 0; i < data.length; i += 4) {
@@ -118,7 +128,7 @@ test("the in-page picker lists the back end's folder with the dialog's filter, r
   const files = join(work, "files");
   writeFileSync(join(files, "zones", "arena.cfg"), "[zone]\n");
   writeFileSync(join(files, "zones", "notes.txt"), "x");
-  const page = await openView("home");
+  const page = await openView("home", { mzs_skip_game_files_modal: "true" });
   const uncaught = [];
   page.on("pageerror", (err) => uncaught.push(err.message));
   await page.getByText("Play Morvask").waitFor();
@@ -139,6 +149,8 @@ test("the in-page picker lists the back end's folder with the dialog's filter, r
   await picker.getByTestId("picker-path").fill(join(files, "zones", "missing.cfg"));
   await picker.getByTestId("picker-path").press("Enter");
   await picker.getByTestId("picker-problem").getByText(`No such file: ${join(files, "zones", "missing.cfg")}`).waitFor();
+  await picker.getByTestId("picker-path").fill(join(files, "zones"));
+  await picker.getByTestId("picker-path").press("Enter");
   await picker.getByRole("option", { name: /arena\.cfg/ }).dblclick();
   await picker.waitFor({ state: "detached" });
   await page.getByTestId("playground-error").or(page.getByTestId("playground-loading")).first().waitFor();

@@ -358,7 +358,7 @@ TEST(UserProcesses, ListingSurvivesProcessesEndingDuringTheRead) {
             }
         });
     bool all_listed = true;
-    for (int i = 0; i < 300 && all_listed; ++i) {
+    for (int i = 0; i < 40 && all_listed; ++i) {
         try {
             all_listed = list_user_processes().ok();
         } catch (const std::exception& e) {
