@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { existsSync } from "node:fs";
-import { invokeInPage, launchBrowser, openWindow, startServer } from "./harness.mjs";
+import { answerFilePicker, invokeInPage, launchBrowser, openWindow, startServer } from "./harness.mjs";
 import { addSprite, discPicture, savePng } from "./libraryFixtures.mjs";
 import { startAiServicesStub } from "./aiServicesStub.mjs";
 
@@ -168,17 +168,20 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   const edits = stub.requests.filter((r) => r.path === "/v1/images/edits");
   assert.equal(edits.length, 4);
 
-  // The save dialog proposes the upscaled layout; the test accepts the proposal.
-  const proposals = [];
-  await app.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)save$/, (route) => {
-    const proposed = JSON.parse(route.request().postData()).options.defaultPath;
-    proposals.push(proposed);
-    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(proposed) });
-  });
+  // The save picker proposes the upscaled layout; the test accepts the proposal.
   await app.getByTestId("ai-generated-image").first().getByRole("button", { name: "💾 Save" }).click();
-  await app.getByTestId("ai-save-status").getByText(/^✅ Saved to: /).waitFor();
-  assert.match(proposals[0], /upscaled\/map objects\/effects\/spark_0[1-4]\.png$/);
-  assert.ok(existsSync(proposals[0]));
+  const picker = app.getByTestId("file-picker");
+  await picker.getByTestId("picker-name").waitFor();
+  // Listed, or (its folder not made yet) holding the whole proposed path.
+  await app.waitForFunction(
+    () => document.querySelector('[data-testid="file-picker"]')?.getAttribute("data-folder") || document.querySelector('[data-testid="picker-problem"]'),
+  );
+  await picker.getByTestId("picker-accept").click();
+  const status = app.getByTestId("ai-save-status").getByText(/^✅ Saved to: /);
+  await status.waitFor();
+  const savedTo = (await status.textContent()).replace(/^✅ Saved to: /, "").trim();
+  assert.match(savedTo, /upscaled\/map objects\/effects\/spark_0[1-4]\.png$/);
+  assert.ok(existsSync(savedTo));
 
   // A cell of an upscaled sheet is saved from the library's third tab.
   await savePng(app, server, join(sheets, "tanks", "heavy.png"), 64, 64, discPicture(64, 64, [90, 200, 255]));
@@ -210,10 +213,9 @@ test("the clipping tool opens a render, separates its objects and exports them w
   }
   const render = join(art, "render.png");
   await savePng(app, server, render, w, h, pixels);
-  await app.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (route) =>
-    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(render) }));
   await showView(app, "image-tools");
   await app.getByRole("button", { name: "Browse Image..." }).click();
+  await answerFilePicker(app, render);
   await app.getByRole("button", { name: "Auto Separate" }).click();
   await app.getByTestId("clip-status").getByText("Separated 2 objects").waitFor({ timeout: 60000 });
   await app.getByRole("button", { name: "Re-detect" }).click();

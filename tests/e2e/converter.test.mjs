@@ -162,10 +162,8 @@ test("a failed step is named and stays, with no success of an earlier step besid
     null,
     { timeout: 2000 },
   );
-  // The error toasts close (as their timer would); the failure stays in the view.
-  const toasts = page.locator('[data-toast-kind="error"]');
-  while ((await toasts.count()) > 0) await toasts.first().getByRole("button", { name: "Close" }).click();
-  assert.equal(await failure.count(), 1);
+  // The failure is part of the view, not a toast that closes itself after 3 s.
+  assert.equal(await failure.evaluate((el) => el.closest("[data-toast-kind]")), null);
 
   await fillMetadata({ category: "props", description: "barrel", blo: "props" });
   await openSection("Palette & Quality");

@@ -40,15 +40,17 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
   const directoryOnly = request.kind === "open" && request.directory === true;
   const multiple = request.kind === "open" && request.multiple === true && !directoryOnly;
 
-  const go = useCallback(async (folder: string) => {
+  const go = useCallback(async (folder: string): Promise<boolean> => {
     try {
       const next = await listFolder(folder);
       setListing(next);
       setTypedPath(next.folder);
       setSelected([]);
       setProblem("");
+      return true;
     } catch (err) {
       setProblem(`Cannot list ${folder}: ${errorText(err)}`);
+      return false;
     }
   }, []);
 
@@ -58,7 +60,8 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
       .then(async ({ folder, name }) => {
         if (!live) return;
         setName(name);
-        await go(folder);
+        // A save into a folder that does not exist yet keeps the whole proposed path.
+        if (!(await go(folder)) && live && request.kind === "save" && name) setName(joinName(folder, name));
       })
       .catch((err) => live && setProblem(`Cannot open the picker: ${errorText(err)}`));
     return () => {
@@ -87,12 +90,13 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
   };
 
   const accept = async () => {
-    if (!listing) return;
     if (request.kind === "save") {
       const typed = name.trim();
       if (typed === "") return setProblem("Type a file name");
-      return save(typed.startsWith("/") ? typed : joinName(listing.folder, typed));
+      if (!typed.startsWith("/") && !listing) return setProblem("Type the whole path");
+      return save(typed.startsWith("/") || !listing ? typed : joinName(listing.folder, typed));
     }
+    if (!listing) return;
     const chosen = selected.map((n) => joinName(listing.folder, n));
     if (directoryOnly) return finish(chosen[0] ?? listing.folder);
     if (chosen.length === 0) return setProblem("Choose a file");
@@ -190,7 +194,7 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
           <button type="button" className="btn-neon px-3 py-1" onClick={() => finish(null)}>
             Cancel
           </button>
-          <button type="button" className="btn-neon px-3 py-1" data-testid="picker-accept" disabled={!listing} onClick={() => void accept()}>
+          <button type="button" className="btn-neon px-3 py-1" data-testid="picker-accept" disabled={!listing && request.kind !== "save"} onClick={() => void accept()}>
             {acceptLabel}
           </button>
         </div>
