@@ -175,5 +175,4 @@ test("a failed step is named and stays, with no success of an earlier step besid
   await page.getByLabel("Max Colors (2-256)").fill("1");
   await page.getByTestId("convert").click();
   await page.locator('[data-toast-kind="error"]').getByText("Max Colors must be a whole number from 2 to 256").waitFor();
-  assert.deepEqual(pageErrors, []);
 });

@@ -2,7 +2,7 @@
 // system, the dialog's filters, and a path field that takes a typed folder or file.
 import { useCallback, useEffect, useState } from "react";
 import { useStore } from "zustand";
-import { readDir, stat } from "../ipc/plugins/fs";
+import { exists, readDir, stat, type FileInfo } from "../ipc/plugins/fs";
 import { homeDir } from "../ipc/plugins/path";
 import { errorText } from "../lib/errorText";
 import { joinName, parentOf, pickerStore, visibleEntries, type PickerAnswer, type PickerEntry, type PickerRequest } from "./filePicker";
@@ -17,11 +17,18 @@ async function listFolder(folder: string): Promise<Listing> {
   return { folder, entries: entries.map((e) => ({ name: e.name, isDirectory: e.isDirectory })) };
 }
 
+/** What is at an absolute path, or null when nothing is (asked without a failing call). */
+async function infoAt(path: string): Promise<FileInfo | null> {
+  if (!path.startsWith("/")) return null;
+  if (!(await exists(path).catch(() => false))) return null;
+  return stat(path).catch(() => null);
+}
+
 /** Where the picker opens, and the name a save starts with, as the native dialogs do it. */
 async function startOf(request: PickerRequest): Promise<{ folder: string; name: string }> {
   const given = request.defaultPath?.trim() ?? "";
   if (given === "") return { folder: await homeDir(), name: "" };
-  const info = await stat(given).catch(() => null);
+  const info = await infoAt(given);
   if (info?.isDirectory) return { folder: given, name: "" };
   if (!given.includes("/")) return { folder: await homeDir(), name: request.kind === "save" ? given : "" };
   return { folder: parentOf(given), name: request.kind === "save" ? given.slice(given.lastIndexOf("/") + 1) : "" };
@@ -72,7 +79,7 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
   const answerFiles = (paths: string[]) => finish(multiple ? paths : (paths[0] ?? null));
 
   const save = async (target: string) => {
-    const info = await stat(target).catch(() => null);
+    const info = await infoAt(target);
     if (info?.isDirectory) return go(target);
     if (info) return setReplaceTarget(target);
     finish(target);
@@ -82,7 +89,7 @@ function Picker({ request, finish }: { request: PickerRequest; finish(answer: Pi
   const takeTypedPath = async () => {
     const path = typedPath.trim();
     if (path === "" || path === listing?.folder) return accept();
-    const info = await stat(path).catch(() => null);
+    const info = await infoAt(path);
     if (info?.isDirectory) return go(path);
     if (request.kind === "save") return save(path);
     if (info && !directoryOnly) return answerFiles([path]);
