@@ -356,6 +356,11 @@ export async function startDirectoryStub(zones) {
 export async function answerFilePicker(page, path) {
   const picker = page.getByTestId("file-picker");
   await picker.waitFor();
+  // Typed once the starting folder is listed (or could not be), so that listing cannot undo it.
+  await page.waitForFunction(() => {
+    const open = document.querySelector('[data-testid="file-picker"]');
+    return open && (open.getAttribute("data-folder") || open.querySelector('[data-testid="picker-problem"]'));
+  });
   await picker.getByTestId("picker-path").fill(path);
   await picker.getByTestId("picker-path").press("Enter");
   await page.waitForFunction(

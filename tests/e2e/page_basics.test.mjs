@@ -135,8 +135,11 @@ test("the in-page picker lists the back end's folder with the dialog's filter, r
 
   // Through the views: "Load Zone Config" lists the zones folder with its filter.
   await page.getByText("Play Morvask").click();
-  await page.getByRole("button", { name: "Load Zone Config" }).click();
   const picker = page.getByTestId("file-picker");
+  // The picker first lists its starting folder; a path is typed once that is shown.
+  const listed = () => page.locator('[data-testid="file-picker"]:not([data-folder=""])').waitFor();
+  await page.getByRole("button", { name: "Load Zone Config" }).click();
+  await listed();
   await picker.getByTestId("picker-path").fill(join(files, "zones"));
   await picker.getByTestId("picker-path").press("Enter");
   await picker.getByRole("option", { name: /arena\.cfg/ }).waitFor();
@@ -146,6 +149,7 @@ test("the in-page picker lists the back end's folder with the dialog's filter, r
 
   // A typed file that does not exist is refused in the picker; a folder where a file is asked opens.
   await page.getByRole("button", { name: "Load Zone Config" }).click();
+  await listed();
   await picker.getByTestId("picker-path").fill(join(files, "zones", "missing.cfg"));
   await picker.getByTestId("picker-path").press("Enter");
   await picker.getByTestId("picker-problem").getByText(`No such file: ${join(files, "zones", "missing.cfg")}`).waitFor();
