@@ -116,6 +116,20 @@ TEST(ZonePing, ManyHostsAreMeasuredByASmallPoolInTheZonesOrder) {
 }
 
 // A UDP peer on 127.0.0.1 that answers each datagram with `reply`.
+// Binds a peer's UDP socket to a free loopback port, with a short receive time-out so its
+// thread can notice the stop flag; answers the port.
+uint16_t bind_loopback_peer(int fd, long timeout_us) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    timeval tv{0, timeout_us};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return ntohs(addr.sin_port);
+}
+
 struct ProbePeer {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     uint16_t query_port = 0;
@@ -124,15 +138,7 @@ struct ProbePeer {
     Bytes last_query;
 
     explicit ProbePeer(Bytes reply) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-        query_port = ntohs(addr.sin_port);
-        timeval tv{0, 50000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        query_port = bind_loopback_peer(fd, 50000);
         thread = std::thread([this, reply] {
             while (!stop) {
                 uint8_t buffer[64];
@@ -192,15 +198,7 @@ struct BatchingPeer {
     std::atomic<size_t> largest_batch{0};
 
     BatchingPeer() {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-        query_port = ntohs(addr.sin_port);
-        timeval tv{0, 30000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        query_port = bind_loopback_peer(fd, 30000);
         thread = std::thread([this] {
             std::vector<std::pair<sockaddr_in, socklen_t>> held;
             while (!stop) {
