@@ -46,9 +46,11 @@ before(async () => {
 });
 
 after(async () => {
+  // The harness's own end-of-file hook runs first and may already have ended the program's
+  // process group, so these calls may find the program gone.
   if (page) {
-    await invokeInPage(page, server, "os_bots_stop");
-    await invokeInPage(page, server, "stop_zone_server");
+    await invokeInPage(page, server, "os_bots_stop").catch(() => {});
+    await invokeInPage(page, server, "stop_zone_server").catch(() => {});
   }
   await browser?.close();
   await server?.stop();
