@@ -4,6 +4,8 @@ import { invoke } from "../ipc/transport";
 import { appStore } from "../stores/appStore";
 import { createAdminStore, type AdminState } from "./adminStore";
 import { createAuthStore, type AuthState, type Invoke } from "./authStore";
+import { createClientTracking } from "./clientTracking";
+import { appVersion } from "../ipc/shellApi";
 import { createAdminCheck, createPermissionLookup, type HostedClient, type HostedConfig } from "./hosted";
 
 function hookOf<S>(store: StoreApi<S>) {
@@ -28,6 +30,15 @@ export const hostedClient: HostedClient = {
   fetch: (input, init) => fetch(input, init),
   now: () => Date.now(),
 };
+
+export const clientTracking = createClientTracking({
+  hosted: hostedClient,
+  appVersion,
+  buildVersion: __BUILD_VERSION__,
+  platform: () => (typeof navigator === "undefined" ? "" : navigator.platform),
+  setInterval: (fn, ms) => setInterval(fn, ms),
+  clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
+});
 
 export const zonePermissions = createPermissionLookup(hostedClient);
 

@@ -1,7 +1,7 @@
 // The zone's chat sounds ("%5" in a chat line): WAV entries of archives named by the zone's
 // configuration ([Bong] bong1..bong30 = archive name, entry name). An archive is looked up in
 // the archive index of the zone's folder by name, else taken from that folder directly.
-import { cfgSections } from "../stores/zoneSettings";
+import { parseZoneSettings } from "../formats/zoneCfg";
 
 export interface ChatSoundRef {
   blobName: string;
@@ -12,13 +12,7 @@ export const CHAT_SOUND_COUNT = 30;
 
 /** Chat sounds 1-30 of a zone .cfg text (index 0 unused). */
 export function readChatSounds(cfgText: string): (ChatSoundRef | undefined)[] {
-  const bong = cfgSections(cfgText).get("bong");
-  const out: (ChatSoundRef | undefined)[] = [undefined];
-  for (let n = 1; n <= CHAT_SOUND_COUNT; n++) {
-    const [blobName = "", blobId = ""] = (bong?.get(`bong${n}`) ?? "").split(",").map((s) => s.trim());
-    out.push(blobName && blobId ? { blobName, blobId } : undefined);
-  }
-  return out;
+  return [undefined, ...parseZoneSettings(cfgText).bongs.slice(0, CHAT_SOUND_COUNT).map((b) => b ?? undefined)];
 }
 
 export interface ChatSoundDeps {

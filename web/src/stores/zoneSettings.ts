@@ -1,5 +1,8 @@
 // The values of a zone's .cfg that the playground hands to the game and uses itself: teams and
 // side names, named arenas, the per-terrain action delays and the play settings of the canvas.
+import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type ZoneTerrain } from "../formats/zoneCfg";
+
+export { TERRAIN_COUNT };
 
 /** Sections by lower-cased name, each with lower-cased keys and trimmed values. */
 export function cfgSections(text: string): Map<string, Map<string, string>> {
@@ -27,12 +30,7 @@ export interface TerrainDelays {
   changeArenaDelaySecs: number;
 }
 
-export interface TerrainSettings extends TerrainDelays {
-  /** Weapons are safe (value 1 only). */
-  safety: boolean;
-  /** Hit points per 10000 ms (negative hurts). */
-  healthRate: number;
-}
+export type TerrainSettings = ZoneTerrain;
 
 export interface ZoneSettings {
   teams: { id: number; name: string }[];
@@ -51,48 +49,21 @@ export interface ZoneSettings {
   killedByEnemy: string;
 }
 
-export const TERRAIN_COUNT = 16;
-
 export function readZoneSettings(text: string): ZoneSettings {
-  const sections = cfgSections(text);
-  const get = (section: string, key: string) => sections.get(section)?.get(key);
-  const int = (section: string, key: string, fallback: number) => {
-    const v = get(section, key);
-    if (v === undefined || !/^-?\d+$/.test(v)) return fallback;
-    return Number(v);
-  };
-  const teams: { id: number; name: string }[] = [];
-  for (let id = 0; id < 50; id++) {
-    const s = sections.get(`teaminfo${id}`);
-    if (s && s.size > 0) teams.push({ id, name: s.get("name") || `Team${id}` });
-  }
-  const sides: [string, string] =
-    teams.length >= 2 ? [teams[0].name, teams[1].name] : teams.length === 1 ? [teams[0].name, "Collective Evil"] : ["Titan Militia", "Collective Evil"];
-  const namedArenas: string[] = [];
-  for (let i = 0; i < 10; i++) {
-    const name = get(`namedarena${i}`, "name");
-    if (name) namedArenas.push(name);
-  }
-  const terrains = Array.from({ length: TERRAIN_COUNT }, (_, i) => ({
-    quitDelaySecs: int(`terrain${i}`, "quitdelaysecs", 0),
-    goToSpecDelaySecs: int(`terrain${i}`, "gotospecdelaysecs", 0),
-    changeArenaDelaySecs: int(`terrain${i}`, "changearenadelaysecs", 0),
-    safety: int(`terrain${i}`, "safety", 0) === 1,
-    healthRate: int(`terrain${i}`, "healthrate", 0),
-  }));
+  const s = parseZoneSettings(text);
   return {
-    teams,
-    sides,
-    namedArenas,
-    terrains,
-    itemPickupDistance: int("arena", "itempickupdistance", 192),
-    warpDamageIgnoreTime: int("vehicle", "warpdamageignoretime", 100),
-    hitTriggerDelay: int("vehicle", "hittriggerdelay", 200),
-    weightNormalMax: int("soul", "weightnormalmax", 0),
-    weightStopMax: int("soul", "weightstopmax", 0),
-    combatAwarenessTime: int("soul", "combatawarenesstime", 0),
-    exitSpectatorMode: get("event", "exitspectatormode") ?? "",
-    killedByEnemy: get("event", "killedbyenemy") ?? "",
+    teams: s.teams.map((t) => ({ id: t.id, name: t.name })),
+    sides: zoneSideNames(s.teams),
+    namedArenas: s.namedArenas.map((a) => a.name),
+    terrains: s.terrains,
+    itemPickupDistance: s.itemPickupDistance,
+    warpDamageIgnoreTime: s.warpDamageIgnoreTime,
+    hitTriggerDelay: s.hitTriggerDelay,
+    weightNormalMax: s.weightNormalMax,
+    weightStopMax: s.weightStopMax,
+    combatAwarenessTime: s.combatAwarenessTime,
+    exitSpectatorMode: s.events.exitSpectatorMode,
+    killedByEnemy: s.events.killedByEnemy,
   };
 }
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { md5Hex } from "../../account/md5";
 import { checkAlphaAccess } from "../../account/hosted";
 import { accountLogin, type Invoke } from "../../account/authStore";
-import { hostedClient, useAdminStore, useAuthStore, zonePermissions } from "../../account/services";
+import { clientTracking, hostedClient, useAdminStore, useAuthStore, zonePermissions } from "../../account/services";
 import { invoke } from "../../ipc/transport";
 import { errorText } from "../../lib/errorText";
 import { netController } from "../../net/netController";
@@ -12,8 +12,7 @@ import { appStore } from "../../stores/appStore";
 import type { ServerConfig } from "../../stores/localServerStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
 import { readStored } from "../../stores/persisted";
-import { readTextAt } from "../../services/fileAccess";
-import { namedArenasOf } from "./namedArenas";
+import { readNamedArenas } from "../../services/zoneSettings";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
 import {
@@ -183,7 +182,7 @@ export default function LauncherView() {
           const path = await installPath();
           if (path) await invoke("net_set_morvask_path", { path });
         },
-        startSession: async () => undefined,
+        startSession: (account, alias) => clientTracking.startSession(account, alias),
         // The playground view takes the entry (and the mode under "pendingZoneMode").
         onEnterZone: (cfg, mode) => enterOffline(cfg, mode),
       }),
@@ -350,8 +349,8 @@ export default function LauncherView() {
     let live = true;
     setNamedArenas([]);
     if (cfgPath) {
-      readTextAt(cfgPath)
-        .then((text) => live && setNamedArenas(namedArenasOf(text)))
+      readNamedArenas(cfgPath)
+        .then((arenas) => live && setNamedArenas(arenas.map((a) => a.name)))
         .catch(() => undefined);
     }
     return () => {

@@ -9,33 +9,24 @@ import { applyCanvasAction } from "../../play/canvasStoreActions";
 import type { GameWorld } from "../../play/gameWorld";
 import type { MapObjectNet } from "../../play/mapObjectState";
 import type { ZoneAssets } from "../../play/zoneAssets";
+import { parseZoneSettings, UI_WAV_KEYS } from "../../formats/zoneCfg";
 import { zoneWorldSounds, type WorldSounds } from "../../play/worldSounds";
 import { graphicSetting, type ZoneScene } from "../../play/zoneScene";
 import { usePlaygroundStore } from "../../stores/useGameStores";
-import { cfgSections } from "../../stores/zoneSettings";
 
 type Store = Pick<typeof usePlaygroundStore, "getState" | "setState">;
 
 type Rec = Record<string, unknown>;
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
-/** Interface sound names and their keys in the .cfg's [Uiwav] section. */
-const UI_SOUND_KEYS: Record<string, string> = {
-  pickup: "pickup", warpIn: "warpin", cantFire: "cantfire", noAmmo: "noammo", melt: "melt",
-  changeIn: "changein", rClick: "rclick", pickMenu: "pickmenu",
-};
-
 /**
  * The zone's interface sounds: "archive, entry" values of [Uiwav]; a sound the zone does not name
  * comes from the "uiwav" archive under its key.
  */
 export function uiSoundSet(cfgText: string): Map<string, SoundRef> {
-  const section = cfgSections(cfgText).get("uiwav");
+  const named = parseZoneSettings(cfgText).uiWavs;
   const set = new Map<string, SoundRef>();
-  for (const [name, key] of Object.entries(UI_SOUND_KEYS)) {
-    const [blobName, blobId] = (section?.get(key) ?? "").split(",").map((x) => x.trim());
-    set.set(name, blobName && blobId ? { blobName, blobId } : { blobName: "uiwav", blobId: key });
-  }
+  for (const name of UI_WAV_KEYS) set.set(name, named[name] ?? { blobName: "uiwav", blobId: name.toLowerCase() });
   return set;
 }
 
