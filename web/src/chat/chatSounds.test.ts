@@ -46,7 +46,7 @@ describe("chat sounds", () => {
     expect(first).toBe(5);
     expect([sounds.playNow(1, 0), sounds.playNow(0, 1), sounds.playNow(31, 1), sounds.playNow(6, 1)]).toEqual([false, false, false, false]);
     await vi.waitFor(() => expect(play).toHaveBeenCalledTimes(1));
-    expect(play).toHaveBeenCalledWith(new Uint8Array([1]), 0.4);
+    expect(play).toHaveBeenCalledWith("/z/Sounds.blo", "horn.wav", new Uint8Array([1]), 0.4);
   });
 
   it("reports a sound that cannot be read and keeps going", async () => {

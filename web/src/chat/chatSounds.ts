@@ -19,8 +19,8 @@ export interface ChatSoundDeps {
   /** Archives found in a folder (name and path). */
   archives(folder: string): Promise<{ name: string; path: string }[]>;
   extract(archivePath: string, entry: string): Promise<Uint8Array>;
-  /** Decodes and plays a WAV at a volume 0-1. */
-  play(wav: Uint8Array, volume: number): Promise<void>;
+  /** Plays the WAV bytes of an archive entry at a volume 0-1. */
+  play(archivePath: string, entry: string, wav: Uint8Array, volume: number): Promise<void>;
   log(text: string): void;
 }
 
@@ -32,18 +32,24 @@ const plain = (name: string) => !/[/\\:]|^\.\.?$/.test(name);
  * The WAV bytes of a sound named by archive and entry: the archive is looked up in the folder's archive
  * index by name, else taken from the folder directly. Names with folder parts are refused.
  */
-export async function readArchiveSound(deps: Pick<ChatSoundDeps, "archives" | "extract">, folder: string, ref: ChatSoundRef): Promise<Uint8Array> {
+export async function readArchiveSound(deps: Pick<ChatSoundDeps, "archives" | "extract">, folder: string, ref: ChatSoundRef): Promise<ArchiveSound> {
   if (!plain(ref.blobName) || !plain(ref.blobId)) throw new Error("names with folder parts are not read");
   const dir = folder.replace(/[/\\]+$/, "");
   const found = (await deps.archives(dir).catch(() => [])).find((a) => stem(a.name) === stem(ref.blobName));
   const path = found?.path ?? `${dir}/${/\.blo$/i.test(ref.blobName) ? ref.blobName : `${ref.blobName}.blo`}`;
-  return deps.extract(path, ref.blobId);
+  return { archivePath: path, entry: ref.blobId, wav: await deps.extract(path, ref.blobId) };
+}
+
+export interface ArchiveSound {
+  archivePath: string;
+  entry: string;
+  wav: Uint8Array;
 }
 
 export class ChatSounds {
   private folder = "";
   private refs: (ChatSoundRef | undefined)[] = [];
-  private cache = new Map<number, Promise<Uint8Array | undefined>>();
+  private cache = new Map<number, Promise<ArchiveSound | undefined>>();
 
   constructor(private readonly deps: ChatSoundDeps) {}
 
@@ -71,10 +77,10 @@ export class ChatSounds {
       wav = this.load(n);
       this.cache.set(n, wav);
     }
-    const bytes = await wav;
-    if (!bytes) return false;
+    const sound = await wav;
+    if (!sound) return false;
     try {
-      await this.deps.play(bytes, Math.min(1, volume));
+      await this.deps.play(sound.archivePath, sound.entry, sound.wav, Math.min(1, volume));
       return true;
     } catch (err) {
       this.deps.log(`[Chat] chat sound ${n} could not be played: ${err instanceof Error ? err.message : String(err)}`);
@@ -82,7 +88,7 @@ export class ChatSounds {
     }
   }
 
-  private async load(n: number): Promise<Uint8Array | undefined> {
+  private async load(n: number): Promise<ArchiveSound | undefined> {
     const ref = this.refs[n];
     if (!ref || !this.folder) return undefined;
     try {
@@ -92,23 +98,4 @@ export class ChatSounds {
       return undefined;
     }
   }
-}
-
-let audio: AudioContext | undefined;
-
-/** Plays WAV bytes through the page's audio context (created on first use), panned -1 (left) .. 1 (right). */
-export async function playWav(wav: Uint8Array, volume: number, pan = 0): Promise<void> {
-  audio ??= new AudioContext();
-  if (audio.state === "suspended") await audio.resume();
-  const buffer = await audio.decodeAudioData(wav.slice().buffer);
-  const source = audio.createBufferSource();
-  const gain = audio.createGain();
-  gain.gain.value = volume;
-  source.buffer = buffer;
-  if (pan !== 0 && Number.isFinite(pan)) {
-    const panner = audio.createStereoPanner();
-    panner.pan.value = Math.max(-1, Math.min(1, pan));
-    source.connect(gain).connect(panner).connect(audio.destination);
-  } else source.connect(gain).connect(audio.destination);
-  source.start();
 }

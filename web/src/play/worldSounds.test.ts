@@ -14,7 +14,7 @@ describe("world sounds of map objects", () => {
     expect(await s.play({ blobName: "DOORS", blobId: "OPEN.WAV" }, 2, 0)).toBe(true);
     expect(extract).toHaveBeenCalledTimes(1);
     expect(extract).toHaveBeenCalledWith("/idx/doors.blo", "open.wav");
-    expect(play.mock.calls.map((c) => [(c as unknown[])[1], (c as unknown[])[2]])).toEqual([[0.7, -0.5], [1, 0]]);
+    expect(play.mock.calls.map((c) => (c as unknown[]).filter((_, i) => i !== 2))).toEqual([["/idx/doors.blo", "open.wav", 0.7, -0.5], ["/idx/doors.blo", "open.wav", 1, 0]]);
     expect(await s.play({ blobName: "doors", blobId: "gone.wav" }, 1, 0)).toBe(false);
     expect(await s.play({ blobName: "doors", blobId: "gone.wav" }, 1, 0)).toBe(false);
     expect(log).toHaveBeenCalledTimes(1);

@@ -12,6 +12,7 @@ import { appStore } from "../../stores/appStore";
 import type { ServerConfig } from "../../stores/localServerStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
 import { readStored } from "../../stores/persisted";
+import { getGameAudio } from "../../services/gameAudio";
 import { readNamedArenas } from "../../services/zoneSettings";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
@@ -180,6 +181,7 @@ export default function LauncherView() {
         },
         setMorvaskPath: async () => {
           const path = await installPath();
+          if (path) getGameAudio().setMorvaskPath(path);
           if (path) await invoke("net_set_morvask_path", { path });
         },
         startSession: (account, alias) => clientTracking.startSession(account, alias),
