@@ -2,7 +2,7 @@
 // from folders before it in `layers` (the pure rules and formats at the bottom, the views and the
 // app's chrome on top). Tests and the test mount page may import anything.
 const layers = [
-  "lib", "formats", "ipc", "workers", "services", "stores", "account", "keys", "net", "game", "render",
+  "lib", "formats", "ipc", "workers", "services", "stores", "account", "keys", "net", "game", "bots", "render",
   "chat", "play", "hooks", "windows", "debug", "views", "app", "roots", "entry",
 ];
 
