@@ -2,6 +2,7 @@
 // and the weapon-slot keys. Runs before the view's own keys (capture phase) and takes only the
 // keys it acts on.
 import { useEffect, useRef } from "react";
+import { isTextTarget } from "../lib/typingKey";
 import { keyBindingStore } from "./keyBindingStore";
 import { decideKey, escapeTarget, SlotKeys } from "./playgroundKeys";
 
@@ -27,7 +28,6 @@ export interface PlaygroundKeyHooks {
   groupUsable?(slot: number | "selected"): number;
 }
 
-const isTyping = (t: EventTarget | null) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement;
 
 export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
   const ref = useRef(h);
@@ -51,7 +51,7 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
       if (e.code === "AltLeft" || e.code === "AltRight" || e.code === "F10") e.preventDefault();
       if (e.code === "Escape") {
         // An input handles its own Escape first (clearing text, cancelling an edit).
-        if (isTyping(e.target)) return;
+        if (isTextTarget(e.target)) return;
         const target = escapeTarget({ chatText: false, macroPanel: c.macroPanelOpen, social: c.socialOpen });
         if (target === "macroPanel") {
           stop(e);
@@ -62,12 +62,12 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
         }
         return;
       }
-      if (e.code === "Enter" && !e.altKey && c.socialOpen && !isTyping(e.target)) {
+      if (e.code === "Enter" && !e.altKey && c.socialOpen && !isTextTarget(e.target)) {
         stop(e);
         c.focusSocial?.();
         return;
       }
-      const typing = isTyping(e.target);
+      const typing = isTextTarget(e.target);
       // While typing, only chords that cannot be text reach the dispatch (Alt macros, Ctrl+M).
       if (typing && !e.altKey && !(e.ctrlKey && e.code === "KeyM")) return;
       if (typing && !c.chatActive() && !e.ctrlKey) return;

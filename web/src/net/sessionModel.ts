@@ -267,10 +267,7 @@ export const TICKER_TIMER_CAP = 8_640_000;
 export const SPECTATE_REFUSAL =
   /(doesn'?t allow|isn'?t allow|not allow|aren'?t allow|won'?t allow|cannot be|can'?t be|not be|this time)/i;
 
-export function isSpectatorTeamName(name: string): boolean {
-  const lower = name.toLowerCase();
-  return lower === "spec" || lower === "spectator";
-}
+export { isSpectatorTeamName } from "../lib/teamSides";
 
 /**
  * Removes "%" + one or two digits (0-30) not followed by a third; returns the bongs found.

@@ -2,13 +2,9 @@
 // Space to play or pause, arrows to step.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { ZPKParser, type ZpkSprite } from "../../formats/zpk";
+import { isTextTarget } from "../../lib/typingKey";
 
 const CHECKER = 16;
-
-function isTyping(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
-}
 
 export interface SpriteRendererProps {
   sprite: ZpkSprite | null;
@@ -47,7 +43,7 @@ export function SpriteRenderer({ sprite, background = null, initialZoom = 2, spe
   useEffect(() => {
     if (!sprite) return;
     const onKey = (e: KeyboardEvent) => {
-      if (isTyping(e.target)) return;
+      if (isTextTarget(e.target)) return;
       if (e.code === "Space") {
         e.preventDefault();
         setPlaying((p) => !p);

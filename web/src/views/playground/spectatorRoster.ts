@@ -1,5 +1,6 @@
 // Roster helpers of spectator mode: team counts for other views, the sweep of stale bot
 // bodies, and the console spectator audit.
+import { isSpectatorTeamName } from "../../lib/teamSides";
 
 export interface RosterPlayer {
   alias: string;
@@ -11,17 +12,12 @@ export interface RosterPlayer {
   lastUpdate: number;
 }
 
-const SPECTATOR_TEAMS = new Set(["spec", "spectator", "spectators", "np"]);
-
-export function isSpectatorTeam(name: string): boolean {
-  return SPECTATOR_TEAMS.has(name.trim().toLowerCase());
-}
 
 /** Players per team (not spectating, not on a spectator team), own team at least 1, most first. */
 export function teamCounts(roster: ReadonlyMap<number, RosterPlayer>, ownTeamId: number | undefined): { teamId: number; count: number }[] {
   const counts = new Map<number, number>();
   for (const p of roster.values()) {
-    if (p.spectating || isSpectatorTeam(p.teamName)) continue;
+    if (p.spectating || isSpectatorTeamName(p.teamName)) continue;
     counts.set(p.teamId, (counts.get(p.teamId) ?? 0) + 1);
   }
   if (ownTeamId !== undefined && !counts.has(ownTeamId)) counts.set(ownTeamId, 1);
