@@ -21,6 +21,7 @@ async function boot(): Promise<void> {
     loaders: {
       main: () => import("./roots/App"),
       ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
+      bothost: () => import("./roots/BotHostRunner"),
     },
     loadEmit: async () => (await import("./ipc/transport")).emit,
     beforeRoot: (role) => {
