@@ -55,6 +55,17 @@ const cors = {
   "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
 };
 
+// The bytes of the multipart part sent under `fileName`, or null.
+function multipartFile(body, contentType, fileName) {
+  const boundary = /boundary=(?:"([^"]+)"|([^;]+))/.exec(contentType ?? "");
+  if (!boundary) return null;
+  const at = body.indexOf(`filename="${fileName}"`);
+  if (at < 0) return null;
+  const start = body.indexOf("\r\n\r\n", at) + 4;
+  const end = body.indexOf(`\r\n--${boundary[1] ?? boundary[2]}`, start);
+  return start >= 4 && end > start ? body.subarray(start, end) : null;
+}
+
 export async function startAiServicesStub({ openaiKey = "sk-test-openai", geminiKey = "gm-test-gemini" } = {}) {
   const requests = [];
   const image = makePng(64, 64).toString("base64");
@@ -79,6 +90,10 @@ export async function startAiServicesStub({ openaiKey = "sk-test-openai", gemini
         if (url.pathname === "/v1/models") return json(200, { data: [{ id: "gpt-image-1" }] });
         if (url.pathname === "/v1/chat/completions")
           return json(200, { choices: [{ message: { content: "  enhanced: a crate seen from above  " } }] });
+        if (url.pathname === "/v1/images/edits" && stub.echoEdits) {
+          const target = multipartFile(body, req.headers["content-type"], "target.png");
+          if (target) return json(200, { data: [{ b64_json: target.toString("base64"), revised_prompt: "revised" }] });
+        }
         if (url.pathname === "/v1/images/generations" || url.pathname === "/v1/images/edits")
           return json(200, { data: [{ b64_json: image, revised_prompt: "revised" }] });
         return json(404, { error: { message: "not found" } });
@@ -96,11 +111,14 @@ export async function startAiServicesStub({ openaiKey = "sk-test-openai", gemini
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const base = `http://127.0.0.1:${server.address().port}`;
-  return {
+  // With echoEdits set, an image edit answers with the target image it was sent.
+  const stub = {
     base,
     requests,
     openaiKey,
     geminiKey,
+    echoEdits: false,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
+  return stub;
 }

@@ -157,8 +157,14 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await showView(app, "library");
   await app.getByRole("button", { name: "Grid", exact: true }).click();
   await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
+  // The frame on show is the one sent, not the first.
+  await app.getByTestId("sprite-play").click();
+  await app.getByRole("button", { name: "▶", exact: true }).click();
+  await app.getByRole("button", { name: "▶", exact: true }).click();
+  await app.getByTestId("sprite-frame").getByText("Frame 3 / 4").waitFor();
   await app.getByRole("button", { name: "🤖 Send to AI Upscaler" }).click();
   await app.getByTestId("ai-context-sheet").waitFor();
+  assert.equal(await app.getByTestId("ai-input-image").getAttribute("data-frame"), "2");
   assert.match(await app.getByLabel("Prompt").inputValue(), /orthographic top down spark$/);
 
   await app.getByRole("button", { name: "Queue All Frames" }).click();
@@ -193,6 +199,26 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await app.getByTestId("sheet-save-status").getByText(`Saved: ${saved}`).waitFor();
   assert.ok(existsSync(saved));
   await app.screenshot({ path: join(outputDir, "upscaled-sheets.png") });
+
+  // A custom sheet of picked frames goes to the upscaler as the main image.
+  await app.getByRole("button", { name: "BLO Browser" }).click();
+  await app.getByRole("button", { name: "Grid", exact: true }).click();
+  await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
+  await app.getByRole("button", { name: "Sheet…" }).click();
+  await app.getByRole("button", { name: "Custom Picker" }).click();
+  const framePicker = app.getByTestId("custom-picker");
+  await framePicker.getByText("Pick a ZPK from the left to browse frames").waitFor();
+  await framePicker.getByText("No frames picked yet.").waitFor();
+  await framePicker.getByRole("button", { name: "spark.zpk" }).click();
+  await framePicker.locator('[data-frame="0"]').click();
+  await framePicker.locator('[data-frame="3"]').click({ modifiers: ["Shift"] });
+  await framePicker.getByTestId("picked-frames").getByText("(4)").waitFor();
+  await app.locator('[data-testid="sheet-preview"][data-count="4"]').waitFor();
+  assert.equal(await app.getByTestId("sheet-preview").getAttribute("data-width"), "1024");
+  await app.screenshot({ path: join(outputDir, "custom-picker.png") });
+  await app.getByLabel("Send sheet as main image").check();
+  await app.getByRole("button", { name: "Send to AI Upscaler", exact: true }).click();
+  await app.getByTestId("ai-input-image").getByText("spark.zpk (1024×1024)").waitFor();
   await app.close();
 });
 

@@ -153,7 +153,7 @@ export default function AIGeneratorView() {
             </label>
           </div>
           {s.inputImage && (
-            <div className="mb-2 text-sm" data-testid="ai-input-image">
+            <div className="mb-2 text-sm" data-testid="ai-input-image" data-frame={s.inputImage.sourceFrameIndex ?? ""}>
               <img src={s.inputImage.url} alt={s.inputImage.name} className="h-24 w-24 object-contain" style={{ imageRendering: "pixelated" }} />
               <p>{s.inputImage.name} ({s.inputImage.width}×{s.inputImage.height})</p>
               <button type="button" className="underline" onClick={() => run(async () => { setReferences(await loadStyleReferences(references)); return ""; })}>➕ Add Style References (match existing upscaled assets)</button>

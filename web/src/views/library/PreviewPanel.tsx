@@ -26,7 +26,10 @@ export function PreviewPanel() {
   const autoPlay = useLibraryStore((s) => s.autoPlayAudio);
   const background = useLibraryStore((s) => s.previewBackground);
   // Bytes and failures carry the key they belong to, so a new selection never shows the last one's.
-  const [sheetDialog, setSheetDialog] = useState(false);
+  // The dialog keeps the frame that was on show when it opened, while the player runs on.
+  const [sheetDialog, setSheetDialog] = useState<number | null>(null);
+  const [frameIndex, setFrameIndex] = useState(0);
+  const [aiStatus, setAiStatus] = useState("");
   const [loaded, setLoaded] = useState<{ key: string; bytes: Uint8Array | null; failed: boolean } | null>(null);
   const selectedKey = selected.bloPath && selected.entryName ? thumbnailKey(selected.bloPath, selected.entryName) : null;
 
@@ -84,7 +87,7 @@ export function PreviewPanel() {
         )}
         {sprite && selected.bloPath && (
           <>
-            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => void sendToUpscaler(selected.bloPath!, name, sprite, 0)}>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => void sendToUpscaler(selected.bloPath!, name, sprite, Math.min(frameIndex, sprite.frames.length - 1), setAiStatus)}>
               🤖 Send to AI Upscaler
             </button>
             <button
@@ -97,14 +100,26 @@ export function PreviewPanel() {
             >
               🚗 Vehicle Sheet
             </button>
-            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => setSheetDialog(!sheetDialog)}>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => setSheetDialog(sheetDialog === null ? Math.min(frameIndex, sprite.frames.length - 1) : null)}>
               Sheet…
             </button>
           </>
         )}
       </div>
-      {sheetDialog && sprite && selected.bloPath && (
-        <SheetDialog bloPath={selected.bloPath} entryName={name} sprite={sprite} onClose={() => setSheetDialog(false)} />
+      {sheetDialog !== null && sprite && selected.bloPath && (
+        <SheetDialog
+          bloPath={selected.bloPath}
+          entryName={name}
+          sprite={sprite}
+          frameIndex={Math.min(sheetDialog, sprite.frames.length - 1)}
+          progress={setAiStatus}
+          onClose={() => setSheetDialog(null)}
+        />
+      )}
+      {aiStatus && (
+        <p className="text-xs text-cyan-200" data-testid="library-ai-status">
+          {aiStatus}
+        </p>
       )}
       <div className="flex items-center gap-3 text-xs text-gray-400">
         <label className="flex items-center gap-1">
@@ -133,7 +148,7 @@ export function PreviewPanel() {
           <SpriteRenderer sprite={null} />
         ) : lower.endsWith(".zpk") ? (
           bytes ? (
-            <SpriteRenderer sprite={sprite} background={background === "checkerboard" ? null : background} />
+            <SpriteRenderer sprite={sprite} background={background === "checkerboard" ? null : background} onFrameChange={setFrameIndex} />
           ) : (
             <div className="p-6 text-center text-gray-500">Loading...</div>
           )

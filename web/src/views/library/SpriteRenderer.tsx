@@ -12,9 +12,11 @@ export interface SpriteRendererProps {
   background?: string | null;
   initialZoom?: number;
   speed?: number;
+  /** Told the index of the frame on show whenever it changes. */
+  onFrameChange?: (index: number) => void;
 }
 
-export function SpriteRenderer({ sprite, background = null, initialZoom = 2, speed = 1 }: SpriteRendererProps) {
+export function SpriteRenderer({ sprite, background = null, initialZoom = 2, speed = 1, onFrameChange }: SpriteRendererProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [zoom, setZoom] = useState(initialZoom);
   const [frameIndex, setFrameIndex] = useState(0);
@@ -56,6 +58,9 @@ export function SpriteRenderer({ sprite, background = null, initialZoom = 2, spe
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [sprite, count]);
+
+  const shownIndex = sprite ? Math.max(0, Math.min(frameIndex, count - 1)) : 0;
+  useEffect(() => onFrameChange?.(shownIndex), [shownIndex, sprite, onFrameChange]);
 
   const width = sprite ? sprite.header.width * zoom : 0;
   const height = sprite ? sprite.header.height * zoom : 0;

@@ -121,7 +121,7 @@ export function UpscaledSheetsTab() {
           <select className="input-neon mr-2" aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value)}>
             {categories.map((c) => <option key={c}>{c}</option>)}
           </select>
-          <button type="button" className="btn-neon" onClick={() => void save()}>Save Frame {index + 1}</button>
+          <button type="button" className="btn-neon" disabled={!image} onClick={() => void save()}>Save Frame {index + 1}</button>
           {!assets && <p className="text-yellow-400">Configure upscaled assets path in Settings to enable saving.</p>}
           {status && <p data-testid="sheet-save-status">{status}</p>}
           <canvas ref={previewRef} className="mt-2" />

@@ -1,12 +1,23 @@
 // Building the AI reference sheets on a canvas in the page and handing them to the Sprite
-// Upscaler: the combined context sheet, the frame reference sheet and the vehicle sheet.
+// Upscaler: the combined context sheet, the frame reference sheet, the custom sheet of picked
+// frames and the vehicle sheet.
 
 import { ZPKParser, type ZpkSprite } from "../../formats/zpk";
 import { desktopBackend } from "../../ipc/desktopBackend";
 import { extractBloEntryChecked } from "../../services/fileAccess";
 import { appStore } from "../../stores/appStore";
 import { aiGeneratorStore, type VehicleSheetConfig } from "../ai-generator/aiGeneratorStore";
-import { frameSheetLayout, SHEET_BACKGROUND, sheetAspect, siblingEntries, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import {
+  customGrid,
+  frameSheetLayout,
+  packLayout,
+  SHEET_BACKGROUND,
+  sheetAspect,
+  siblingEntries,
+  vehicleSheetPrompt,
+  vehicleSheetRows,
+  type PickedFrame,
+} from "./aiSheets";
 
 export interface SheetResult {
   dataUrl: string;
@@ -41,18 +52,27 @@ function sheetCanvas(width: number, height: number) {
   return { canvas, ctx };
 }
 
+export type SheetProgress = (text: string) => void;
+
+const drawable = (frames: Array<HTMLCanvasElement | null>) => frames.filter((f): f is HTMLCanvasElement => !!f);
+
 /** The target frame on the left, the first 25 frames in a grid on the right, the target framed in red. */
 export function combinedContextSheet(sprite: ZpkSprite, target: number): SheetResult | null {
   const frames = Array.from({ length: Math.min(25, sprite.frames.length) }, (_, i) => frameCanvas(sprite, i));
-  return combinedSheetOf(frames, target, "frames");
+  return combinedSheetOf(frames, frameCanvas(sprite, target), target, "frames");
 }
 
-function combinedSheetOf(frames: Array<HTMLCanvasElement | null>, target: number, sourceMode: SheetResult["sourceMode"]): SheetResult | null {
-  const drawn = frames.filter((f): f is HTMLCanvasElement => !!f);
+function combinedSheetOf(
+  frames: Array<HTMLCanvasElement | null>,
+  targetCanvas: HTMLCanvasElement | null,
+  target: number,
+  sourceMode: SheetResult["sourceMode"],
+): SheetResult | null {
+  const drawn = drawable(frames);
   if (drawn.length < 2) return null;
   const { canvas, ctx } = sheetCanvas(1024, 1024);
   const left = 409, gap = 61, margin = 20;
-  const targetCanvas = frames[target] ?? drawn[0];
+  targetCanvas ??= drawn[0];
   const ts = Math.max(1, 0.9 * Math.min((left - 40) / targetCanvas.width, (1024 - 40) / targetCanvas.height));
   const tw = targetCanvas.width * ts, th = targetCanvas.height * ts;
   const tx = margin + (left - 2 * margin - tw) / 2, ty = margin + (1024 - 2 * margin - th) / 2;
@@ -94,9 +114,17 @@ function combinedSheetOf(frames: Array<HTMLCanvasElement | null>, target: number
 }
 
 /** The current frame first, then the first frames of up to 19 other sprites of the archive. */
-export async function siblingContextSheet(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): Promise<SheetResult | null> {
+export async function siblingContextSheet(
+  bloPath: string,
+  entryName: string,
+  sprite: ZpkSprite,
+  frameIndex: number,
+  progress: SheetProgress = () => {},
+): Promise<SheetResult | null> {
+  progress("Loading sibling sprites...");
   const [listing] = await desktopBackend.readAllBloContents([bloPath]);
   const siblings = siblingEntries((listing?.entries ?? []).map((e) => e.name), entryName);
+  progress(`Loading ${siblings.length + 1} sprites in parallel...`);
   const loaded = await Promise.all(
     siblings.map(async (name) => {
       try {
@@ -107,8 +135,26 @@ export async function siblingContextSheet(bloPath: string, entryName: string, sp
       }
     }),
   );
-  return combinedSheetOf([frameCanvas(sprite, frameIndex), ...loaded], 0, "siblings");
+  progress("Creating combined context image...");
+  const current = frameCanvas(sprite, frameIndex);
+  return combinedSheetOf([current, ...loaded], current, 0, "siblings");
 }
+
+/** The combined context sheet the preferred context mode asks for: the sprite's own frames, or its siblings. */
+export async function buildCombinedSheet(
+  bloPath: string,
+  entryName: string,
+  sprite: ZpkSprite,
+  frameIndex: number,
+  progress: SheetProgress = () => {},
+): Promise<SheetResult | null> {
+  progress("Creating combined context sheet...");
+  const mode = aiGeneratorStore.getState().preferredContextMode;
+  if (sprite.frames.length > 1 && mode !== "siblings") return combinedContextSheet(sprite, frameIndex);
+  return siblingContextSheet(bloPath, entryName, sprite, frameIndex, progress);
+}
+
+
 
 /** The vehicle sheet: the chosen rows of a sprite laid out as columns x sampled rows. */
 export function vehicleSheet(sprite: ZpkSprite, columns: number, totalRows: number, sampleRows: number): { sheet: SheetResult; config: VehicleSheetConfig } {
@@ -140,31 +186,39 @@ export function vehicleSheet(sprite: ZpkSprite, columns: number, totalRows: numb
 const upscalePrompt = (entry: string) =>
   `Preserve exact same aspect ratio, perspective, etc. of the orthographic top down ${entry.replace(/\.zpk$/i, "") || "sprite"}`;
 
-/** "🤖 Send to AI Upscaler": the frame as the main image and the context sheet beside it. */
-export async function sendToUpscaler(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number): Promise<void> {
+const frameImage = (bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number, frame: HTMLCanvasElement) => ({
+  url: frame.toDataURL("image/png"), name: entryName || "ZPK Sprite", width: frame.width, height: frame.height,
+  sourceBloPath: bloPath, sourceZpkName: entryName.replace(/\.zpk$/i, ""), sourceFrameIndex: frameIndex, sourceTotalFrames: sprite.frames.length,
+});
+
+/** "🤖 Send to AI Upscaler": the shown frame as the main image and the context sheet beside it. */
+export async function sendToUpscaler(
+  bloPath: string,
+  entryName: string,
+  sprite: ZpkSprite,
+  frameIndex: number,
+  progress: SheetProgress = () => {},
+): Promise<void> {
   try {
-    const ai = aiGeneratorStore.getState();
+    progress("Preparing...");
     const frame = frameCanvas(sprite, frameIndex);
     if (!frame) throw new Error(`Frame ${frameIndex} cannot be drawn`);
-    const sheet =
-      sprite.frames.length > 1 && ai.preferredContextMode !== "siblings"
-        ? combinedContextSheet(sprite, frameIndex)
-        : await siblingContextSheet(bloPath, entryName, sprite, frameIndex);
+    const sheet = await buildCombinedSheet(bloPath, entryName, sprite, frameIndex, progress);
+    const ai = aiGeneratorStore.getState();
     ai.setContextSheet(
       sheet && {
         url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,
         sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: frameIndex,
       },
     );
-    ai.setInputImage({
-      url: frame.toDataURL("image/png"), name: entryName || "ZPK Sprite", width: frame.width, height: frame.height,
-      sourceBloPath: bloPath, sourceZpkName: entryName.replace(/\.zpk$/i, ""), sourceFrameIndex: frameIndex, sourceTotalFrames: sprite.frames.length,
-    });
+    ai.setInputImage(frameImage(bloPath, entryName, sprite, frameIndex, frame));
     ai.setPrompt(upscalePrompt(entryName));
     ai.setSelectedStyle("upscale-raytraced");
     appStore.getState().setActiveView("ai-generator");
   } catch (err) {
     console.error("Failed to send to AI Generator:", err);
+  } finally {
+    progress("");
   }
 }
 
@@ -188,40 +242,90 @@ export function sendVehicleSheet(bloPath: string, entryName: string, sprite: Zpk
 
 export { sheetAspect };
 
-/** The first c x r frames in a grid on the aspect canvas. */
-export function frameReferenceSheet(sprite: ZpkSprite, columns: number, rows: number): SheetResult | null {
-  const frames = Array.from({ length: Math.min(sprite.frames.length, columns * rows) }, (_, i) => frameCanvas(sprite, i));
-  const drawn = frames.filter((f): f is HTMLCanvasElement => !!f);
+/** Frames in a grid of c x r on the aspect canvas, row by row. */
+function gridSheetOf(frames: Array<HTMLCanvasElement | null>, columns: number, rows: number, sourceMode: SheetResult["sourceMode"]): SheetResult | null {
+  const drawn = drawable(frames);
   if (!drawn.length) return null;
   const layout = frameSheetLayout(columns, rows, Math.max(...drawn.map((f) => f.width)), Math.max(...drawn.map((f) => f.height)));
   const { canvas, ctx } = sheetCanvas(layout.width, layout.height);
-  frames.forEach((f, i) => {
-    if (!f) return;
+  drawn.slice(0, columns * rows).forEach((f, i) => {
     const cx = 4 + (i % columns) * (layout.cellWidth + 4), cy = 4 + Math.floor(i / columns) * (layout.cellHeight + 4);
     const w = f.width * layout.scale, h = f.height * layout.scale;
     ctx.drawImage(f, cx + (layout.cellWidth - w) / 2, cy + (layout.cellHeight - h) / 2, w, h);
   });
-  return { dataUrl: canvas.toDataURL("image/png"), width: layout.width, height: layout.height, spriteCount: frames.length, sourceMode: "frames" };
+  return { dataUrl: canvas.toDataURL("image/png"), width: layout.width, height: layout.height, spriteCount: Math.min(drawn.length, columns * rows), sourceMode };
 }
 
-/** The sheet dialog's "Send to AI Upscaler": the sheet as context, or as the main image. */
-export function sendSheet(bloPath: string, entryName: string, sprite: ZpkSprite, sheet: SheetResult, asMainImage: boolean): void {
+/** The first c x r frames in a grid on the aspect canvas. */
+export function frameReferenceSheet(sprite: ZpkSprite, columns: number, rows: number, progress: SheetProgress = () => {}): SheetResult | null {
+  progress("Creating frame reference sheet...");
+  const frames = Array.from({ length: Math.min(sprite.frames.length, columns * rows) }, (_, i) => frameCanvas(sprite, i));
+  return gridSheetOf(frames, columns, rows, "frames");
+}
+
+/** Picked frames shelved on a 1024 square at the largest scale that fits. */
+function packSheetOf(frames: HTMLCanvasElement[]): SheetResult | null {
+  if (!frames.length) return null;
+  const { placements } = packLayout(frames);
+  const { canvas, ctx } = sheetCanvas(1024, 1024);
+  for (const p of placements) ctx.drawImage(frames[p.index], p.x, p.y, p.width, p.height);
+  return { dataUrl: canvas.toDataURL("image/png"), width: 1024, height: 1024, spriteCount: frames.length, sourceMode: "custom-frames" };
+}
+
+export type SpriteLoader = (bloPath: string, zpkName: string) => Promise<ZpkSprite>;
+
+export const loadArchiveSprite: SpriteLoader = async (bloPath, zpkName) => ZPKParser.parse(await extractBloEntryChecked(bloPath, zpkName));
+
+export interface CustomSheetLayout {
+  layout: "pack" | "grid";
+  autoGrid: boolean;
+  columns: number;
+  rows: number;
+}
+
+/** The custom picker's sheet: the picked frames, loaded in parallel (failures left out), packed or in a grid. */
+export async function customFrameSheet(
+  picks: PickedFrame[],
+  options: CustomSheetLayout,
+  load: SpriteLoader = loadArchiveSprite,
+  progress: SheetProgress = () => {},
+): Promise<SheetResult | null> {
+  if (!picks.length) return null;
+  progress(`Loading ${picks.length} frames in parallel...`);
+  const sprites = new Map<string, Promise<ZpkSprite | null>>();
+  const spriteOf = (p: PickedFrame) => {
+    const key = `${p.bloPath}\u0000${p.zpkName}`;
+    if (!sprites.has(key))
+      sprites.set(key, load(p.bloPath, p.zpkName).catch((err) => (console.warn("[AISheets] sprite skipped:", p.zpkName, err), null)));
+    return sprites.get(key)!;
+  };
+  const frames = await Promise.all(
+    picks.map(async (p) => {
+      const sprite = await spriteOf(p);
+      return sprite && p.frameIndex < sprite.frames.length ? frameCanvas(sprite, p.frameIndex) : null;
+    }),
+  );
+  progress("Creating custom frame reference sheet...");
+  const drawn = drawable(frames);
+  if (options.layout === "pack") return packSheetOf(drawn);
+  const grid = customGrid(drawn.length, options.autoGrid, options.columns, options.rows);
+  return gridSheetOf(drawn, grid.columns, grid.rows, "custom-frames");
+}
+
+/** The sheet dialog's "Send to AI Upscaler": the sheet as context beside the shown frame, or as the main image. */
+export function sendSheet(bloPath: string, entryName: string, sprite: ZpkSprite, frameIndex: number, sheet: SheetResult, asMainImage: boolean): void {
   try {
     const ai = aiGeneratorStore.getState();
     if (asMainImage) {
       ai.setInputImage({ url: sheet.dataUrl, name: entryName || "Context Sheet", width: sheet.width, height: sheet.height });
       ai.setContextSheet(null);
     } else {
-      const frame = frameCanvas(sprite, 0);
+      const frame = frameCanvas(sprite, frameIndex);
       ai.setContextSheet({
         url: sheet.dataUrl, sourceBloPaths: bloPath, spriteCount: sheet.spriteCount, width: sheet.width, height: sheet.height,
-        sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: 0,
+        sourceMode: sheet.sourceMode, sourceZpkName: entryName, sourceFrameIndex: frameIndex,
       });
-      if (frame)
-        ai.setInputImage({
-          url: frame.toDataURL("image/png"), name: entryName || "ZPK Sprite", width: frame.width, height: frame.height,
-          sourceBloPath: bloPath, sourceZpkName: entryName.replace(/\.zpk$/i, ""), sourceFrameIndex: 0, sourceTotalFrames: sprite.frames.length,
-        });
+      if (frame) ai.setInputImage(frameImage(bloPath, entryName, sprite, frameIndex, frame));
     }
     ai.setPrompt(upscalePrompt(entryName));
     ai.setSelectedStyle("upscale-raytraced");
@@ -229,4 +333,9 @@ export function sendSheet(bloPath: string, entryName: string, sprite: ZpkSprite,
   } catch (err) {
     console.error("Failed to send to AI Generator:", err);
   }
+}
+
+/** Each frame of a sprite as a PNG data URL for the picker's thumbnails (null where it cannot be drawn). */
+export function frameThumbnails(sprite: ZpkSprite): Array<string | null> {
+  return sprite.frames.map((_, i) => frameCanvas(sprite, i)?.toDataURL("image/png") ?? null);
 }

@@ -1,5 +1,22 @@
 import { describe, expect, it } from "vitest";
-import { defaultFrameGrid, frameSheetLayout, siblingEntries, sheetAspect, sheetCellOrigin, sheetCellSize, sheetFrameSavePath, vehicleSheetDefaults, vehicleSheetPrompt, vehicleSheetRows } from "./aiSheets";
+import {
+  customGrid,
+  defaultFrameGrid,
+  dropSpritePicks,
+  frameSheetLayout,
+  packLayout,
+  pickAllFrames,
+  pickClick,
+  siblingEntries,
+  sheetAspect,
+  sheetCellOrigin,
+  sheetCellSize,
+  sheetFrameSavePath,
+  vehicleSheetDefaults,
+  vehicleSheetPrompt,
+  vehicleSheetRows,
+  type PickedFrame,
+} from "./aiSheets";
 
 describe("sheet layout", () => {
   it.each([
@@ -55,5 +72,53 @@ describe("frame reference sheets", () => {
     expect(shrunk.cellWidth).toBe(506);
     expect(defaultFrameGrid(10)).toEqual({ columns: 4, rows: 3 });
     expect(defaultFrameGrid(1)).toEqual({ columns: 1, rows: 1 });
+  });
+});
+
+describe("custom picker sheets", () => {
+  it("packs one large frame up to the canvas less the spacing", () => {
+    const { scale, placements } = packLayout([{ width: 100, height: 50 }]);
+    expect(placements).toHaveLength(1);
+    const [p] = placements;
+    expect([p.x, p.y]).toEqual([4, 4]);
+    expect(p.x + p.width).toBeLessThanOrEqual(1020);
+    expect(p.width).toBeGreaterThan(1010);
+    expect(scale).toBeGreaterThan(10);
+  });
+
+  it("shelves frames tallest first, inside the canvas and without overlap", () => {
+    const sizes = [{ width: 30, height: 10 }, { width: 20, height: 40 }, { width: 50, height: 25 }, { width: 1, height: 1 }];
+    const { placements } = packLayout(sizes);
+    expect(placements.map((p) => p.index)).toEqual([1, 2, 0, 3]);
+    for (const p of placements) {
+      expect(p.width).toBeGreaterThanOrEqual(1);
+      expect(p.x + p.width).toBeLessThanOrEqual(1020);
+      expect(p.y + p.height).toBeLessThanOrEqual(1020);
+    }
+    for (const a of placements)
+      for (const b of placements)
+        if (a !== b) expect(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y).toBe(true);
+    // A second shelf starts below the tallest frame of the first.
+    const below = placements.filter((p) => p.y > 4);
+    if (below.length) expect(Math.min(...below.map((p) => p.y))).toBe(4 + placements[0].height + 4);
+  });
+
+  const f = (zpkName: string, frameIndex: number): PickedFrame => ({ bloPath: "/g/a.blo", zpkName, frameIndex });
+  it.each([
+    ["a click picks a frame", [], f("x.zpk", 2), null, false, [f("x.zpk", 2)]],
+    ["a second click drops it", [f("x.zpk", 2)], f("x.zpk", 2), f("x.zpk", 2), false, []],
+    ["Shift adds the range after the last click", [f("x.zpk", 2)], f("x.zpk", 5), f("x.zpk", 2), true, [2, 3, 4, 5].map((i) => f("x.zpk", i))],
+    ["a backwards range keeps earlier picks once", [f("x.zpk", 3)], f("x.zpk", 1), f("x.zpk", 4), true, [f("x.zpk", 3), f("x.zpk", 1), f("x.zpk", 2), f("x.zpk", 4)]],
+    ["Shift on another sprite is a plain click", [f("x.zpk", 2)], f("y.zpk", 5), f("x.zpk", 2), true, [f("x.zpk", 2), f("y.zpk", 5)]],
+  ])("%s", (_, picks, frame, anchor, shift, expected) => {
+    expect(pickClick(picks as PickedFrame[], frame as PickedFrame, anchor as PickedFrame | null, shift as boolean)).toEqual(expected);
+  });
+
+  it("selects all frames of a sprite once, deselects one sprite, and sizes the grid", () => {
+    const all = pickAllFrames([f("x.zpk", 1), f("y.zpk", 0)], "/g/a.blo", "x.zpk", 3);
+    expect(all).toEqual([f("x.zpk", 1), f("y.zpk", 0), f("x.zpk", 0), f("x.zpk", 2)]);
+    expect(dropSpritePicks(all, "/g/a.blo", "x.zpk")).toEqual([f("y.zpk", 0)]);
+    expect(customGrid(5, true, 9, 9)).toEqual({ columns: 3, rows: 2 });
+    expect(customGrid(5, false, 4, 0)).toEqual({ columns: 4, rows: 1 });
   });
 });

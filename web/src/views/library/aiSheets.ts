@@ -98,3 +98,94 @@ export function defaultFrameGrid(frames: number): { columns: number; rows: numbe
   const columns = Math.max(1, Math.ceil(Math.sqrt(frames)));
   return { columns, rows: Math.max(1, Math.ceil(frames / columns)) };
 }
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface Placement {
+  index: number;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const packedSize = (s: Size, scale: number) => ({ width: Math.max(1, Math.floor(s.width * scale)), height: Math.max(1, Math.floor(s.height * scale)) });
+
+/** Shelf placement at one scale, tallest first; null when the shelves run past the bottom. */
+function shelves(sizes: Size[], order: number[], scale: number, side: number, spacing: number, bottom = side): Placement[] | null {
+  const placed: Placement[] = [];
+  let x = spacing, y = spacing, shelf = 0;
+  for (const index of order) {
+    const { width, height } = packedSize(sizes[index], scale);
+    if (x > spacing && x + width > side - spacing) {
+      y += shelf + spacing;
+      x = spacing;
+      shelf = 0;
+    }
+    if (x + width > side - spacing || y + height > bottom - spacing) return null;
+    placed.push({ index, x, y, width, height });
+    x += width + spacing;
+    shelf = Math.max(shelf, height);
+  }
+  return placed;
+}
+
+/**
+ * The "Pack (max res)" layout of a custom sheet: frames on shelves of a square canvas, at the
+ * largest scale between 0.1 and 20 that fits (bisection, at most 28 steps, to within 0.01).
+ */
+export function packLayout(sizes: Size[], side = 1024, spacing = 4): { scale: number; placements: Placement[] } {
+  const order = sizes.map((_, i) => i).sort((a, b) => sizes[b].height - sizes[a].height);
+  let lo = 0.1, hi = 20;
+  for (let step = 0; step < 28 && hi - lo >= 0.01; step++) {
+    const mid = (lo + hi) / 2;
+    if (shelves(sizes, order, mid, side, spacing)) lo = mid;
+    else hi = mid;
+  }
+  if (shelves(sizes, order, hi, side, spacing)) lo = hi;
+  // Too many frames to fit even at the smallest scale: they are drawn there anyway.
+  const placements = shelves(sizes, order, lo, side, spacing) ?? shelves(sizes, order, lo, side, spacing, Infinity) ?? [];
+  return { scale: lo, placements };
+}
+
+/** Grid of a custom sheet: the automatic grid, or the columns and rows given. */
+export function customGrid(count: number, auto: boolean, columns: number, rows: number): { columns: number; rows: number } {
+  if (auto) return defaultFrameGrid(count);
+  return { columns: Math.max(1, Math.floor(columns) || 1), rows: Math.max(1, Math.floor(rows) || 1) };
+}
+
+export interface PickedFrame {
+  bloPath: string;
+  zpkName: string;
+  frameIndex: number;
+}
+
+const samePick = (a: PickedFrame, b: PickedFrame) => a.bloPath === b.bloPath && a.zpkName === b.zpkName && a.frameIndex === b.frameIndex;
+const sameSprite = (a: PickedFrame, b: PickedFrame) => a.bloPath === b.bloPath && a.zpkName === b.zpkName;
+
+/**
+ * A click on a frame thumbnail: toggles the frame; with Shift after a click on the same sprite,
+ * adds every frame between the two (inclusive) that is not picked yet.
+ */
+export function pickClick(picks: PickedFrame[], frame: PickedFrame, anchor: PickedFrame | null, shift: boolean): PickedFrame[] {
+  if (shift && anchor && sameSprite(anchor, frame)) {
+    const from = Math.min(anchor.frameIndex, frame.frameIndex), to = Math.max(anchor.frameIndex, frame.frameIndex);
+    const range = Array.from({ length: to - from + 1 }, (_, i) => ({ ...frame, frameIndex: from + i }));
+    return [...picks, ...range.filter((r) => !picks.some((p) => samePick(p, r)))];
+  }
+  return picks.some((p) => samePick(p, frame)) ? picks.filter((p) => !samePick(p, frame)) : [...picks, frame];
+}
+
+/** "Select all": every frame of one sprite, after the picks already made. */
+export function pickAllFrames(picks: PickedFrame[], bloPath: string, zpkName: string, frameCount: number): PickedFrame[] {
+  const all = Array.from({ length: frameCount }, (_, frameIndex) => ({ bloPath, zpkName, frameIndex }));
+  return [...picks, ...all.filter((r) => !picks.some((p) => samePick(p, r)))];
+}
+
+/** "Deselect": drops the picks of one sprite. */
+export function dropSpritePicks(picks: PickedFrame[], bloPath: string, zpkName: string): PickedFrame[] {
+  return picks.filter((p) => !(p.bloPath === bloPath && p.zpkName === zpkName));
+}
