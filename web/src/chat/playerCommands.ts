@@ -494,8 +494,8 @@ const DISPLAY: Record<string, Handler> = {
     return `Environment fade: ${Math.round(v)}%`;
   },
   font: (_a, p) => {
-    const next = p.overlays.get().hudFont === "css" ? "bitmap" : "css";
-    p.overlays.set({ hudFont: next });
+    const next = p.overlays.get().hudFontMode === "css" ? "bitmap" : "css";
+    p.overlays.set({ hudFontMode: next });
     return `HUD font: ${next === "css" ? "CSS" : "Bitmap"}`;
   },
   sort: (_a, p) => {
