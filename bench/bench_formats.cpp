@@ -8,7 +8,10 @@
 #include <random>
 
 #include "archive/zpk_display.h"
+#include "formats/blo.h"
 #include "formats/zpk_codec.h"
+#include "formats/zpk_lint.h"
+#include "formats/zpk_writer.h"
 
 namespace {
 
@@ -109,5 +112,37 @@ void BM_LenientOverStrictRatio(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LenientOverStrictRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The strict archive lint over an archive of 48 sprites of 4 x 2 noisy 64 x 64 cells
+// (about 1.37 MB, the size zpk_convert's re-check meets in bench_convert).
+Bytes sprite_archive() {
+    std::mt19937 random(11);
+    const uint32_t width = 256, height = 128;
+    Bytes indices(size_t(width) * height, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (x % 64 > 3 && x % 64 < 60 && y % 64 > 3 && y % 64 < 60) indices[y * width + x] = uint8_t(1 + random() % 180);
+    ZpkPalette palette{};
+    ZpkEncodeParams params;
+    params.frame_width = 64;
+    params.frame_height = 64;
+    params.rows = 2;
+    params.columns = 4;
+    const Bytes sprite = *encode_zpk_sheet(params, indices, palette);
+    std::optional<Bytes> archive;
+    for (int i = 0; i < 48; ++i) archive = *add_zpk_to_blo_bytes(archive, "sprite" + std::to_string(i), sprite);
+    return *archive;
+}
+
+void BM_LintBlo(benchmark::State& state) {
+    const Bytes archive = sprite_archive();
+    for (auto _ : state) benchmark::DoNotOptimize(lint_blo(archive, true, 0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archive.size()));
+}
+BENCHMARK(BM_LintBlo)->Unit(benchmark::kMillisecond);
 
 }  // namespace

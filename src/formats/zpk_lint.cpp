@@ -90,6 +90,7 @@ private:
 
         const uint32_t band = uint32_t(h_.light_count) + h_.shadow_count;
         boundary_ = band > 256 ? 0 : 256 - band;
+        for (unsigned index = 0; index < boundary_; ++index) below_boundary_.set(index);
         if (h_.frame_count > lint_limits::kMaxSignedFrameCount)
             push("C5", Severity::Crash,
                  "frameCount " + to_string(h_.frame_count) + " > 32767 " + std::string(kDash) +
@@ -227,13 +228,13 @@ private:
                          " bytes at the same offset");
             }
         }
-        for (unsigned index = 0; index < 256; ++index) {
-            if (!s.used_indices.test(index)) continue;
-            if (index < boundary_) {
-                pass.computed_max = std::max(pass.computed_max, index);
-                if (index != 0) pass.solid = true;
-            } else {
-                pass.band_used = true;
+        const std::bitset<256> below = s.used_indices & below_boundary_;
+        if ((s.used_indices & ~below_boundary_).any()) pass.band_used = true;
+        if ((below >> 1).any()) pass.solid = true;
+        for (unsigned index = boundary_; index-- > pass.computed_max;) {
+            if (below.test(index)) {
+                pass.computed_max = index;
+                break;
             }
         }
     }
@@ -262,13 +263,16 @@ private:
             }
         }
 
-        std::unordered_map<std::string_view, unsigned> payloads;
+        // Sorted, copies lie side by side; two different payloads usually part within
+        // their first bytes, so this reads far less than hashing every payload whole.
+        std::vector<std::string_view> payloads;
+        payloads.reserve(pass.ranges.size());
+        for (const auto& [offset, consumed] : pass.ranges)
+            payloads.emplace_back(reinterpret_cast<const char*>(frame_data.data() + offset), static_cast<size_t>(consumed));
+        std::sort(payloads.begin(), payloads.end());
         uint64_t duplicates = 0;
-        for (const auto& [offset, consumed] : pass.ranges) {
-            const std::string_view payload(reinterpret_cast<const char*>(frame_data.data() + offset),
-                                           static_cast<size_t>(consumed));
-            if (payloads[payload]++ > 0) ++duplicates;
-        }
+        for (size_t k = 1; k < payloads.size(); ++k)
+            if (payloads[k] == payloads[k - 1]) ++duplicates;
         if (duplicates > 0)
             push("F2", Severity::Fidelity,
                  to_string(duplicates) +
@@ -310,6 +314,7 @@ private:
     LintRun run_;
     ZpkHeader h_;
     unsigned boundary_ = 256;
+    std::bitset<256> below_boundary_;  // the indices below boundary_
     std::unordered_map<FrameKey, Result<ZpkFrameScan>, FrameKeyHash> scans_;
 };
 
@@ -348,9 +353,14 @@ std::vector<std::string> gate_findings(const std::vector<Finding>& findings) {
 }
 
 BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
+    return lint_blo_directory(bytes, bytes.size(), [&](uint64_t, uint32_t offset, uint32_t size) {
+        return lint_zpk(bytes.subspan(offset, size), strict, authored_flags);
+    });
+}
+
+BloLintReport lint_blo_directory(ByteView head, uint64_t length, const SpriteEntryLint& lint_entry) {
     BloLintReport report;
     LintRun run;
-    const uint64_t length = bytes.size();
     auto finish = [&]() {
         report.findings = std::move(run.findings);
         return std::move(report);
@@ -359,12 +369,16 @@ BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
         push_finding(run, "C10", Severity::Crash, "BLO shorter than 8-byte directory header");
         return finish();
     }
-    const uint32_t version = load_u32_le(bytes.data());
+    if (head.size() < blo_layout::kHeaderSize) {
+        push_finding(run, "C10", Severity::Crash, "directory not available to the linter");
+        return finish();
+    }
+    const uint32_t version = load_u32_le(head.data());
     if (version != 1 && version != 2) {
         push_finding(run, "C10", Severity::Crash, "unsupported BLO version " + to_string(version));
         return finish();
     }
-    const uint32_t count = load_u32_le(bytes.data() + 4);
+    const uint32_t count = load_u32_le(head.data() + 4);
     const uint64_t width = blo_name_width(version);
     const uint64_t record_size = blo_record_size(version);
     const uint64_t directory_end = blo_layout::kHeaderSize + uint64_t(count) * record_size;
@@ -374,6 +388,10 @@ BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
                          " bytes, file has " + to_string(length));
         return finish();
     }
+    if (head.size() < directory_end) {
+        push_finding(run, "C10", Severity::Crash, "directory not available to the linter");
+        return finish();
+    }
 
     std::unordered_map<std::string, std::string> first_with_lower;
     // Entries that share one byte range lint alike; each range is linted once.
@@ -381,7 +399,7 @@ BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
     std::string previous_lower;
     bool sorted = true;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* record = bytes.data() + blo_layout::kHeaderSize + i * record_size;
+        const uint8_t* record = head.data() + blo_layout::kHeaderSize + i * record_size;
         if (record[width - 1] != 0)
             push_finding(run, "C10", Severity::Crash,
                          "entry " + to_string(i) + ": name field not null-terminated (>" + to_string(width - 1) +
@@ -412,7 +430,7 @@ BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags) {
         const uint64_t range_key = (uint64_t(offset) << 32) | size;
         auto found = linted.find(range_key);
         if (found == linted.end())
-            found = linted.emplace(range_key, lint_zpk(bytes.subspan(offset, size), strict, authored_flags)).first;
+            found = linted.emplace(range_key, lint_entry(i, offset, size)).first;
         ++report.zpk_entry_count;
         if (!found->second.empty()) report.entries.push_back({name, found->second});
     }

@@ -5,6 +5,7 @@
 // game's existing assets.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +76,15 @@ struct BloLintReport {
 
 // Lints an archive's directory and every entry whose lower-cased name ends in ".zpk".
 BloLintReport lint_blo(ByteView bytes, bool strict, uint32_t authored_flags);
+
+// The findings of the sprite entry at directory position `index`, whose data is
+// [offset, offset + size) of the archive (inside its length).
+using SpriteEntryLint = std::function<std::vector<Finding>(uint64_t index, uint32_t offset, uint32_t size)>;
+
+// lint_blo for an archive of `length` bytes of which only `head` (the start, holding at
+// least the header and the whole directory) is at hand: the sprite entries' findings come
+// from `lint_entry`, asked once per distinct byte range, in directory order.
+BloLintReport lint_blo_directory(ByteView head, uint64_t length, const SpriteEntryLint& lint_entry);
 
 }  // namespace morvask::formats
 

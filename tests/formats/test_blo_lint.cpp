@@ -127,6 +127,41 @@ TEST(ArchiveLinter, ListsSpriteFindingsUnderTheStoredName) {
     EXPECT_TRUE(lint_blo(archive(2, {{"m.zpk", mirrored}}), true, 0x01).entries.empty());
 }
 
+TEST(ArchiveLinter, DirectoryLintTakesEntryFindingsFromTheCaller) {
+    Bytes broken = clean_sprite();
+    broken.resize(10);
+    const Bytes sprite = clean_sprite();
+    const Bytes clean = archive(2, {{"a.zpk", sprite}, {"b.wav", bytes_of("RIFF")}, {"c.zpk", broken}});
+    // Two records over one byte range, and one past the end.
+    const uint32_t data_start = 8 + 3 * 40;
+    const Bytes shared = archive(2, {{"a.zpk", sprite}, {"b.zpk", {}, std::pair{data_start, uint32_t(sprite.size())}},
+                                     {"c.zpk", {}, std::pair{0xFFFFFFF0u, 0x20u}}});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<uint64_t> asked;  // directory positions the caller is asked about
+    };
+    const Case cases[] = {{"entries of every kind", clean, {0, 2}}, {"a shared range is asked once", shared, {0}}};
+    for (const Case& c : cases) {
+        const uint64_t directory_end = 8 + uint64_t(load_u32_le(c.bytes.data() + 4)) * 40;
+        const ByteView head(c.bytes.data(), static_cast<size_t>(directory_end));
+        std::vector<uint64_t> asked;
+        const BloLintReport report = lint_blo_directory(head, c.bytes.size(), [&](uint64_t index, uint32_t offset, uint32_t size) {
+            asked.push_back(index);
+            return lint_zpk(ByteView(c.bytes).subspan(offset, size), true, 0);
+        });
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(json_encode(report).dump(), json_encode(lint_blo(c.bytes, true, 0)).dump()) << c.what;
+    }
+
+    // A head that stops inside the directory is reported, never read past.
+    const BloLintReport cut = lint_blo_directory(ByteView(clean.data(), 50), clean.size(), [](uint64_t, uint32_t, uint32_t) {
+        ADD_FAILURE() << "no entry is linted";
+        return std::vector<Finding>{};
+    });
+    EXPECT_EQ(cut.findings, std::vector<Finding>{F("C10", Severity::Crash, "directory not available to the linter")});
+}
+
 TEST(ArchiveLinter, CapsArchiveFindingsPerRule) {
     // Twelve unterminated names share the C10 counter with the collisions they cause.
     std::vector<Entry> entries(12, Entry{std::string(32, 'n'), Bytes{}});

@@ -163,6 +163,17 @@ TEST(SpriteLinter, FindsEachRuleWithItsSeverityAndMessage) {
                          s.frames = {{0, 0, 1, 1, 0}, {0, 0, 1, 1, 3}, {0, 0, 1, 1, 0}}; s.set_data({2, 0x01, 5, 2, 0x01, 5}); },
          {F("F2", Severity::Fidelity, "1 byte-identical frame payloads stored at distinct offsets (ZPKConvW dedups via offset reuse)")},
          {F("F2", Severity::Fidelity, "1 byte-identical frame payloads stored at distinct offsets (ZPKConvW dedups via offset reuse)")}},
+        {"three copies beside a payload of the same length",
+         [](Sprite& s) { s.h.frame_count = 4; s.h.column_count = 4; s.h.max_solid_index = 6;
+                         s.frames = {{0, 0, 1, 1, 0}, {0, 0, 1, 1, 3}, {0, 0, 1, 1, 6}, {0, 0, 1, 1, 9}};
+                         s.set_data({2, 0x01, 5, 2, 0x01, 6, 2, 0x01, 5, 2, 0x01, 5}); },
+         {F("F2", Severity::Fidelity, "2 byte-identical frame payloads stored at distinct offsets (ZPKConvW dedups via offset reuse)")},
+         {F("F2", Severity::Fidelity, "2 byte-identical frame payloads stored at distinct offsets (ZPKConvW dedups via offset reuse)")}},
+        {"payloads of one length that all differ",
+         [](Sprite& s) { s.h.frame_count = 3; s.h.column_count = 3; s.h.max_solid_index = 7;
+                         s.frames = {{0, 0, 1, 1, 0}, {0, 0, 1, 1, 3}, {0, 0, 1, 1, 6}};
+                         s.set_data({2, 0x01, 5, 2, 0x01, 6, 2, 0x01, 7}); },
+         {}, {}},
         {"trailing-transparency tokens count per record",
          [](Sprite& s) { s.h.frame_count = 2; s.h.column_count = 2; s.h.max_solid_index = 0; s.h.compression_flags = 0x10;
                          s.frames = {{0, 0, 1, 1, 0}, {0, 0, 1, 1, 0}}; s.set_data({1, 0x10}); },

@@ -265,6 +265,45 @@ TEST_F(Converter, AFailedRecheckLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(fs::exists(root_ / "out.blo.tmp"));
 }
 
+TEST_F(Converter, TheRecheckJudgesEveryEntryOfTheWrittenArchive) {
+    ASSERT_EQ(run(direct({"--blo", "seed.blo"})).exit_code, 0);
+    const Bytes good = formats::read_blo_file((root_ / "seed.blo").string())->entries.at(0).data;
+    Bytes mirrored = good;
+    mirrored[20] |= 0x01;  // stray mirror bit: a Crash finding in strict mode
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> entries;
+        bool passes;
+        size_t entries_after = 0;
+    };
+    const Case cases[] = {
+        {"clean entries around the new one", {{"a.zpk", good}, {"m.wav", {'R', 'I', 'F', 'F'}}, {"z.zpk", good}}, true, 4},
+        {"a failing entry between clean ones", {{"a.zpk", good}, {"b.zpk", mirrored}, {"z.zpk", good}}, false},
+        {"a failing entry after the new one", {{"a.zpk", good}, {"z.zpk", {}}}, false},
+        {"the failing entry is the one replaced", {{"a.zpk", good}, {"hero.zpk", mirrored}}, true, 2},
+    };
+    for (const Case& c : cases) {
+        formats::BloArchive existing;
+        for (const auto& [name, data] : c.entries) existing.entries.push_back({name, data, 0, 0});
+        put("out.blo", *formats::write_blo_bytes(existing));
+        const Bytes before = bytes_of("out.blo");
+        RunResult r = run(direct());
+        const formats::BloLintReport written = formats::lint_blo(bytes_of("out.blo"), true, 0);
+        if (c.passes) {
+            EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
+            EXPECT_THAT(r.out, testing::EndsWith(" bytes ZPK, " + std::to_string(c.entries_after) +
+                                                 " entries in BLO, lint clean)\n"))
+                << c.what;
+            EXPECT_TRUE(written.entries.empty()) << c.what;
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << c.what;
+            EXPECT_EQ(r.err, "output BLO fails lint after write: []\n") << c.what;
+            EXPECT_EQ(bytes_of("out.blo"), before) << c.what;
+        }
+        EXPECT_EQ(names_in(root_), (std::vector<std::string>{"out.blo", "seed.blo", "sheet.png", "tmp"})) << c.what;
+    }
+}
+
 TEST_F(Converter, AnExistingGenBmpIsNeitherReplacedNorRemoved) {
     const std::string own = "the user's own file";
     put("sheet.gen.bmp", own);

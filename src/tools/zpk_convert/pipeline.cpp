@@ -17,6 +17,7 @@
 #include "formats/blo.h"
 #include "image/image_converter.h"
 #include "tools/zpk_convert/handoff.h"
+#include "tools/zpk_convert/recheck.h"
 
 namespace morvask::tools::zpk_convert {
 namespace {
@@ -214,11 +215,9 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     const uint64_t sprite_size = sprite.bytes.size();
 
     // One read of the archive, one write of the new one beside it, streamed from the pieces
-    // of the old one. The written file is read back (into the old archive's buffer, which
-    // has room for it) and judged before it replaces the archive, so an archive that fails
-    // the re-check never replaces the one the user had.
-    const uint64_t room = sprite.bytes.size() + formats::blo_record_size(formats::blo_layout::kNewArchiveVersion);
-    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path, room);
+    // of the old one. The written file is re-checked before it replaces the archive, so an
+    // archive that fails the re-check never replaces the one the user had.
+    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path);
     if (!original) return make_error("BLO write: " + original.error());
     if (Result<void> named = formats::check_sprite_name(job.zpk_name, formats::blo_version_for_update(*original));
         !named)
@@ -226,20 +225,19 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     Result<formats::PackedBlo> packed = formats::pack_with_zpk(*original, job.zpk_name, sprite.bytes);
     if (!packed) return make_error("BLO write: " + packed.error());
 
+    // The old entries reach the new file unchanged: they are linted while it is written.
+    const std::optional<size_t> new_entry = new_entry_position(*packed, sprite.bytes);
+    std::future<EntryFindings> old_findings = lint_old_entries(*packed, new_entry, sprite.authored);
+
     Result<ReplacingFile> staged = ReplacingFile::open(job.blo_path);
     if (!staged) return make_error("BLO write: " + staged.error());
     if (Result<void> written = packed->write_to(*staged); !written) return make_error("BLO write: " + written.error());
 
-    // The flush to disk runs while the written file is read back and linted; the disk starts
-    // on it before the flushing thread is even running.
-    staged->start_flush();
-    std::future<Result<void>> synced = std::async(std::launch::async, [&staged] { return staged->sync(); });
-    Result<Bytes> archive = *original ? std::move(**original) : Bytes();
-    Result<void> read = read_whole_file_into(staged->temp_path(), *archive, formats::blo_layout::kMaxPackedSize);
-    std::optional<formats::BloLintReport> report;
-    if (read) report = formats::lint_blo(*archive, true, sprite.authored);
-    Result<void> flushed = synced.get();
-    if (!read) return std::move(read).take_error();
+    // The flush to disk runs while the old entries are still being linted.
+    Result<void> flushed = staged->sync();
+    Result<formats::BloLintReport> report =
+        recheck_written_archive(staged->temp_path(), *packed, new_entry, old_findings.get(), sprite.authored);
+    if (!report) return std::move(report).take_error();
     std::optional<formats::Severity> worst = worst_severity(*report);
     if (worst && *worst >= formats::Severity::Visual)
         return make_error("output BLO fails lint after write: " + fmt_findings_debug(report->findings));
