@@ -197,7 +197,7 @@ export function cfgBlobRef(value: string | undefined): BlobRef | null {
 /** At least three comma-separated hexadecimal 0xRRGGBB numbers: primary, secondary, tertiary. */
 export function cfgTeamColors(value: string | undefined): TeamColors | null {
   if (!value) return null;
-  const parts = value.split(",").map((p) => p.trim().replace(/^0x/i, ""));
+  const parts = value.split(",").map((p) => p.trim().replace(/^(0x|#)/i, ""));
   if (parts.length < 3) return null;
   const colors: TeamColor[] = [];
   for (const part of parts.slice(0, 3)) {

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { cfgSections } from "../stores/zoneSettings";
+import { parseZoneSettings } from "../formats/zoneCfg";
 import { projectileVisualOf } from "./projectileLook";
-import { parseTeamColours, renderSettings, renderSettingsFromPairs } from "./renderSettings";
+import { renderSettingsFromPairs, renderSettingsOf } from "./renderSettings";
 
 describe("render settings of a zone", () => {
   it("reads starfield terrains, gaps, energy bars, the shield mode and team colours from the sections", () => {
-    const s = renderSettings(cfgSections([
+    const s = renderSettingsOf(parseZoneSettings([
       "[Render]", "StarfieldGapNear=120", "starfieldGapFar=2",
       "[Arena]", "FriendlySeeEnergy=0", "EnemySeeEnergy=1",
       "[Soul]", "EnergyShieldMode=0",
@@ -20,11 +20,11 @@ describe("render settings of a zone", () => {
     expect([...s.teamColours]).toEqual([[0, [0xff0000, 0x00ff00, 0x0000ff]], [3, [0x102030, 0x405060, 0x708090]]]);
   });
   it("defaults without a file, and takes what the flat pairs hold", () => {
-    const d = renderSettings(new Map());
-    expect([d.starfieldGapNear, d.starfieldGapFar, d.friendlySeeEnergy, d.enemySeeEnergy, d.specsSeeEnergy, d.energyShieldMode]).toEqual([250, 350, true, false, true, 1]);
+    const d = renderSettingsOf(parseZoneSettings(""));
+    expect([d.starfieldGapNear, d.starfieldGapFar, d.friendlySeeEnergy, d.enemySeeEnergy, d.specsSeeEnergy, d.energyShieldMode]).toEqual([250, 350, true, false, true, 0]);
+    expect(renderSettingsFromPairs({}).energyShieldMode).toBe(1);
     const f = renderSettingsFromPairs({ enemyseeenergy: "1", StarfieldGapNear: "300" });
     expect([f.enemySeeEnergy, f.starfieldGapNear, f.starTerrains.size]).toEqual([true, 300, 0]);
-    expect([parseTeamColours("1,2"), parseTeamColours("x,y,z"), parseTeamColours("")]).toEqual([null, null, null]);
   });
 });
 

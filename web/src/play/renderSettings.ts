@@ -1,9 +1,8 @@
 // What the world renderer takes from a zone's .cfg: starfield terrains and gaps, who sees energy
-// bars, the energy shield mode and the teams' colour sets. Read from the file's sections; the flat
-// key/value pairs of the zone record serve until the file is read (they keep no sections).
+// bars, the energy shield mode and the teams' colour sets. Read from the zone settings record; the
+// flat key/value pairs of the zone record serve until the file is read (they keep no sections).
+import type { TeamColor, ZoneSettings } from "../formats/zoneCfg";
 import type { TeamColours } from "../render/world/spriteTextures";
-
-export type CfgSections = ReadonlyMap<string, ReadonlyMap<string, string>>;
 
 export interface RenderSettings {
   starTerrains: Set<number>;
@@ -24,32 +23,24 @@ const intOf = (v: string | undefined, fallback: number) => {
   return Number.isFinite(n) ? n : fallback;
 };
 
-/** "Colors=" value: at least three hexadecimal colours (0x, # or bare); null otherwise. */
-export function parseTeamColours(v: string | undefined): TeamColours | null {
-  if (!v) return null;
-  const parts = v.split(",").map((p) => p.trim().replace(/^(0x|#)/i, ""));
-  if (parts.length < 3 || !parts.slice(0, 3).every((p) => /^[0-9a-f]{1,6}$/i.test(p))) return null;
-  return [parseInt(parts[0], 16), parseInt(parts[1], 16), parseInt(parts[2], 16)];
-}
+const colourOf = (c: TeamColor) => (c.r << 16) | (c.g << 8) | c.b;
 
-export function renderSettings(sections: CfgSections): RenderSettings {
-  const get = (s: string, k: string) => sections.get(s)?.get(k.toLowerCase());
+/** What the renderer takes from the zone settings record. */
+export function renderSettingsOf(zone: ZoneSettings): RenderSettings {
   const starTerrains = new Set<number>();
-  for (let t = 0; t < 16; t++) if (intOf(get(`terrain${t}`, "starfield"), 0) === 1) starTerrains.add(t);
+  zone.terrains.forEach((t, i) => t.starfield && starTerrains.add(i));
   const teamColours = new Map<number, TeamColours>();
-  for (let id = 0; id < 50; id++) {
-    const c = parseTeamColours(get(`teaminfo${id}`, "colors"));
-    if (c) teamColours.set(id, c);
-  }
-  const gap = (k: string, d: number) => { const n = intOf(get("render", k), d); return n >= 8 ? n : d; };
+  for (const team of zone.teams) if (team.colors) teamColours.set(team.id, [colourOf(team.colors[0]), colourOf(team.colors[1]), colourOf(team.colors[2])]);
+  // A gap below 8 pixels would fill the sky with stars; such a value keeps the default.
+  const gap = (n: number, d: number) => (n >= 8 ? n : d);
   return {
     starTerrains,
-    starfieldGapNear: gap("starfieldGapNear", 250),
-    starfieldGapFar: gap("starfieldGapFar", 350),
-    friendlySeeEnergy: intOf(get("arena", "friendlySeeEnergy"), 1) !== 0,
-    enemySeeEnergy: intOf(get("arena", "enemySeeEnergy"), 0) !== 0,
-    specsSeeEnergy: intOf(get("arena", "specsSeeEnergy"), 1) !== 0,
-    energyShieldMode: intOf(get("soul", "energyShieldMode"), 1),
+    starfieldGapNear: gap(zone.starfieldGapNear, 250),
+    starfieldGapFar: gap(zone.starfieldGapFar, 350),
+    friendlySeeEnergy: zone.friendlySeeEnergy,
+    enemySeeEnergy: zone.enemySeeEnergy,
+    specsSeeEnergy: zone.specsSeeEnergy,
+    energyShieldMode: zone.energyShieldMode,
     teamColours,
   };
 }
@@ -58,6 +49,15 @@ export function renderSettings(sections: CfgSections): RenderSettings {
 export function renderSettingsFromPairs(pairs: Readonly<Record<string, string>>): RenderSettings {
   const flat = new Map<string, string>();
   for (const [k, v] of Object.entries(pairs)) if (!flat.has(k.toLowerCase())) flat.set(k.toLowerCase(), v);
-  const s = renderSettings(new Map([["render", flat], ["arena", flat], ["soul", flat]]));
-  return s;
+  const gap = (k: string, d: number) => { const n = intOf(flat.get(k), d); return n >= 8 ? n : d; };
+  return {
+    starTerrains: new Set(),
+    starfieldGapNear: gap("starfieldgapnear", 250),
+    starfieldGapFar: gap("starfieldgapfar", 350),
+    friendlySeeEnergy: intOf(flat.get("friendlyseeenergy"), 1) !== 0,
+    enemySeeEnergy: intOf(flat.get("enemyseeenergy"), 0) !== 0,
+    specsSeeEnergy: intOf(flat.get("specsseeenergy"), 1) !== 0,
+    energyShieldMode: intOf(flat.get("energyshieldmode"), 1),
+    teamColours: new Map(),
+  };
 }

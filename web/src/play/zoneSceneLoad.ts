@@ -5,9 +5,9 @@ import type { Texture } from "pixi.js";
 import { darkenRgba, type Rgba } from "../render/world/floorChunks";
 import { EntityIndex, entityRef, placeEntities } from "../render/world/lvlScene";
 import type { SpriteRef } from "../render/world/zoneSprites";
-import { cfgSections } from "../stores/zoneSettings";
+import { parseZoneSettings } from "../formats/zoneCfg";
 import { lioGraphics } from "./mapObjectSprites";
-import { renderSettings } from "./renderSettings";
+import { renderSettingsOf } from "./renderSettings";
 import type { ZoneSceneContext } from "./zoneSceneContext";
 import { buildChunks, markStarfieldFloors, type ZoneGround } from "./zoneSceneGround";
 import { ITEM_GRAPHICS, type SceneTextures } from "./zoneSceneTextures";
@@ -28,7 +28,7 @@ export async function loadZoneScene(ctx: ZoneSceneContext, ground: ZoneGround, t
   const sprites = tex.sprites;
   try {
     try {
-      ctx.cfg = renderSettings(cfgSections(await readCfg()));
+      ctx.cfg = renderSettingsOf(parseZoneSettings(await readCfg()));
     } catch (err) {
       console.warn(`[ZoneScene] zone settings unreadable, using the zone record's: ${err instanceof Error ? err.message : String(err)}`);
     }

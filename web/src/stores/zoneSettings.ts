@@ -4,26 +4,6 @@ import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type ZoneTerrain } fro
 
 export { TERRAIN_COUNT };
 
-/** Sections by lower-cased name, each with lower-cased keys and trimmed values. */
-export function cfgSections(text: string): Map<string, Map<string, string>> {
-  const sections = new Map<string, Map<string, string>>();
-  let current: Map<string, string> | null = null;
-  for (const raw of text.split(/\r\n|\r|\n/)) {
-    const line = raw.trim();
-    if (line.startsWith("[")) {
-      const m = /^\[([^\]]*)\]$/.exec(line);
-      current = m ? (sections.get(m[1].trim().toLowerCase()) ?? new Map()) : null;
-      if (m && current) sections.set(m[1].trim().toLowerCase(), current);
-      continue;
-    }
-    if (!current || !line || line.startsWith(";") || line.startsWith("#")) continue;
-    const eq = line.indexOf("=");
-    if (eq <= 0) continue;
-    current.set(line.slice(0, eq).trim().toLowerCase(), line.slice(eq + 1).trim());
-  }
-  return sections;
-}
-
 export interface TerrainDelays {
   quitDelaySecs: number;
   goToSpecDelaySecs: number;
