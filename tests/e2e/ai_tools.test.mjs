@@ -158,9 +158,10 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await app.getByRole("button", { name: "Grid", exact: true }).click();
   await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
   // The frame on show is the one sent, not the first.
-  await app.getByTestId("sprite-play").click();
-  await app.getByRole("button", { name: "▶", exact: true }).click();
-  await app.getByRole("button", { name: "▶", exact: true }).click();
+  await app.getByTestId("sprite-play").getByText("⏸ Pause").click();
+  await app.getByTestId("sprite-play").getByText("▶ Play").waitFor();
+  for (let step = 0; step < 4 && !(await app.getByTestId("sprite-frame").textContent()).includes("Frame 3 / 4"); step++)
+    await app.getByRole("button", { name: "▶", exact: true }).click();
   await app.getByTestId("sprite-frame").getByText("Frame 3 / 4").waitFor();
   await app.getByRole("button", { name: "🤖 Send to AI Upscaler" }).click();
   await app.getByTestId("ai-context-sheet").waitFor();
@@ -219,6 +220,70 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await app.getByLabel("Send sheet as main image").check();
   await app.getByRole("button", { name: "Send to AI Upscaler", exact: true }).click();
   await app.getByTestId("ai-input-image").getByText("spark.zpk (1024×1024)").waitFor();
+
+  // The combined context sheet goes out as the main image; the stub hands the edit's target back,
+  // and that image is opened, zoomed, panned and separated in the clipping tool.
+  await showView(app, "library");
+  await app.getByRole("button", { name: "Grid", exact: true }).click();
+  await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
+  await app.getByRole("button", { name: "Sheet…" }).click();
+  await app.locator('[data-testid="sheet-preview"][data-count="4"]').waitFor();
+  await app.getByLabel("Send sheet as main image").check();
+  await app.getByRole("button", { name: "Send to AI Upscaler", exact: true }).click();
+  await app.getByTestId("ai-input-image").getByText("spark.zpk (1024×1024)").waitFor();
+  stub.echoEdits = true;
+  try {
+    await app.getByRole("button", { name: "🌟 Generate" }).click();
+    await app.getByTestId("ai-review").getByText("→ 1024×1024 (1x scaled for AI)").waitFor();
+    await app.getByTestId("ai-review").getByRole("button", { name: "Generate", exact: true }).click();
+    await app.getByTestId("ai-progress").getByText("Complete (edited)! Cost: $0.167").waitFor();
+  } finally {
+    stub.echoEdits = false;
+  }
+  await app.getByTitle("Send to Image Tools for background removal and object separation").first().click();
+  const clipCanvas = app.getByTestId("clip-canvas");
+  await app.waitForFunction(() => document.querySelector('[data-testid="clip-canvas"]')?.width === 1024);
+  await app.getByRole("button", { name: "Zoom in" }).click();
+  await app.getByTestId("clip-zoom").getByText("125%").waitFor();
+  const box = await clipCanvas.boundingBox();
+  const viewport = await app.getByTestId("clip-viewport").boundingBox();
+  await app.mouse.move(viewport.x + 100, viewport.y + 100);
+  await app.keyboard.down("Space");
+  await app.mouse.down();
+  await app.mouse.move(viewport.x + 160, viewport.y + 140, { steps: 4 });
+  await app.mouse.up();
+  await app.keyboard.up("Space");
+  const moved = await clipCanvas.boundingBox();
+  assert.equal(Math.round(moved.x - box.x), 60);
+  assert.equal(Math.round(moved.y - box.y), 40);
+  await app.getByRole("button", { name: "Auto Separate" }).click();
+  await app.getByTestId("clip-status").getByText(/Separated \d+ objects/).waitFor({ timeout: 60000 });
+  await app.getByRole("button", { name: "Re-detect" }).click();
+  await app.getByTestId("clip-objects").waitFor({ timeout: 60000 });
+  await app.screenshot({ path: join(outputDir, "clipping-context-sheet.png") });
+
+  // Leaving the view saves the session at once; coming back offers it with the view as it was.
+  await app.getByRole("button", { name: "Zoom in" }).click();
+  const zoomBeforeLeaving = await app.getByTestId("clip-zoom").textContent();
+  await app.getByLabel("Home", { exact: true }).click();
+  // The page stays; only a reload would cut the save short, so wait for it to land.
+  const storedZoom = () =>
+    new Promise((resolve) => {
+      const open = indexedDB.open("zpk-studio-sessions", 1);
+      open.onsuccess = () => {
+        const get = open.result.transaction("sessions").objectStore("sessions").get("clippingMagic_session");
+        get.onsuccess = () => resolve(get.result?.zoom ?? null);
+        get.onerror = () => resolve(null);
+      };
+      open.onerror = () => resolve(null);
+    });
+  for (let tries = 0; tries < 500 && (await app.evaluate(storedZoom)) !== 1.5625; tries++);
+  await showView(app, "image-tools");
+  await app.getByText("Restore previous session?").waitFor();
+  await app.getByRole("button", { name: "Restore" }).click();
+  await app.getByTestId("clip-zoom").getByText(zoomBeforeLeaving).waitFor();
+  assert.equal(zoomBeforeLeaving, "156%");
+  assert.equal(await app.evaluate(() => document.querySelector('[data-testid="clip-canvas"]').width), 1024);
   await app.close();
 });
 

@@ -10,11 +10,11 @@ import { appStore } from "../../stores/appStore";
 import { useAppStore } from "../../stores/useAppStore";
 import type { RgbaImage } from "../../lib/pixels";
 import { browserCodec } from "../../lib/imageCodec";
-import { applyResult, CLIP_PRESETS, edgeOffset, exportPlan } from "./clipOps";
+import { applyResult, CLIP_PRESETS, edgeOffset, exportPlan, zoomAbout, type ClipView } from "./clipOps";
 import { ClippingMagicClient } from "./clippingMagicClient";
 import { deleteSession, loadRecentSession, saveSession, type ClipSession } from "./clipSession";
 import { emptyHistory, record, redo, undo, type MarkHistory } from "./markHistory";
-import { DEFAULT_DETECTION, detectObjects, type DetectedObject } from "./objectDetection";
+import { DEFAULT_DETECTION, detectObjectsSliced, type DetectedObject } from "./objectDetection";
 
 type BrushMode = "foreground" | "background" | "erase";
 
@@ -27,12 +27,30 @@ interface Masks {
 
 const emptyMasks = (n: number): Masks => ({ foreground: new Uint8Array(n), background: new Uint8Array(n), keep: new Uint8Array(n), remove: new Uint8Array(n) });
 
-function draw(canvas: HTMLCanvasElement | null, image: RgbaImage | null) {
+const KEEP_TINT = [0, 255, 120];
+const REMOVE_TINT = [255, 40, 80];
+
+/** The image, with the keep and remove marks tinted over it when given. */
+function draw(canvas: HTMLCanvasElement | null, image: RgbaImage | null, marks: Masks | null) {
   if (!canvas || !image) return;
   canvas.width = image.width;
   canvas.height = image.height;
-  canvas.getContext("2d")?.putImageData(new ImageData(new Uint8ClampedArray(image.data), image.width, image.height), 0, 0);
+  const data = new Uint8ClampedArray(image.data);
+  if (marks) {
+    for (let i = 0; i < image.width * image.height; i++) {
+      const tint = marks.keep[i] ? KEEP_TINT : marks.remove[i] ? REMOVE_TINT : null;
+      if (!tint) continue;
+      for (let c = 0; c < 3; c++) data[i * 4 + c] = (data[i * 4 + c] + tint[c]) >> 1;
+      data[i * 4 + 3] = 255;
+    }
+  }
+  canvas.getContext("2d")?.putImageData(new ImageData(data, image.width, image.height), 0, 0);
 }
+
+const isTyping = (t: EventTarget | null) => {
+  const el = t as HTMLElement | null;
+  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT");
+};
 
 export default function ImageToolsView() {
   const clientRef = useRef<ClippingMagicClient | null>(null);
@@ -50,8 +68,17 @@ export default function ImageToolsView() {
   const [objects, setObjects] = useState<DetectedObject[]>([]);
   const [status, setStatus] = useState("");
   const [processing, setProcessing] = useState(false);
+  const [detecting, setDetecting] = useState(false);
   const [showOriginal, setShowOriginal] = useState(false);
   const [offered, setOffered] = useState<ClipSession | null>(null);
+  const [view, setView] = useState<ClipView>({ zoom: 1, pan: { x: 0, y: 0 } });
+  const [spaceHeld, setSpaceHeld] = useState(false);
+  // Bumped when a stroke ends, since strokes paint the hint masks in place.
+  const [marksVersion, setMarksVersion] = useState(0);
+  // The automatic separation's background, cleared from the objects found by Re-detect.
+  const [separationMask, setSeparationMask] = useState<Uint8Array | null>(null);
+  const panFrom = useRef<{ x: number; y: number; pan: { x: number; y: number } } | null>(null);
+  const viewportRef = useRef<HTMLDivElement | null>(null);
   const pendingImage = useAppStore((s) => s.pendingImageToolsImage);
   const historyRef = useRef<MarkHistory>(emptyHistory());
 
@@ -64,6 +91,8 @@ export default function ImageToolsView() {
     setSourcePath(path);
     setResult(null);
     setObjects([]);
+    setSeparationMask(null);
+    setView({ zoom: 1, pan: { x: 0, y: 0 } });
     const fresh = emptyMasks(image.width * image.height);
     historyRef.current = record(emptyHistory(), fresh);
     setMasks(fresh);
@@ -79,20 +108,75 @@ export default function ImageToolsView() {
     loadRecentSession().then(setOffered, () => {});
   }, []);
 
-  // Saved at once, then 1 s after the last change.
+  // The session as it stands, for the saves below; null until an image and masks exist.
+  const sessionNow = useRef<(() => Promise<void>) | null>(null);
+  sessionNow.current =
+    source && masks
+      ? () =>
+          saveSession({
+            imageData: new Uint8ClampedArray(source.data), imageWidth: source.width, imageHeight: source.height, sourceFilePath: sourcePath,
+            foregroundMask: masks.foreground.slice(), backgroundMask: masks.background.slice(), userKeepHints: masks.keep.slice(), userRemoveHints: masks.remove.slice(),
+            brushMode, brushSize, zoom: view.zoom, pan: view.pan, sensitivity, edgeSmoothing, fillThreshold,
+          }).catch((err) => console.warn("Failed to save session:", err))
+      : null;
+
+  // Saved at once when an image arrives, then 1 s after the last change, and once more on leaving.
+  useEffect(() => {
+    void sessionNow.current?.();
+  }, [source]);
   useEffect(() => {
     if (!source || !masks) return;
-    const save = () =>
-      saveSession({
-        imageData: new Uint8ClampedArray(source.data), imageWidth: source.width, imageHeight: source.height, sourceFilePath: sourcePath,
-        foregroundMask: masks.foreground, backgroundMask: masks.background, userKeepHints: masks.keep, userRemoveHints: masks.remove,
-        brushMode, brushSize, zoom: 1, pan: { x: 0, y: 0 }, sensitivity, edgeSmoothing, fillThreshold,
-      }).catch((err) => console.warn("Failed to save session:", err));
-    const timer = setTimeout(save, 1000);
+    const timer = setTimeout(() => void sessionNow.current?.(), 1000);
     return () => clearTimeout(timer);
-  }, [source, sourcePath, masks, brushMode, brushSize, sensitivity, edgeSmoothing, fillThreshold]);
+  }, [source, sourcePath, masks, marksVersion, brushMode, brushSize, view, sensitivity, edgeSmoothing, fillThreshold]);
+  useEffect(() => () => void sessionNow.current?.(), []);
 
-  useEffect(() => draw(canvasRef.current, showOriginal || !result ? source : result), [source, result, showOriginal]);
+  useEffect(
+    () => draw(canvasRef.current, showOriginal || !result ? source : result, showOriginal ? masks : null),
+    [source, result, showOriginal, masks, marksVersion],
+  );
+
+  // Space held turns dragging into panning.
+  useEffect(() => {
+    const down = (e: KeyboardEvent) => {
+      if (e.code !== "Space" || isTyping(e.target)) return;
+      e.preventDefault();
+      setSpaceHeld(true);
+    };
+    const up = (e: KeyboardEvent) => {
+      if (e.code !== "Space") return;
+      setSpaceHeld(false);
+      // Keeps a focused button from taking the key as a click.
+      if (!isTyping(e.target)) e.preventDefault();
+    };
+    const blur = () => setSpaceHeld(false);
+    window.addEventListener("keydown", down);
+    window.addEventListener("keyup", up);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("keydown", down);
+      window.removeEventListener("keyup", up);
+      window.removeEventListener("blur", blur);
+    };
+  }, []);
+
+  // Wheel zoom about the cursor; a native listener, since React's wheel listener is passive.
+  useEffect(() => {
+    const viewport = viewportRef.current;
+    if (!viewport) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const rect = viewport.getBoundingClientRect();
+      setView((v) => zoomAbout(v, e.deltaY < 0 ? 1.25 : 0.8, { x: e.clientX - rect.left, y: e.clientY - rect.top }));
+    };
+    viewport.addEventListener("wheel", onWheel, { passive: false });
+    return () => viewport.removeEventListener("wheel", onWheel);
+  }, [source]);
+
+  const zoomCentre = (factor: number) => {
+    const rect = viewportRef.current?.getBoundingClientRect();
+    setView((v) => zoomAbout(v, factor, { x: (rect?.width ?? 0) / 2, y: (rect?.height ?? 0) / 2 }));
+  };
 
   const browse = async () => {
     const path = await pickOpenFile({ title: "Select Image", filterName: "Images", extensions: ["png", "jpg", "jpeg", "webp", "gif", "bmp"] });
@@ -134,6 +218,7 @@ export default function ImageToolsView() {
       });
       const next = { ...masks!, foreground: sep.foregroundMask, background: sep.backgroundMask };
       setMasks(next);
+      setSeparationMask(sep.backgroundMask);
       setStatus(`Separated ${sep.objectCount} objects`);
       await preview(next);
     } catch (err) {
@@ -141,6 +226,32 @@ export default function ImageToolsView() {
     } finally {
       setProcessing(false);
     }
+  };
+
+  const pointerDown = (event: React.PointerEvent<HTMLCanvasElement>) => {
+    if (spaceHeld) {
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+      panFrom.current = { x: event.clientX, y: event.clientY, pan: view.pan };
+      return;
+    }
+    paint(event);
+  };
+
+  const pointerMove = (event: React.PointerEvent<HTMLCanvasElement>) => {
+    const from = panFrom.current;
+    if (from) {
+      setView((v) => ({ ...v, pan: { x: from.pan.x + event.clientX - from.x, y: from.pan.y + event.clientY - from.y } }));
+      return;
+    }
+    if (!spaceHeld) paint(event);
+  };
+
+  const pointerUp = () => {
+    if (panFrom.current) {
+      panFrom.current = null;
+      return;
+    }
+    endStroke();
   };
 
   const paint = (event: React.PointerEvent<HTMLCanvasElement>) => {
@@ -162,6 +273,7 @@ export default function ImageToolsView() {
   const endStroke = () => {
     if (!masks) return;
     historyRef.current = record(historyRef.current, masks);
+    setMarksVersion((v) => v + 1);
     void preview();
   };
 
@@ -175,8 +287,7 @@ export default function ImageToolsView() {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      const t = e.target as HTMLElement | null;
-      if (t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT")) return;
+      if (isTyping(e.target)) return;
       const mod = e.ctrlKey || e.metaKey;
       if (mod && e.key.toLowerCase() === "z") restoreMarks(undo(historyRef.current));
       else if (mod && e.key.toLowerCase() === "y") restoreMarks(redo(historyRef.current));
@@ -190,10 +301,15 @@ export default function ImageToolsView() {
     return () => window.removeEventListener("keydown", onKey);
   });
 
-  const detect = () => {
+  const detect = async () => {
     const target = result ?? source;
     if (!target) return;
-    setObjects(detectObjects(target, DEFAULT_DETECTION, { random: Math.random, progress: setStatus }));
+    setDetecting(true);
+    try {
+      setObjects(await detectObjectsSliced(target, DEFAULT_DETECTION, { random: Math.random, progress: setStatus, separationMask }));
+    } finally {
+      setDetecting(false);
+    }
   };
 
   const exportObjects = async () => {
@@ -243,6 +359,7 @@ export default function ImageToolsView() {
     setSensitivity(s.sensitivity);
     setEdgeSmoothing(s.edgeSmoothing);
     setFillThreshold(s.fillThreshold);
+    setView({ zoom: s.zoom || 1, pan: s.pan ?? { x: 0, y: 0 } });
     setOffered(null);
   };
 
@@ -281,14 +398,36 @@ export default function ImageToolsView() {
         <button type="button" className="btn-neon" disabled={!source} onClick={() => void preview()}>Preview</button>
         <button type="button" className="btn-neon" disabled={!source} onClick={() => void autoSeparate()}>Auto Separate</button>
         <button type="button" className="btn-neon" onClick={() => setShowOriginal(!showOriginal)}>{showOriginal ? "Preview" : "Original + Marks"}</button>
-        <button type="button" className="btn-neon" disabled={!source} onClick={detect}>Re-detect</button>
+        <button type="button" className="btn-neon" disabled={!source || detecting} onClick={() => void detect()}>Re-detect</button>
         <button type="button" className="btn-neon" disabled={!objects.length || !sourcePath} onClick={() => void exportObjects()}>Export Objects</button>
         <button type="button" className="btn-neon-magenta" disabled={!result} onClick={() => void apply()}>Apply Result</button>
       </div>
       {processing && <p className="text-sm text-cyan-200">Processing preview...</p>}
       {status && <p className="text-sm" data-testid="clip-status">{status}</p>}
       {objects.length > 0 && <p className="text-sm" data-testid="clip-objects">{objects.length} objects</p>}
-      <canvas ref={canvasRef} className="max-h-[70vh] max-w-full border border-cyan-900" style={{ imageRendering: "pixelated" }} onPointerMove={paint} onPointerDown={paint} onPointerUp={endStroke} />
+      <div className="mb-2 flex items-center gap-2 text-xs text-gray-400">
+        <button type="button" className="btn-neon px-2" aria-label="Zoom out" onClick={() => zoomCentre(0.8)}>−</button>
+        <span data-testid="clip-zoom">{Math.round(view.zoom * 100)}%</span>
+        <button type="button" className="btn-neon px-2" aria-label="Zoom in" onClick={() => zoomCentre(1.25)}>+</button>
+        <button type="button" className="btn-neon px-2" onClick={() => setView({ zoom: 1, pan: { x: 0, y: 0 } })}>1:1</button>
+        <span>Wheel to zoom, hold Space and drag to pan</span>
+      </div>
+      <div
+        ref={viewportRef}
+        data-testid="clip-viewport"
+        className="relative h-[70vh] overflow-hidden border border-cyan-900"
+        style={{ cursor: spaceHeld ? (panFrom.current ? "grabbing" : "grab") : "crosshair" }}
+      >
+        <canvas
+          ref={canvasRef}
+          data-testid="clip-canvas"
+          className="absolute left-0 top-0"
+          style={{ imageRendering: "pixelated", transformOrigin: "0 0", transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}
+          onPointerMove={pointerMove}
+          onPointerDown={pointerDown}
+          onPointerUp={pointerUp}
+        />
+      </div>
     </div>
   );
 }

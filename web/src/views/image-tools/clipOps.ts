@@ -133,3 +133,17 @@ export async function applyResult(sourcePath: string, png: Uint8Array, fs: Apply
   await fs.write(target, png);
   return { path: target, backups };
 }
+
+export interface ClipView {
+  zoom: number;
+  pan: { x: number; y: number };
+}
+
+export const ZOOM_LIMITS = { min: 0.25, max: 16 };
+
+/** Zooms by `factor` about a point of the viewport, keeping the image point under it in place. */
+export function zoomAbout(view: ClipView, factor: number, point: { x: number; y: number }): ClipView {
+  const zoom = Math.min(ZOOM_LIMITS.max, Math.max(ZOOM_LIMITS.min, view.zoom * factor));
+  const k = zoom / view.zoom;
+  return { zoom, pan: { x: point.x - (point.x - view.pan.x) * k, y: point.y - (point.y - view.pan.y) * k } };
+}

@@ -2,10 +2,10 @@ import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { describe, expect, it } from "vitest";
 import type { RgbaImage } from "../../lib/pixels";
-import { applyResult, edgeOffset, exportPlan } from "./clipOps";
+import { applyResult, edgeOffset, exportPlan, zoomAbout } from "./clipOps";
 import { ClippingMagicClient, type WorkerLike } from "./clippingMagicClient";
 import { loadRecentSession, saveSession } from "./clipSession";
-import { DEFAULT_DETECTION, detectObjects } from "./objectDetection";
+import { DEFAULT_DETECTION, detectObjects, detectObjectsSliced } from "./objectDetection";
 
 function canvas(w: number, h: number, paint: (x: number, y: number) => number[]): RgbaImage {
   const data = new Uint8ClampedArray(w * h * 4);
@@ -45,6 +45,32 @@ describe("object detection", () => {
     }
   });
 
+  it("reports every step, the morphology in quarters, and gives the page a turn after each", async () => {
+    const progress: string[] = [];
+    let turns = 0;
+    const objects = await detectObjectsSliced(pair(25), DEFAULT_DETECTION, {
+      random: seeded(3),
+      progress: (t) => progress.push(t),
+      yieldToPage: async () => void turns++,
+    });
+    expect(progress).toEqual([
+      "Converting color space...", "Detecting background...", "Clustering colors...", "Building foreground mask...",
+      "Applying morphology (radius 3)...", "Morphology 25%...", "Morphology 50%...", "Morphology 75%...", "Morphology 100%...",
+      "Finding connected components...", "Merging nearby components...", "Extracting objects...", "Found 2 objects",
+    ]);
+    expect(turns).toBe(progress.length);
+    expect(objects.map((o) => o.pixelCount)).toEqual(detectObjects(pair(25), DEFAULT_DETECTION, { random: seeded(3) }).map((o) => o.pixelCount));
+  });
+
+  it("clears the pixels of the separation mask before finding components", () => {
+    const image = pair(25);
+    const mask = new Uint8Array(image.width * image.height);
+    for (let y = 0; y < image.height; y++) for (let x = 60; x < image.width; x++) mask[y * image.width + x] = 255;
+    const objects = detectObjects(image, DEFAULT_DETECTION, { random: seeded(3), separationMask: mask });
+    expect(objects).toHaveLength(1);
+    expect(objects[0].bounds.x).toBe(14);
+  });
+
   it("finds nothing on a plain or transparent image", () => {
     const progress: string[] = [];
     expect(detectObjects(canvas(40, 40, () => [8, 8, 12, 255]), DEFAULT_DETECTION, { random: seeded(1), progress: (t) => progress.push(t) })).toEqual([]);
@@ -64,6 +90,20 @@ describe("edge offset", () => {
     expect(Array.from(shrunk.data.subarray(0, 3))).toEqual([10, 20, 30]);
     expect(alphaRow(edgeOffset(dot, 1), 1)).toEqual([0, 255, 255, 255, 255, 255, 255, 255, 0]);
     expect(alphaRow(edgeOffset(dot, 0.4), 4)).toEqual(alphaRow(dot, 4));
+  });
+});
+
+describe("view zoom", () => {
+  it.each([
+    [{ zoom: 1, pan: { x: 0, y: 0 } }, 2, { x: 100, y: 50 }, { zoom: 2, pan: { x: -100, y: -50 } }],
+    [{ zoom: 2, pan: { x: -100, y: -50 } }, 0.5, { x: 100, y: 50 }, { zoom: 1, pan: { x: 0, y: 0 } }],
+    [{ zoom: 16, pan: { x: 0, y: 0 } }, 2, { x: 10, y: 10 }, { zoom: 16, pan: { x: 0, y: 0 } }],
+    [{ zoom: 0.25, pan: { x: 4, y: 4 } }, 0.5, { x: 0, y: 0 }, { zoom: 0.25, pan: { x: 4, y: 4 } }],
+  ])("zooming %o by %f about %o keeps the point under the cursor", (view, factor, point, expected) => {
+    const next = zoomAbout(view, factor, point);
+    expect(next).toEqual(expected);
+    // The image point under the cursor is the same before and after.
+    expect((point.x - next.pan.x) / next.zoom).toBeCloseTo((point.x - view.pan.x) / view.zoom);
   });
 });
 

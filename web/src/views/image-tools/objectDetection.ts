@@ -266,50 +266,76 @@ function traceContour(set: Set<number>, w: number, h: number, start: number): Ar
 export interface DetectionDeps {
   random: RandomSource;
   progress?: (text: string) => void;
+  /** Pixels to clear from the foreground after the morphology (the automatic separation's background). */
   separationMask?: Uint8Array | null;
 }
 
-export function detectObjects(image: RgbaImage, options: DetectionOptions, deps: DetectionDeps): DetectedObject[] {
+/**
+ * The detection as a sequence of steps: each yield is the progress text of the step about to
+ * run, so a caller can let the page breathe between steps; the return value is the objects.
+ */
+export function* detectionSteps(image: RgbaImage, options: DetectionOptions, deps: Omit<DetectionDeps, "progress">): Generator<string, DetectedObject[]> {
   const { width: w, height: h, data: d } = image;
-  const progress = deps.progress ?? (() => {});
-  progress("Converting color space...");
+  yield "Converting color space...";
   const lab = imageToLab(image);
-  progress("Detecting background...");
+  yield "Detecting background...";
   const background = detectBackground(image, options.backgroundTolerance);
   const foreground: number[] = [];
   for (let i = 0; i < w * h; i++) if (!background[i] && d[i * 4 + 3] > 128) foreground.push(i);
   if (!foreground.length) {
-    progress("No foreground found");
+    yield "No foreground found";
     return [];
   }
-  progress("Clustering colors...");
+  yield "Clustering colors...";
   const k = Math.min(options.colorClusters, foreground.length);
   const clusters = kMeansPlusPlus(lab, foreground, k, deps.random);
-  progress("Building foreground mask...");
+  yield "Building foreground mask...";
   let mask: Uint8Array = new Uint8Array(w * h);
   foreground.forEach((p, idx) => clusters[idx] >= 0 && (mask[p] = 1));
   const r = options.morphologyRadius;
-  progress(`Applying morphology (radius ${r})...`);
-  mask = squareFilter(mask, w, h, r, true);
-  progress("Morphology 25%...");
-  mask = squareFilter(mask, w, h, r, false);
-  progress("Morphology 50%...");
-  mask = squareFilter(mask, w, h, r, false);
-  progress("Morphology 75%...");
-  mask = squareFilter(mask, w, h, r, true);
+  yield `Applying morphology (radius ${r})...`;
+  const passes = [true, false, false, true];
+  for (let n = 0; n < passes.length; n++) {
+    mask = squareFilter(mask, w, h, r, passes[n]);
+    yield `Morphology ${Math.round(((n + 1) * 100) / passes.length)}%...`;
+  }
   if (deps.separationMask) for (let i = 0; i < mask.length; i++) if (deps.separationMask[i]) mask[i] = 0;
-  progress("Finding connected components...");
+  yield "Finding connected components...";
   const minComponent = Math.max(50, options.minObjectSize / 10);
   const found = components(mask, w, h).filter((c) => c.pixels.length >= minComponent);
-  progress("Merging nearby components...");
+  yield "Merging nearby components...";
   const merged = mergeComponents(found, options.mergeDistance);
-  progress("Extracting objects...");
+  yield "Extracting objects...";
   const objects = merged
     .filter((c) => c.pixels.length >= options.minObjectSize)
     .sort((a, b) => b.pixels.length - a.pixels.length)
     .map((c, n) => toObject(image, c, n + 1));
-  progress(`Found ${objects.length} objects`);
+  yield `Found ${objects.length} objects`;
   return objects;
+}
+
+export function detectObjects(image: RgbaImage, options: DetectionOptions, deps: DetectionDeps): DetectedObject[] {
+  const steps = detectionSteps(image, options, deps);
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) return step.value;
+    deps.progress?.(step.value);
+  }
+}
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The same detection, giving the event loop a turn after every progress text so it shows. */
+export async function detectObjectsSliced(
+  image: RgbaImage,
+  options: DetectionOptions,
+  deps: DetectionDeps & { yieldToPage?: () => Promise<void> },
+): Promise<DetectedObject[]> {
+  const steps = detectionSteps(image, options, deps);
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) return step.value;
+    deps.progress?.(step.value);
+    await (deps.yieldToPage ?? nextTask)();
+  }
 }
 
 function toObject(image: RgbaImage, c: Component, n: number): DetectedObject {
