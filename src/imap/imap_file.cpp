@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <zstd.h>
 
@@ -131,14 +133,79 @@ Result<LoadedTexture> load_texture_file(const std::string& path, std::vector<std
 }
 
 Result<LoadedTexture> load_texture(const CompileMapInput& input, const std::string& id, std::vector<std::string>& log) {
-    if (auto embedded = input.embedded_textures.find(id); embedded != input.embedded_textures.end()) {
-        auto rgba = base64_decode(embedded->second.rgba_base64);
-        if (!rgba) return make_error("Failed to decode embedded texture " + id + ": " + rgba.error());
-        return LoadedTexture{embedded->second.width, embedded->second.height, std::move(*rgba)};
-    }
     if (auto path = input.texture_paths.find(id); path != input.texture_paths.end())
         return load_texture_file(path->second, log);
     return make_error("Missing texture path or embedded data for: " + id);
+}
+
+// A texture's compressed frame and the length of its RGBA bytes.
+struct CompressedTexture {
+    Bytes blob;
+    uint64_t rgba_size = 0;
+};
+
+using CompressionContext = std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)>;
+
+// One context per pool thread, kept for the thread's next texture.
+ZSTD_CCtx* thread_compression_context() {
+    thread_local CompressionContext context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    return context.get();
+}
+
+// Slices of this many base64 characters are decoded and compressed one after the other, so
+// the decoded pixels never exist whole and each slice is compressed while still in cache.
+constexpr size_t kBase64Slice = size_t(64) << 10;  // a multiple of 4
+
+// The length base64_decode gives for a text it accepts.
+uint64_t decoded_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+    return uint64_t(text.size() / 4) * 3 - padding;
+}
+
+// Decodes the texture's base64 text and compresses the pixels into one frame at the file's
+// level. A text base64_decode refuses gives its error text through `decode_error`; a
+// compressor failure is the answer's error.
+Result<CompressedTexture> compress_embedded_texture(std::string_view text, std::optional<std::string>& decode_error) {
+    if (text.size() % 4 != 0) {
+        decode_error = base64_decode(text).error();
+        return make_error(*decode_error);
+    }
+    ZSTD_CCtx* context = thread_compression_context();
+    if (!context) return make_error("out of memory");
+    const uint64_t rgba_size = decoded_length(text);
+    ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+    size_t status = ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, layout::kCompressionLevel);
+    if (!ZSTD_isError(status)) status = ZSTD_CCtx_setPledgedSrcSize(context, rgba_size);
+    if (ZSTD_isError(status)) return make_error(ZSTD_getErrorName(status));
+
+    CompressedTexture out;
+    out.rgba_size = rgba_size;
+    out.blob.reserve(ZSTD_compressBound(static_cast<size_t>(rgba_size)));
+    thread_local Bytes staging(ZSTD_CStreamOutSize());
+    size_t position = 0;
+    do {
+        const std::string_view slice = text.substr(position, kBase64Slice);
+        position += slice.size();
+        const bool last = position >= text.size();
+        // Padding belongs only at the very end; the whole text's decode words the refusal.
+        Result<Bytes> pixels = !last && slice.back() == '=' ? make_error("") : base64_decode(slice);
+        if (!pixels) {
+            Result<Bytes> whole = base64_decode(text);
+            decode_error = whole ? std::string("Invalid base64") : whole.error();
+            return make_error(*decode_error);
+        }
+        ZSTD_inBuffer in{pixels->data(), pixels->size(), 0};
+        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
+        for (;;) {
+            ZSTD_outBuffer o{staging.data(), staging.size(), 0};
+            const size_t remaining = ZSTD_compressStream2(context, &o, &in, mode);
+            if (ZSTD_isError(remaining)) return make_error(ZSTD_getErrorName(remaining));
+            out.blob.insert(out.blob.end(), staging.data(), staging.data() + o.pos);
+            if (last ? remaining == 0 : in.pos == in.size) break;
+        }
+    } while (position < text.size());
+    return out;
 }
 
 // The first number that JSON cannot carry (NaN or an infinity), named by where it sits.
@@ -201,6 +268,24 @@ Result<std::string> compile_map(const CompileMapInput& input) {
     auto prepared = archive::ordered_parallel_map(id_list.size(), [&](size_t i) {
         const std::string& id = id_list[i];
         Prepared out;
+        if (auto embedded = input.embedded_textures.find(id); embedded != input.embedded_textures.end()) {
+            std::optional<std::string> decode_error;
+            auto compressed = compress_embedded_texture(embedded->second.rgba_base64, decode_error);
+            if (decode_error) {
+                const std::string text = "Failed to decode embedded texture " + id + ": " + *decode_error;
+                out.log.push_back("Warning: Skipping texture '" + id + "': " + text);
+                out.error = text;
+            } else if (!compressed) {
+                out.log.push_back("Warning: Failed to compress '" + id + "': " + compressed.error());
+                out.error = "compression failed";
+            } else {
+                out.width = embedded->second.width;
+                out.height = embedded->second.height;
+                out.rgba_size = compressed->rgba_size;
+                out.blob = std::move(compressed->blob);
+            }
+            return out;
+        }
         auto texture = load_texture(input, id, out.log);
         if (!texture) {
             out.log.push_back("Warning: Skipping texture '" + id + "': " + texture.error());
@@ -256,14 +341,19 @@ Result<std::string> compile_map(const CompileMapInput& input) {
 
     const ImapHeader header = make_imap_header(manifest_frame->size(), table_frame->size());
 
-    ByteWriter file(encode_imap_header(header));
-    file.reserve(static_cast<size_t>(header.data_base + data_size));
-    file.append(*manifest_frame);
-    file.append(*table_frame);
-    for (const auto& blob : blobs) file.append(blob);
-    const uint64_t file_size = file.size();
-    if (auto written = write_file_atomically(input.output_path, file.bytes()); !written)
-        return make_error("Failed to write .imap file: " + written.error());
+    // The pieces go to the file one after the other, never joined in memory first.
+    const Bytes header_bytes = encode_imap_header(header);
+    const uint64_t file_size = header.data_base + data_size;
+    auto written = [&]() -> Result<void> {
+        Result<ReplacingFile> file = ReplacingFile::open(input.output_path);
+        if (!file) return std::move(file).take_error();
+        for (ByteView piece : {ByteView(header_bytes), ByteView(*manifest_frame), ByteView(*table_frame)})
+            if (auto done = file->write(piece); !done) return done;
+        for (const auto& blob : blobs)
+            if (auto done = file->write(blob); !done) return done;
+        return file->commit();
+    }();
+    if (!written) return make_error("Failed to write .imap file: " + written.error());
 
     std::string summary = "Compiled map saved to " + input.output_path + " (" + std::to_string(table.size()) +
                           " textures, " + std::to_string(file_size) + " bytes)";

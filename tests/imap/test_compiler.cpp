@@ -115,6 +115,53 @@ TEST_F(ImapCompiler, EmbeddedTextureIsStoredAsSent) {
     EXPECT_EQ(*imap::read_imap_texture(*file, (*table)[0]), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(ImapCompiler, LargeEmbeddedTexturesReadBackAndKeepTheDecodersRefusals) {
+    // 200 x 200 RGBA: its base64 text runs over several of the slices the compiler decodes
+    // one at a time, and its last group holds one byte (two padding characters).
+    Bytes rgba(size_t(200) * 200 * 4);
+    uint32_t seed = 5;
+    for (uint8_t& b : rgba) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 27);
+    const std::string text = base64_encode(rgba);
+    ASSERT_GT(text.size(), size_t(3) * 65536);
+    ASSERT_TRUE(text.ends_with("=="));
+
+    auto with_equals_at = [&](size_t at) {
+        std::string bad = text;
+        bad[at] = '=';
+        return bad;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"padding at the end of an inner slice", with_equals_at(65535)},
+        {"padding inside a later slice", with_equals_at(3 * 65536 + 10)},
+        {"a stray symbol in the last slice", text.substr(0, text.size() - 4) + "A!=="},
+        {"a length not a multiple of 4", text.substr(0, text.size() - 1)},
+        {"hidden bits under the padding", text.substr(0, text.size() - 3) + "B=="},
+    };
+    auto in = input();
+    in.objects = {object_showing("a", "big")};
+    in.embedded_textures["big"] = {text, 200, 200};
+    for (const Case& c : refused) {
+        in.objects.push_back(object_showing(c.what, c.what));
+        in.embedded_textures[c.what] = {c.text, 200, 200};
+    }
+    auto summary = imap::compile_map(in);
+    ASSERT_TRUE(summary) << summary.error();
+    for (const Case& c : refused)
+        EXPECT_THAT(*summary, HasSubstr(std::string(c.what) + ": Failed to decode embedded texture " + c.what + ": " +
+                                        base64_decode(c.text).error()))
+            << c.what;
+    auto file = imap::open_imap_file(in.output_path);
+    auto table = imap::read_imap_texture_table(*file);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), 1u);
+    EXPECT_EQ((*table)[0].uncompressed_size, rgba.size());
+    EXPECT_EQ(*imap::read_imap_texture(*file, (*table)[0]), rgba);
+}
+
 TEST_F(ImapCompiler, RefusalsWriteNoFile) {
     auto all_fail = input();
     all_fail.objects = {object_showing("a", "x"), object_showing("b", "y")};
