@@ -12,6 +12,7 @@ import { appStore } from "../../stores/appStore";
 import type { ServerConfig } from "../../stores/localServerStore";
 import { useLocalServerStore } from "../../stores/useLocalServerStore";
 import { readStored } from "../../stores/persisted";
+import { gameInstallPath, pushInstallPath } from "../../stores/gameInstallPath";
 import { getGameAudio } from "../../services/gameAudio";
 import { readNamedArenas } from "../../services/zoneSettings";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
@@ -56,11 +57,7 @@ function readKey(key: string): string | null {
   }
 }
 
-async function installPath(): Promise<string> {
-  const fromSettings = appStore.getState().morvaskInstallPath;
-  if (fromSettings) return fromSettings;
-  return (await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "";
-}
+const installPath = () => gameInstallPath();
 
 function writeSetting(key: string, value: string): void {
   try {
@@ -181,8 +178,9 @@ export default function LauncherView() {
         },
         setMorvaskPath: async () => {
           const path = await installPath();
-          if (path) getGameAudio().setMorvaskPath(path);
-          if (path) await invoke("net_set_morvask_path", { path });
+          if (!path) return;
+          getGameAudio().setMorvaskPath(path);
+          await pushInstallPath(path);
         },
         startSession: (account, alias) => clientTracking.startSession(account, alias),
         // The playground view takes the entry (and the mode under "pendingZoneMode").
