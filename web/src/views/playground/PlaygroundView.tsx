@@ -1,16 +1,13 @@
-// Long file: the playground view still holds its panels' wiring; the panels and hooks are to be split out.
 // The playground view: zone entry (launcher while no zone is loaded), the loading screen, and
 // the game with its frame (exit, volume, aim mode, spectator), the chat window and the
-// key-binding editor.
+// key-binding editor. The zone, the online session and the position sender are hooks of their
+// own; the launcher, the bar and the notices are components of their own.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { levelFromLvl, terrainAt, TILE_PX, type SimLevel } from "../../game/terrain";
+import { terrainAt, TILE_PX } from "../../game/terrain";
 import { netController } from "../../net/netController";
-import { pickOpenFile, readBinaryAt, readTextAt } from "../../services/fileAccess";
+import { pickOpenFile } from "../../services/fileAccess";
 import { errorText } from "../../lib/errorText";
 import { useAppStore } from "../../stores/useAppStore";
-import { useLocalServerStore } from "../../stores/useLocalServerStore";
-import { readStored } from "../../stores/persisted";
-import { useAuthStore, zonePermissions } from "../../account/services";
 import { createChatInterpreter } from "../../chat/chatInterpreter";
 import { AwayState } from "../../chat/chatRouting";
 import { chatStore } from "../../chat/chatStore";
@@ -26,91 +23,34 @@ import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
-import { sessionInventory } from "./sessionInventory";
 import { FullMapOverlay } from "./FullMapOverlay";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { worldOfHandle } from "../../play/gameHandle";
 import { handleCanvasAction, PlaygroundCanvasLink } from "./canvasHandlers";
-import { canvasNetLink } from "../../play/canvasNetLink";
-import LauncherView from "../launcher/LauncherView";
 import type { GameHandle } from "../../play/gameHandle";
 import { arrowVehicleSprite } from "../../play/arrowSprite";
-import type { ZoneAssets } from "../../play/zoneAssets";
-import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
-import { offlineVehicle, runExitSpectatorEvents, type ExitSpectatorDeps } from "./exitSpectator";
-import { followCommand, lockCommand, unspecCommand, type SelectedPlayer, type SpectatorCommandEnv } from "./spectatorCommands";
+import { runLeaveSpectatorEvents, runRespawnEvents, type OfflineZone } from "./offlineZoneEvents";
+import { followCommand, lockCommand, unspecCommand, type SpectatorCommandEnv } from "./spectatorCommands";
+import { gameBodies, selectedPlayerOf, spectateBodyOf } from "./playerSelection";
 import { runPlayerCommand } from "../../chat/playerCommands";
-import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
-import { PlaygroundOnline } from "./onlineSession";
-import { acknowledgedEquipment, carriesExtraCapacity, f9Action, PositionSender, RepeatGuard } from "./positionSender";
-import { ARENA_MENU_KEY, ArenaMenuAutomation, ZoneLoader, type ZoneLoaderState } from "./zoneEntry";
-import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
-import { loadZoneFiles } from "./zoneLoad";
-import { readZoneSettings, terrainDelays, type ZoneSettings } from "../../stores/zoneSettings";
-
-function readSetting(key: string, fallback: string): string {
-  try {
-    return localStorage.getItem(key) ?? fallback;
-  } catch {
-    return fallback;
-  }
-}
-
-function writeSetting(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // settings that cannot be stored last for this session
-  }
-}
-
-const LOCAL_HOSTS = new Set(["127.0.0.1", "0.0.0.0", "localhost"]);
-
-/** The play mode for a zone about to load: local servers allow everything, else the account's permission. */
-async function recheckMode(cfgPath: string): Promise<void> {
-  const address = netController.address ?? "";
-  const host = address.includes(":") ? address.slice(0, address.lastIndexOf(":")) : address;
-  if (LOCAL_HOSTS.has(host)) {
-    console.log(`[Permissions] Local connection ${host} → mode=all (bypassed)`);
-    writeSetting("pendingZoneMode", "all");
-    return;
-  }
-  if (!address) return;
-  const cfgName = fileNameOf(cfgPath).toLowerCase();
-  const account = useAuthStore.getState().loggedInAccount || readSetting("playground-alias", "Player");
-  try {
-    const permission = await zonePermissions.get(account, cfgName);
-    writeSetting("pendingZoneMode", permission.mode);
-    console.log(`[Permissions] Zone ${cfgName} mode=${permission.mode} account=${account}`);
-  } catch {
-    // the previous mode stays
-  }
-}
-
-function cfgForAddress(address: string): string | undefined {
-  const map = readStored("zoneCfgByAddr");
-  const cfg = map && typeof map === "object" && !Array.isArray(map) ? (map as Record<string, unknown>)[address] : undefined;
-  return typeof cfg === "string" && cfg ? cfg : undefined;
-}
-
-let installPathCache = "";
-async function refreshInstallPath(): Promise<void> {
-  const fromSettings = useAppStore.getState().morvaskInstallPath;
-  installPathCache = fromSettings || ((await invoke<string | null>("detect_steam_morvask_path").catch(() => null)) ?? "");
-}
-
+import { f9Action, RepeatGuard } from "./positionSender";
+import { type ArenaMenuAutomation } from "./zoneEntry";
+import { fileNameOf } from "./zoneFiles";
+import { terrainDelays } from "../../stores/zoneSettings";
+import { PlaygroundBar } from "./PlaygroundBar";
+import { PlaygroundNotices } from "./PlaygroundNotices";
+import { readSetting, writeSetting } from "./playgroundSettings";
+import { usePlaygroundOnline } from "./usePlaygroundOnline";
+import { saveZoneState, usePlaygroundZone } from "./usePlaygroundZone";
+import { usePositionSender } from "./usePositionSender";
+import { useZoneServerSync } from "./useZoneServerSync";
+import { ZoneLauncher } from "./ZoneLauncher";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
-
-/** What stays of the zone that was left: the level's routes and the inventory of the zone. */
-function saveZoneState(zone: { cfg: string; lvl: string } | null): void {
-  if (!zone) return;
-  saveLevelRoutes(usePlaygroundStore.getState(), zone.lvl);
-  useInventoryStore.getState().saveZoneSnapshot(fileNameOf(zone.cfg));
-}
 
 const say = (message: string, type = "system") => chatStore().getState().addChatMessage({ message, type });
 
@@ -120,12 +60,6 @@ async function listMacroFiles(): Promise<string[]> {
 }
 
 export default function PlaygroundView() {
-  const [loadState, setLoadState] = useState<ZoneLoaderState>({ loading: false, currentCfg: null, error: null });
-  const [stage, setStage] = useState("");
-  const [level, setLevel] = useState<SimLevel | null>(null);
-  const [zoneAssets, setZoneAssets] = useState<ZoneAssets | null>(null);
-  const [settings, setSettings] = useState<ZoneSettings | null>(null);
-  const [recent, setRecent] = useState<string[]>(() => recentZones());
   const [spectating, setSpectating] = useState(true);
   const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
   // interface sounds, crown, class logic and the warp flash for the canvas
@@ -163,14 +97,6 @@ export default function PlaygroundView() {
   const vehicleSprite = useRef<HTMLCanvasElement | null>(null);
   const f9 = useMemo(() => new RepeatGuard(), []);
   const away = useMemo(() => new AwayState(), []);
-  const levelRef = useRef<SimLevel | null>(null);
-  const settingsRef = useRef<ZoneSettings | null>(null);
-  const loadStateRef = useRef(loadState);
-  loadStateRef.current = loadState;
-  const zoneReady = useRef(false);
-  const loadedZone = useRef<{ cfg: string; lvl: string } | null>(null);
-  const zoneAssetsRef = useRef<ZoneAssets | null>(null);
-  zoneAssetsRef.current = zoneAssets;
   const arenaMenuRef = useRef<ArenaMenuAutomation | null>(null);
   const channelsRef = useRef(channels);
   channelsRef.current = channels;
@@ -188,136 +114,23 @@ export default function PlaygroundView() {
     [],
   );
 
-  const loader = useMemo(
-    () =>
-      new ZoneLoader({
-        generation: () => netController.connectionGen,
-        load: async (cfg, signal) => {
-          setStage("Loading...");
-          useAppStore.setState({ playgroundFullscreen: true });
-          await recheckMode(cfg);
-          if (signal.aborted) return { ok: true };
-          saveZoneState(loadedZone.current);
-          setStage("Loading zone files...");
-          const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
-          if (signal.aborted) return { ok: true };
-          if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
-          const lvlName = result.assets.settings.LvlFile ?? "";
-          const previous = loadedZone.current;
-          if (previous?.cfg === cfg) console.log(previous.lvl === lvlName ? "[LOAD] Same-zone re-entry" : "[LOAD] Map rotation within zone");
-          const zoneName = fileNameOf(cfg);
-          const inventory = useInventoryStore.getState();
-          if (result.assets.items) inventory.setItems(result.assets.items.items);
-          inventory.loadZoneSnapshot(zoneName);
-          const zoneItems = new Set((result.assets.items?.items ?? []).map((i) => i.id));
-          keyBindingStore().getState().setBindingContext(zoneName, "default", (id) => zoneItems.has(id));
-          setStage("Loading sprites...");
-          loadLevelRoutes(usePlaygroundStore.getState(), lvlName);
-          loadedZone.current = { cfg, lvl: lvlName };
-          const zoneSettings = readZoneSettings(result.cfgText ?? "");
-          arenaMenuRef.current?.resetForZone();
-          const next = levelFromLvl(result.assets.lvl);
-          levelRef.current = next;
-          settingsRef.current = zoneSettings;
-          zoneChatSounds().setZone(folderOf(cfg), result.cfgText ?? "");
-          canvasLink.setZone(folderOf(cfg), result.cfgText ?? "", result.assets);
-          zoneReady.current = false;
-          setSettings(zoneSettings);
-          setZoneAssets(result.assets);
-          setLevel(next);
-          setSpectating(true);
-          setBannerDismissed(false);
-          setReady(false);
-          return { ok: true };
-        },
-        setTimer: (fn, ms) => setTimeout(fn, ms),
-        log: (t) => console.log(t),
-        onChange: setLoadState,
-        onLoaded: (cfg) => setRecent(rememberZone(cfg)),
-      }),
-    [],
-  );
+  const zone = usePlaygroundZone({
+    canvasLink,
+    arenaMenuRef,
+    entered: () => {
+      setSpectating(true);
+      setBannerDismissed(false);
+      setReady(false);
+    },
+  });
+  const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
+  const { levelRef, settingsRef, zoneReady, loadedZone, zoneAssetsRef } = zone;
 
-  const online = useMemo(
-    () =>
-      new PlaygroundOnline({
-        controller: netController,
-        now: () => performance.now(),
-        setTimeout: (fn, ms) => setTimeout(fn, ms),
-        setInterval: (fn, ms) => setInterval(fn, ms),
-        clearInterval: (h) => clearInterval(h as number),
-        canvas: () => gameRef.current as never,
-        chat: (line) => void chatStore().getState().addChatMessage({ message: line.text, type: line.channel, ...(line.color ? { color: line.color } : {}), ...(line.bong ? { bong: String(line.bong) } : {}) }),
-        zoneTeams: () => settingsRef.current?.teams ?? [],
-        vehicleDefType: (typeId) => zoneAssetsRef.current?.vehicles?.vehicles.find((v) => v.id === typeId)?.type,
-        zoneMode: () => readSetting("pendingZoneMode", "all"),
-        chatChannels: () => channelsRef.current,
-        awayMessage: () => (away.on ? away.message : null),
-        ignoreList: () => useInventoryStore.getState().ignoreList,
-        playBong: (n) => zoneChatSounds().playNow(n, volumeRef.current / 100),
-        inventory: sessionInventory(useInventoryStore),
-        installPath: () => installPathCache,
-        localServer: () => {
-          const s = useLocalServerStore.getState();
-          const port = Number(s.serverConfig?.bind_port);
-          return s.serverPath && s.serverConfig ? { folder: s.serverPath, zoneConfig: s.serverConfig.zone_config, port } : null;
-        },
-        cfgForAddress,
-        startZoneLoad: (cfg, gen) => loader.enter(cfg, gen),
-        zoneLoad: () => {
-          const st = loadStateRef.current;
-          return { loading: st.loading, cfg: levelRef.current ? st.currentCfg : null, generation: st.generation, ready: zoneReady.current };
-        },
-        log: (t) => console.log(t),
-        warn: (t) => console.warn(t),
-        changed: () => setNetVersion((v) => v + 1),
-      }),
-    [loader, away],
-  );
-
-  // After an arena entry into an empty default arena, the arena menu offers the busy ones.
-  const arenaMenu = useMemo(
-    () =>
-      new ArenaMenuAutomation({
-        now: () => performance.now(),
-        setTimer: (fn, ms) => setTimeout(fn, ms),
-        setting: () => readSetting(ARENA_MENU_KEY, ""),
-        inZone: () => netController.state === "in_zone",
-        typedArena: () => {
-          const byZone = readStored("zpk_arena_by_zone");
-          const zone = readSetting("zpk_last_zone", "");
-          const typed = byZone && typeof byZone === "object" ? (byZone as Record<string, unknown>)[zone] : undefined;
-          return typeof typed === "string" ? typed : undefined;
-        },
-        firstArena: () => settingsRef.current?.namedArenas[0],
-        othersPlaying: () => [...online.session.roster].some(([id, p]) => id !== online.session.ownId && !p.isSpectating),
-        sendArenaRequest: () => void netController.sendChat("?arena", 0, "", 0).catch((err) => console.warn("[Net] ?arena failed:", err)),
-        lastArenaList: () => {
-          const list = online.session.arenaList;
-          return list ? { receivedAt: list.at, arenas: list.arenas.map((a) => ({ name: a.arena_name, players: a.player_count })) } : undefined;
-        },
-        menuOpen: () => arenaMenuOpenRef.current,
-        chatActive: () => chatRef.current?.isActive() ?? false,
-        openArenaMenu: () => setArenaMenuOpen(true),
-      }),
-    [online],
-  );
-
-  arenaMenuRef.current = arenaMenu;
-  useEffect(() => {
-    void refreshInstallPath();
-    online.start();
-    (window as unknown as { __specAudit?: () => unknown }).__specAudit = () => {
-      const audit = online.audit();
-      console.table(audit.rows);
-      console.log(audit.verdict);
-      return audit;
-    };
-    return () => {
-      online.stop();
-      delete (window as unknown as { __specAudit?: () => unknown }).__specAudit;
-    };
-  }, [online]);
+  const online = usePlaygroundOnline({
+    zone, away, gameRef, chatRef, channelsRef, volumeRef, arenaMenuOpenRef, arenaMenuRef,
+    openArenaMenu: () => setArenaMenuOpen(true),
+    changed: () => setNetVersion((v) => v + 1),
+  });
 
   useEffect(() => {
     const pending = useAppStore.getState().pendingZoneCfg;
@@ -392,42 +205,20 @@ export default function PlaygroundView() {
     say("Cannot join — this zone is spectator-only for your account");
   };
 
+  const offlineZone: OfflineZone = {
+    game: () => gameRef.current,
+    assets: () => zoneAssetsRef.current,
+    settings: () => settingsRef.current,
+    arenaMessage: (text) => say(text, "arena"),
+  };
   /** Offline: leaves spectator mode, heals and runs the zone's exit-spectator events (false when it has none). */
   const leaveSpectatorOffline = (): boolean => {
     setSpectating(false);
     online.followTarget = null;
-    const game = gameRef.current;
-    game?.resetPlayerHealth();
-    const assets = zoneAssetsRef.current;
-    const vehicle = offlineVehicle(game?.drivenVehicle(), assets?.vehicles?.vehicles ?? [], assets?.skills?.skills ?? []);
-    return runExitSpectatorEvents(settingsRef.current?.exitSpectatorMode, vehicle, zoneEventDeps());
+    return runLeaveSpectatorEvents(offlineZone);
   };
-
-  /** Offline, back after being destroyed: the zone's killed-by-enemy events, then the vehicle's first event string. */
-  const respawnedOffline = () => {
-    const assets = zoneAssetsRef.current;
-    const vehicle = offlineVehicle(gameRef.current?.drivenVehicle(), assets?.vehicles?.vehicles ?? [], assets?.skills?.skills ?? []);
-    runExitSpectatorEvents(settingsRef.current?.killedByEnemy, vehicle, zoneEventDeps());
-    runExitSpectatorEvents(vehicle?.eventString1 as string | undefined, null, zoneEventDeps());
-  };
-
-  /** What the zone's event strings act on offline. */
-  const zoneEventDeps = (): ExitSpectatorDeps => {
-    const inventory = useInventoryStore.getState();
-    return {
-      items: zoneAssetsRef.current?.items?.items ?? [],
-      addItem: (id, n) => inventory.addToInventory(id, n),
-      removeItem: (id, n) => inventory.removeFromInventory(id, n),
-      wipeInventory: () => inventory.clearInventory(),
-      warpToGroup: (group) => gameRef.current?.warpToWarpGroup(group) === true,
-      arenaMessage: (text) => say(text, "arena"),
-      reset: () => {
-        gameRef.current?.resetPlayerHealth();
-        gameRef.current?.resetPlayerEnergy();
-      },
-      setTimer: (fn, ms) => setTimeout(fn, ms),
-    };
-  };
+  /** Offline, back after being destroyed. */
+  const respawnedOffline = () => runRespawnEvents(offlineZone);
 
   /** What "?follow", "?lock" and "*unspec" act on. */
   const spectatorCommands: SpectatorCommandEnv = {
@@ -461,27 +252,8 @@ export default function PlaygroundView() {
     ownAlias: () => (netController.state === "in_zone" && netController.loginAlias) || alias,
   };
 
-  /** The selected player: the one picked online (net id), else the strip's selection. */
-  const selectedPlayer = (): SelectedPlayer | null => {
-    const game = gameRef.current;
-    const bodies = Array.from({ length: game?.getDummyCount() ?? 0 }, (_, i) => game?.getDummyFullState(i) ?? null);
-    const id = online.selectedPlayer;
-    if (id !== null) {
-      const index = bodies.findIndex((d) => d?.isNetPlayer && d.netPlayerId === id);
-      return { name: online.session.roster.get(id)?.alias ?? `#${id}`, netId: id, index: index >= 0 ? index : null };
-    }
-    const index = usePlaygroundStore.getState().selectedPlayerIndex;
-    const d = index !== null ? bodies[index] : null;
-    return d && index !== null ? { name: d.name, netId: d.isNetPlayer ? d.netPlayerId : null, index } : null;
-  };
-
-  /** The strip's "Spectate" on a body: a remote player online goes through the spectate request. */
-  const spectateBody = (index: number) => {
-    const d = gameRef.current?.getDummyFullState(index);
-    if (!d) return;
-    if (d.isNetPlayer && netController.state === "in_zone") online.requestSpectate(d.netPlayerId);
-    else gameRef.current?.followDummy(index);
-  };
+  const selectedPlayer = () => selectedPlayerOf(gameRef.current, online);
+  const spectateBody = (index: number) => spectateBodyOf(gameRef.current, online, index);
 
   /** F9 and the spectator toggle, online and offline. */
   const switchPlay = () => {
@@ -587,67 +359,7 @@ export default function PlaygroundView() {
     [],
   );
 
-  /** Sends the player update at once (before an item use reaches the zone). */
-  const forceSend = useRef<() => void>(() => {});
-  // A shot leaves as the next player update, sent at once.
-  const netLink = useMemo(() => canvasNetLink(netController, () => forceSend.current()), []);
-  const spectatingRef = useRef(isSpectating);
-  spectatingRef.current = isSpectating;
-  const spectatingSince = useRef(0);
-  useEffect(() => {
-    if (isSpectating) spectatingSince.current = performance.now();
-  }, [isSpectating]);
-
-  // The 16 ms sender of the camera (spectating) or player position to the zone server.
-  useEffect(() => {
-    if (!level) return;
-    const sender = new PositionSender();
-    // Shots of an earlier level or connection are not reported again.
-    const shotsBefore = netLink.shots();
-    const send = (forced: boolean) => {
-      const hud = gameRef.current?.getHudData();
-      if (!hud) return;
-      const inventory = useInventoryStore.getState();
-      const held = inventory.inventory.filter((e) => e.quantity > 0).map((e) => e.itemId);
-      sender.holdOffUntil = online.holdOffUntil;
-      const status = online.session.status;
-      const shot = netLink.shots() > shotsBefore ? netLink.lastShot() : undefined;
-      const action = sender.tick({
-        now: performance.now(),
-        inZone: netController.state === "in_zone",
-        spectating: spectatingRef.current,
-        spectatorVehicleBound: status.spectatorVehicle ?? undefined,
-        spectatingSince: spectatingSince.current,
-        camera: { x: hud.cameraX, y: hud.cameraY },
-        followedNetId: online.followedNetId(),
-        vehicleConfirmed: status.playConfirmed,
-        x: hud.x,
-        y: hud.y,
-        direction: hud.direction,
-        vx: hud.vx,
-        vy: hud.vy,
-        energy: hud.energy,
-        health: hud.hp,
-        keys: { forward: hud.forward, backward: hud.backward, strafeLeft: hud.strafeLeft, strafeRight: hud.strafeRight, thrust: hud.forwardThrust > 0 },
-        fireHeld: hud.fire || shot !== undefined,
-        weapon: shot ?? (hud.weaponItemId > 0 ? { itemId: hud.weaponItemId, lastShotAt: hud.lastShotMs, shotX: hud.lastShotX, shotY: hud.lastShotY } : undefined),
-        activeEquip: acknowledgedEquipment(inventory.activeUtilities, online.session.inventoryIds),
-        extraCapacity: carriesExtraCapacity(held, zoneAssetsRef.current?.items?.items ?? []),
-        forced,
-      });
-      if (action?.kind === "spectator") {
-        void netController.sendSpectatorUpdate(action.x, action.y, action.followed).catch((err) => console.warn("[Net] sendSpectatorUpdate failed:", err));
-      } else if (action?.kind === "player") {
-        void netController.sendPlayerUpdate(action.update).catch((err) => console.warn("[Net] sendPlayerUpdate failed:", err));
-      }
-    };
-    const timer = setInterval(() => send(false), 16);
-    forceSend.current = () => send(true);
-    return () => {
-      clearInterval(timer);
-      forceSend.current = () => {};
-    };
-  }, [level, online, netLink]);
+  const { forceSend, netLink, spectatingRef } = usePositionSender(level, online, isSpectating, gameRef, zoneAssetsRef);
 
   useEffect(() => {
     if (!level) return;
@@ -677,36 +389,7 @@ export default function PlaygroundView() {
     return () => clearInterval(timer);
   }, [level, autoDirector, directorEvery, isSpectating, connected, online]);
 
-  // Doors, switches and portals tell the zone server when connected.
-  const mapObjectNet = useMemo(() => {
-    const online = () => netController.state === "in_zone";
-    const warn = (what: string) => (err: unknown) => console.warn(`[Net] ${what} failed:`, err);
-    return {
-      sendPlayerPortal: (id: number) => void (online() && netController.sendPlayerPortal(id).catch(warn("sendPlayerPortal"))),
-      sendPlayerSwitch: (open: boolean, id: number) => void (online() && netController.sendPlayerSwitch(open, id).catch(warn("sendPlayerSwitch"))),
-      sendPlayerJoin: (vehicle: number) => void (online() && netController.sendPlayerJoin(vehicle).catch(warn("CS_PlayerJoin"))),
-      sendPlayerPickup: (drop: number, quantity: number) => void (online() && netController.sendPlayerPickup(drop, quantity).catch(warn("sendPlayerPickup"))),
-      sendPlayerDrop: (item: number, quantity: number, x: number, y: number) =>
-        void (online() && netController.sendPlayerDrop(item, quantity, x, y).catch(warn("sendPlayerDrop"))),
-      log: (m: string) => console.warn(m),
-      ...canvasLink.callbacks(),
-    };
-  }, [canvasLink]);
-
-  // The server's flag table reaches the map's flags every 50 ms, and the crowned players when they change.
-  useEffect(() => {
-    let crowns = -1;
-    const timer = setInterval(() => {
-      if (netController.state !== "in_zone") return;
-      const session = online.session;
-      if (session.flagsKnown) gameRef.current?.setNetFlags(session.flags.values(), session.ownId ?? -1);
-      if (session.crownVersion !== crowns && gameRef.current) {
-        crowns = session.crownVersion;
-        gameRef.current.setCrownedPlayers(session.crowns, session.crowns.size > 0);
-      }
-    }, 50);
-    return () => clearInterval(timer);
-  }, [online]);
+  const mapObjectNet = useZoneServerSync(canvasLink, online, gameRef);
 
   usePlaygroundKeys({
     enabled: level !== null && !showKeys,
@@ -747,35 +430,7 @@ export default function PlaygroundView() {
   };
 
   if (!level) {
-    return (
-      <div data-testid="playground-launcher" className="flex h-full flex-col gap-3 p-6 text-gray-100">
-        {loadState.loading ? (
-          <div data-testid="playground-loading" className="text-gray-300">
-            {stage || "Loading..."} {fileNameOf(loadState.currentCfg ?? "")}
-          </div>
-        ) : (
-          <button type="button" className="w-fit rounded bg-blue-700 px-3 py-1" onClick={() => void enterFromDialog()}>
-            Load Zone Config
-          </button>
-        )}
-        {loadState.error && (
-          <div data-testid="playground-error" className="text-red-400">
-            {loadState.error}
-          </div>
-        )}
-        {recent.length > 0 && (
-          <div>
-            <h2 className="text-sm text-gray-400">Recent zones</h2>
-            {recent.map((p) => (
-              <button key={p} type="button" className="block text-left text-blue-300 hover:underline" onClick={() => loader.enter(p)}>
-                {fileNameOf(p)}
-              </button>
-            ))}
-          </div>
-        )}
-        {!loadState.loading && <LauncherView />}
-      </div>
-    );
+    return <ZoneLauncher loadState={loadState} stage={stage} recent={recent} onEnter={(p) => loader.enter(p)} onPick={() => void enterFromDialog()} />;
   }
 
   return (
@@ -838,94 +493,39 @@ export default function PlaygroundView() {
         }}
       />
       <div ref={flashRef} className="pointer-events-none absolute inset-0 bg-white" style={{ opacity: 0 }} data-testid="warp-flash" />
-      <div className="absolute left-2 top-2 flex items-center gap-3 rounded bg-black/60 px-2 py-1 text-xs text-gray-100" style={uiHidden ? { display: "none" } : undefined} data-testid="playground-bar">
-        <button type="button" onClick={exit}>
-          Exit Playground (ESC)
-        </button>
-        <span>{fileNameOf(loadState.currentCfg ?? "")}</span>
-        <label className="flex items-center gap-1">
-          Vol
-          <input
-            type="range"
-            min={0}
-            max={100}
-            step={5}
-            value={volume}
-            onChange={(e) => {
-              setVolume(Number(e.target.value));
-              writeSetting("playground-volume", e.target.value);
-            }}
-          />
-        </label>
-        <button
-          type="button"
-          onClick={() => {
-            const next = aimMode === "mouse" ? "keyboard" : "mouse";
-            setAimMode(next);
-            writeSetting("playground-aimMode", next);
-          }}
-        >
-          Aim: {aimMode}
-        </button>
-        <label className="flex items-center gap-1" title="Rotate time (ms)">
-          Rot
-          <input type="range" min={0} max={1000} step={25} value={Math.min(rotateTime, 1000)} onChange={(e) => setRotateTime(Number(e.target.value))} />
-        </label>
-        <select
-          aria-label="Game speed"
-          className="bg-black/60"
-          value={connected ? 1 : offlineSpeed}
-          disabled={connected}
-          onChange={(e) => setOfflineSpeed(Number(e.target.value))}
-        >
-          {[0.25, 0.5, 1, 2].map((v) => (
-            <option key={v} value={v}>
-              {v}x
-            </option>
-          ))}
-        </select>
-        <button type="button" data-testid="spectator-toggle" onClick={switchPlay}>
-          {isSpectating ? "Join game (F9)" : "Spectate (F9)"}
-        </button>
-        <button type="button" onClick={() => setShowKeys(true)}>
-          Keys
-        </button>
-      </div>
-      {isSpectating && ready && playMode === "spectator" && (
-        <div data-testid="spectator-only" className="absolute left-1/2 top-2 -translate-x-1/2 rounded bg-red-900/70 px-2 py-1 text-xs font-bold text-white">
-          SPECTATOR ONLY
-        </div>
-      )}
-      {accessNotice && (
-        <div data-testid="access-notice" className="absolute left-1/2 top-1/3 -translate-x-1/2 rounded bg-black/80 px-4 py-3 text-center text-sm text-white">
-          <div>Play access is not enabled for this zone.</div>
-          <div className="text-gray-300">Contact an administrator or wait for access to open up.</div>
-        </div>
-      )}
-      {countdownText && (
-        <div data-testid="action-countdown" className="absolute left-1/2 top-1/4 -translate-x-1/2 rounded bg-black/70 px-3 py-1 text-sm text-yellow-200">
-          {countdownText}
-        </div>
-      )}
-      {arenaMenuOpen && (
-        <div data-testid="arena-menu" className="absolute left-1/2 top-1/4 w-64 -translate-x-1/2 rounded bg-gray-900/95 p-3 text-sm text-gray-100">
-          <div className="mb-2 font-bold">Select Arena</div>
-          {(online.session.arenaList?.arenas ?? []).map((a) => (
-            <button key={a.arena_name} type="button" className="flex w-full justify-between px-1 hover:bg-gray-700" onClick={() => changeArena(a.arena_name)}>
-              <span>{a.arena_name}</span>
-              <span>{a.player_count}</span>
-            </button>
-          ))}
-          <button type="button" className="mt-2 text-gray-400" onClick={() => setArenaMenuOpen(false)}>
-            Close
-          </button>
-        </div>
-      )}
-      {isSpectating && !bannerDismissed && (
-        <div data-testid="spectator-banner" className="absolute right-2 top-2 rounded bg-purple-900/70 px-2 py-1 text-xs text-white">
-          Spectating — press F9 to join
-        </div>
-      )}
+      <PlaygroundBar
+        hidden={uiHidden}
+        cfgPath={loadState.currentCfg}
+        volume={volume}
+        onVolume={(value) => {
+          setVolume(Number(value));
+          writeSetting("playground-volume", value);
+        }}
+        aimMode={aimMode}
+        onToggleAim={() => {
+          const next = aimMode === "mouse" ? "keyboard" : "mouse";
+          setAimMode(next);
+          writeSetting("playground-aimMode", next);
+        }}
+        rotateTime={rotateTime}
+        onRotateTime={setRotateTime}
+        connected={connected}
+        offlineSpeed={offlineSpeed}
+        onOfflineSpeed={setOfflineSpeed}
+        spectating={isSpectating}
+        onSwitchPlay={switchPlay}
+        onExit={exit}
+        onShowKeys={() => setShowKeys(true)}
+      />
+      <PlaygroundNotices
+        spectatorOnly={isSpectating && ready && playMode === "spectator"}
+        accessNotice={accessNotice}
+        countdownText={countdownText}
+        arenaMenu={arenaMenuOpen ? online.session.arenaList?.arenas ?? [] : null}
+        onChangeArena={changeArena}
+        onCloseArenaMenu={() => setArenaMenuOpen(false)}
+        spectatingBanner={isSpectating && !bannerDismissed}
+      />
       {showDirector && (
         <DirectorPanel
           onStep={(step) => void online.spectateStep(step)}
@@ -961,9 +561,7 @@ export default function PlaygroundView() {
         <PlayerListPanel
           enabled={!showKeys}
           rows={() => {
-            const game = gameRef.current;
-            const bodies = Array.from({ length: game?.getDummyCount() ?? 0 }, (_, i) => game?.getDummyFullState(i) ?? null);
-            return playerRows(bodies, online.session.roster, online.session.ownId ?? null);
+            return playerRows(gameBodies(gameRef.current), online.session.roster, online.session.ownId ?? null);
           }}
           selected={(rows) => selectedKey(rows, online.selectedPlayer, usePlaygroundStore.getState().selectedPlayerIndex)}
           onSelect={(row) => {
