@@ -57,6 +57,27 @@ describe("playground key dispatch", () => {
     expect(vi.mocked(h.fireSlot).mock.calls).toEqual([[5, true], [6, true], [5, false], [undefined, false]]);
   });
 
+  it("fires the slots bound to mouse buttons over the game, never over the page's controls", () => {
+    keyBindingStore().getState().setActiveProfile("mouse");
+    const h = hooks({ aimMode: "mouse" });
+    renderHook(() => usePlaygroundKeys(h));
+    const game = document.createElement("canvas");
+    const button = document.createElement("button");
+    document.body.append(game, button);
+    const press = (target: Element, type: "pointerDown" | "pointerUp" | "pointerMove", button: number, buttons: number) =>
+      fireEvent[type](target, { pointerType: "mouse", button, buttons });
+    press(game, "pointerDown", 0, 1); // left: "Weapon 1 (Fire)"
+    press(game, "pointerMove", 2, 3); // right pressed as well: "Weapon 2"
+    press(game, "pointerMove", 2, 1); // right let go: back to slot 1
+    press(game, "pointerUp", 0, 0);
+    press(button, "pointerDown", 0, 1);
+    press(button, "pointerUp", 0, 0);
+    expect(vi.mocked(h.fireSlot).mock.calls).toEqual([[1, true], [2, true], [1, false], [undefined, false]]);
+    game.remove();
+    button.remove();
+    keyBindingStore().getState().setActiveProfile("keyboard");
+  });
+
   it("gives Escape to an input first, then closes the macro panel", () => {
     const h = hooks({ macroPanelOpen: true });
     renderHook(() => usePlaygroundKeys(h));

@@ -1,6 +1,6 @@
 // The playground's key dispatch for macros, the macro panel, the social chat panel, full screen
-// and the weapon-slot keys. Runs before the view's own keys (capture phase) and takes only the
-// keys it acts on.
+// and the weapon-slot keys (keyboard keys and mouse buttons). Runs before the view's own keys
+// (capture phase) and takes only the keys it acts on.
 import { useEffect, useRef } from "react";
 import { isTextTarget } from "../lib/typingKey";
 import { keyBindingStore } from "./keyBindingStore";
@@ -28,6 +28,11 @@ export interface PlaygroundKeyHooks {
   groupUsable?(slot: number | "selected"): number;
 }
 
+/** A mouse button as a binding names it ("Mouse0" the left button), and its bit in `buttons`. */
+const mouseCode = (button: number) => `Mouse${button}`;
+const BUTTON_BITS = [1, 4, 2, 8, 16];
+const overUi = (t: EventTarget | null) => t instanceof Element && t.closest("button, input, select, textarea, a, [data-ui-panel]") !== null;
+
 
 export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
   const ref = useRef(h);
@@ -44,6 +49,29 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
     };
     const openGroup = (slot: number | "selected") => {
       if ((ref.current.groupUsable?.(slot) ?? 0) >= 2) window.dispatchEvent(new CustomEvent("group-wheel-toggle", { detail: { slot } }));
+    };
+
+    /** A slot bound to a mouse button fires while the button is held over the game (not over the page's controls). */
+    const mouse = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse" || e.button < 0 || e.button >= BUTTON_BITS.length) return;
+      const code = mouseCode(e.button);
+      const pressed = (e.buttons & BUTTON_BITS[e.button]) !== 0;
+      if (!pressed) {
+        held.delete(code);
+        const r = slots.release(code);
+        if (r.wasHeld) ref.current.fireSlot(r.slot, false);
+        return;
+      }
+      if (held.has(code) || overUi(e.target)) return;
+      const c = ref.current;
+      const decision = decideKey(
+        { code, altKey: e.altKey, ctrlKey: e.ctrlKey, shiftKey: e.shiftKey, metaKey: e.metaKey },
+        { bindings: keyBindingStore().getState().getActiveKeybindings(), held, chatActive: c.chatActive(), chatText: c.chatText(), aimMode: c.aimMode, pointerOverUi: false, autoMove: c.autoMove() },
+      );
+      held.add(code);
+      if (decision?.kind !== "slot") return;
+      slots.press(code, decision.slot, performance.now());
+      c.fireSlot(decision.slot, true);
     };
 
     const down = (e: KeyboardEvent) => {
@@ -130,8 +158,11 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
     window.addEventListener("keyup", up, true);
     window.addEventListener("blur", releaseAll);
     window.addEventListener("pointermove", pointer);
+    // a second button pressed while one is held arrives as a pointer move
+    for (const type of ["pointerdown", "pointerup", "pointermove"] as const) window.addEventListener(type, mouse, true);
     document.addEventListener("visibilitychange", hidden);
     return () => {
+      for (const type of ["pointerdown", "pointerup", "pointermove"] as const) window.removeEventListener(type, mouse, true);
       window.removeEventListener("keydown", down, true);
       window.removeEventListener("keyup", up, true);
       window.removeEventListener("blur", releaseAll);

@@ -50,6 +50,19 @@ export function autoPickupAllowance(itemId: number, quantity: number, store: Sto
   return Math.max(0, Math.min(room, quantity));
 }
 
+/** Adds a newly held item to the inventory and gives it its key, as every item the player gains gets one. */
+export function addHeldItem(
+  itemId: number,
+  quantity: number,
+  store: Store = useInventoryStore,
+  keys: () => Pick<ReturnType<typeof keyBindingStore>, "getState"> = keyBindingStore,
+): void {
+  store.getState().addToInventory(itemId, quantity);
+  const it = store.getState().allItems.find((i) => i.id === itemId) as Rec | undefined;
+  const pref = n(it?.keyPreference);
+  keys().getState().autoAssignByPreference(itemId, pref > 0 ? pref : undefined);
+}
+
 /** Installs the world's pickup callbacks on the inventory store (and the server's pickup request), and
  *  hands the store's items to the local fire pass, which spends ammunition back into it. */
 export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInventoryStore, "subscribe"> = useInventoryStore, keys: () => Pick<ReturnType<typeof keyBindingStore>, "getState"> = keyBindingStore): () => void {
@@ -76,13 +89,7 @@ export function linkInventory(w: GameWorld, store: Store & Pick<typeof useInvent
     if (!timed && Object.keys(s.expireClocks).length === 0) return;
     for (const id of s.tickExpireTimers(w.nowMs)) combatOf(w).net?.sendItemExpired?.(id);
   };
-  w.callbacks.addToInventory = (itemId, quantity) => {
-    store.getState().addToInventory(itemId, quantity);
-    // a picked-up item gets its key like any newly held item
-    const it = store.getState().allItems.find((i) => i.id === itemId) as Rec | undefined;
-    const pref = n(it?.keyPreference);
-    keys().getState().autoAssignByPreference(itemId, pref > 0 ? pref : undefined);
-  };
+  w.callbacks.addToInventory = (itemId, quantity) => addHeldItem(itemId, quantity, store, keys);
   w.callbacks.pickupAllowed = (g) => autoPickupAllowance(g.itemId, g.quantity, store);
   w.callbacks.sendPickup = (dropId, quantity) => {
     const net = attachedOf(w)?.net;

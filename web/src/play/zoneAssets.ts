@@ -12,6 +12,8 @@ import type { VehicleFile } from "../formats/veh";
 export interface ZoneAssets {
   /** Folder holding the zone's .cfg and every file it names. */
   folder: string;
+  /** Folders searched after `folder` for the archives the zone's files name (the game's shared archives). */
+  archiveFolders?: readonly string[];
   /** The .cfg's own file name. */
   cfgName: string;
   /** The .cfg's key/value pairs as they stand in the file. */

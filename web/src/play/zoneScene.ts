@@ -30,7 +30,7 @@ export { CHAT_BUBBLE_MS } from "./zoneSceneActors";
 export { graphicSetting } from "./zoneSceneTextures";
 
 export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneSceneHost): ZoneScene {
-  const source = host.source ?? backendSpriteSource(assets.folder);
+  const source = host.source ?? backendSpriteSource(assets.folder, assets.archiveFolders);
   const cache = host.frameCache === undefined ? new FrameCache(typeof indexedDB === "undefined" ? null : indexedDB) : host.frameCache;
   const sprites = new ZoneSprites(source, cache, host.status);
   const disposal = createDisposal<Texture>();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { defaultZpkHeader, ZPKParser, type ZpkSprite } from "../../formats/zpk";
 import type { FrameCache, FrameCacheRecord } from "./frameCache";
-import { bakedKey, usableRef, ZoneSprites, type SpriteSource } from "./zoneSprites";
+import { archivesByName, bakedKey, usableRef, ZoneSprites, type SpriteSource } from "./zoneSprites";
 
 function zpk(w: number, h: number, index: number): Uint8Array {
   const s: ZpkSprite = {
@@ -33,6 +33,17 @@ function memoryCache(): FrameCache & { store: Map<string, FrameCacheRecord> } {
 }
 
 describe("zone sprites", () => {
+  it("finds an archive in the zone folder before the shared folders, by name without regard to case", () => {
+    const zoneFolder = [{ name: "Arena.blo", path: "/zone/Arena.blo" }];
+    const install = [{ name: "arena.blo", path: "/game/arena.blo" }, { name: "F_Default.blo", path: "/game/zones/F_Default.blo" }];
+    const pack = [{ name: "f_default.blo", path: "/pack/f_default.blo" }, { name: "o_rock.blo", path: "/pack/o_rock.blo" }];
+    expect([...archivesByName([zoneFolder, install, pack])]).toEqual([
+      ["arena.blo", "/zone/Arena.blo"],
+      ["f_default.blo", "/game/zones/F_Default.blo"],
+      ["o_rock.blo", "/pack/o_rock.blo"],
+    ]);
+  });
+
   it("extracts once in a batch, bakes, reports progress and writes the frame cache", async () => {
     const { src, calls } = source({ "a.blo::x.zpk": zpk(2, 2, 9), "a.blo::y.zpk": zpk(3, 1, 4) });
     const cache = memoryCache();

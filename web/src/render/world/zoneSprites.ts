@@ -30,18 +30,30 @@ export interface SpriteSource {
 /** Object and vehicle files may name archives and entries without their extensions. */
 export const withExtension = (name: string, ext: string) => (/\.[a-z0-9]{1,4}$/i.test(name) ? name : name + ext);
 
-/** Entries of the zone folder's archives through the back end's batch extraction. */
-export function backendSpriteSource(folder: string): SpriteSource {
+/**
+ * Archive paths by lower-cased file name (levels and vehicle files name archives without regard
+ * to case), from the scans of several folders in order: a name found in an earlier folder wins.
+ */
+export function archivesByName(scans: readonly (readonly { name: string; path: string }[])[]): Map<string, string> {
+  const byName = new Map<string, string>();
+  for (const found of scans) for (const f of found) if (!byName.has(f.name.toLowerCase())) byName.set(f.name.toLowerCase(), f.path);
+  return byName;
+}
+
+/**
+ * Entries of the zone's archives through the back end's batch extraction. An archive is looked
+ * for in the zone folder first, then in `sharedFolders` (where the game keeps the archives that
+ * many zones use); a folder that cannot be scanned adds nothing.
+ */
+export function backendSpriteSource(folder: string, sharedFolders: readonly string[] = []): SpriteSource {
   let names: Promise<Map<string, string>> | null = null;
   return {
     async extract(requests) {
       const { getPlatformAsync } = await import("../../ipc/platform");
       const platform = await getPlatformAsync();
-      // archive names in levels and vehicle files are matched without regard to case
-      names ??= platform
-        .scanBloDirectory(folder)
-        .then((found) => new Map(found.map((f) => [f.name.toLowerCase(), f.path])))
-        .catch(() => new Map<string, string>());
+      names ??= Promise.all(
+        [folder, ...sharedFolders.filter((f) => f && f !== folder)].map((f) => platform.scanBloDirectory(f).catch(() => [])),
+      ).then(archivesByName);
       const byName = await names;
       const batch = await Promise.all(
         requests.map(async (r, index) => {

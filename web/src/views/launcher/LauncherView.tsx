@@ -26,6 +26,7 @@ import {
   pingText,
   playersText,
   probeTargets,
+  recentEntries,
   sameLocal,
   shownZones,
   zoneListEntries,
@@ -74,7 +75,10 @@ function enterOffline(cfg: string, mode?: string): void {
   appStore.setState({ pendingZoneCfg: cfg });
 }
 
-export default function LauncherView() {
+const NO_RECENT: readonly string[] = [];
+
+/** `recentZones`: the playground's recently entered .cfg files, newest first, listed as offline entries. */
+export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?: readonly string[] } = {}) {
   const serverPath = useLocalServerStore((s) => s.serverPath);
   const serverStatus = useLocalServerStore((s) => s.serverStatus);
   const authTicket = useAuthStore((s) => s.authTicket);
@@ -310,7 +314,8 @@ export default function LauncherView() {
     return () => clearInterval(timer);
   }, []);
 
-  const shown = useMemo(() => shownZones(local, online, showOnline, viewMode, search), [local, online, showOnline, viewMode, search]);
+  const offline = useMemo(() => recentEntries(recentZones, local), [recentZones, local]);
+  const shown = useMemo(() => shownZones(local, online, showOnline, viewMode, search, offline), [local, online, showOnline, viewMode, search, offline]);
   useEffect(() => {
     if (shown.length === 0) {
       if (selected !== -1) setSelected(-1);

@@ -7,6 +7,7 @@ import {
   pingColour,
   pingText,
   playersText,
+  recentEntries,
   shownZones,
   zoneListEntries,
   type LauncherZone,
@@ -92,6 +93,18 @@ describe("zone list", () => {
     expect(shownZones(local, remote, true, "list", "").map((z) => z.name)).toEqual(["Zeta local", "alpha", "beta"]);
     expect(shownZones(local, remote, true, "gallery", "").map((z) => z.name)).toEqual(["alpha", "beta", "Zeta local"]);
     expect(shownZones(local, online, true, "list", "HOME").map((z) => z.name)).toEqual(["Älpha"]);
+  });
+
+  it("lists recent zone configs as offline entries after the local one, also while the local one is hidden", () => {
+    const local = [zone("Zeta local", "127.0.0.1:1337", { cfgFile: "/srv/assets/z.cfg" })];
+    const offline = recentEntries(["/zones/Desert.CFG", "/srv/assets/z.cfg", "C:\\zones\\ice.cfg"], local);
+    expect(offline.map((z) => [z.name, z.cfgFile, z.address, z.description])).toEqual([
+      ["Desert", "/zones/Desert.CFG", "", "Local zone config"],
+      ["ice", "C:\\zones\\ice.cfg", "", "Local zone config"],
+    ]);
+    const loopback = [zone("Älpha", "127.0.0.1:1337")];
+    expect(shownZones(local, loopback, true, "list", "", offline).map((z) => z.name)).toEqual(["Desert", "ice", "Älpha"]);
+    expect(shownZones(local, loopback, false, "list", "", offline).map((z) => z.name)).toEqual(["Zeta local", "Desert", "ice"]);
   });
 
   it.each<[number | null, string, string | undefined]>([

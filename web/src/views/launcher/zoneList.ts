@@ -58,6 +58,30 @@ export function localEntry(
   };
 }
 
+/** The description that marks an entry made from a zone .cfg on this machine. */
+export const LOCAL_CONFIG_DESCRIPTION = "Local zone config";
+
+/**
+ * The recently entered zone .cfg files as offline entries (no address), named after the file;
+ * a .cfg that an entry of `listed` already enters is left out.
+ */
+export function recentEntries(cfgPaths: readonly string[], listed: readonly LauncherZone[]): LauncherZone[] {
+  const known = new Set(listed.map((z) => z.cfgFile));
+  return cfgPaths
+    .filter((p) => p && !known.has(p))
+    .map((cfgFile) => ({
+      name: (cfgFile.split(/[/\\]/).pop() ?? cfgFile).replace(/\.cfg$/i, ""),
+      cfgFile,
+      description: LOCAL_CONFIG_DESCRIPTION,
+      players: -1,
+      maxPlayers: 0,
+      ping: null,
+      address: "",
+      serverPath: "",
+      running: false,
+    }));
+}
+
 /** Keeps the previous list object when nothing that is shown changed (no needless redraw). */
 export function sameLocal(a: LauncherZone[], b: LauncherZone[]): boolean {
   if (a.length !== b.length) return false;
@@ -158,10 +182,12 @@ export function shownZones(
   showOnline: boolean,
   viewMode: "list" | "gallery",
   search: string,
+  offline: LauncherZone[] = [],
 ): LauncherZone[] {
   const onlineShown = showOnline ? online : [];
   const hideLocal = showOnline && online.some((z) => isLocalAddress(z.address));
-  const localShown = hideLocal ? [] : local;
+  // the offline entries stay: the directory never lists them
+  const localShown = [...(hideLocal ? [] : local), ...offline];
   const byName = (a: LauncherZone, b: LauncherZone) => collator.compare(a.name, b.name);
   const all = viewMode === "list" ? [...localShown, ...[...onlineShown].sort(byName)] : [...localShown, ...onlineShown].sort(byName);
   const needle = search.trim().toLowerCase();

@@ -39,7 +39,7 @@ export function ZoneLauncher({ loadState, stage, recent, onEnter, onPick }: Zone
           ))}
         </div>
       )}
-      {!loadState.loading && <LauncherView />}
+      {!loadState.loading && <LauncherView recentZones={recent} />}
     </div>
   );
 }

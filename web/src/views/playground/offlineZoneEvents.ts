@@ -1,6 +1,7 @@
 // The zone's event strings played offline (no zone server): on leaving spectator mode and on
 // coming back after being destroyed, acting on the inventory and the game.
 import type { GameHandle } from "../../play/gameHandle";
+import { addHeldItem } from "../../play/inventoryLink";
 import type { ZoneAssets } from "../../play/zoneAssets";
 import { useInventoryStore } from "../../stores/useGameStores";
 import type { ZoneSettings } from "../../stores/zoneSettings";
@@ -19,7 +20,7 @@ function zoneEventDeps(zone: OfflineZone): ExitSpectatorDeps {
   const inventory = useInventoryStore.getState();
   return {
     items: zone.assets()?.items?.items ?? [],
-    addItem: (id, n) => inventory.addToInventory(id, n),
+    addItem: (id, n) => addHeldItem(id, n),
     removeItem: (id, n) => inventory.removeFromInventory(id, n),
     wipeInventory: () => inventory.clearInventory(),
     warpToGroup: (group) => zone.game()?.warpToWarpGroup(group) === true,

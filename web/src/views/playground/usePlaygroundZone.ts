@@ -16,6 +16,7 @@ import { recheckMode } from "./playgroundSettings";
 import { ZoneLoader, type ArenaMenuAutomation, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
 import { loadZoneFiles } from "./zoneLoad";
+import { sharedArchiveFolders } from "./zoneArchives";
 
 export interface LoadedZone { cfg: string; lvl: string }
 
@@ -79,9 +80,12 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           if (signal.aborted) return { ok: true };
           saveZoneState(loadedZone.current);
           setStage("Loading zone files...");
+          const archiveFolders = sharedArchiveFolders();
           const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
+          result.assets.archiveFolders = await archiveFolders;
+          if (signal.aborted) return { ok: true };
           const lvlName = result.assets.settings.LvlFile ?? "";
           const previous = loadedZone.current;
           if (previous?.cfg === cfg) console.log(previous.lvl === lvlName ? "[LOAD] Same-zone re-entry" : "[LOAD] Map rotation within zone");
