@@ -235,6 +235,7 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   try {
     await app.getByRole("button", { name: "🌟 Generate" }).click();
     await app.getByTestId("ai-review").getByText("→ 1024×1024 (1x scaled for AI)").waitFor();
+    assert.ok(app.workers().some((w) => w.url().includes("aiImageWorker")), "the image was prepared in the AI image worker");
     await app.getByTestId("ai-review").getByRole("button", { name: "Generate", exact: true }).click();
     await app.getByTestId("ai-progress").getByText("Complete (edited)! Cost: $0.167").waitFor();
   } finally {

@@ -4,6 +4,9 @@ import { processQueue, type QueueClock } from "./aiQueue";
 import { runGeneration, type GenerationRequest } from "./generation";
 import { geminiGenerate, geminiImageOf, GEMINI_SAFETY_TEXT, withoutKey } from "./openaiService";
 import type { ImageCodec } from "../../lib/imageCodec";
+import type { WorkerFactory, WorkerLike } from "../../lib/workerClient";
+import { handleAiImageRequest } from "../../workers/aiImageRequests";
+import { workerPixelOps } from "./aiImageClient";
 
 function fakeDeps(stored: Record<string, string> = {}): StoreDeps & { saved: Record<string, string> } {
   const saved: Record<string, string> = { ...stored };
@@ -188,6 +191,39 @@ describe("single generation", () => {
     expect(await parts[0].text()).toBe("1024x512");
     expect(form!.has("size")).toBe(false);
     expect(outcome.completeText).toBe("Complete (edited)! Cost: $0.011");
+  });
+
+  it("prepares the images in the AI image worker, moving their buffers there", async () => {
+    const seen: string[] = [];
+    const inProcessWorker: WorkerFactory = () => {
+      const worker: WorkerLike = {
+        onmessage: null,
+        onerror: null,
+        terminate() {},
+        postMessage(message, transfer) {
+          const request = message as { type: string; id: number; payload: { image: { data: Uint8ClampedArray } } };
+          seen.push(`${request.type} moves ${transfer?.includes(request.payload.image.data.buffer) ? "its buffer" : "nothing"}`);
+          const { answer } = handleAiImageRequest(request);
+          queueMicrotask(() => worker.onmessage?.({ data: answer } as MessageEvent));
+        },
+      };
+      return worker;
+    };
+    let form: FormData | null = null;
+    const fetchImpl = async (_url: string, init?: RequestInit) => {
+      form = init?.body as FormData;
+      return json(200, { data: [{ b64_json: "QQ==" }] });
+    };
+    await runGeneration(
+      request({ promptMode: "exact", enhance: false, autoRemoveBackground: true,
+        inputImage: { url: "data:x", name: "t", width: 256, height: 128 },
+        contextSheet: { url: "data:y", width: 256, height: 128, spriteCount: 4, sourceMode: "frames" } }),
+      { urls: { openai: "http://stub", gemini: "" }, codec: fakeCodec, fetchImpl, now: () => 1, random: () => 0, progress: () => {}, pixels: workerPixelOps(inProcessWorker) },
+    );
+    expect(seen).toEqual(["prepareEdit moves its buffer", "prepareReference moves its buffer", "removeBackground moves its buffer"]);
+    const parts = form!.getAll("image[]") as File[];
+    expect(await parts[1].text()).toBe("1024x1024");
+    expect(await parts[0].text()).toBe("1024x512");
   });
 
   it("refuses a blank prompt and a missing key before any request", async () => {

@@ -2,7 +2,7 @@
 // composition, enhancement, image preparation, the service request and the optional
 // software background removal. The view, the review step and the queue all run through here.
 
-import { prepareEditImage, prepareReferenceImage, removeBackgroundSoftware } from "./aiImageOps";
+import { inlinePixelOps, type AiPixelOps } from "../../workers/aiImageOps";
 import {
   aspectRatioForSize,
   ENHANCEMENT_COST,
@@ -58,6 +58,8 @@ export interface GenerationDeps {
   now: () => number;
   random: () => number;
   progress: (text: string) => void;
+  /** Where the pixel work runs; the page passes the AI image worker, tests run it inline. */
+  pixels?: AiPixelOps;
 }
 
 export interface GenerationOutcome {
@@ -109,13 +111,14 @@ export async function runGeneration(req: GenerationRequest, deps: GenerationDeps
     const ctx = { apiKey: req.apiKey, baseUrl: deps.urls.openai, fetchImpl: deps.fetchImpl };
     if (isEdit) {
       deps.progress("Preparing image (scaling and centering)...");
-      const target = prepareEditImage(await deps.codec.decode(req.inputImage!.url));
+      const pixels = deps.pixels ?? inlinePixelOps;
+      const target = await pixels.prepareEdit(await deps.codec.decode(req.inputImage!.url));
       const references: Blob[] = [];
       for (let i = 0; i < req.references.length; i++) {
         deps.progress(`Adding style reference image ${i + 1} of ${req.references.length}...`);
-        references.push(await deps.codec.toBlob(prepareReferenceImage(await deps.codec.decode(req.references[i]))));
+        references.push(await deps.codec.toBlob(await pixels.prepareReference(await deps.codec.decode(req.references[i]))));
       }
-      const sheet = req.contextSheet ? await deps.codec.toBlob(prepareReferenceImage(await deps.codec.decode(req.contextSheet.url))) : null;
+      const sheet = req.contextSheet ? await deps.codec.toBlob(await pixels.prepareReference(await deps.codec.decode(req.contextSheet.url))) : null;
       if (references.length) finalPrompt = `${styleReferencePreamble(references.length, !!sheet)}\n\n${finalPrompt}`;
       deps.progress("Uploading image(s) and generating...");
       imageB64 = (
@@ -136,7 +139,7 @@ export async function runGeneration(req: GenerationRequest, deps: GenerationDeps
       deps.progress("Preparing image for Gemini...");
       for (const ref of req.references) images.push(base64Of(ref));
       if (req.contextSheet) images.push(base64Of(req.contextSheet.url));
-      images.push(base64Of(await deps.codec.encode(prepareEditImage(await deps.codec.decode(req.inputImage!.url)))));
+      images.push(base64Of(await deps.codec.encode(await (deps.pixels ?? inlinePixelOps).prepareEdit(await deps.codec.decode(req.inputImage!.url)))));
     }
     deps.progress("Generating with Gemini...");
     imageB64 = await geminiGenerate(
@@ -150,7 +153,8 @@ export async function runGeneration(req: GenerationRequest, deps: GenerationDeps
   let imageUrl = pngDataUrl(imageB64);
   if (req.autoRemoveBackground) {
     try {
-      imageUrl = await deps.codec.encode(removeBackgroundSoftware(await deps.codec.decode(imageUrl), { tolerance: 30, featherRadius: 2 }));
+      const removed = await (deps.pixels ?? inlinePixelOps).removeBackground(await deps.codec.decode(imageUrl), { tolerance: 30, featherRadius: 2 });
+      imageUrl = await deps.codec.encode(removed);
     } catch (err) {
       console.error("[AIGenerator] background removal failed, keeping the image:", err);
     }
@@ -181,7 +185,7 @@ export async function prepareReview(req: GenerationRequest, deps: GenerationDeps
   if (!req.prompt.trim()) throw new Error("Please enter a prompt");
   if (!req.apiKey) throw new Error(missingKeyText(req.provider));
   deps.progress("Preparing image (scaling and centering)...");
-  const prepared = prepareEditImage(await deps.codec.decode(req.inputImage!.url));
+  const prepared = await (deps.pixels ?? inlinePixelOps).prepareEdit(await deps.codec.decode(req.inputImage!.url));
   const preparedUrl = await deps.codec.encode(prepared);
   if (req.provider === "openai") {
     const composed = await openaiPrompt(req, deps, true);

@@ -7,7 +7,7 @@ import * as fs from "../../ipc/plugins/fs";
 import { ZPKParser } from "../../formats/zpk";
 import { extractBloEntryChecked, pickSaveFile } from "../../services/fileAccess";
 import { appStore } from "../../stores/appStore";
-import { scaleNearest, seamBlendWidth, wrapBlend } from "./aiImageOps";
+import { scaleNearest, seamBlendWidth, wrapBlend } from "../../workers/aiImageOps";
 import { stylePreset, type Provider } from "./aiTables";
 import { aiGeneratorStore, type GeneratedImage, type InputImage, type QueueItem } from "./aiGeneratorStore";
 import { processQueue, type QueueJobResult } from "./aiQueue";
@@ -15,13 +15,16 @@ import { prepareReview, runGeneration, usesEnhancement, type GenerationDeps, typ
 import { base64Of, browserCodec } from "../../lib/imageCodec";
 import { aiServiceUrls } from "./openaiService";
 import { queuePrompt } from "./promptCompose";
+import { workerPixelOps } from "./aiImageClient";
 import { converterName, joinSegments, upscaledSavePath } from "./savePaths";
 
 const store = aiGeneratorStore;
 const errText = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
+const pixelOps = workerPixelOps();
+
 async function deps(progress: (t: string) => void): Promise<GenerationDeps> {
-  return { urls: await aiServiceUrls(), codec: browserCodec, now: () => Date.now(), random: Math.random, progress };
+  return { urls: await aiServiceUrls(), codec: browserCodec, now: () => Date.now(), random: Math.random, progress, pixels: pixelOps };
 }
 
 const keyOf = (provider: Provider) => (provider === "openai" ? store.getState().apiKey : store.getState().geminiApiKey);

@@ -1,64 +1,14 @@
-// The page's side of the background-removal worker: one worker, created on first use; each
-// request waits for the answer with its id; a crash fails every waiting request.
+// The page's side of the background-removal worker (see WorkerRequestClient).
 
-import type { WorkerAnswer } from "../../workers/clippingMagicCore";
+import { WorkerRequestClient, type WorkerFactory } from "../../lib/workerClient";
 
-export interface WorkerLike {
-  postMessage(message: unknown, transfer?: Transferable[]): void;
-  terminate(): void;
-  onmessage: ((event: MessageEvent<WorkerAnswer>) => void) | null;
-  onerror: ((event: ErrorEvent) => void) | null;
-}
-
-export type WorkerFactory = () => WorkerLike;
+export type { WorkerFactory, WorkerLike } from "../../lib/workerClient";
 
 const defaultFactory: WorkerFactory = () =>
-  new Worker(new URL("../../workers/clippingMagicWorker.ts", import.meta.url), { type: "module" }) as unknown as WorkerLike;
+  new Worker(new URL("../../workers/clippingMagicWorker.ts", import.meta.url), { type: "module" }) as unknown as ReturnType<WorkerFactory>;
 
-export class ClippingMagicClient {
-  private worker: WorkerLike | null = null;
-  private nextId = 1;
-  private waiting = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
-
-  constructor(private readonly factory: WorkerFactory = defaultFactory) {}
-
-  request<T>(type: string, payload: unknown, transfer: Transferable[] = []): Promise<T> {
-    const worker = this.ensure();
-    const id = this.nextId++;
-    return new Promise<T>((resolve, reject) => {
-      this.waiting.set(id, { resolve: resolve as (v: unknown) => void, reject });
-      worker.postMessage({ type, payload, id }, transfer);
-    });
-  }
-
-  terminate(): void {
-    this.worker?.terminate();
-    this.worker = null;
-    this.failAll("Worker crashed");
-  }
-
-  private ensure(): WorkerLike {
-    if (this.worker) return this.worker;
-    const worker = this.factory();
-    worker.onmessage = (event) => {
-      const answer = event.data;
-      const entry = this.waiting.get(answer.id as number);
-      if (!entry) return;
-      this.waiting.delete(answer.id as number);
-      if (answer.type === "result") entry.resolve(answer.payload);
-      else entry.reject(new Error(answer.error || "Unknown worker error"));
-    };
-    worker.onerror = () => {
-      this.worker?.terminate();
-      this.worker = null;
-      this.failAll("Worker crashed");
-    };
-    this.worker = worker;
-    return worker;
-  }
-
-  private failAll(text: string) {
-    for (const { reject } of this.waiting.values()) reject(new Error(text));
-    this.waiting.clear();
+export class ClippingMagicClient extends WorkerRequestClient {
+  constructor(factory: WorkerFactory = defaultFactory) {
+    super(factory);
   }
 }

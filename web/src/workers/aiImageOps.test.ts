@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { prepareEditImage, removeBackgroundSoftware, seamBlendWidth, wrapBlend, type Rgba } from "./aiImageOps";
-import { imageCost } from "./aiTables";
-import { upscaledSavePath } from "./savePaths";
+import { handleAiImageRequest } from "./aiImageRequests";
+import { imageCost } from "../views/ai-generator/aiTables";
+import { upscaledSavePath } from "../views/ai-generator/savePaths";
 
 function solid(width: number, height: number, colour: (x: number, y: number) => number[]): Rgba {
   const data = new Uint8ClampedArray(width * height * 4);
@@ -100,4 +101,24 @@ describe("costs and save paths", () => {
     [{ folder: "/up", bloPath: "a.blo", zpkName: "x\0.zpk" }, null],
     [{ folder: "/up", bloPath: "/g/...blo", zpkName: "x.zpk" }, null],
   ])("%o → %s", (source, expected) => expect(upscaledSavePath(source)).toBe(expected));
+});
+
+describe("AI image worker messages", () => {
+  const sprite = (w: number, h: number): Rgba => ({ data: new Uint8ClampedArray(w * h * 4).fill(200), width: w, height: h });
+
+  it("answers each request by id with the prepared image and hands its buffer back", () => {
+    const { answer, transfer } = handleAiImageRequest({ type: "prepareEdit", id: 7, payload: { image: sprite(256, 128) } });
+    expect(answer).toMatchObject({ type: "result", id: 7, payload: { width: 1024, height: 1024, factor: 4 } });
+    expect(transfer).toEqual([(answer as { payload: Rgba }).payload.data.buffer]);
+    const ref = handleAiImageRequest({ type: "prepareReference", id: 8, payload: { image: sprite(256, 128) } });
+    expect(ref.answer).toMatchObject({ type: "result", id: 8, payload: { width: 1024, height: 512 } });
+  });
+
+  it.each([
+    ["an unknown type", { type: "paint", id: 1, payload: { image: sprite(2, 2) } }, "Unknown message type: paint"],
+    ["a missing image", { type: "prepareEdit", id: 2, payload: {} }, "Not an RGBA image"],
+    ["a short buffer", { type: "removeBackground", id: 3, payload: { image: { data: new Uint8ClampedArray(3), width: 2, height: 2 } } }, "Not an RGBA image"],
+  ])("refuses %s with an error answer", (_, message, error) => {
+    expect(handleAiImageRequest(message).answer).toEqual({ type: "error", id: message.id, error });
+  });
 });

@@ -2,7 +2,7 @@
 // nearest-neighbour scaling, the wrap blend that repairs tiling seams, and the software
 // background removal.
 
-import type { RgbaImage } from "../../lib/pixels";
+import type { RgbaImage } from "../lib/pixels";
 
 export type Rgba = RgbaImage;
 
@@ -183,3 +183,16 @@ function featherEdges(data: Uint8ClampedArray, width: number, height: number, ra
     }
   }
 }
+
+/** The pixel steps of a generation, run wherever the caller chooses (the page uses a worker). */
+export interface AiPixelOps {
+  prepareEdit(image: Rgba): Promise<Rgba & { factor: number }>;
+  prepareReference(image: Rgba): Promise<Rgba>;
+  removeBackground(image: Rgba, options: SoftwareRemovalOptions): Promise<Rgba>;
+}
+
+export const inlinePixelOps: AiPixelOps = {
+  prepareEdit: async (image) => prepareEditImage(image),
+  prepareReference: async (image) => prepareReferenceImage(image),
+  removeBackground: async (image, options) => removeBackgroundSoftware(image, options),
+};
