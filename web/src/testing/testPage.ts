@@ -16,6 +16,10 @@ declare global {
     /** A client session over the page's network controller; for checks against a zone. */
     __mountNetSessionTest?: () => Promise<import("./netSessionMount").NetSessionTest>;
     /** A connected game canvas with a client session, for a fight between two pages through a zone. */
+    /** A bot protocol client over the UDP bridge and the remote handle on the bot-host window. */
+    __mountBotHostTest?: () => Promise<import("./botHostMount").BotHostTest>;
+    /** Datagrams per second through bot sockets, the worker relay and the bridge to an echo peer. */
+    __runBotRelayBench?: (addr: string, clients: number, seconds: number, batch: number) => Promise<number>;
     __mountFightTest?: (host: HTMLElement, setup: import("./fightMount").FightSetup) => Promise<import("./fightMount").FightTest>;
   }
 }
@@ -28,3 +32,5 @@ window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worl
 window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
 window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
 window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);
+window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBotHostTest();
+window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);
