@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <vector>
 #include <cmath>
 #include <filesystem>
 
+#include "archive/worker_pool.h"
 #include "base/file_io.h"
 #include "image/image_converter.h"
 #include "image/png_codec.h"
@@ -57,6 +61,44 @@ void BM_ConvertToIndexedBmp(benchmark::State& state) {
     state.SetLabel(options.enable_dithering ? "ours, dithered" : "ours, plain");
 }
 BENCHMARK(BM_ConvertToIndexedBmp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The conversion on the whole worker pool against the same conversion held to one thread
+// (the single-threaded path), in alternating rounds; medians of each, ratio printed. The
+// bytes of both must match.
+void BM_ConvertOverOneThread(benchmark::State& state) {
+    image::ConversionOptions options;
+    options.max_colors = 256;
+    options.enable_dithering = state.range(0) != 0;
+    options.preserve_transparency = true;
+    auto convert = [&](std::vector<double>& times) {
+        const auto start = std::chrono::steady_clock::now();
+        auto bmp = image::convert_rgba_to_indexed_bmp(test_image(), options);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return bmp ? *bmp : Bytes{};
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (auto _ : state) {
+        std::vector<double> pool, one;
+        for (int round = 0; round < 9; ++round) {
+            const Bytes wide = convert(pool);
+            Bytes narrow;
+            {
+                archive::ParallelismLimit limit(1);
+                narrow = convert(one);
+            }
+            if (wide.empty() || wide != narrow) state.SkipWithError("the two conversions differ");
+        }
+        state.counters["pool_ms"] = median(pool);
+        state.counters["one_thread_ms"] = median(one);
+        state.counters["ratio"] = median(pool) / median(one);
+        std::printf("[bench_image] %s: %.1f ms on the pool, %.1f ms on one thread, ratio %.2f\n",
+                    options.enable_dithering ? "dithered" : "plain", median(pool), median(one), median(pool) / median(one));
+    }
+}
+BENCHMARK(BM_ConvertOverOneThread)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // pngquant on the same pixels, from a PNG file to a PNG file, timed around the process;
 // arguments: dithering (0 or 1) and pngquant's speed (4, its default, and 10, its fastest).

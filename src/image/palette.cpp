@@ -22,13 +22,11 @@ struct Box {
     size_t size() const { return end - begin; }
 };
 
-// The box of the run [begin, end), whose entries are at `entries`.
-Box make_box(const Rgb* entries, size_t begin, size_t end) {
-    Box box{begin, end};
-    if (begin == end) return box;
+// The smallest and largest value of each channel over the entries seen so far.
+struct ChannelBounds {
     uint8_t lo_r = 255, lo_g = 255, lo_b = 255, hi_r = 0, hi_g = 0, hi_b = 0;
-    for (size_t i = 0, n = end - begin; i < n; ++i) {
-        const Rgb c = entries[i];
+
+    void add(Rgb c) {
         lo_r = std::min(lo_r, c.r);
         hi_r = std::max(hi_r, c.r);
         lo_g = std::min(lo_g, c.g);
@@ -36,11 +34,24 @@ Box make_box(const Rgb* entries, size_t begin, size_t end) {
         lo_b = std::min(lo_b, c.b);
         hi_b = std::max(hi_b, c.b);
     }
-    box.range[0] = hi_r - lo_r;
-    box.range[1] = hi_g - lo_g;
-    box.range[2] = hi_b - lo_b;
-    box.range_sum = box.range[0] + box.range[1] + box.range[2];
-    return box;
+
+    // The box of the run [begin, end) whose entries these bounds saw; an empty run has no range.
+    Box box(size_t begin, size_t end) const {
+        Box box{begin, end};
+        if (begin == end) return box;
+        box.range[0] = hi_r - lo_r;
+        box.range[1] = hi_g - lo_g;
+        box.range[2] = hi_b - lo_b;
+        box.range_sum = box.range[0] + box.range[1] + box.range[2];
+        return box;
+    }
+};
+
+// The box of the run [begin, end), whose entries are at `entries`.
+Box make_box(const Rgb* entries, size_t begin, size_t end) {
+    ChannelBounds bounds;
+    for (size_t i = 0, n = end - begin; i < n; ++i) bounds.add(entries[i]);
+    return bounds.box(begin, end);
 }
 
 uint8_t channel(const Rgb& c, int which) { return which == 0 ? c.r : which == 1 ? c.g : c.b; }
@@ -59,10 +70,13 @@ std::pair<Box, Box> split_box(std::vector<Rgb>& all, const Box& box, std::vector
     for (size_t i = box.begin; i < box.end; ++i) ++start[size_t(channel(all[i], which)) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     for (size_t i = box.begin; i < box.end; ++i) scratch[start[channel(all[i], which)]++] = all[i];
-    std::copy(scratch.begin(), scratch.begin() + long(box.size()), all.begin() + long(box.begin));
+    // The copy back also measures both halves, so the run is read once more, not three times.
     const size_t half = box.size() / 2;
-    return {make_box(scratch.data(), box.begin, box.begin + half),
-            make_box(scratch.data() + half, box.begin + half, box.end)};
+    ChannelBounds lower, upper;
+    Rgb* run = all.data() + box.begin;
+    for (size_t k = 0; k < half; ++k) lower.add(run[k] = scratch[k]);
+    for (size_t k = half, n = box.size(); k < n; ++k) upper.add(run[k] = scratch[k]);
+    return {lower.box(box.begin, box.begin + half), upper.box(box.begin + half, box.end)};
 }
 
 }  // namespace
