@@ -221,6 +221,17 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   await app.getByRole("button", { name: "Send to AI Upscaler", exact: true }).click();
   await app.getByTestId("ai-input-image").getByText("spark.zpk (1024×1024)").waitFor();
 
+  // The vehicle sheet takes its grid from the inputs beside the preview, starting from the sprite's own.
+  await showView(app, "library");
+  await app.getByRole("button", { name: "Grid", exact: true }).click();
+  await app.locator('[data-testid="library-grid"] [data-entry="spark.zpk"]').first().click();
+  assert.equal(await app.getByLabel("Columns (frames):").inputValue(), "4");
+  await app.getByLabel("Total rows (angles):").fill("1");
+  await app.getByLabel("Sample to rows:").fill("1");
+  await app.getByRole("button", { name: "🚗 Vehicle Sheet" }).click();
+  await app.getByTestId("ai-context-sheet").waitFor();
+  assert.match(await app.getByLabel("Prompt").inputValue(), /^Upscale this 4×1 sprite sheet\..*\(1 angles, 360° apart\)/);
+
   // The combined context sheet goes out as the main image; the stub hands the edit's target back,
   // and that image is opened, zoomed, panned and separated in the clipping tool.
   await showView(app, "library");

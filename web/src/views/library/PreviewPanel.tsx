@@ -65,6 +65,12 @@ export function PreviewPanel() {
   const lower = name.toLowerCase();
   const sprite = useMemo(() => (bytes && lower.endsWith(".zpk") ? parseSpriteForDisplay(bytes) : null), [bytes, lower]);
 
+  // The vehicle sheet's inputs start from the sprite's own grid each time another sprite shows.
+  const [vehicle, setVehicle] = useState(() => vehicleSheetDefaults(1, 1));
+  useEffect(() => {
+    if (sprite) setVehicle(vehicleSheetDefaults(sprite.header.columnCount, sprite.header.rowCount));
+  }, [sprite]);
+
   const onExport = async () => {
     if (!selected.bloPath || !selected.entryName) return;
     try {
@@ -93,10 +99,7 @@ export function PreviewPanel() {
             <button
               type="button"
               className="btn-neon px-3 py-1 text-sm"
-              onClick={() => {
-                const d = vehicleSheetDefaults(sprite.header.columnCount, sprite.header.rowCount);
-                sendVehicleSheet(selected.bloPath!, name, sprite, d.columns, d.totalRows, d.sampleRows);
-              }}
+              onClick={() => sendVehicleSheet(selected.bloPath!, name, sprite, vehicle.columns, vehicle.totalRows, vehicle.sampleRows)}
             >
               🚗 Vehicle Sheet
             </button>
@@ -106,6 +109,28 @@ export function PreviewPanel() {
           </>
         )}
       </div>
+      {sprite && selected.bloPath && (
+        <div className="flex flex-wrap items-center gap-2 text-xs text-gray-400" data-testid="vehicle-sheet-inputs">
+          {(
+            [
+              ["columns", "Columns (frames):"],
+              ["totalRows", "Total rows (angles):"],
+              ["sampleRows", "Sample to rows:"],
+            ] as const
+          ).map(([field, label]) => (
+            <label key={field} className="flex items-center gap-1">
+              {label}
+              <input
+                className="input-neon w-14 px-1"
+                type="number"
+                min={1}
+                value={vehicle[field]}
+                onChange={(e) => setVehicle({ ...vehicle, [field]: Math.max(1, Math.floor(Number(e.target.value)) || 1) })}
+              />
+            </label>
+          ))}
+        </div>
+      )}
       {sheetDialog !== null && sprite && selected.bloPath && (
         <SheetDialog
           bloPath={selected.bloPath}
