@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -225,18 +224,18 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     Result<formats::PackedBlo> packed = formats::pack_with_zpk(*original, job.zpk_name, sprite.bytes);
     if (!packed) return make_error("BLO write: " + packed.error());
 
-    // The old entries reach the new file unchanged: they are linted while it is written.
-    const std::optional<size_t> new_entry = new_entry_position(*packed, sprite.bytes);
-    std::future<EntryFindings> old_findings = lint_old_entries(*packed, new_entry, sprite.authored);
-
     Result<ReplacingFile> staged = ReplacingFile::open(job.blo_path);
     if (!staged) return make_error("BLO write: " + staged.error());
     if (Result<void> written = packed->write_to(*staged); !written) return make_error("BLO write: " + written.error());
 
-    // The flush to disk runs while the old entries are still being linted.
+    // The disk takes the file while the old entries, which reach it unchanged, are linted
+    // from memory; the flush then waits only for what is left.
+    staged->start_flush();
+    const std::optional<size_t> new_entry = new_entry_position(*packed, sprite.bytes);
+    const EntryFindings old_findings = lint_old_entries(*packed, new_entry, sprite.authored);
     Result<void> flushed = staged->sync();
     Result<formats::BloLintReport> report =
-        recheck_written_archive(staged->temp_path(), *packed, new_entry, old_findings.get(), sprite.authored);
+        recheck_written_archive(staged->temp_path(), *packed, new_entry, old_findings, sprite.authored);
     if (!report) return std::move(report).take_error();
     std::optional<formats::Severity> worst = worst_severity(*report);
     if (worst && *worst >= formats::Severity::Visual)

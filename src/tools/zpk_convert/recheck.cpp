@@ -64,14 +64,11 @@ std::optional<size_t> new_entry_position(const formats::PackedBlo& packed, ByteV
     return std::nullopt;
 }
 
-std::future<EntryFindings> lint_old_entries(const formats::PackedBlo& packed, std::optional<size_t> new_entry,
-                                            uint32_t authored_flags) {
-    return std::async(std::launch::async, [&packed, new_entry, authored_flags] {
-        EntryFindings findings(packed.data.size());
-        for (size_t i = 0; i < packed.data.size(); ++i)
-            if (i != new_entry) findings[i] = formats::lint_zpk(packed.data[i], true, authored_flags);
-        return findings;
-    });
+EntryFindings lint_old_entries(const formats::PackedBlo& packed, std::optional<size_t> new_entry, uint32_t authored_flags) {
+    EntryFindings findings(packed.data.size());
+    for (size_t i = 0; i < packed.data.size(); ++i)
+        if (i != new_entry) findings[i] = formats::lint_zpk(packed.data[i], true, authored_flags);
+    return findings;
 }
 
 Result<formats::BloLintReport> recheck_written_archive(const std::string& path, const formats::PackedBlo& packed,

@@ -1,11 +1,10 @@
 #pragma once
 // The re-check of a written archive. Its old entries go to the new file byte for byte from
-// the old archive in memory, so they are linted there while the file is written; what is
-// read back from the file is its directory and the new entry. The report is the one
+// the old archive in memory, so they are linted there while the disk takes the file; what
+// is read back from the file is its directory and the new entry. The report is the one
 // lint_blo gives for the whole written file.
 
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +22,8 @@ using EntryFindings = std::vector<std::optional<std::vector<formats::Finding>>>;
 // Position of the entry whose data is `sprite` in the packed archive; none when absent.
 std::optional<size_t> new_entry_position(const formats::PackedBlo& packed, ByteView sprite);
 
-// Lints the packed entries other than `new_entry` on a thread of its own;
-// `packed` and the bytes it views must outlive the answer's wait.
-std::future<EntryFindings> lint_old_entries(const formats::PackedBlo& packed, std::optional<size_t> new_entry,
-                                            uint32_t authored_flags);
+// Lints the packed entries other than `new_entry`, from the bytes they were packed from.
+EntryFindings lint_old_entries(const formats::PackedBlo& packed, std::optional<size_t> new_entry, uint32_t authored_flags);
 
 // Reads the written archive at `path` back (its directory and the new entry) and lints it
 // with the old entries' findings from `old_findings`. When the directory read back is not
