@@ -120,6 +120,10 @@ export function BotHostPage({ host, events }: { host: BotHost; events: WindowEve
   useEffect(() => host.subscribe(setState), [host]);
   useEffect(() => runBotHostEvents(host, events), [host, events]);
   const openAlias = open && state.bots.some((b) => b.alias === open) ? open : null;
+  // A bot that leaves the roster closes its detail for good.
+  useEffect(() => {
+    if (open && !openAlias) setOpen(null);
+  }, [open, openAlias]);
   return (
     <div style={{ fontFamily: "monospace", fontSize: 11, background: "#0a0f14", color: "#f0f0f0", minHeight: "100vh", padding: 6 }}>
       <div>{hostHeader(state)}</div>
