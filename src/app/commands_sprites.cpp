@@ -35,13 +35,15 @@ void add_sprite_commands(shell::CommandTable& table) {
     table.add(sync_command(
         "render_zpk_frames_batch_binary",
         [](const vector<archive::ZpkRenderRequest>& requests) {
-            return shell::RawBytes{archive::render_zpk_frames_batch_binary(requests)};
+            archive::BatchAnswer answer = archive::render_zpk_frames_batch_binary(requests);
+            return shell::RawBytes{shell::AnswerBytes(std::move(answer.bytes), answer.size)};
         },
         arg<vector<archive::ZpkRenderRequest>>("requests")));
     table.add(sync_command(
         "render_zpk_rgba_batch",
         [](const vector<archive::ZpkRgbaRequest>& requests, const archive::ZpkRgbaParams& params) {
-            return shell::RawBytes{archive::render_zpk_rgba_batch(requests, params)};
+            archive::BatchAnswer answer = archive::render_zpk_rgba_batch(requests, params);
+            return shell::RawBytes{shell::AnswerBytes(std::move(answer.bytes), answer.size)};
         },
         arg<vector<archive::ZpkRgbaRequest>>("requests"), arg<archive::ZpkRgbaParams>("params")));
 

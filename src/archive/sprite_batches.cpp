@@ -21,11 +21,12 @@ uint8_t to_byte(float v) {
 Json blob_frames_json(const std::vector<ZpkBlobFrame>& frames) { return json_encode(frames); }
 
 // The raw render answer, laid out before any pixel is written: u32 J, the directory's J
-// bytes, then room for the blob. Each request's pixels are then written once, straight
-// into their place.
+// bytes, then room for the blob, left uncleared. Each request's pixels are then written
+// once, straight into their place; the directory's offsets cover the blob exactly, so no
+// byte of it stays unwritten.
 struct RawAnswer {
-    Bytes bytes;
-    uint64_t blob_start = 0;
+    BatchAnswer answer;
+    uint8_t* blob = nullptr;
 };
 
 RawAnswer lay_out_answer(const Json& directory, uint64_t blob_size) {
@@ -36,10 +37,11 @@ RawAnswer lay_out_answer(const Json& directory, uint64_t blob_size) {
         text = "[]";
     }
     RawAnswer out;
-    out.blob_start = 4 + text.size();
-    out.bytes.resize(static_cast<size_t>(out.blob_start + blob_size));
-    store_u32_le(out.bytes.data(), static_cast<uint32_t>(text.size()));
-    std::copy(text.begin(), text.end(), out.bytes.begin() + 4);
+    out.answer.size = static_cast<size_t>(4 + text.size() + blob_size);
+    out.answer.bytes.reset(new uint8_t[out.answer.size]);
+    store_u32_le(out.answer.bytes.get(), static_cast<uint32_t>(text.size()));
+    std::copy(text.begin(), text.end(), out.answer.bytes.get() + 4);
+    out.blob = out.answer.bytes.get() + 4 + text.size();
     return out;
 }
 
@@ -80,7 +82,7 @@ std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRender
     });
 }
 
-Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests, const BatchLimits& limits) {
+BatchAnswer render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests, const BatchLimits& limits) {
     BatchBudget budget(limits.max_pixels);
     auto decoded = ordered_parallel_map(requests.size(), [&](size_t i) {
         const ZpkRenderRequest& r = requests[i];
@@ -113,11 +115,11 @@ Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& reques
     RawAnswer answer = lay_out_answer(directory, blob_size);
     for_each_request(decoded.size(), [&](size_t i) {
         if (!decoded[i]) return;
-        uint8_t* at = answer.bytes.data() + answer.blob_start + starts[i];
+        uint8_t* at = answer.blob + starts[i];
         at = std::copy(decoded[i]->palette.begin(), decoded[i]->palette.end(), at);
         for (const auto& f : decoded[i]->frames) at = std::copy(f.pixels.begin(), f.pixels.end(), at);
     });
-    return std::move(answer.bytes);
+    return std::move(answer.answer);
 }
 
 LightColour light_colour(int32_t permutation) {
@@ -181,8 +183,8 @@ std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, co
     return out;
 }
 
-Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
-                            const BatchLimits& limits) {
+BatchAnswer render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
+                                  const BatchLimits& limits) {
     // glow_boost and light_gamma are part of the record but do not change the picture.
     const float light_factor = params.light_alpha_scale * params.bake_alpha;
     BatchBudget budget(limits.max_pixels);
@@ -218,14 +220,14 @@ Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const Z
         if (!decoded[i]) return;
         const RgbaColourTable colours =
             rgba_colour_table(*decoded[i], light_colour(requests[i].light_permutation), light_factor);
-        uint8_t* at = answer.bytes.data() + answer.blob_start + starts[i];
+        uint8_t* at = answer.blob + starts[i];
         for (const auto& f : decoded[i]->frames) {
             if (f.width == 0 || f.height == 0) continue;
             write_rgba(f.pixels, colours, at);
             at += f.pixels.size() * 4;
         }
     });
-    return std::move(answer.bytes);
+    return std::move(answer.answer);
 }
 
 Result<RenderAnswer> decode_render_answer(ByteView raw) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -56,11 +57,21 @@ struct ZpkBlobFrame {
                    field("y", &ZpkBlobFrame::y), field("o", &ZpkBlobFrame::o), field("s", &ZpkBlobFrame::s)};
 };
 
+// A raw batch answer, allocated at its final size without being cleared first: every
+// byte of it is written once, so a large render does not clear megabytes on one thread
+// before the parallel writes.
+struct BatchAnswer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    ByteView view() const { return {bytes.get(), size}; }
+};
+
 // Both take at most `limits.max_pixels` decoded pixels per call; requests past it get
 // their failure record.
 std::vector<ZpkRenderResult> render_zpk_frames_batch(const std::vector<ZpkRenderRequest>& requests,
                                                      const BatchLimits& limits = {});
-Bytes render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests, const BatchLimits& limits = {});
+BatchAnswer render_zpk_frames_batch_binary(const std::vector<ZpkRenderRequest>& requests,
+                                           const BatchLimits& limits = {});
 
 // ---- RGBA light rendering ------------------------------------------------------------
 
@@ -89,8 +100,8 @@ std::vector<RgbaFrame> render_rgba_with_light(const ZpkDisplaySprite& sprite, co
 
 // Each frame's RGBA pixels are written once, straight into the answer; at most
 // `limits.max_pixels` decoded pixels per call.
-Bytes render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
-                            const BatchLimits& limits = {});
+BatchAnswer render_zpk_rgba_batch(const std::vector<ZpkRgbaRequest>& requests, const ZpkRgbaParams& params,
+                                  const BatchLimits& limits = {});
 
 // ---- the raw render answer -----------------------------------------------------------
 

@@ -22,7 +22,7 @@ namespace morvask::shell {
 
 // Raw bytes answered as a byte buffer instead of JSON.
 struct RawBytes {
-    Bytes bytes;
+    AnswerBytes bytes;
 };
 
 // Everything a request carries apart from its responder.

@@ -2,6 +2,7 @@
 // What travels between the front end and the dispatcher: a request's body and the one
 // answer it gets.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,12 +26,34 @@ struct RequestBody {
 
 enum class AnswerKind { json, bytes, error };
 
+// An answer's raw bytes: a byte vector, or a buffer that the command sized without
+// clearing it first because it writes every byte (large render batches). Copies share
+// the buffer; nobody writes to it once it is an answer.
+class AnswerBytes {
+public:
+    AnswerBytes() = default;
+    AnswerBytes(Bytes bytes) : vector_(std::move(bytes)) {}
+    AnswerBytes(std::unique_ptr<uint8_t[]> buffer, size_t size) : buffer_(std::move(buffer)), buffer_size_(size) {}
+
+    const uint8_t* data() const { return buffer_ ? buffer_.get() : vector_.data(); }
+    size_t size() const { return buffer_ ? buffer_size_ : vector_.size(); }
+    bool empty() const { return size() == 0; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    friend bool operator==(const AnswerBytes& a, const Bytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+private:
+    Bytes vector_;
+    std::shared_ptr<const uint8_t[]> buffer_;
+    size_t buffer_size_ = 0;
+};
+
 // A success carries JSON text or bytes; an error carries a JSON value (for the
 // application's commands a JSON string holding the error text).
 struct Answer {
     AnswerKind kind = AnswerKind::json;
     std::string json;
-    Bytes bytes;
+    AnswerBytes bytes;
 };
 
 // Carries exactly one answer back to the calling web view; later answers are dropped.
@@ -46,7 +69,7 @@ public:
     }
 
     void resolve_json(std::string json_text) { send({AnswerKind::json, std::move(json_text), {}}); }
-    void resolve_bytes(Bytes bytes) { send({AnswerKind::bytes, {}, std::move(bytes)}); }
+    void resolve_bytes(AnswerBytes bytes) { send({AnswerKind::bytes, {}, std::move(bytes)}); }
     void reject(const std::string& error_text);
     void reject_json(std::string json_value) { send({AnswerKind::error, std::move(json_value), {}}); }
     bool answered() const { return answered_; }

@@ -68,7 +68,7 @@ int LoopbackServer::run() {
         return 101;
     }
     accept();
-    start_io_threads();
+    start_accept_thread();
     if (options_.announce) options_.announce("http://" + host_ + "/#token=" + token_);
 
     while (!stopped_) {
@@ -86,8 +86,9 @@ int LoopbackServer::run() {
         app_.run_event(RunEvent::main_events_cleared);
     }
     stopped_ = true;
-    calls_work_.reset();
-    calls_ioc_.stop();
+    accept_work_.reset();
+    accept_ioc_.stop();
+    lanes_.stop();
     termination_stop_done();
     app_.run_event(RunEvent::exit);
     if (restart_) {

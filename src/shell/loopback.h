@@ -36,8 +36,10 @@ struct LoopbackOptions {
     // How many connections without the token are kept open at once; one more closes the
     // oldest of them.
     size_t max_guest_connections = 128;
-    // Threads that read calls and run them where they were read (0: as many as the
-    // machine has cores, at least 4); a long command holds up only its own thread.
+    // The most threads that read calls and run them where they were read (0: 64). Each
+    // connection has a thread to itself while there are fewer connections; beyond that,
+    // connections share threads and their calls go to the delivery pool, so a long
+    // command still holds up no other call.
     unsigned io_threads = 0;
     // After SIGINT or SIGTERM, how long the loop may take to stop before the process ends
     // without it.

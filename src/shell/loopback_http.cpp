@@ -3,6 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <algorithm>
 #include <optional>
 
@@ -20,13 +21,15 @@ constexpr uint64_t kMaxCallBody = 512ull << 20;  // raw bodies of large files; o
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, std::shared_ptr<LoopbackServer> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {}
+    HttpSession(tcp::socket socket, std::shared_ptr<LoopbackServer> server, std::shared_ptr<LaneSeat> seat)
+        : stream_(std::move(socket)), server_(std::move(server)), seat_(std::move(seat)) {}
     ~HttpSession() {
         if (guest_) server_->guests().leave(guest_);
     }
 
-    void start() {
+    // On the accepting thread, in the order of arrival: the oldest connection without the
+    // token is the one pushed out.
+    void admit() {
         guest_ = server_->guests().admit([weak = weak_from_this()] {
             // Ends the pending read or write; the session then goes away on its own thread.
             if (auto self = weak.lock()) {
@@ -34,6 +37,14 @@ public:
                 self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
             }
         });
+    }
+
+    // On the connection's lane.
+    void start() {
+        // Answers are written at once where the socket takes them (see write), so a sync
+        // write must never block the lane.
+        beast::error_code ec;
+        stream_.socket().non_blocking(true, ec);
         read_header();
     }
 
@@ -43,8 +54,7 @@ public:
         // The limit is checked against Content-Length here, but no body is read before the
         // request has passed its checks.
         parser_->body_limit(kMaxCallBody);
-        // Only a connection that has shown the token may stay idle for long.
-        stream_.expires_after(idle_limit());
+        wait_idle();
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
     }
@@ -73,14 +83,7 @@ private:
             std::string_view given(request["X-Ipc-Token"].data(), request["X-Ipc-Token"].size());
             if (!server_->token_ok(given)) return send_text(http::status::unauthorized, "missing or wrong token");
             authenticated();
-            stream_.expires_after(kIdleTimeout);
-            return http::async_read(stream_, buffer_, *parser_,
-                                    [self = shared_from_this()](beast::error_code ec, size_t) {
-                                        if (ec == http::error::body_limit)
-                                            return self->send_text(http::status::payload_too_large, "body too large");
-                                        if (ec) return self->shutdown();
-                                        self->call();
-                                    });
+            return read_body();
         }
         if (request.method() != http::verb::get && request.method() != http::verb::head)
             return send_text(http::status::method_not_allowed, "use GET");
@@ -101,6 +104,33 @@ private:
         server_->open_event_socket(stream_.release_socket(), parser_->release(), *label);
     }
 
+    void read_body() {
+        // A small body usually came with the head: taken from the buffer at once, without
+        // another trip through the lane's queue.
+        beast::error_code ec;
+        while (!parser_->is_done() && buffer_.size() > 0) {
+            size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec || used == 0) break;
+        }
+        if (!ec && parser_->is_done()) return call();
+        if (ec) return body_failed(ec);
+        wait_idle();
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->body_failed(ec);
+            self->call();
+        });
+    }
+
+    void body_failed(beast::error_code ec) {
+        if (ec == http::error::body_limit) return send_text(http::status::payload_too_large, "body too large");
+        shutdown();
+    }
+
     void call() {
         auto& request = parser_->get();
         std::string_view target(request.target().data(), request.target().size());
@@ -119,6 +149,7 @@ private:
                                ? RequestBody::raw(Bytes(request.body().begin(), request.body().end()))
                                : RequestBody::json(std::move(request.body()));
         stream_.expires_never();
+        calling_ = true;
         // The responder keeps the session until the one answer is written. A call answered
         // where it was read is written at once; an answer from another thread is handed to
         // the I/O threads.
@@ -129,15 +160,26 @@ private:
                              self->answer(std::move(answer));
                          });
                      })};
-        server_->app().call_here(std::move(call));
+        if (!seat_->alone()) return server_->app().call_here(std::move(call), true);
+        IoLane& lane = seat_->lane();
+        ++lane.running_calls;
+        server_->app().call_here(std::move(call), false);
+        --lane.running_calls;
     }
 
     void answer(Answer answer) {
+        calling_ = false;
         if (answer.kind == AnswerKind::bytes) {
-            auto response = std::make_shared<http::response<http::vector_body<uint8_t>>>(http::status::ok, 11);
-            response->set(http::field::content_type, "application/octet-stream");
-            response->body() = std::move(answer.bytes);
-            return write(response);
+            // The body is the answer's own buffer, kept until the write ends.
+            struct BytesReply {
+                AnswerBytes bytes;
+                http::response<http::span_body<const uint8_t>> response{http::status::ok, 11};
+            };
+            auto reply = std::make_shared<BytesReply>();
+            reply->bytes = std::move(answer.bytes);
+            reply->response.set(http::field::content_type, "application/octet-stream");
+            reply->response.body() = {reply->bytes.data(), reply->bytes.size()};
+            return write(std::shared_ptr<http::response<http::span_body<const uint8_t>>>(reply, &reply->response));
         }
         auto response = std::make_shared<StringResponse>(
             answer.kind == AnswerKind::json ? http::status::ok : http::status::bad_request, 11);
@@ -215,21 +257,49 @@ private:
         response->set("X-Content-Type-Options", "nosniff");
         response->keep_alive(keep_alive_);
         if (!head) response->prepare_payload();
-        stream_.expires_after(idle_limit());
-        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, size_t) {
-            if (ec || !self->keep_alive_) return self->shutdown();
-            self->read_header();
-        });
+        using Serializer = http::serializer<false, typename Response::body_type, typename Response::fields_type>;
+        auto serializer = std::make_shared<Serializer>(*response);
+        // Most answers fit in the socket's buffer: written here and now, so the call costs
+        // no further wake-up of the lane. The rest waits until the peer reads.
+        beast::error_code ec;
+        while (!serializer->is_done() && !ec) http::write_some(stream_.socket(), *serializer, ec);
+        if (!ec) return written(ec);
+        if (ec != net::error::would_block && ec != net::error::try_again) return shutdown();
+        wait_idle();
+        http::async_write(stream_, *serializer,
+                          [self = shared_from_this(), response, serializer](beast::error_code ec, size_t) {
+                              self->written(ec);
+                          });
     }
 
-    std::chrono::milliseconds idle_limit() const {
-        return guest_ ? std::chrono::milliseconds(server_->head_timeout_ms()) : std::chrono::milliseconds(kIdleTimeout);
+    void written(beast::error_code ec) {
+        if (ec || !keep_alive_) return shutdown();
+        read_header();
+    }
+
+    // Starts a wait for the peer. Only a connection that has shown the token may stay idle
+    // for long; its limit is watched by one timer instead of one per read and write.
+    void wait_idle() {
+        if (guest_) return stream_.expires_after(std::chrono::milliseconds(server_->head_timeout_ms()));
+        idle_since_ = std::chrono::steady_clock::now();
+    }
+
+    void watch_idle() {
+        auto now = std::chrono::steady_clock::now();
+        if (!calling_ && now - idle_since_ >= kIdleTimeout) return stream_.close();
+        idle_timer_.expires_at((calling_ ? now : idle_since_) + kIdleTimeout);
+        idle_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto self = weak.lock(); self && !ec) self->watch_idle();
+        });
     }
 
     void authenticated() {
         if (!guest_) return;
         server_->guests().leave(guest_);
         guest_ = 0;
+        stream_.expires_never();
+        idle_since_ = std::chrono::steady_clock::now();
+        watch_idle();
     }
 
     void shutdown() {
@@ -239,10 +309,14 @@ private:
 
     beast::tcp_stream stream_;
     std::shared_ptr<LoopbackServer> server_;
+    std::shared_ptr<LaneSeat> seat_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
+    bool calling_ = false;  // from a call's start to its answer
     GuestList::Id guest_ = 0;  // 0 once the connection has shown the token
+    net::steady_timer idle_timer_{stream_.get_executor()};
+    std::chrono::steady_clock::time_point idle_since_;
 };
 
 }  // namespace
@@ -274,17 +348,24 @@ size_t GuestList::size() {
 }
 
 void LoopbackServer::accept() {
-    acceptor_.async_accept(calls_ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    // The connection's lane is chosen before it arrives; a failed accept gives the seat back.
+    auto seat = std::make_shared<LaneSeat>(seat_connection());
+    acceptor_.async_accept(seat->lane().ioc, [self = shared_from_this(), seat](beast::error_code ec,
+                                                                                 tcp::socket socket) mutable {
         if (self->stopped_) return;
         if (!ec) {
             self->accept_retry_ = std::chrono::milliseconds(0);
-            std::make_shared<HttpSession>(std::move(socket), self)->start();
+            IoLane& lane = seat->lane();
+            auto session = std::make_shared<HttpSession>(std::move(socket), self, std::move(seat));
+            session->admit();
+            net::post(lane.ioc, [session] { session->start(); });
             return self->accept();
         }
+        seat.reset();
         // Out of descriptors (or another failure that repeats at once): wait a little
         // longer each time instead of spinning.
         self->accept_retry_ = std::clamp(self->accept_retry_ * 2, kAcceptRetryFirst, kAcceptRetryMost);
-        auto timer = std::make_shared<net::steady_timer>(self->calls_ioc_, self->accept_retry_);
+        auto timer = std::make_shared<net::steady_timer>(self->accept_ioc_, self->accept_retry_);
         timer->async_wait([self, timer](beast::error_code) {
             if (!self->stopped_) self->accept();
         });
@@ -295,21 +376,71 @@ void LoopbackServer::accept() {
 
 namespace morvask::shell::loopback {
 
-void LoopbackServer::start_io_threads() {
-    unsigned count = options_.io_threads ? options_.io_threads : std::max(4u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i)
-        std::thread([self = shared_from_this()] {
-            for (;;) {
-                try {
-                    self->calls_ioc_.run();
-                    return;
-                } catch (const std::exception& e) {
-                    // One connection's failure (out of memory for a body, say) drops that
-                    // connection, never the server.
-                    log_line("[IPC] ", std::string("request failed: ") + e.what());
-                }
-            }
-        }).detach();  // a thread still inside a long command must not hold up the exit
+IoLane& IoLanes::seat(const std::function<void(IoLane&)>& start) {
+    std::lock_guard guard(mutex_);
+    IoLane* chosen = nullptr;
+    for (auto& lane : lanes_)
+        if (lane->connections == 0) {
+            chosen = lane.get();
+            break;
+        }
+    if (!chosen && lanes_.size() < most_) {
+        chosen = lanes_.emplace_back(std::make_unique<IoLane>()).get();
+        start(*chosen);
+    }
+    if (!chosen) {
+        // Every lane is taken: the one with the fewest connections, preferring lanes that
+        // are not inside a call.
+        auto load = [](const IoLane& lane) {
+            return std::pair(lane.running_calls > 0, lane.connections.load());
+        };
+        chosen = lanes_.front().get();
+        for (auto& lane : lanes_)
+            if (load(*lane) < load(*chosen)) chosen = lane.get();
+    }
+    ++chosen->connections;
+    return *chosen;
+}
+
+void IoLanes::stop() {
+    std::lock_guard guard(mutex_);
+    for (auto& lane : lanes_) {
+        lane->work.reset();
+        lane->ioc.stop();
+    }
+}
+
+size_t IoLanes::size() {
+    std::lock_guard guard(mutex_);
+    return lanes_.size();
+}
+
+namespace {
+
+// Runs an io_context until it is stopped; one connection's failure (out of memory for a
+// body, say) drops that connection, never the server.
+void run_io_context(net::io_context& ioc) {
+    for (;;) {
+        try {
+            ioc.run();
+            return;
+        } catch (const std::exception& e) {
+            log_line("[IPC] ", std::string("request failed: ") + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+IoLane& LoopbackServer::seat_connection() {
+    return lanes_.seat([self = shared_from_this()](IoLane& lane) {
+        // Detached: a thread still inside a long command must not hold up the exit.
+        std::thread([self, &lane] { run_io_context(lane.ioc); }).detach();
+    });
+}
+
+void LoopbackServer::start_accept_thread() {
+    std::thread([self = shared_from_this()] { run_io_context(self->accept_ioc_); }).detach();
 }
 
 }  // namespace morvask::shell::loopback

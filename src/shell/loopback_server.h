@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ inline constexpr size_t kMaxQueuedEvents = 65536;  // a page that stops reading 
 inline constexpr auto kIdleTimeout = std::chrono::seconds(300);
 inline constexpr auto kAcceptRetryFirst = std::chrono::milliseconds(10);
 inline constexpr auto kAcceptRetryMost = std::chrono::milliseconds(1000);
+inline constexpr unsigned kMostIoThreads = 64;
 
 // Internal messages to a loopback page (not events a page can listen to).
 inline constexpr std::string_view kCloseMessage = R"({"event":"morvask://destroy","payload":null})";
@@ -39,6 +41,46 @@ inline constexpr std::string_view kFocusMessage = R"({"event":"morvask://focus",
 inline bool valid_label(std::string_view label) { return check_event_name(label).ok() && label.size() <= 128; }
 
 class LoopbackServer;
+
+// One I/O thread with an io_context of its own: it reads its connections and runs their
+// calls where it read them, so a quick call costs one wake-up of one thread.
+struct IoLane {
+    net::io_context ioc{1};
+    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    std::atomic<unsigned> connections{0};
+    std::atomic<unsigned> running_calls{0};
+};
+
+// A connection's place on its lane, held for the connection's life.
+class LaneSeat {
+public:
+    explicit LaneSeat(IoLane& lane) : lane_(lane) {}
+    ~LaneSeat() { --lane_.connections; }
+    LaneSeat(const LaneSeat&) = delete;
+    LaneSeat& operator=(const LaneSeat&) = delete;
+    IoLane& lane() const { return lane_; }
+    // A connection alone on its lane runs its calls there; a long one then holds up nobody.
+    bool alone() const { return lane_.connections.load() == 1; }
+
+private:
+    IoLane& lane_;
+};
+
+// The I/O threads: each new connection gets a lane nobody else uses while there are fewer
+// connections than `most`; beyond that, connections share the lanes that run no call.
+class IoLanes {
+public:
+    explicit IoLanes(unsigned most) : most_(most == 0 ? 1 : most) {}
+    // Seats a new connection; `start` runs the thread of a lane made for it.
+    IoLane& seat(const std::function<void(IoLane&)>& start);
+    void stop();
+    size_t size();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<IoLane>> lanes_;
+    unsigned most_;
+};
 
 class EventSocket : public std::enable_shared_from_this<EventSocket> {
 public:
@@ -96,8 +138,9 @@ public:
         : app_(app),
           options_(options),
           loop_work_(ioc_.get_executor()),
-          calls_work_(calls_ioc_.get_executor()),
-          acceptor_(calls_ioc_),
+          accept_work_(accept_ioc_.get_executor()),
+          acceptor_(accept_ioc_),
+          lanes_(options.io_threads ? options.io_threads : kMostIoThreads),
           token_(random_token()),
           guests_(options.max_guest_connections) {}
 
@@ -113,7 +156,6 @@ public:
     bool token_ok(std::string_view given) const { return token_matches(token_, given); }
     ShellApp& app() { return app_; }
     net::io_context& ioc() { return ioc_; }
-    net::io_context& calls_ioc() { return calls_ioc_; }
     bool stopped() const { return stopped_; }
     int head_timeout_ms() const { return options_.head_timeout_ms; }
     GuestList& guests() { return guests_; }
@@ -142,16 +184,18 @@ public:
 
 private:
     void accept();
-    void start_io_threads();
+    void start_accept_thread();
+    IoLane& seat_connection();
     void window_gone(const std::string& label);
 
     ShellApp& app_;
     LoopbackOptions options_;
     net::io_context ioc_{1};  // the event loop: windows, event sockets, timers
-    net::io_context calls_ioc_;  // connections and calls, on the I/O threads
+    net::io_context accept_ioc_{1};  // the acceptor, on a thread that runs no call
     net::executor_work_guard<net::io_context::executor_type> loop_work_;  // both wait for work until stopped
-    net::executor_work_guard<net::io_context::executor_type> calls_work_;
+    net::executor_work_guard<net::io_context::executor_type> accept_work_;
     tcp::acceptor acceptor_;
+    IoLanes lanes_;  // connections and calls
     std::string token_;
     GuestList guests_;
     uint16_t port_ = 0;

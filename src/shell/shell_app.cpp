@@ -82,7 +82,7 @@ void ShellApp::deliver(Request request) const {
     });
 }
 
-void ShellApp::call_here(Request request) const {
+void ShellApp::call_here(Request request, bool hand_off) const {
     const CommandEntry* entry = request.name.rfind("plugin:", 0) == 0 ? plugin_commands.find(request.name)
                                                                       : commands.find(request.name);
     auto run = [this](Request& call) {
@@ -93,9 +93,10 @@ void ShellApp::call_here(Request request) const {
             if (call.responder) call.responder->reject("command failed");
         }
     };
-    if (!entry || !entry->on_event_loop) return run(request);
+    if ((!entry || !entry->on_event_loop) && !hand_off) return run(request);
     auto call = std::make_shared<Request>(std::move(request));
-    services->windows->post([run, call] { run(*call); });
+    if (entry && entry->on_event_loop) return services->windows->post([run, call] { run(*call); });
+    core->runtime->deliver([run, call] { run(*call); });
 }
 
 void ShellApp::window_event(const std::string& label, const WindowEvent& event) const {

@@ -183,9 +183,10 @@ struct ShellApp {
     // outlives every call it delivers.
     void deliver(Request request) const;
 
-    // Dispatches one call on the calling thread (a backend's I/O thread that may wait for
-    // it), except the commands that drive windows, which run on the event-loop thread.
-    void call_here(Request request) const;
+    // Dispatches one call read on a backend's I/O thread: the commands that drive windows
+    // on the event-loop thread, every other command on the calling thread, or on the
+    // delivery pool when `hand_off` (the calling thread has other connections to serve).
+    void call_here(Request request, bool hand_off) const;
 
     // Tells the hooks about a window event and forgets a destroyed window's listeners.
     void window_event(const std::string& label, const WindowEvent& event) const;

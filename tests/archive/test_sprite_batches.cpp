@@ -79,8 +79,9 @@ TEST(SpriteRequests, ObjectsArraysAndTheirErrorTexts) {
 
 TEST_F(BatchTest, EmptyBatchesAnswerTheirEmptyForms) {
     EXPECT_TRUE(render_zpk_frames_batch({}).empty());
-    EXPECT_EQ(render_zpk_frames_batch_binary({}), (Bytes{0x02, 0x00, 0x00, 0x00, 0x5B, 0x5D}));
-    EXPECT_EQ(render_zpk_rgba_batch({}, ZpkRgbaParams{1, 1, 1, 1}), (Bytes{0x02, 0x00, 0x00, 0x00, 0x5B, 0x5D}));
+    auto bytes_of = [](const BatchAnswer& answer) { return Bytes(answer.view().begin(), answer.view().end()); };
+    EXPECT_EQ(bytes_of(render_zpk_frames_batch_binary({})), (Bytes{0x02, 0x00, 0x00, 0x00, 0x5B, 0x5D}));
+    EXPECT_EQ(bytes_of(render_zpk_rgba_batch({}, ZpkRgbaParams{1, 1, 1, 1})), (Bytes{0x02, 0x00, 0x00, 0x00, 0x5B, 0x5D}));
 }
 
 TEST_F(BatchTest, JsonFrameBatch) {
@@ -100,9 +101,9 @@ TEST_F(BatchTest, JsonFrameBatch) {
 }
 
 TEST_F(BatchTest, RawFrameBatchWithAFailedMiddleRequest) {
-    Bytes raw = render_zpk_frames_batch_binary(
+    BatchAnswer raw = render_zpk_frames_batch_binary(
         {{archive, "hero.zpk", 1, {0}}, {archive, "missing.zpk", 2, {}}, {archive, "hero.zpk", 1, {1, 0}}});
-    auto answer = decode_render_answer(raw);
+    auto answer = decode_render_answer(raw.view());
     ASSERT_TRUE(answer) << answer.error();
     const Json& dir = answer->directory;
     ASSERT_EQ(dir.size(), 3u);
@@ -116,7 +117,7 @@ TEST_F(BatchTest, RawFrameBatchWithAFailedMiddleRequest) {
     EXPECT_EQ(answer->blob.size(), 2060u);
     EXPECT_EQ(Bytes(answer->blob.begin() + 1024, answer->blob.begin() + 1030), (Bytes{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(dir[0]["header"]["width"], 3);
-    EXPECT_EQ(load_u32_le(raw.data()), raw.size() - 4 - answer->blob.size());
+    EXPECT_EQ(load_u32_le(raw.bytes.get()), raw.size - 4 - answer->blob.size());
 }
 
 TEST(LightColour, PermutationTable) {
@@ -186,10 +187,10 @@ TEST(RgbaLight, BandsAlphaRampAndPaletteColours) {
 }
 
 TEST_F(BatchTest, RgbaBatchLayout) {
-    Bytes raw = render_zpk_rgba_batch({{archive, "hero.zpk", 5, {0}, 0}, {archive, "nope.zpk", 6, {}, 0},
-                                       {archive, "broken.zpk", 7, {}, 0}, {archive, "hero.zpk", 8, {}, 30}},
-                                      ZpkRgbaParams{1.0f, 1.0f, 0.0f, 1.0f});
-    auto answer = decode_render_answer(raw);
+    BatchAnswer raw = render_zpk_rgba_batch({{archive, "hero.zpk", 5, {0}, 0}, {archive, "nope.zpk", 6, {}, 0},
+                                             {archive, "broken.zpk", 7, {}, 0}, {archive, "hero.zpk", 8, {}, 30}},
+                                            ZpkRgbaParams{1.0f, 1.0f, 0.0f, 1.0f});
+    auto answer = decode_render_answer(raw.view());
     ASSERT_TRUE(answer) << answer.error();
     const Json& dir = answer->directory;
     ASSERT_EQ(dir.size(), 4u);
@@ -224,12 +225,12 @@ TEST_F(BatchTest, BatchesStopAtTheirPixelCapWithFailureRecords) {
             if (!element["ok"].get<bool>()) refused += element["error"] == over ? 1 : 100;
         return refused;
     };
-    auto rgba_answer = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}, two_sprites));
+    auto rgba_answer = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}, two_sprites).view());
     ASSERT_TRUE(rgba_answer) << rgba_answer.error();
     EXPECT_EQ(count_refused(rgba_answer->directory), 2);
     EXPECT_EQ(rgba_answer->blob.size(), 2u * 6 * 4);
 
-    auto frame_answer = decode_render_answer(render_zpk_frames_batch_binary(frames, two_sprites));
+    auto frame_answer = decode_render_answer(render_zpk_frames_batch_binary(frames, two_sprites).view());
     ASSERT_TRUE(frame_answer) << frame_answer.error();
     EXPECT_EQ(count_refused(frame_answer->directory), 2);
     EXPECT_EQ(frame_answer->blob.size(), 2u * (1024 + 6));
@@ -242,7 +243,7 @@ TEST_F(BatchTest, BatchesStopAtTheirPixelCapWithFailureRecords) {
     EXPECT_EQ(thumbs_refused, 2);
 
     // Without a cap in reach every request is answered.
-    auto all = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}));
+    auto all = decode_render_answer(render_zpk_rgba_batch(rgba, {1, 1, 0, 1}).view());
     ASSERT_TRUE(all);
     EXPECT_EQ(count_refused(all->directory), 0);
 }
@@ -251,7 +252,7 @@ TEST_F(BatchTest, BatchesStopAtTheirPixelCapWithFailureRecords) {
 TEST_F(BatchTest, RgbaBatchPixelsMatchTheSpriteRenderer) {
     const std::vector<ZpkRgbaRequest> requests = {{archive, "hero.zpk", 7, {}, 30}, {archive, "broken.zpk", 8, {}, 0},
                                                   {archive, "hero.zpk", 9, {1, 0}, 60}};
-    auto answer = decode_render_answer(render_zpk_rgba_batch(requests, {0.5f, 1, 0, 1}));
+    auto answer = decode_render_answer(render_zpk_rgba_batch(requests, {0.5f, 1, 0, 1}).view());
     ASSERT_TRUE(answer) << answer.error();
     for (size_t r : {size_t(0), size_t(2)}) {
         auto sprite = decode_zpk_entry(hero, requests[r].frame_indices);

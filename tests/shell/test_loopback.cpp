@@ -96,6 +96,11 @@ struct Server {
         table.add(sync_command("echo", [](int value) { return value; }, arg<int>("value")));
         table.add(sync_command("hold", [gate = gate] { gate->pass(); }));
         table.add(on_event_loop(sync_command("hold_loop", [gate = gate] { gate->pass(); })));
+        table.add(sync_command("pattern", [](uint32_t size) {
+            std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+            for (uint32_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7);
+            return RawBytes{AnswerBytes(std::move(bytes), size)};
+        }, arg<uint32_t>("size")));
         ShellBuilder builder;
         builder.invoke_handler(std::move(table));
         ShellConfig config;
@@ -305,23 +310,51 @@ private:
 }  // namespace
 
 TEST(LoopbackCalls, ALongCommandHoldsUpNeitherOtherCallsNorEvents) {
+    // Connections have I/O threads of their own, or share the only one (their calls then
+    // run on the delivery pool).
+    for (unsigned io_threads : {0u, 1u}) {
+        SCOPED_TRACE("io_threads " + std::to_string(io_threads));
+        LoopbackOptions options;
+        options.io_threads = io_threads;
+        Server server(options);
+        Client busy(server);
+        Client other(server);  // connected before the long command starts
+        http::write(busy.socket, call_request(server, "hold", "{}"));
+        server.gate->wait_for_waiter();
+
+        Client later(server);
+        for (Client* client : {&other, &later})
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(client->send(call_request(server, "echo", R"({"value":7})")).body(), "7");
+
+        // Events still flow while the command runs.
+        Client client(server);
+        Events events(client, server);
+        server.app.services->routes.listen("main", "during", 1);
+        server.app.handle().emit("during", Json(1));
+        EXPECT_EQ(events.next(), R"({"event":"during","payload":1})");
+
+        server.gate->release();
+        EXPECT_EQ(busy.read().body(), "null");
+    }
+}
+
+TEST(LoopbackCalls, BodiesAndAnswersLargerThanTheSocketBuffersArriveWhole) {
     Server server;
-    Client busy(server);
-    http::write(busy.socket, call_request(server, "hold", "{}"));
-    server.gate->wait_for_waiter();
-
-    Client other(server);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(other.send(call_request(server, "echo", R"({"value":7})")).body(), "7");
-
-    // Events still flow while the command runs.
     Client client(server);
-    Events events(client, server);
-    server.app.services->routes.listen("main", "during", 1);
-    server.app.handle().emit("during", Json(1));
-    EXPECT_EQ(events.next(), R"({"event":"during","payload":1})");
-
-    server.gate->release();
-    EXPECT_EQ(busy.read().body(), "null");
+    // A body that does not come with its head, and a raw answer the peer has to drain
+    // before it is written to its end (a buffer sized without clearing, as batches answer).
+    std::string body = R"({"value":9,"padding":")" + std::string(4 << 20, 'x') + "\"}";
+    EXPECT_EQ(client.send(call_request(server, "echo", body)).body(), "9");
+    auto answer = client.send(call_request(server, "pattern", R"({"size":8388613})"));
+    ASSERT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(answer[http::field::content_type], "application/octet-stream");
+    ASSERT_EQ(answer.body().size(), 8388613u);
+    size_t wrong = 0;
+    for (size_t i = 0; i < answer.body().size(); ++i) wrong += uint8_t(answer.body()[i]) != uint8_t(i * 7);
+    EXPECT_EQ(wrong, 0u);
+    // The connection goes on with the next call.
+    EXPECT_EQ(client.send(call_request(server, "echo", R"({"value":10})")).body(), "10");
 }
 
 TEST(LoopbackEvents, EventsEmittedRightAfterTheHandshakeAreAllDelivered) {

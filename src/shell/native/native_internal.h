@@ -51,6 +51,9 @@ struct GObjectRef {
 // page read ipc:// and asset:// answers; no other origin can load our pages at all.
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                     const void* data, size_t size);
+// The same, handing the answer's own buffer to the web view.
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    AnswerBytes answer);
 void finish_text(WebKitURISchemeRequest* request, int status, const std::string& text);
 // The part of "scheme://localhost/rest" after the host, from the first "/".
 std::optional<std::string> target_of(const char* uri, std::string_view scheme);

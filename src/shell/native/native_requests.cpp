@@ -11,9 +11,10 @@
 
 namespace morvask::shell::native {
 
-void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-                    const void* data, size_t size) {
-    GBytes* bytes = g_bytes_new(data, size);
+namespace {
+
+void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* bytes) {
+    size_t size = g_bytes_get_size(bytes);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -28,6 +29,22 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    const void* data, size_t size) {
+    finish_with_bytes(request, status, content_type, g_bytes_new(data, size));
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    AnswerBytes answer) {
+    // The web view reads the answer's own buffer and frees it when done: no copy.
+    auto* owned = new AnswerBytes(std::move(answer));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<AnswerBytes*>(p); }, owned);
+    finish_with_bytes(request, status, content_type, bytes);
 }
 
 void finish_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
@@ -123,8 +140,7 @@ void NativeBackend::handle_ipc(WebKitURISchemeRequest* request) {
         auto finish = [](gpointer raw) -> gboolean {
             std::unique_ptr<Pending> p(static_cast<Pending*>(raw));
             if (p->answer.kind == AnswerKind::bytes)
-                finish_request(p->request, 200, "application/octet-stream", p->answer.bytes.data(),
-                               p->answer.bytes.size());
+                finish_request(p->request, 200, "application/octet-stream", std::move(p->answer.bytes));
             else
                 finish_request(p->request, p->answer.kind == AnswerKind::json ? 200 : 400, "application/json",
                                p->answer.json.data(), p->answer.json.size());
