@@ -163,9 +163,18 @@ test("a library sprite goes to the upscaler, its frames are queued and saved in 
   for (let step = 0; step < 4 && !(await app.getByTestId("sprite-frame").textContent()).includes("Frame 3 / 4"); step++)
     await app.getByRole("button", { name: "▶", exact: true }).click();
   await app.getByTestId("sprite-frame").getByText("Frame 3 / 4").waitFor();
+  // The test watches the status line of the preview for the texts it shows on the way.
+  await app.evaluate(() => {
+    const seen = (window.__statusSeen = []);
+    new MutationObserver(() => {
+      const text = document.querySelector('[data-testid="library-ai-status"]')?.textContent;
+      if (text && seen.at(-1) !== text) seen.push(text);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
   await app.getByRole("button", { name: "🤖 Send to AI Upscaler" }).click();
   await app.getByTestId("ai-context-sheet").waitFor();
   assert.equal(await app.getByTestId("ai-input-image").getAttribute("data-frame"), "2");
+  assert.deepEqual(await app.evaluate(() => window.__statusSeen), ["Preparing...", "Creating combined context sheet..."]);
   assert.match(await app.getByLabel("Prompt").inputValue(), /orthographic top down spark$/);
 
   await app.getByRole("button", { name: "Queue All Frames" }).click();

@@ -8,7 +8,7 @@ import { libraryStore, useLibraryStore } from "./libraryInstance";
 import { thumbnailKey } from "./libraryModel";
 import { EntryBytesCache, parseSpriteForDisplay } from "./spriteParse";
 import { SpriteRenderer } from "./SpriteRenderer";
-import { sendToUpscaler, sendVehicleSheet } from "./aiSheetBuilder";
+import { sendToUpscaler, sendVehicleSheet, visibleProgress } from "./aiSheetBuilder";
 import { vehicleSheetDefaults } from "./aiSheets";
 import { SheetDialog } from "./SheetDialog";
 
@@ -66,10 +66,12 @@ export function PreviewPanel() {
   const sprite = useMemo(() => (bytes && lower.endsWith(".zpk") ? parseSpriteForDisplay(bytes) : null), [bytes, lower]);
 
   // The vehicle sheet's inputs start from the sprite's own grid each time another sprite shows.
-  const [vehicle, setVehicle] = useState(() => vehicleSheetDefaults(1, 1));
-  useEffect(() => {
-    if (sprite) setVehicle(vehicleSheetDefaults(sprite.header.columnCount, sprite.header.rowCount));
-  }, [sprite]);
+  const [vehicleEdit, setVehicleEdit] = useState<{ sprite: unknown; values: ReturnType<typeof vehicleSheetDefaults> } | null>(null);
+  const vehicle =
+    vehicleEdit && vehicleEdit.sprite === sprite
+      ? vehicleEdit.values
+      : vehicleSheetDefaults(sprite?.header.columnCount ?? 1, sprite?.header.rowCount ?? 1);
+  const setVehicle = (values: typeof vehicle) => setVehicleEdit({ sprite, values });
 
   const onExport = async () => {
     if (!selected.bloPath || !selected.entryName) return;
@@ -93,7 +95,7 @@ export function PreviewPanel() {
         )}
         {sprite && selected.bloPath && (
           <>
-            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => void sendToUpscaler(selected.bloPath!, name, sprite, Math.min(frameIndex, sprite.frames.length - 1), setAiStatus)}>
+            <button type="button" className="btn-neon px-3 py-1 text-sm" onClick={() => void sendToUpscaler(selected.bloPath!, name, sprite, Math.min(frameIndex, sprite.frames.length - 1), visibleProgress(setAiStatus))}>
               🤖 Send to AI Upscaler
             </button>
             <button

@@ -12,7 +12,7 @@ import {
   frameThumbnails,
   loadArchiveSprite,
   sendSheet,
-  type SheetProgress,
+  visibleProgress,
   type SheetResult,
 } from "./aiSheetBuilder";
 import { defaultFrameGrid, dropSpritePicks, pickAllFrames, pickClick, type PickedFrame } from "./aiSheets";
@@ -24,7 +24,7 @@ interface Props {
   entryName: string;
   sprite: ZpkSprite;
   frameIndex: number;
-  progress: SheetProgress;
+  progress: (text: string) => void;
   onClose: () => void;
 }
 
@@ -50,10 +50,13 @@ export function SheetDialog(props: Props) {
 
   useEffect(() => {
     let stale = false;
-    const report: SheetProgress = (text) => !stale && progress(text);
+    const report = visibleProgress((text) => !stale && progress(text));
     const build = async (): Promise<SheetResult | null> => {
       if (mode === "combined") return buildCombinedSheet(bloPath, entryName, sprite, frameIndex, report);
-      if (mode === "frames") return frameReferenceSheet(sprite, Math.max(1, columns), Math.max(1, rows), report);
+      if (mode === "frames") {
+        await report("Creating frame reference sheet...");
+        return frameReferenceSheet(sprite, Math.max(1, columns), Math.max(1, rows));
+      }
       return customFrameSheet(picks, { layout, autoGrid, columns: customColumns, rows: customRows }, loadSprite(bloPath, entryName, sprite), report);
     };
     build().then(
@@ -62,7 +65,7 @@ export function SheetDialog(props: Props) {
         console.error("[AISheets] sheet failed:", err);
         if (!stale) setSheet(null);
       },
-    ).finally(() => report(""));
+    ).finally(() => !stale && progress(""));
     return () => {
       stale = true;
     };

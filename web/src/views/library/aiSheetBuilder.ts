@@ -52,7 +52,16 @@ function sheetCanvas(width: number, height: number) {
   return { canvas, ctx };
 }
 
-export type SheetProgress = (text: string) => void;
+/** Shows a step's text; a returned promise settles once the page has had a turn to show it. */
+export type SheetProgress = (text: string) => void | Promise<void>;
+
+/** A progress line that lets the page show each text before the next synchronous drawing step. */
+export const visibleProgress =
+  (show: (text: string) => void): SheetProgress =>
+  (text) => {
+    show(text);
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  };
 
 const drawable = (frames: Array<HTMLCanvasElement | null>) => frames.filter((f): f is HTMLCanvasElement => !!f);
 
@@ -121,10 +130,10 @@ export async function siblingContextSheet(
   frameIndex: number,
   progress: SheetProgress = () => {},
 ): Promise<SheetResult | null> {
-  progress("Loading sibling sprites...");
+  await progress("Loading sibling sprites...");
   const [listing] = await desktopBackend.readAllBloContents([bloPath]);
   const siblings = siblingEntries((listing?.entries ?? []).map((e) => e.name), entryName);
-  progress(`Loading ${siblings.length + 1} sprites in parallel...`);
+  await progress(`Loading ${siblings.length + 1} sprites in parallel...`);
   const loaded = await Promise.all(
     siblings.map(async (name) => {
       try {
@@ -135,7 +144,7 @@ export async function siblingContextSheet(
       }
     }),
   );
-  progress("Creating combined context image...");
+  await progress("Creating combined context image...");
   const current = frameCanvas(sprite, frameIndex);
   return combinedSheetOf([current, ...loaded], current, 0, "siblings");
 }
@@ -148,7 +157,7 @@ export async function buildCombinedSheet(
   frameIndex: number,
   progress: SheetProgress = () => {},
 ): Promise<SheetResult | null> {
-  progress("Creating combined context sheet...");
+  await progress("Creating combined context sheet...");
   const mode = aiGeneratorStore.getState().preferredContextMode;
   if (sprite.frames.length > 1 && mode !== "siblings") return combinedContextSheet(sprite, frameIndex);
   return siblingContextSheet(bloPath, entryName, sprite, frameIndex, progress);
@@ -200,7 +209,7 @@ export async function sendToUpscaler(
   progress: SheetProgress = () => {},
 ): Promise<void> {
   try {
-    progress("Preparing...");
+    await progress("Preparing...");
     const frame = frameCanvas(sprite, frameIndex);
     if (!frame) throw new Error(`Frame ${frameIndex} cannot be drawn`);
     const sheet = await buildCombinedSheet(bloPath, entryName, sprite, frameIndex, progress);
@@ -218,7 +227,7 @@ export async function sendToUpscaler(
   } catch (err) {
     console.error("Failed to send to AI Generator:", err);
   } finally {
-    progress("");
+    void progress("");
   }
 }
 
@@ -257,8 +266,7 @@ function gridSheetOf(frames: Array<HTMLCanvasElement | null>, columns: number, r
 }
 
 /** The first c x r frames in a grid on the aspect canvas. */
-export function frameReferenceSheet(sprite: ZpkSprite, columns: number, rows: number, progress: SheetProgress = () => {}): SheetResult | null {
-  progress("Creating frame reference sheet...");
+export function frameReferenceSheet(sprite: ZpkSprite, columns: number, rows: number): SheetResult | null {
   const frames = Array.from({ length: Math.min(sprite.frames.length, columns * rows) }, (_, i) => frameCanvas(sprite, i));
   return gridSheetOf(frames, columns, rows, "frames");
 }
@@ -291,7 +299,7 @@ export async function customFrameSheet(
   progress: SheetProgress = () => {},
 ): Promise<SheetResult | null> {
   if (!picks.length) return null;
-  progress(`Loading ${picks.length} frames in parallel...`);
+  await progress(`Loading ${picks.length} frames in parallel...`);
   const sprites = new Map<string, Promise<ZpkSprite | null>>();
   const spriteOf = (p: PickedFrame) => {
     const key = `${p.bloPath}\u0000${p.zpkName}`;
@@ -305,7 +313,7 @@ export async function customFrameSheet(
       return sprite && p.frameIndex < sprite.frames.length ? frameCanvas(sprite, p.frameIndex) : null;
     }),
   );
-  progress("Creating custom frame reference sheet...");
+  await progress("Creating custom frame reference sheet...");
   const drawn = drawable(frames);
   if (options.layout === "pack") return packSheetOf(drawn);
   const grid = customGrid(drawn.length, options.autoGrid, options.columns, options.rows);
