@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <netinet/in.h>
@@ -346,15 +347,23 @@ TEST(TcpProbe, AnswersOnlyForAListeningPort) {
 
 // Processes keep ending while the list is read; one that is gone between opening and
 // reading its command line is left out, never an exception or a lost directory handle.
+// The churned programs carry a long command line, so reading one takes hundreds of reads
+// and most listings see at least one of them end and be reaped halfway.
 TEST(UserProcesses, ListingSurvivesProcessesEndingDuringTheRead) {
+    const std::string padding(100 * 1024, 'x');
+    std::vector<std::string> arguments{"/bin/sh", "-c", ":"};
+    arguments.insert(arguments.end(), 16, padding);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     std::atomic<bool> stop{false};
     std::vector<std::thread> churn;
     for (int t = 0; t < 4; ++t)
-        churn.emplace_back([&stop] {
+        churn.emplace_back([&] {
             while (!stop) {
-                pid_t child = ::fork();
-                if (child == 0) ::_exit(0);
-                if (child > 0) ::waitpid(child, nullptr, 0);
+                pid_t child = 0;
+                if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) ::waitpid(child, nullptr, 0);
             }
         });
     bool all_listed = true;
