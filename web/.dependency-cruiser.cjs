@@ -27,8 +27,10 @@ module.exports = {
     ...backPointing,
   ],
   options: {
-    // TypeScript goes through Babel, so type-only imports are not followed.
-    babelConfig: { fileName: ".dependency-cruiser.babel.json" },
+    // TypeScript's own parser, with the imports that exist only before compilation (type-only
+    // imports and re-exports): a circle made of types alone is a circle too.
+    tsConfig: { fileName: "tsconfig.json" },
+    tsPreCompilationDeps: true,
     doNotFollow: { path: "node_modules" },
     exclude: { path: "\\.test\\.tsx?$|^src/test/" },
     includeOnly: "^src/",

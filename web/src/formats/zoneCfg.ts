@@ -1,5 +1,6 @@
 // A zone's settings file (".cfg", INI text) read into one typed record. Every number is a decimal
 // integer unless said otherwise; a missing or unparsable value takes its default.
+import type { TeamColor, TeamColors } from "../lib/teamSides";
 
 export type CfgSection = ReadonlyMap<string, string>;
 
@@ -34,13 +35,7 @@ export interface BlobRef {
   blobId: string;
 }
 
-export interface TeamColor {
-  r: number;
-  g: number;
-  b: number;
-}
-
-export type TeamColors = readonly [TeamColor, TeamColor, TeamColor];
+export type { TeamColor, TeamColors } from "../lib/teamSides";
 
 export interface ZoneTeam {
   id: number;

@@ -1,6 +1,13 @@
 // Which side a team plays for by its name, the colours of a zone's teams as spectators see them,
 // and the choice of the green and red side among the two largest teams.
-import type { TeamColors } from "../formats/zoneCfg";
+
+export interface TeamColor {
+  r: number;
+  g: number;
+  b: number;
+}
+
+export type TeamColors = readonly [TeamColor, TeamColor, TeamColor];
 
 export type TeamSide = "titan" | "collective";
 

@@ -1,7 +1,7 @@
 // Server game packets turned into client events (little-endian fields, NUL-padded texts).
 // Short payloads yield nothing; record lists stop at the first truncated record. Login,
 // arena entry and the asset check packets are handled by the bot's game state instead.
-import type { BotEvent } from "./browserClient";
+import type { BotEvent } from "./zoneLink";
 
 const decoder = new TextDecoder();
 

@@ -6,7 +6,7 @@
 //
 // Every text from the server (names, chat, arena messages) is handed on as plain text; the
 // chat view renders it as text, never as markup.
-import type { ClientEvent, FlagRecord, NetEvent, ScoreChartEntry } from "./clientEvents";
+import type { ClientEvent, NetEvent } from "./clientEvents";
 import {
   optionalUpdatesQuestion,
   floatFromBits,
@@ -15,15 +15,6 @@ import {
   BOT_SIGHTING_MS,
   DISPLAY_CHART_SELECT_MS,
   JOIN_COLOR,
-  type NetPlayer,
-  type ChatChannel,
-  type KillFeedEntry,
-  type TickerSlot,
-  type CanvasOps,
-  type SessionEnv,
-  type RosterSummary,
-  type HudStats,
-  type RadarFlag,
 } from "./sessionModel";
 import {
   onBannerData,
@@ -34,10 +25,10 @@ import {
   onVehicleDestroy,
   onVehiclesUpdate,
 } from "./sessionWorld";
-import type { VehicleRecord } from "./clientEvents";
 import { onArenaMessage, onChat } from "./sessionChat";
 import { onVehicleDeath } from "./sessionDeaths";
-import { newPlayStatus, onBindVehicle, onReliableGapSkipped, type PlayStatus } from "./spectatorStatus";
+import { onBindVehicle, onReliableGapSkipped } from "./spectatorStatus";
+import { newPlayStatus, SessionRecord } from "./sessionRecord";
 
 export const ZONE_CFG_KEY = "zoneCfgByAddr";
 
@@ -54,80 +45,8 @@ function rememberZoneCfg(address: string, path: string): void {
   }
 }
 
-export class ClientSession {
-  readonly roster = new Map<number, NetPlayer>();
-  readonly bodies = new Set<number>();
-  readonly pendingStats = new Map<number, { k: number; d: number }>();
-  readonly flags = new Map<number, FlagRecord>();
-  flagsKnown = false;
-  readonly crowns = new Set<number>();
-  crownVersion = 0;
-  readonly tickers = new Map<number, TickerSlot & { key: string }>();
-  readonly killFeed: KillFeedEntry[] = [];
-  readonly scoreCharts = new Map<number, { type: "score"; chartType: number; columns: string; entries: ScoreChartEntry[]; receivedAt: number }>();
-  readonly displayCharts = new Map<string, { type: "display"; title: string; columns: string; rows: string[]; receivedAt: number }>();
-  chartVersion = 0;
-  arenaList: { arenas: { arena_name: string; player_count: number }[]; at: number } | null = null;
-  ownId: number | null = null;
-  ownTeam: { teamId: number; teamName: string } | null = null;
-  ownEntryProcessed = false;
-  firstEntryExpected = true;
-  spectatorMode = false;
-  /** The local player's play and spectator status (see spectatorStatus.ts). */
-  readonly status: PlayStatus = newPlayStatus();
-  ownBase: number | null = null;
-  arenaEnteredAt = 0;
-  arenaName = "";
-  ownBounty = 0;
-  ping = 0;
-  lastSpectateRequestAt = 0;
-  private publishScheduled = false;
-  lastPmSender: string | null = null;
-  readonly awayRepliedAt = new Map<string, number>();
-  readonly occupied = new Map<number, number>();
-  readonly baseVehicles = new Map<number, number>();
-  readonly preAnnounced = new Set<number>();
-  readonly waitingTurrets = new Map<number, VehicleRecord>();
-  readonly waitingVehicles: { vehicleId: number; typeId: number; posX: number; posY: number; ownerId: number; yaw: number }[] = [];
-  radarFlags: RadarFlag[] = [];
-  ownCrownExpiry: number | null = null;
-  crownKills = 0;
-  readonly hud: HudStats = { netPlayerTeamKills: 0, netEnemyTeamKills: 0, ping: 0 };
-  readonly sightings = new Map<number, { x: number; y: number; vx: number; vy: number; vehicleId: number; health: number; teammate: boolean; firstSeen: number }>();
-  readonly vehicleTypes = new Map<number, number>();
+export class ClientSession extends SessionRecord {
   private botCounter = 0;
-  readonly waitingSwitches: { switch_id: number; open: boolean }[] = [];
-  readonly bannerKeys = new Map<number, string>();
-  readonly ownedSkills = new Set<number>();
-  inventoryIds: number[] = [];
-  selectedChart: string | null = null;
-  downloadOverlay: { currentFile: string; filesDone: number; filesTotal: number; files: string[] } | null = null;
-
-  constructor(readonly env: SessionEnv) {}
-
-  canvasOp<K extends keyof CanvasOps>(name: K): CanvasOps[K] | undefined {
-    const canvas = this.env.canvas();
-    const op = canvas?.[name];
-    return typeof op === "function" ? (op.bind(canvas) as CanvasOps[K]) : undefined;
-  }
-
-  line(channel: ChatChannel, text: string, color?: string, bong?: number): void {
-    this.env.chat({ channel, text, ...(color ? { color } : {}), ...(bong ? { bong } : {}) });
-  }
-
-  effectiveOwnTeamId(): number {
-    const own = this.ownTeam;
-    if (!own) return -1;
-    if (isSpectatorTeamName(own.teamName)) return this.env.zoneTeams()[0]?.id ?? 0;
-    return own.teamId;
-  }
-
-  classify(teamId: number): "player" | "enemy" {
-    const teams = this.env.zoneTeams();
-    if (teamId === this.effectiveOwnTeamId()) return "player";
-    if (teams.length > 0 && !teams.some((t) => t.id === teamId)) return "player";
-    return "enemy";
-  }
 
   handle(event: NetEvent): void {
     const e = event as ClientEvent;
@@ -281,10 +200,6 @@ export class ClientSession {
     }
   }
 
-  enterSpectatorMode(): void {
-    this.spectatorMode = true;
-    this.canvasOp("enterSpectatorMode")?.();
-  }
 
   private clearArena(): void {
     this.canvasOp("removeAllNetPlayers")?.();
@@ -324,12 +239,6 @@ export class ClientSession {
     const address = this.env.zoneAddress?.();
     if (address) rememberZoneCfg(address, path);
     this.env.startZoneLoad?.(path, this.env.connectionGen?.() ?? 0);
-  }
-
-  findByAlias(alias: string): number | null {
-    const lower = alias.toLowerCase();
-    for (const [id, p] of this.roster) if (p.alias.toLowerCase() === lower) return id;
-    return null;
   }
 
   // ---- players ----
@@ -566,17 +475,6 @@ export class ClientSession {
     this.canvasOp("setNetPlayerBounty")?.(id, bounty);
   }
 
-  // ---- bodies ----
-
-  /** The body falls after the canvas's death hold (at once when it has none); `killer` names who killed it. */
-  killBodyAfterHold(id: number, killer?: string): void {
-    const kill = this.canvasOp("killNetPlayerDummy");
-    if (!kill) return;
-    const hold = this.canvasOp("getNetDeathHoldMs")?.(id) ?? 0;
-    if (hold > 0) this.env.setTimeout(() => kill(id, killer), hold);
-    else kill(id, killer);
-  }
-
   // ---- charts ----
 
   private onScoreChart(e: Extract<ClientEvent, { type: "ScoreChart" }>): void {
@@ -590,42 +488,5 @@ export class ClientSession {
       else this.canvasOp("setNetPlayerStats")?.(id, entry.kills, entry.deaths);
       this.pendingStats.delete(id);
     }
-  }
-
-  // ---- publishing ----
-
-  schedulePublish(): void {
-    if (this.publishScheduled) return;
-    this.publishScheduled = true;
-    this.env.requestFrame(() => {
-      this.publishScheduled = false;
-      this.env.publish(this.summary());
-    });
-  }
-
-  summary(): RosterSummary {
-    const players = [...this.roster.values()];
-    const counts = new Map<number, { teamId: number; teamName: string; count: number }>();
-    for (const p of players) {
-      if (p.isSpectating || isSpectatorTeamName(p.teamName)) continue;
-      const c = counts.get(p.teamId) ?? { teamId: p.teamId, teamName: p.teamName, count: 0 };
-      c.count++;
-      counts.set(p.teamId, c);
-    }
-    return {
-      players,
-      summary: {
-        players: [...this.roster.entries()]
-          .filter(([, p]) => !p.isBot)
-          .map(([playerId, p]) => ({ alias: p.alias, teamName: p.teamName, teamId: p.teamId, playerId, isSpectating: p.isSpectating })),
-        myTeamId: this.ownTeam?.teamId ?? null,
-        myTeamName: this.ownTeam?.teamName ?? null,
-      },
-      teamCounts: [...counts.values()].sort((a, b) => b.count - a.count || a.teamId - b.teamId),
-      radarPlayers: [...this.roster.entries()]
-        .filter(([, p]) => p.x !== 0 || p.y !== 0)
-        .map(([netPlayerId, p]) => ({ x: p.x, y: p.y, teamId: p.teamId, alias: p.alias, netPlayerId, lastUpdateTime: p.lastUpdateTime })),
-      radarFlags: this.radarFlags,
-    };
   }
 }

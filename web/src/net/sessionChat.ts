@@ -1,11 +1,11 @@
 // Chat and arena messages of the client session: who is ignored, which lines are dropped,
 // the line each chat type shows with its colour, away replies, bongs and ticker slots.
 import type { ClientEvent } from "./clientEvents";
-import type { ClientSession } from "./clientSession";
+import type { SessionRecord } from "./sessionRecord";
 import { arenaLine, SPECTATE_REFUSAL, stripBongs, TICKER_TIMER_CAP } from "./sessionModel";
 import { onArenaNotice } from "./spectatorStatus";
 
-export function onChat(s: ClientSession, e: Extract<ClientEvent, { type: "Chat" }>): void {
+export function onChat(s: SessionRecord, e: Extract<ClientEvent, { type: "Chat" }>): void {
   const ignored = s.env.ignoreList().map((a) => a.toLowerCase());
   if (e.chat_type !== 5 && ignored.includes(e.from.toLowerCase())) return;
   if (/spectat/i.test(e.message) && SPECTATE_REFUSAL.test(e.message) && s.env.now() - s.lastSpectateRequestAt > 3000)
@@ -54,7 +54,7 @@ export function onChat(s: ClientSession, e: Extract<ClientEvent, { type: "Chat" 
 }
 
 /** Away mode answers a private message once per sender a minute, only in a zone. */
-function replyAway(s: ClientSession, sender: string, text: string, self: boolean): void {
+function replyAway(s: SessionRecord, sender: string, text: string, self: boolean): void {
   const message = s.env.awayMessage?.();
   if (message === undefined || message === null || self || text.startsWith("[Away]")) return;
   if (s.env.netState && s.env.netState() !== "in_zone") return;
@@ -68,7 +68,7 @@ function replyAway(s: ClientSession, sender: string, text: string, self: boolean
   s.line("private", `-> ${sender}: ${reply}`);
 }
 
-export function onArenaMessage(s: ClientSession, e: Extract<ClientEvent, { type: "ArenaMessage" }>): void {
+export function onArenaMessage(s: SessionRecord, e: Extract<ClientEvent, { type: "ArenaMessage" }>): void {
   const ticker = /^\*(\d)(.*)$/s.exec(e.message);
   if (ticker) {
     const slot = Number(ticker[1]);

@@ -1,17 +1,17 @@
 // Vehicle deaths in the client session: the names, the kill lines, the kill feed, crowns,
 // the HUD's team kills and the statistics of players who have no body yet.
 import type { ClientEvent } from "./clientEvents";
-import type { ClientSession } from "./clientSession";
+import type { SessionRecord } from "./sessionRecord";
 import { KILL_COLOR, KILL_FEED_MAX } from "./sessionModel";
 import { crownAfterKill } from "./sessionWorld";
 
-function nameOf(s: ClientSession, id: number): string {
+function nameOf(s: SessionRecord, id: number): string {
   const p = s.roster.get(id);
   if (p) return p.alias;
   return s.canvasOp("getNetVehicleName")?.(id) ?? `#${id}`;
 }
 
-export function onVehicleDeath(s: ClientSession, e: Extract<ClientEvent, { type: "VehicleDeath" }>): void {
+export function onVehicleDeath(s: SessionRecord, e: Extract<ClientEvent, { type: "VehicleDeath" }>): void {
   const killerId = e.killer_id & 0xffff;
   const vehicleOnly = e.player_id === 0;
   const victimId = vehicleOnly ? e.vehicle_id & 0xffff : e.player_id;
@@ -64,7 +64,7 @@ export function onVehicleDeath(s: ClientSession, e: Extract<ClientEvent, { type:
 }
 
 /** Friendly and enemy kills of the HUD, seen from the local player's team. */
-function countTeamKill(s: ClientSession, killerId: number, victimId: number, ownDeath: boolean): void {
+function countTeamKill(s: SessionRecord, killerId: number, victimId: number, ownDeath: boolean): void {
   const own = s.effectiveOwnTeamId();
   const killer = killerId === s.ownId ? own : s.roster.get(killerId)?.teamId;
   let friendly: boolean;
@@ -75,7 +75,7 @@ function countTeamKill(s: ClientSession, killerId: number, victimId: number, own
   else s.hud.netEnemyTeamKills++;
 }
 
-function addPendingStat(s: ClientSession, id: number, k: number, d: number): void {
+function addPendingStat(s: SessionRecord, id: number, k: number, d: number): void {
   const stats = s.pendingStats.get(id) ?? { k: 0, d: 0 };
   stats.k += k;
   stats.d += d;

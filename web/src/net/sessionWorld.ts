@@ -2,17 +2,17 @@
 // items and their uses, flags and crowns, a game reset and banners sent to the player.
 // Functions over the session; the canvas gets each change through its named operations.
 import type { ClientEvent, VehicleRecord } from "./clientEvents";
-import type { ClientSession } from "./clientSession";
+import type { SessionRecord } from "./sessionRecord";
 import type { RadarFlag } from "./sessionModel";
 
 const SPECTATOR_DEF_TYPE = 4;
 
-export function isSpectatorVehicle(s: ClientSession, record: VehicleRecord): boolean {
+export function isSpectatorVehicle(s: SessionRecord, record: VehicleRecord): boolean {
   return record.vehicle_type === "Spectator" || s.env.vehicleDefType?.(record.type_id) === SPECTATOR_DEF_TYPE;
 }
 
 /** Takes a player out of play as a spectator: no body, no parked vehicle in their name. */
-export function spectateOut(s: ClientSession, id: number): void {
+export function spectateOut(s: SessionRecord, id: number): void {
   const p = s.roster.get(id);
   if (!p) return;
   p.isSpectating = true;
@@ -23,7 +23,7 @@ export function spectateOut(s: ClientSession, id: number): void {
   s.occupied.delete(id);
 }
 
-export function onVehiclesUpdate(s: ClientSession, e: Extract<ClientEvent, { type: "VehiclesUpdate" }>): void {
+export function onVehiclesUpdate(s: SessionRecord, e: Extract<ClientEvent, { type: "VehiclesUpdate" }>): void {
   for (const v of e.vehicles) {
     const before = s.vehicleTypes.get(v.vehicle_id);
     s.vehicleTypes.set(v.vehicle_id, v.type_id);
@@ -91,7 +91,7 @@ export function onVehiclesUpdate(s: ClientSession, e: Extract<ClientEvent, { typ
   s.schedulePublish();
 }
 
-export function onVehicleDestroy(s: ClientSession, vehicleId: number): void {
+export function onVehicleDestroy(s: SessionRecord, vehicleId: number): void {
   s.canvasOp("destroyNetVehicle")?.(vehicleId);
   const p = s.roster.get(vehicleId);
   if (!p || p.isBot) {
@@ -108,7 +108,7 @@ export function onVehicleDestroy(s: ClientSession, vehicleId: number): void {
   }
 }
 
-export function onItemUsed(s: ClientSession, e: Extract<ClientEvent, { type: "ItemUsed" }>): void {
+export function onItemUsed(s: SessionRecord, e: Extract<ClientEvent, { type: "ItemUsed" }>): void {
   const user = e.user_player & 0xffff;
   const target = e.target_vehicle;
   const self = s.ownId !== null && user === s.ownId;
@@ -128,7 +128,7 @@ export function onItemUsed(s: ClientSession, e: Extract<ClientEvent, { type: "It
   if (!self) s.canvasOp("spawnNetExplosion")?.(e.pos_x, e.pos_y, 0);
 }
 
-export function onFlagUpdate(s: ClientSession, e: Extract<ClientEvent, { type: "FlagUpdate" }>): void {
+export function onFlagUpdate(s: SessionRecord, e: Extract<ClientEvent, { type: "FlagUpdate" }>): void {
   s.flagsKnown = true;
   if (e.disable_all) s.flags.clear();
   else for (const f of e.flags) s.flags.set(f.flag_id, f);
@@ -147,7 +147,7 @@ export function onFlagUpdate(s: ClientSession, e: Extract<ClientEvent, { type: "
   s.schedulePublish();
 }
 
-export function onSetCrowns(s: ClientSession, e: Extract<ClientEvent, { type: "SetCrowns" }>): void {
+export function onSetCrowns(s: SessionRecord, e: Extract<ClientEvent, { type: "SetCrowns" }>): void {
   const now = s.env.now();
   for (const id of e.player_ids) {
     if (e.crown) {
@@ -165,13 +165,13 @@ export function onSetCrowns(s: ClientSession, e: Extract<ClientEvent, { type: "S
 }
 
 /** Crowns after a kill: a crowned local killer renews the crown, an uncrowned one counts crowned victims. */
-export function crownAfterKill(s: ClientSession, ownKill: boolean, victimId: number): void {
+export function crownAfterKill(s: SessionRecord, ownKill: boolean, victimId: number): void {
   if (!ownKill || s.ownId === null) return;
   if (s.crowns.has(s.ownId)) s.ownCrownExpiry = s.env.now() + (s.env.crownExpireSeconds?.() ?? 0) * 1000;
   else if (s.crowns.has(victimId)) s.crownKills++;
 }
 
-export function onGameReset(s: ClientSession): void {
+export function onGameReset(s: SessionRecord): void {
   s.crowns.clear();
   s.crownVersion++;
   const update = s.canvasOp("updateNetPlayer");
@@ -198,7 +198,7 @@ export function onGameReset(s: ClientSession): void {
   s.schedulePublish();
 }
 
-export function onBannerData(s: ClientSession, e: Extract<ClientEvent, { type: "BannerData" }>): void {
+export function onBannerData(s: SessionRecord, e: Extract<ClientEvent, { type: "BannerData" }>): void {
   const sender = s.roster.get(e.player_id)?.alias ?? `Player ${e.player_id}`;
   const accept = () => s.env.receiveBanner?.("From " + sender, e.banner_data);
   s.env.notify?.(`${sender} sent you a banner`, `banner_${e.player_id}_${Math.round(s.env.now())}`, accept);

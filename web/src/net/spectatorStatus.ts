@@ -3,29 +3,7 @@
 // the player asked to play, or with a recent server notice; an unasked bind is answered by
 // asking to spectate again, at most once a second.
 import type { ClientEvent } from "./clientEvents";
-import type { ClientSession } from "./clientSession";
-
-export interface PlayStatus {
-  playConfirmed: boolean;
-  playRequested: boolean;
-  playRequestedAt: number;
-  spectatorVehicle: boolean | null;
-  arenaSpectatorPending: boolean;
-  lastUnspecNoticeAt: number;
-  spectatorLatchUntil: number;
-}
-
-export function newPlayStatus(): PlayStatus {
-  return {
-    playConfirmed: false,
-    playRequested: false,
-    playRequestedAt: 0,
-    spectatorVehicle: null,
-    arenaSpectatorPending: false,
-    lastUnspecNoticeAt: 0,
-    spectatorLatchUntil: 0,
-  };
-}
+import type { SessionRecord } from "./sessionRecord";
 
 const BIND_SETTLE_MS = 200;
 const NOTICE_RECENT_MS = 3000;
@@ -33,7 +11,7 @@ const NOTICE_AFTER_ENTRY_MS = 4000;
 const OWN_REQUEST_MS = 8000;
 const RESPEC_EVERY_MS = 1000;
 
-function requestSpectatorAgain(s: ClientSession): void {
+function requestSpectatorAgain(s: SessionRecord): void {
   const now = s.env.now();
   if (now - s.lastSpectateRequestAt < RESPEC_EVERY_MS) return;
   s.lastSpectateRequestAt = now;
@@ -41,7 +19,7 @@ function requestSpectatorAgain(s: ClientSession): void {
 }
 
 /** Arena chat (type 5) that changes the status: sent to spectator, or a team joined. */
-export function onArenaNotice(s: ClientSession, text: string): void {
+export function onArenaNotice(s: SessionRecord, text: string): void {
   const now = s.env.now();
   if (/have been sent to spectator|sent to spectator mode/i.test(text)) {
     s.status.spectatorLatchUntil = now + 120;
@@ -56,7 +34,7 @@ export function onArenaNotice(s: ClientSession, text: string): void {
   if (joined && s.spectatorMode && !/^(spec|spectator)$/i.test(joined[1].trim())) s.status.lastUnspecNoticeAt = now;
 }
 
-export function onBindVehicle(s: ClientSession, e: Extract<ClientEvent, { type: "BindVehicle" }>): void {
+export function onBindVehicle(s: SessionRecord, e: Extract<ClientEvent, { type: "BindVehicle" }>): void {
   const now = s.env.now();
   const st = s.status;
   if (s.ownBase === null && (s.ownId === null || e.inhabitant_id === s.ownId)) s.ownBase = e.vehicle_id;
@@ -107,7 +85,7 @@ export function onBindVehicle(s: ClientSession, e: Extract<ClientEvent, { type: 
 }
 
 /** A server bind to a playing vehicle while the local player spectates. */
-function judgeUnspectate(s: ClientSession, now: number): void {
+function judgeUnspectate(s: SessionRecord, now: number): void {
   const st = s.status;
   const recentNotice = now - st.lastUnspecNoticeAt < NOTICE_RECENT_MS && now - s.arenaEnteredAt > NOTICE_AFTER_ENTRY_MS;
   if (st.arenaSpectatorPending && !st.playRequested && !recentNotice) return requestSpectatorAgain(s);
@@ -131,7 +109,7 @@ function judgeUnspectate(s: ClientSession, now: number): void {
 }
 
 /** Reliable packets were given up: ask the server again for what the player should be. */
-export function onReliableGapSkipped(s: ClientSession): void {
+export function onReliableGapSkipped(s: SessionRecord): void {
   const now = s.env.now();
   const st = s.status;
   console.warn("[Net] reliable packets were skipped; re-asking for the play status");
@@ -148,7 +126,7 @@ export function onReliableGapSkipped(s: ClientSession): void {
 }
 
 /** The local player asks to play (F9): the next honoured bind puts them in. */
-export function requestPlay(s: ClientSession, vehicleId: number): void {
+export function requestPlay(s: SessionRecord, vehicleId: number): void {
   s.status.playRequested = true;
   s.status.playRequestedAt = s.env.now();
   s.env.sendPlayerJoin?.(vehicleId);
