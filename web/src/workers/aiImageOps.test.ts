@@ -112,6 +112,9 @@ describe("AI image worker messages", () => {
     expect(transfer).toEqual([(answer as { payload: Rgba }).payload.data.buffer]);
     const ref = handleAiImageRequest({ type: "prepareReference", id: 8, payload: { image: sprite(256, 128) } });
     expect(ref.answer).toMatchObject({ type: "result", id: 8, payload: { width: 1024, height: 512 } });
+    const striped: Rgba = { data: new Uint8ClampedArray(16 * 16 * 4).map((_, i) => (i % 4 === 3 ? 255 : ((i >> 2) % 16) * 16)), width: 16, height: 16 };
+    const seams = handleAiImageRequest({ type: "wrapBlend", id: 9, payload: { image: striped, options: { blendWidth: 4, strength: 1 } } });
+    expect((seams.answer as { payload: Rgba }).payload.data).toEqual(wrapBlend(striped, 4, 1).data);
   });
 
   it.each([

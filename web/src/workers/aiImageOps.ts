@@ -189,10 +189,12 @@ export interface AiPixelOps {
   prepareEdit(image: Rgba): Promise<Rgba & { factor: number }>;
   prepareReference(image: Rgba): Promise<Rgba>;
   removeBackground(image: Rgba, options: SoftwareRemovalOptions): Promise<Rgba>;
+  wrapBlend(image: Rgba, blendWidth: number, strength: number): Promise<Rgba>;
 }
 
 export const inlinePixelOps: AiPixelOps = {
   prepareEdit: async (image) => prepareEditImage(image),
   prepareReference: async (image) => prepareReferenceImage(image),
   removeBackground: async (image, options) => removeBackgroundSoftware(image, options),
+  wrapBlend: async (image, blendWidth, strength) => wrapBlend(image, blendWidth, strength),
 };

@@ -1,13 +1,19 @@
-// The AI image worker's messages: preparing images for the services and the software background
-// removal, one message in and one answer out, over the pure functions of aiImageOps.
+// The AI image worker's messages: preparing images for the services, the software background
+// removal and the seam repair, one message in and one answer out, over the pure functions of aiImageOps.
 
-import { prepareEditImage, prepareReferenceImage, removeBackgroundSoftware, type Rgba } from "./aiImageOps";
+import { prepareEditImage, prepareReferenceImage, removeBackgroundSoftware, wrapBlend, type Rgba, type SoftwareRemovalOptions } from "./aiImageOps";
 import type { WorkerAnswer, WorkerRequest } from "./clippingMagicCore";
 
-const handlers: Record<string, (payload: { image: Rgba; options?: object }) => Rgba> = {
+interface Payload {
+  image: Rgba;
+  options?: SoftwareRemovalOptions & { blendWidth?: number; strength?: number };
+}
+
+const handlers: Record<string, (payload: Payload) => Rgba> = {
   prepareEdit: ({ image }) => prepareEditImage(image),
   prepareReference: ({ image }) => prepareReferenceImage(image),
   removeBackground: ({ image, options }) => removeBackgroundSoftware(image, options ?? {}),
+  wrapBlend: ({ image, options }) => wrapBlend(image, Number(options?.blendWidth) || 0, Number(options?.strength ?? 1)),
 };
 
 function checkedImage(value: unknown): Rgba {

@@ -16,5 +16,6 @@ export function workerPixelOps(make: WorkerFactory = factory): AiPixelOps {
     prepareEdit: (image) => send("prepareEdit", image),
     prepareReference: (image) => send("prepareReference", image),
     removeBackground: (image, options) => send("removeBackground", image, options),
+    wrapBlend: (image, blendWidth, strength) => send("wrapBlend", image, { blendWidth, strength }),
   };
 }

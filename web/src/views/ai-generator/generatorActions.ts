@@ -7,7 +7,7 @@ import * as fs from "../../ipc/plugins/fs";
 import { ZPKParser } from "../../formats/zpk";
 import { extractBloEntryChecked, pickSaveFile } from "../../services/fileAccess";
 import { appStore } from "../../stores/appStore";
-import { scaleNearest, seamBlendWidth, wrapBlend } from "../../workers/aiImageOps";
+import { scaleNearest, seamBlendWidth } from "../../workers/aiImageOps";
 import { stylePreset, type Provider } from "./aiTables";
 import { aiGeneratorStore, type GeneratedImage, type InputImage, type QueueItem } from "./aiGeneratorStore";
 import { processQueue, type QueueJobResult } from "./aiQueue";
@@ -194,7 +194,7 @@ export async function queueAllFrames(): Promise<string> {
 /** "Auto-fix seams": a new image with the wrap blend applied. */
 export async function fixSeams(image: GeneratedImage): Promise<GeneratedImage> {
   const rgba = await browserCodec.decode(image.imageUrl);
-  const fixed = wrapBlend(rgba, seamBlendWidth(rgba.width, rgba.height), 1);
+  const fixed = await pixelOps.wrapBlend(rgba, seamBlendWidth(rgba.width, rgba.height), 1);
   const out: GeneratedImage = { ...image, id: `${image.id}-fixed`, originalPrompt: `${image.originalPrompt} (seams fixed)`, imageUrl: await browserCodec.encode(fixed) };
   store.getState().addGeneratedImage(out);
   return out;

@@ -60,7 +60,8 @@ export const visibleProgress =
   (show: (text: string) => void): SheetProgress =>
   (text) => {
     show(text);
-    return new Promise((resolve) => setTimeout(resolve, 0));
+    // About one display frame, so the text is committed and painted before the page blocks again.
+    return new Promise((resolve) => setTimeout(resolve, 16));
   };
 
 const drawable = (frames: Array<HTMLCanvasElement | null>) => frames.filter((f): f is HTMLCanvasElement => !!f);
