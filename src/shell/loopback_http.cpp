@@ -160,11 +160,10 @@ private:
                              self->answer(std::move(answer));
                          });
                      })};
-        if (!seat_->alone()) return server_->app().call_here(std::move(call), true);
         IoLane& lane = seat_->lane();
-        ++lane.running_calls;
+        if (!seat_->lanes().begin_call_here(lane)) return server_->app().call_here(std::move(call), true);
         server_->app().call_here(std::move(call), false);
-        --lane.running_calls;
+        seat_->lanes().end_call_here(lane);
     }
 
     void answer(Answer answer) {
@@ -349,7 +348,7 @@ size_t GuestList::size() {
 
 void LoopbackServer::accept() {
     // The connection's lane is chosen before it arrives; a failed accept gives the seat back.
-    auto seat = std::make_shared<LaneSeat>(seat_connection());
+    auto seat = std::make_shared<LaneSeat>(lanes_, seat_connection());
     acceptor_.async_accept(seat->lane().ioc, [self = shared_from_this(), seat](beast::error_code ec,
                                                                                  tcp::socket socket) mutable {
         if (self->stopped_) return;
@@ -389,17 +388,29 @@ IoLane& IoLanes::seat(const std::function<void(IoLane&)>& start) {
         start(*chosen);
     }
     if (!chosen) {
-        // Every lane is taken: the one with the fewest connections, preferring lanes that
-        // are not inside a call.
-        auto load = [](const IoLane& lane) {
-            return std::pair(lane.running_calls > 0, lane.connections.load());
-        };
-        chosen = lanes_.front().get();
+        // Every lane is taken: the one with the fewest connections among those that are
+        // not inside a call.
         for (auto& lane : lanes_)
-            if (load(*lane) < load(*chosen)) chosen = lane.get();
+            if (lane->running_calls == 0 && (!chosen || lane->connections < chosen->connections)) chosen = lane.get();
+    }
+    if (!chosen) {
+        chosen = lanes_.emplace_back(std::make_unique<IoLane>()).get();
+        start(*chosen);
     }
     ++chosen->connections;
     return *chosen;
+}
+
+bool IoLanes::begin_call_here(IoLane& lane) {
+    std::lock_guard guard(mutex_);
+    if (lane.connections != 1) return false;
+    ++lane.running_calls;
+    return true;
+}
+
+void IoLanes::end_call_here(IoLane& lane) {
+    std::lock_guard guard(mutex_);
+    --lane.running_calls;
 }
 
 void IoLanes::stop() {

@@ -51,28 +51,36 @@ struct IoLane {
     std::atomic<unsigned> running_calls{0};
 };
 
+class IoLanes;
+
 // A connection's place on its lane, held for the connection's life.
 class LaneSeat {
 public:
-    explicit LaneSeat(IoLane& lane) : lane_(lane) {}
+    LaneSeat(IoLanes& lanes, IoLane& lane) : lanes_(lanes), lane_(lane) {}
     ~LaneSeat() { --lane_.connections; }
     LaneSeat(const LaneSeat&) = delete;
     LaneSeat& operator=(const LaneSeat&) = delete;
     IoLane& lane() const { return lane_; }
-    // A connection alone on its lane runs its calls there; a long one then holds up nobody.
-    bool alone() const { return lane_.connections.load() == 1; }
+    IoLanes& lanes() const { return lanes_; }
 
 private:
+    IoLanes& lanes_;
     IoLane& lane_;
 };
 
 // The I/O threads: each new connection gets a lane nobody else uses while there are fewer
-// connections than `most`; beyond that, connections share the lanes that run no call.
+// connections than `most`; beyond that, connections share the lanes that run no call (a
+// lane is made past `most` when every lane is inside a call).
 class IoLanes {
 public:
     explicit IoLanes(unsigned most) : most_(most == 0 ? 1 : most) {}
     // Seats a new connection; `start` runs the thread of a lane made for it.
     IoLane& seat(const std::function<void(IoLane&)>& start);
+    // A connection alone on its lane runs its call there (true; end_call_here when it returns):
+    // no connection is seated on a lane inside a call while another lane is free of one.
+    // A shared lane hands the call off (false).
+    bool begin_call_here(IoLane& lane);
+    void end_call_here(IoLane& lane);
     void stop();
     size_t size();
 
