@@ -1,11 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
+import { parseZoneSettings } from "../formats/zoneCfg";
 import { ChatSounds, readChatSounds } from "./chatSounds";
 
 const cfg = ["[Bong]", "bong1=sounds,ding.wav", "bong5 = Sounds.blo , horn.wav", "bong6=sounds", "bong7=../up,x.wav", "[Other]", "bong2=a,b"].join("\n");
+const bongs = parseZoneSettings(cfg).bongs;
 
 describe("chat sounds", () => {
   it("reads the zone's chat sounds, skipping incomplete ones", () => {
-    const refs = readChatSounds(cfg);
+    const refs = readChatSounds(bongs);
     expect(refs).toHaveLength(31);
     expect(refs[1]).toEqual({ blobName: "sounds", blobId: "ding.wav" });
     expect(refs[5]).toEqual({ blobName: "Sounds.blo", blobId: "horn.wav" });
@@ -22,7 +24,7 @@ describe("chat sounds", () => {
       play,
       log: vi.fn(),
     });
-    sounds.setZone("/zone/", cfg);
+    sounds.setZone("/zone/", bongs);
     expect(await sounds.play(5, 0.5)).toBe(true);
     expect(await sounds.play(5, 0.5)).toBe(true);
     expect(extract).toHaveBeenCalledTimes(1);
@@ -33,7 +35,7 @@ describe("chat sounds", () => {
     expect(await sounds.play(31, 1)).toBe(false);
 
     const missing = new ChatSounds({ archives: async () => [], extract, play, log: vi.fn() });
-    missing.setZone("/z", cfg);
+    missing.setZone("/z", bongs);
     await missing.play(1, 1);
     expect(extract).toHaveBeenLastCalledWith("/z/sounds.blo", "ding.wav");
   });
@@ -41,7 +43,7 @@ describe("chat sounds", () => {
   it("starts a sound at once only when the zone names it, so a line's first named sound is the one heard", async () => {
     const play = vi.fn(async () => undefined);
     const sounds = new ChatSounds({ archives: async () => [], extract: async () => new Uint8Array([1]), play, log: vi.fn() });
-    sounds.setZone("/z", cfg);
+    sounds.setZone("/z", bongs);
     const first = [2, 5, 1].find((n) => sounds.playNow(n, 0.4));
     expect(first).toBe(5);
     expect([sounds.playNow(1, 0), sounds.playNow(0, 1), sounds.playNow(31, 1), sounds.playNow(6, 1)]).toEqual([false, false, false, false]);
@@ -52,7 +54,7 @@ describe("chat sounds", () => {
   it("reports a sound that cannot be read and keeps going", async () => {
     const log = vi.fn();
     const sounds = new ChatSounds({ archives: async () => [], extract: async () => Promise.reject(new Error("no entry")), play: vi.fn(), log });
-    sounds.setZone("/z", cfg);
+    sounds.setZone("/z", bongs);
     expect(await sounds.play(1, 1)).toBe(false);
     expect(log).toHaveBeenCalledWith("[Chat] chat sound 1 (sounds, ding.wav) not found: no entry");
   });

@@ -1,7 +1,7 @@
 // The zone's chat sounds ("%5" in a chat line): WAV entries of archives named by the zone's
 // configuration ([Bong] bong1..bong30 = archive name, entry name). An archive is looked up in
 // the archive index of the zone's folder by name, else taken from that folder directly.
-import { parseZoneSettings } from "../formats/zoneCfg";
+import type { BlobRef } from "../formats/zoneCfg";
 
 export interface ChatSoundRef {
   blobName: string;
@@ -10,9 +10,9 @@ export interface ChatSoundRef {
 
 export const CHAT_SOUND_COUNT = 30;
 
-/** Chat sounds 1-30 of a zone .cfg text (index 0 unused). */
-export function readChatSounds(cfgText: string): (ChatSoundRef | undefined)[] {
-  return [undefined, ...parseZoneSettings(cfgText).bongs.slice(0, CHAT_SOUND_COUNT).map((b) => b ?? undefined)];
+/** Chat sounds 1-30 of the zone settings' bongs (index 0 unused). */
+export function readChatSounds(bongs: readonly (BlobRef | null)[]): (ChatSoundRef | undefined)[] {
+  return [undefined, ...bongs.slice(0, CHAT_SOUND_COUNT).map((b) => b ?? undefined)];
 }
 
 export interface ChatSoundDeps {
@@ -53,9 +53,9 @@ export class ChatSounds {
 
   constructor(private readonly deps: ChatSoundDeps) {}
 
-  setZone(folder: string, cfgText: string): void {
+  setZone(folder: string, bongs: readonly (BlobRef | null)[]): void {
     this.folder = folder.replace(/[/\\]+$/, "");
-    this.refs = readChatSounds(cfgText);
+    this.refs = readChatSounds(bongs);
     this.cache.clear();
   }
 

@@ -1,7 +1,7 @@
 // What the world renderer takes from a zone's .cfg: starfield terrains and gaps, who sees energy
 // bars, the energy shield mode and the teams' colour sets. Read from the zone settings record; the
 // flat key/value pairs of the zone record serve until the file is read (they keep no sections).
-import type { TeamColor, ZoneSettings } from "../formats/zoneCfg";
+import type { TeamColor, ZoneSettings, ZoneTeam } from "../formats/zoneCfg";
 import type { TeamColours } from "../render/world/spriteTextures";
 
 export interface RenderSettings {
@@ -14,6 +14,8 @@ export interface RenderSettings {
   energyShieldMode: number;
   /** Colour sets of the teams by team id (teams without three colours are left out). */
   teamColours: Map<number, TeamColours>;
+  /** The zone's teams, for the colours spectators see. */
+  zoneTeams: ZoneTeam[];
 }
 
 const intOf = (v: string | undefined, fallback: number) => {
@@ -42,6 +44,7 @@ export function renderSettingsOf(zone: ZoneSettings): RenderSettings {
     specsSeeEnergy: zone.specsSeeEnergy,
     energyShieldMode: zone.energyShieldMode,
     teamColours,
+    zoneTeams: zone.teams,
   };
 }
 
@@ -59,5 +62,6 @@ export function renderSettingsFromPairs(pairs: Readonly<Record<string, string>>)
     specsSeeEnergy: intOf(flat.get("specsseeenergy"), 1) !== 0,
     energyShieldMode: intOf(flat.get("energyshieldmode"), 1),
     teamColours: new Map(),
+    zoneTeams: [],
   };
 }

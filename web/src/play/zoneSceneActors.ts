@@ -2,6 +2,7 @@
 // thrust flame, smoke and shadow, their shields, and the name plates with health and energy bars,
 // crowns and chat bubbles above them.
 import { Sprite, Texture, type Container } from "pixi.js";
+import type { ZoneTeam } from "../formats/zoneCfg";
 import { barScale, offsetScale, showsEnergy, showsHealth, type Viewer } from "../render/world/hudRules";
 import { healthColour, nameplateColours, type ShieldHit } from "../render/world/lightingRules";
 import { ySortZ } from "../render/world/spriteBake";
@@ -10,6 +11,7 @@ import { newVehicleAnim, updateVehicleFrame, type VehicleAnimState } from "../re
 import type { SpriteRef } from "../render/world/zoneSprites";
 import type { GameWorld } from "./gameWorld";
 import { loopColumn } from "./mapObjectSprites";
+import { createSpectatorColours } from "./spectatorColours";
 import { crownedPlayersOf } from "./warpOps";
 import { teamColoursOf, type ZoneSceneContext } from "./zoneSceneContext";
 import type { SceneHud } from "./zoneSceneHud";
@@ -49,6 +51,13 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
   const sprites = tex.sprites;
   const { frameTexture } = tex;
   const { bars, text } = hud;
+  const spectatorColours = createSpectatorColours();
+  const spectatorColoursOf = (nowMs: number, ov: Readonly<Record<string, unknown>>, actors: readonly { local: boolean; teamId: number }[], zoneTeams: readonly ZoneTeam[]) => {
+    const nameOf = (id: number) => zoneTeams.find((t) => t.id === id)?.name ?? "";
+    const playerTeams = actors.filter((a) => !a.local && a.teamId >= 0).map((a) => ({ id: a.teamId, name: nameOf(a.teamId) }));
+    const colours = spectatorColours.update(nowMs, { scheme: String(ov.specAliasColorMode ?? "auto"), published: null, playerTeams, zoneTeams });
+    return new Map([...colours].map(([id, c]) => [id, `#${c.toString(16).padStart(6, "0")}`]));
+  };
 
   const actors = new Map<string, ActorView>();
   function actorView(id: string): ActorView {
@@ -104,6 +113,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     const plates = ov.nameplateVisibility !== "none";
     const aliasPx = FONT_PX[String(ov.fontSizePlayerAlias ?? "xlarge")] ?? 16;
     const theme = nameplateColours(ov.nameplateColorTheme);
+    const specColours = spectating ? spectatorColoursOf(nowMs, ov, list, ctx.cfg.zoneTeams) : null;
     scene.stats.shieldFlashes = 0;
     for (const a of list) {
       seen.add(a.id);
@@ -174,7 +184,8 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
       const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
       let above = top - 2;
       if (label) {
-        const t = text(label, a.x, top - 2, aliasPx * bs, a.side === "player" ? theme.friend : theme.enemy);
+        const sideColour = a.side === "player" ? theme.friend : theme.enemy;
+        const t = text(label, a.x, top - 2, aliasPx * bs, (a.teamId >= 0 ? specColours?.get(a.teamId) : undefined) ?? sideColour);
         if (a.crowned) hud.drawCrown(a.x + t.width / 2 + 2 * bs, top - 2, aliasPx * bs, nowMs);
         above -= t.height + 2 * bs;
       }

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ActionCountdown } from "../views/playground/actionCountdown";
-import { readZoneSettings, terrainDelays } from "./zoneSettings";
+import { playgroundZoneSettingsOf as readZoneSettings, terrainDelays } from "./zoneSettings";
 
 describe("zone settings", () => {
   it.each([

@@ -1,6 +1,6 @@
 // The values of a zone's .cfg that the playground hands to the game and uses itself: teams and
 // side names, named arenas, the per-terrain action delays and the play settings of the canvas.
-import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type ZoneTerrain } from "../formats/zoneCfg";
+import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type ZoneSettings as ZoneRecord, type ZoneTerrain } from "../formats/zoneCfg";
 
 export { TERRAIN_COUNT };
 
@@ -29,8 +29,8 @@ export interface ZoneSettings {
   killedByEnemy: string;
 }
 
-export function readZoneSettings(text: string): ZoneSettings {
-  const s = parseZoneSettings(text);
+/** The playground's values of the zone settings record. */
+export function playgroundZoneSettings(s: ZoneRecord): ZoneSettings {
   return {
     teams: s.teams.map((t) => ({ id: t.id, name: t.name })),
     sides: zoneSideNames(s.teams),
@@ -46,6 +46,9 @@ export function readZoneSettings(text: string): ZoneSettings {
     killedByEnemy: s.events.killedByEnemy,
   };
 }
+
+/** The playground's values straight from the file's text. */
+export const playgroundZoneSettingsOf = (text: string): ZoneSettings => playgroundZoneSettings(parseZoneSettings(text));
 
 /** The delays of terrain `terrain` (none outside 0-15). */
 export function terrainDelays(settings: ZoneSettings | null, terrain: number): TerrainDelays {

@@ -46,6 +46,7 @@ import { PlaygroundNotices } from "./PlaygroundNotices";
 import { readSetting, writeSetting } from "./playgroundSettings";
 import { usePlaygroundOnline } from "./usePlaygroundOnline";
 import { saveZoneState, usePlaygroundZone } from "./usePlaygroundZone";
+import { usePlaygroundServices } from "./usePlaygroundServices";
 import { usePositionSender } from "./usePositionSender";
 import { useZoneServerSync } from "./useZoneServerSync";
 import { ZoneLauncher } from "./ZoneLauncher";
@@ -125,6 +126,7 @@ export default function PlaygroundView() {
   });
   const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
   const { levelRef, settingsRef, zoneReady, loadedZone, zoneAssetsRef } = zone;
+  usePlaygroundServices(level !== null, ready);
 
   const online = usePlaygroundOnline({
     zone, away, gameRef, chatRef, channelsRef, volumeRef, arenaMenuOpenRef, arenaMenuRef,

@@ -1,6 +1,7 @@
 // The playground while no zone is loaded: the zone entry (file dialog, recent zones, the
 // launcher) or the loading stage, and the error of a failed entry.
 import LauncherView from "../launcher/LauncherView";
+import { CinematicLoadingScreen } from "./CinematicLoadingScreen";
 import type { ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf } from "./zoneFiles";
 
@@ -14,9 +15,10 @@ export interface ZoneLauncherProps {
 
 export function ZoneLauncher({ loadState, stage, recent, onEnter, onPick }: ZoneLauncherProps) {
   return (
-    <div data-testid="playground-launcher" className="flex h-full flex-col gap-3 p-6 text-gray-100">
+    <div data-testid="playground-launcher" className="relative flex h-full flex-col gap-3 p-6 text-gray-100">
+      <CinematicLoadingScreen active={loadState.loading} cfgPath={loadState.currentCfg ?? ""} />
       {loadState.loading ? (
-        <div data-testid="playground-loading" className="text-gray-300">
+        <div data-testid="playground-loading" className="relative z-[60] text-gray-300">
           {stage || "Loading..."} {fileNameOf(loadState.currentCfg ?? "")}
         </div>
       ) : (

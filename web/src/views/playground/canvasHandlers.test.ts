@@ -4,13 +4,14 @@ import { createPlaygroundStore } from "../../stores/playgroundStore";
 import { addDummy, createDummy } from "../../play/dummies";
 import { createGameWorld } from "../../play/gameWorld";
 import type { ZoneScene } from "../../play/zoneScene";
+import { parseZoneSettings } from "../../formats/zoneCfg";
 import { PlaygroundCanvasLink, handleCanvasAction, itemUsableBy, loadCrownGraphic, playerHolder, resetDummies, uiSoundSet, type CanvasActionDeps } from "./canvasHandlers";
 
 const skill = (skillId: number, defaultVehicleId: number) => ({ skillId, defaultVehicleId }) as Skill;
 
 describe("interface sounds of a zone", () => {
   it("takes [Uiwav] values and falls back to the uiwav archive", () => {
-    const set = uiSoundSet("[UIWAV]\nWarpIn = zone, beam\npickup=onlyname\n[Other]\nnoammo=a,b\n");
+    const set = uiSoundSet(parseZoneSettings("[UIWAV]\nWarpIn = zone, beam\npickup=onlyname\n[Other]\nnoammo=a,b\n").uiWavs);
     expect(set.get("warpIn")).toEqual({ blobName: "zone", blobId: "beam" });
     expect(set.get("pickup")).toEqual({ blobName: "uiwav", blobId: "pickup" });
     expect(set.get("noAmmo")).toEqual({ blobName: "uiwav", blobId: "noammo" });
@@ -118,7 +119,7 @@ describe("the playground's canvas link", () => {
     const cb = link.callbacks();
     cb.playUiSound!("warpIn");
     expect(play).not.toHaveBeenCalled(); // no zone yet
-    link.setZone("/z", "[Uiwav]\nwarpin=fx,beam\n", {
+    link.setZone("/z", parseZoneSettings("[Uiwav]\nwarpin=fx,beam\n"), {
       skills: { skills: [skill(10, 3)], filePath: "" },
       items: { items: [{ id: 5, skillLogic: "%2&10" }, { id: 6, skillLogic: "11" }] } as never,
     });

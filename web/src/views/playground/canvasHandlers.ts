@@ -9,7 +9,7 @@ import { applyCanvasAction } from "../../play/canvasStoreActions";
 import type { GameWorld } from "../../play/gameWorld";
 import type { MapObjectNet } from "../../play/mapObjectState";
 import type { ZoneAssets } from "../../play/zoneAssets";
-import { parseZoneSettings, UI_WAV_KEYS } from "../../formats/zoneCfg";
+import { UI_WAV_KEYS, type ZoneSettings } from "../../formats/zoneCfg";
 import { zoneWorldSounds, type WorldSounds } from "../../play/worldSounds";
 import { graphicSetting, type ZoneScene } from "../../play/zoneScene";
 import { usePlaygroundStore } from "../../stores/useGameStores";
@@ -23,8 +23,7 @@ const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0
  * The zone's interface sounds: "archive, entry" values of [Uiwav]; a sound the zone does not name
  * comes from the "uiwav" archive under its key.
  */
-export function uiSoundSet(cfgText: string): Map<string, SoundRef> {
-  const named = parseZoneSettings(cfgText).uiWavs;
+export function uiSoundSet(named: Partial<ZoneSettings["uiWavs"]>): Map<string, SoundRef> {
   const set = new Map<string, SoundRef>();
   for (const name of UI_WAV_KEYS) set.set(name, named[name] ?? { blobName: "uiwav", blobId: name.toLowerCase() });
   return set;
@@ -147,14 +146,14 @@ export class PlaygroundCanvasLink {
   volume = 1;
   scene: ZoneScene | null = null;
   private sounds: Pick<WorldSounds, "play"> | null = null;
-  private ui = uiSoundSet("");
+  private ui = uiSoundSet({});
   private skills: readonly Skill[] | undefined;
   private items = new Map<number, Rec>();
   constructor(private readonly env: CanvasLinkEnv) {}
 
-  setZone(folder: string, cfgText: string, assets: Pick<ZoneAssets, "skills" | "items">): void {
+  setZone(folder: string, zone: Pick<ZoneSettings, "uiWavs">, assets: Pick<ZoneAssets, "skills" | "items">): void {
     this.sounds = (this.env.sounds ?? zoneWorldSounds)(folder);
-    this.ui = uiSoundSet(cfgText);
+    this.ui = uiSoundSet(zone.uiWavs);
     this.skills = assets.skills?.skills;
     this.items = new Map((assets.items?.items ?? []).map((i) => [i.id, i as unknown as Rec]));
   }

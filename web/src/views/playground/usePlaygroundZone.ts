@@ -9,7 +9,10 @@ import type { ZoneAssets } from "../../play/zoneAssets";
 import { readBinaryAt, readTextAt } from "../../services/fileAccess";
 import { useAppStore } from "../../stores/useAppStore";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
-import { readZoneSettings, type ZoneSettings } from "../../stores/zoneSettings";
+import { parseZoneSettings } from "../../formats/zoneCfg";
+import { markLoadStage } from "../../lib/loadStage";
+import { setStallPhase } from "../../play/stallWatchPage";
+import { playgroundZoneSettings, type ZoneSettings } from "../../stores/zoneSettings";
 import type { PlaygroundCanvasLink } from "./canvasHandlers";
 import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { recheckMode } from "./playgroundSettings";
@@ -75,12 +78,15 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
         generation: () => netController.connectionGen,
         load: async (cfg, signal) => {
           setStage("Loading...");
+          setStallPhase("zone-load");
+          markLoadStage(`zone ${fileNameOf(cfg)}`);
           useAppStore.setState({ playgroundFullscreen: true });
           await recheckMode(cfg);
           if (signal.aborted) return { ok: true };
           saveZoneState(loadedZone.current);
           setStage("Loading zone files...");
           const archiveFolders = sharedArchiveFolders();
+          markLoadStage("zone files");
           const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
@@ -96,15 +102,17 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           const zoneItems = new Set((result.assets.items?.items ?? []).map((i) => i.id));
           keyBindingStore().getState().setBindingContext(zoneName, "default", (id) => zoneItems.has(id));
           setStage("Loading sprites...");
+          markLoadStage("sprites");
           loadLevelRoutes(usePlaygroundStore.getState(), lvlName);
           loadedZone.current = { cfg, lvl: lvlName };
-          const zoneSettings = readZoneSettings(result.cfgText ?? "");
+          const zoneRecord = parseZoneSettings(result.cfgText ?? "");
+          const zoneSettings = playgroundZoneSettings(zoneRecord);
           links.arenaMenuRef.current?.resetForZone();
           const next = levelFromLvl(result.assets.lvl);
           levelRef.current = next;
           settingsRef.current = zoneSettings;
-          zoneChatSounds().setZone(folderOf(cfg), result.cfgText ?? "");
-          links.canvasLink.setZone(folderOf(cfg), result.cfgText ?? "", result.assets);
+          zoneChatSounds().setZone(folderOf(cfg), zoneRecord.bongs);
+          links.canvasLink.setZone(folderOf(cfg), zoneRecord, result.assets);
           zoneReady.current = false;
           setSettings(zoneSettings);
           setZoneAssets(result.assets);
