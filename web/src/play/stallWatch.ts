@@ -41,7 +41,7 @@ export interface StallWatchDeps {
 }
 
 const mbOf = (bytes: number) => Math.round(bytes / MB);
-const fileOf = (url: string) => url.split(/[\\/]/).pop() || url || "?";
+const fileOf = (url: string | undefined) => (url ?? "").split(/[\\/]/).pop() || "?";
 
 export function stallLine(entry: StallEntry, phase: string, heapDeltaMb: number, heapMb: number): string {
   let line = `[STALL ${Math.round(entry.duration)}ms ${entry.kind}] phase=${phase}`;

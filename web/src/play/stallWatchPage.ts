@@ -6,13 +6,40 @@ import { createStallWatch, type StallEntry } from "./stallWatch";
 
 const usedHeap = () => (performance as unknown as { memory?: { usedJSHeapSize?: number } }).memory?.usedJSHeapSize ?? 0;
 
+interface LongFrameJson {
+  duration?: number;
+  startTime?: number;
+  blockingDuration?: number;
+  styleAndLayoutStart?: number;
+  renderStart?: number;
+  scripts?: { sourceFunctionName?: string; invoker?: string; sourceURL?: string; sourceCharPosition?: number; duration?: number }[];
+}
+
+/** The browser's long-frame or long-task record in the watch's terms. */
+function stallEntryOf(e: LongFrameJson, kind: StallEntry["kind"]): StallEntry {
+  return {
+    kind,
+    duration: e.duration ?? 0,
+    startTime: e.startTime ?? 0,
+    blockingDuration: e.blockingDuration,
+    styleAndLayoutStart: e.styleAndLayoutStart,
+    renderStart: e.renderStart,
+    scripts: (e.scripts ?? []).map((s) => ({
+      name: s.sourceFunctionName || s.invoker || "",
+      sourceFile: s.sourceURL ?? "",
+      charPosition: s.sourceCharPosition ?? -1,
+      duration: s.duration ?? 0,
+    })),
+  };
+}
+
 function observe(fn: (entry: StallEntry) => void): void {
   if (typeof PerformanceObserver === "undefined") return;
   const supported = PerformanceObserver.supportedEntryTypes ?? [];
   const kind = supported.includes("long-animation-frame") ? "loaf" : supported.includes("longtask") ? "longtask" : null;
   if (!kind) return;
   new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) fn({ ...(e.toJSON() as object), kind } as StallEntry);
+    for (const e of list.getEntries()) fn(stallEntryOf(e.toJSON() as LongFrameJson, kind));
   }).observe({ type: kind === "loaf" ? "long-animation-frame" : "longtask", buffered: false });
 }
 
