@@ -24,8 +24,9 @@ before(async () => {
   page = mounted.page;
   const archive = await page.evaluate(() => window.__buildTestZoneArchive());
   writeFileSync(join(zoneDir, "zonetest.blo"), Buffer.from(archive));
-  // the zone record's flat pairs say enemies see no energy; the file's [Arena] section says they do
-  writeFileSync(join(zoneDir, "zonetest.cfg"), "[Arena]\nEnemySeeEnergy=1\n[TeamInfo0]\nName=Blue\nColors=0x0000FF,0x000080,0x000040\n[TeamInfo1]\nColors=0x00FF00,0x008000,0x004000\n");
+  // the zone record's flat pairs say enemies see no energy; the file's [Arena] section says they do;
+  // shields show only in a zone whose [Soul] section turns them on
+  writeFileSync(join(zoneDir, "zonetest.cfg"), "[Arena]\nEnemySeeEnergy=1\n[Soul]\nEnergyShieldMode=1\n[TeamInfo0]\nName=Blue\nColors=0x0000FF,0x000080,0x000040\n[TeamInfo1]\nColors=0x00FF00,0x008000,0x004000\n");
 });
 
 after(async () => {
