@@ -1,30 +1,16 @@
 // CRC-32 (reflected polynomial 0xEDB88320): the plain checksum of downloaded files, and the
 // seeded form whose low bytes trail every datagram once a connection turns the check on.
 
-const TABLE = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function update(register: number, bytes: Uint8Array): number {
-  let c = register;
-  for (let i = 0; i < bytes.length; i++) c = TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  return c;
-}
+import { buf as crc32Of } from "crc-32";
 
 export function crc32(bytes: Uint8Array): number {
-  return (update(0xffffffff, bytes) ^ 0xffffffff) >>> 0;
+  return crc32Of(bytes) >>> 0;
 }
 
 /** The checksum over the seed's four bytes (least significant first) and then the data. */
 export function seededCrc32(seed: number, bytes: Uint8Array): number {
   const seedBytes = new Uint8Array([seed & 0xff, (seed >>> 8) & 0xff, (seed >>> 16) & 0xff, (seed >>> 24) & 0xff]);
-  return (update(update(0xffffffff, seedBytes), bytes) ^ 0xffffffff) >>> 0;
+  return crc32Of(bytes, crc32Of(seedBytes)) >>> 0;
 }
 
 /** The packet with the low `length` bytes of its checksum appended, most significant first. */
