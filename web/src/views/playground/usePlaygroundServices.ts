@@ -3,12 +3,16 @@
 import { useEffect } from "react";
 import { clearLoadStage } from "../../lib/loadStage";
 import { exposeHitAudit } from "../../play/hitAudit";
-import { setPlayCursorActive } from "../../play/playCursor";
+import { setPlayCursorActive, setRetailCursorArt } from "../../play/playCursor";
 import { armStallWatch, setStallPhase } from "../../play/stallWatchPage";
 import { loadBitmapFonts } from "../../render/bitmapFonts";
 import { gameInstallPath } from "../../stores/gameInstallPath";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 
 export function usePlaygroundServices(zoneShown: boolean, ready: boolean): void {
+  const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
+  useEffect(() => setRetailCursorArt(legacyUi), [legacyUi]);
+
   useEffect(() => {
     armStallWatch();
     exposeHitAudit();
