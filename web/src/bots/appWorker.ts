@@ -1,7 +1,8 @@
-// A bot worker: the bridge relay is installed first, then the host's messages (init, start,
-// inspect, stop) are answered. The bots' bodies join here; until then a start runs no bot and
-// says so in the host's log.
+// A bot worker: the bridge relay is installed first, then the host's messages are answered by
+// the worker runtime over the in-memory copy of the zone's files.
 import { installWorkerUdpRelay } from "../net/udpRelay";
+import { bodylessBot, createProcessShim, createWorkerRuntime, type WorkerTimers } from "./workerRuntime";
+import { createMemoryFs } from "./workerFiles";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent) => void) | null;
@@ -10,26 +11,27 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 const relayMessage = installWorkerUdpRelay((m, transfer) => scope.postMessage(m, transfer ?? []));
-const files = new Map<string, Uint8Array>();
+
+const timers: WorkerTimers = {
+  setTimeout: (run, ms) => setTimeout(run, ms),
+  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  setInterval: (run, ms) => setInterval(run, ms),
+  clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
+  now: () => performance.now(),
+};
+
+const runtime = createWorkerRuntime({
+  post: (message) => scope.postMessage(message),
+  files: createMemoryFs(),
+  timers,
+  createBot: bodylessBot,
+});
+
+const globals = globalThis as Record<string, unknown>;
+globals.process ??= createProcessShim((level, text) => scope.postMessage({ t: "log", level, text }), () => performance.now());
+globals.setImmediate ??= (run: (...args: unknown[]) => void, ...args: unknown[]) => setTimeout(run, 0, ...args);
 
 scope.onmessage = (event) => {
   if (relayMessage(event.data)) return;
-  const message = event.data as { t?: string; files?: [string, Uint8Array][]; alias?: string; seq?: number };
-  switch (message.t) {
-    case "init":
-      files.clear();
-      for (const [path, bytes] of message.files ?? []) files.set(path.replace(/\\/g, "/").toLowerCase(), bytes);
-      scope.postMessage({ t: "ready" });
-      break;
-    case "start":
-      scope.postMessage({ t: "log", level: "error", text: "bot bodies are not part of this build — no bot started" });
-      scope.postMessage({ t: "started", count: 0 });
-      break;
-    case "inspect":
-      scope.postMessage({ t: "inspected", alias: message.alias, seq: message.seq, detail: null });
-      break;
-    case "stop":
-      scope.postMessage({ t: "stopped" });
-      break;
-  }
+  runtime.handle(event.data);
 };
