@@ -68,6 +68,15 @@ describe("bot configuration per seat", () => {
     });
   });
 
+  it("gives chaos bots the seat's personality and logs it; other presets have none", () => {
+    const lines: string[] = [];
+    const chaos = botConfigFor(spec("arbiter-chaos"), seat(9), { log: (_, text) => lines.push(text) });
+    expect(chaos.persona).toBe("sentinel");
+    expect(chaos.brain.options.personality).toBe(chaos.personality);
+    expect(lines).toEqual(["personality sentinel aggr=.29 caut=.53 team=.50 focus=.45 pat=.99"]);
+    expect(botConfigFor(spec("hunt"), seat(9), quiet)).toMatchObject({ persona: null, personality: null });
+  });
+
   it("chooses the class source by preset", () => {
     const marine = { log: () => {}, classNames: () => ["Field Medic", "  marine "] };
     const cases: [string, number, typeof marine | typeof quiet, Partial<ReturnType<typeof botConfigFor>>][] = [

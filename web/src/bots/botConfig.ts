@@ -2,6 +2,7 @@
 // preset gives the seat, its offense/defense roster slot, the round host's commands and how its
 // class is chosen.
 import type { BotSeat, TripleThreatOptions } from "./botHost";
+import { personalityForSeat, personalitySummary, type Personality } from "./personality";
 
 export interface StartSpec {
   addr: string;
@@ -51,6 +52,8 @@ export interface BotConfig {
   ticket: "";
   arena: string;
   brain: BrainChoice;
+  persona: string | null;
+  personality: Personality | null;
   ovd: OvdConfig | null;
   ovdBrains: { offense: BrainChoice; defense: BrainChoice } | null;
   compCoord: boolean;
@@ -179,6 +182,8 @@ export function botConfigFor(spec: StartSpec, seat: BotSeat, context: ConfigCont
   const preset = spec.preset;
   const brain = presetBrain(preset, seat.globalSeat);
   const isOvd = preset === "ovd";
+  const personality = preset === "arbiter-chaos" ? personalityForSeat(seat.globalSeat) : null;
+  if (personality) context.log("info", `personality ${personalitySummary(personality)}`);
   const slotOfSeat = isOvd ? rosterSlotOf(spec.rosterSize, seat.globalSeat) : null;
   const tt = spec.tripleThreat;
   const hostsRounds = preset === "triple-threat" && !!tt?.botHosts && seat.globalSeat === spec.hostSeat;
@@ -193,7 +198,9 @@ export function botConfigFor(spec: StartSpec, seat: BotSeat, context: ConfigCont
     bindAddr: seat.bindAddr,
     ticket: "",
     arena: spec.arena ?? "",
-    brain,
+    brain: personality ? { ...brain, options: { ...brain.options, personality } } : brain,
+    persona: personality?.name ?? null,
+    personality,
     ovd: slotOfSeat ? { role: slotOfSeat.role, summoner: slotOfSeat.summoner, adaptive: true, mirror: spec.rosterSize > 10 } : null,
     ovdBrains: slotOfSeat ? ovdSideBrains(slotOfSeat, seat.globalSeat) : null,
     compCoord: isOvd,

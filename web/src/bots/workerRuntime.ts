@@ -192,7 +192,7 @@ export function createProcessShim(log: (level: LogLevel, text: string) => void, 
 
 /** A bot without a body: it reports itself as never spawned and refuses to start. */
 export function bodylessBot(config: BotConfig): WorkerBot {
-  const state = unspawnedState(config.alias, config.brain.name, config.skill);
+  const state = unspawnedState(config.alias, config.brain.name, config.skill, config.persona);
   return {
     start: () => {
       throw "bot bodies are not part of this build";
