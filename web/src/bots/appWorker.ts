@@ -2,7 +2,9 @@
 // the worker runtime over the in-memory copy of the zone's files.
 import { installWorkerUdpRelay } from "../net/udpRelay";
 import { bodylessBot, createProcessShim, createWorkerRuntime, type WorkerTimers } from "./workerRuntime";
+import { classList } from "../game/botBuilds";
 import { createMemoryFs } from "./workerFiles";
+import { loadBotZone } from "./workerZone";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent) => void) | null;
@@ -25,6 +27,7 @@ const runtime = createWorkerRuntime({
   files: createMemoryFs(),
   timers,
   createBot: bodylessBot,
+  classNames: (files, serverXmlPath) => classList(loadBotZone(files, serverXmlPath)).names,
 });
 
 const globals = globalThis as Record<string, unknown>;

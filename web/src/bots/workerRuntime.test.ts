@@ -151,6 +151,22 @@ describe("bot worker runtime", () => {
     expect(answers[1]).toEqual({ t: "inspected", alias: "Nobody", seq: 5, detail: null });
   });
 
+  it("looks the zone's classes up in its own files for presets that need a class by name", () => {
+    const clock = manualTimers();
+    const asked: string[] = [];
+    const configs: BotConfig[] = [];
+    const runtime = createWorkerRuntime({
+      post: () => {},
+      files: createMemoryFs(),
+      timers: clock.timers,
+      createBot: (config) => (configs.push(config), bodylessBot(config)),
+      classNames: (_, serverXmlPath) => (asked.push(serverXmlPath), ["Marine"]),
+    });
+    runtime.handle({ t: "start", spec: spec([0], { preset: "triple-threat" }) });
+    expect(asked).toEqual(["C:/srv/server.xml"]);
+    expect(configs[0].skill).toBe("Marine");
+  });
+
   it("leaves messages without a known key to others", () => {
     const h = harness();
     expect([h.runtime.handle(null), h.runtime.handle({ t: "udp-data" }), h.runtime.handle("init")]).toEqual([false, false, false]);

@@ -47,7 +47,7 @@ export interface WorkerRuntimeDeps {
   timers: WorkerTimers;
   createBot: BotFactory;
   /** The zone's class names, for presets that look a class up by name. */
-  classNames?: (files: MemoryFs) => string[];
+  classNames?: (files: MemoryFs, serverXmlPath: string) => string[];
 }
 
 export const STATUS_INTERVAL_MS = 1000;
@@ -103,7 +103,7 @@ export function createWorkerRuntime(deps: WorkerRuntimeDeps) {
       let bot: WorkerBot;
       try {
         const config = botConfigFor(spec, seat, {
-          classNames: deps.classNames ? () => deps.classNames!(files) : undefined,
+          classNames: deps.classNames ? () => deps.classNames!(files, spec.serverXmlPath) : undefined,
           log: (level, text) => log(level, `${seat.alias}: ${text}`),
         });
         bot = deps.createBot(config, { files, timers, log: (level, text) => log(level, `${seat.alias}: ${text}`) });
