@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { botConfigFor, rosterSlotOf, roundFormatCommands, type StartSpec } from "./botConfig";
 
-const spec = (preset: string, extra: Partial<StartSpec> = {}): StartSpec => ({
+const startOf = (preset: string, extra: Partial<StartSpec> = {}): StartSpec => ({
   addr: "127.0.0.1:5000",
   serverXmlPath: "C:/srv/server.xml",
   preset,
@@ -47,8 +47,8 @@ describe("offense/defense roster", () => {
 });
 
 describe("bot configuration per seat", () => {
-  it("carries the seat, the spec and the preset's brain with the seat's aim skill", () => {
-    const config = botConfigFor(spec("arbiter-chaos", { arena: "Public1" }), seat(7), quiet);
+  it("carries the seat, the start request and the preset's brain with the seat's aim skill", () => {
+    const config = botConfigFor(startOf("arbiter-chaos", { arena: "Public1" }), seat(7), quiet);
     expect(config).toMatchObject({
       id: "Bot8",
       alias: "Bot8",
@@ -70,11 +70,11 @@ describe("bot configuration per seat", () => {
 
   it("gives chaos bots the seat's personality and logs it; other presets have none", () => {
     const lines: string[] = [];
-    const chaos = botConfigFor(spec("arbiter-chaos"), seat(9), { log: (_, text) => lines.push(text) });
+    const chaos = botConfigFor(startOf("arbiter-chaos"), seat(9), { log: (_, text) => lines.push(text) });
     expect(chaos.persona).toBe("sentinel");
     expect(chaos.brain.options.personality).toBe(chaos.personality);
     expect(lines).toEqual(["personality sentinel aggr=.29 caut=.53 team=.50 focus=.45 pat=.99"]);
-    expect(botConfigFor(spec("hunt"), seat(9), quiet)).toMatchObject({ persona: null, personality: null });
+    expect(botConfigFor(startOf("hunt"), seat(9), quiet)).toMatchObject({ persona: null, personality: null });
   });
 
   it("chooses the class source by preset", () => {
@@ -86,16 +86,16 @@ describe("bot configuration per seat", () => {
       ["triple-threat", 0, quiet, { skill: null, dynamicSkill: false, classComp: "usl-meta" }],
       ["hunt", 0, marine, { skill: null, dynamicSkill: true, classComp: null, ovd: null }],
     ];
-    for (const [preset, globalSeat, context, expected] of cases) expect(botConfigFor(spec(preset), seat(globalSeat), context)).toMatchObject(expected);
+    for (const [preset, globalSeat, context, expected] of cases) expect(botConfigFor(startOf(preset), seat(globalSeat), context)).toMatchObject(expected);
   });
 
   it("gives offense/defense bots their slot, side brains and mirroring above 10", () => {
-    const config = botConfigFor(spec("ovd", { rosterSize: 12 }), seat(11), quiet);
+    const config = botConfigFor(startOf("ovd", { rosterSize: 12 }), seat(11), quiet);
     expect(config.ovd).toEqual({ role: "anchor", summoner: true, adaptive: true, mirror: true });
     expect(config.brain).toMatchObject({ name: "idle", targets: "offense" });
     expect(config.ovdBrains?.offense).toMatchObject({ name: "sl-anchor", options: { combatRange: 500, arriveRadius: 1300 } });
     expect(config.ovdBrains?.defense).toMatchObject({ name: "anchor", options: { defendDepth: "flag", hybridDefending: false } });
-    const heavy = botConfigFor(spec("ovd"), seat(3), quiet);
+    const heavy = botConfigFor(startOf("ovd"), seat(3), quiet);
     expect(heavy.ovd?.mirror).toBe(false);
     expect(heavy.ovdBrains?.defense.options).toMatchObject({ defendDepth: "inner", hybridDefending: true });
   });
@@ -104,13 +104,13 @@ describe("bot configuration per seat", () => {
     const tripleThreat = { mode: "random", scramble: true, rounds: 5, botHosts: true, authPassword: "pw" };
     const lines: string[] = [];
     const failing = { log: (_: string, text: string) => lines.push(text), classNames: (): string[] => { throw new Error("server.xml missing"); } };
-    expect(botConfigFor(spec("triple-threat", { tripleThreat }), seat(0), failing).serverCommands).toEqual(["*auth pw", "*ac random s 5"]);
-    expect(botConfigFor(spec("triple-threat", { tripleThreat }), seat(1), quiet).serverCommands).toBeNull();
-    expect(botConfigFor(spec("triple-threat", { tripleThreat: { ...tripleThreat, botHosts: false } }), seat(0), quiet).serverCommands).toBeNull();
+    expect(botConfigFor(startOf("triple-threat", { tripleThreat }), seat(0), failing).serverCommands).toEqual(["*auth pw", "*ac random s 5"]);
+    expect(botConfigFor(startOf("triple-threat", { tripleThreat }), seat(1), quiet).serverCommands).toBeNull();
+    expect(botConfigFor(startOf("triple-threat", { tripleThreat: { ...tripleThreat, botHosts: false } }), seat(0), quiet).serverCommands).toBeNull();
     expect(lines).toEqual(["could not resolve the Marine class (server.xml missing)"]);
   });
 
   it("refuses an unknown preset", () => {
-    expect(() => botConfigFor(spec("nonsense"), seat(0), quiet)).toThrow();
+    expect(() => botConfigFor(startOf("nonsense"), seat(0), quiet)).toThrow();
   });
 });
