@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BOT_PRESETS, botPreset } from "./presets";
+import { BOT_PRESETS, botPreset, suggestPresetFor } from "./presets";
 
 describe("bot presets", () => {
   it("list the five presets with their counts and what they suit", () => {
@@ -14,5 +14,16 @@ describe("bot presets", () => {
     expect(botPreset("ovd")!.suitedTo!.test("Capture the Flag (CTF)")).toBe(true);
     expect(botPreset("usl")!.suitedTo!.test("usl league")).toBe(true);
     expect(botPreset("nope")).toBeUndefined();
+  });
+
+  it.each([
+    ["Capture the Flag (CTF)", "ovd"],
+    ["ctf", "ovd"],
+    ["USL league", "usl"],
+    ["usl ctf", "usl"],
+    ["Deathmatch", null],
+    ["", null],
+  ])("suggest for the game type %j: %s (triple threat never)", (gameType, expected) => {
+    expect(suggestPresetFor(gameType)).toBe(expected);
   });
 });

@@ -86,3 +86,14 @@ export const BOT_PRESETS: readonly BotPreset[] = [
 export function botPreset(id: string): BotPreset | undefined {
   return BOT_PRESETS.find((p) => p.id === id);
 }
+
+const SUGGESTION_ORDER: readonly BotPresetId[] = ["usl", "ovd", "triple-threat", "arbiter-chaos", "hunt"];
+
+/** The preset offered for a zone's game type: the first suggestable one in a fixed order that suits it. */
+export function suggestPresetFor(gameType: string): BotPresetId | null {
+  for (const id of SUGGESTION_ORDER) {
+    const preset = botPreset(id)!;
+    if (preset.suggestable && preset.suitedTo?.test(gameType)) return id;
+  }
+  return null;
+}
