@@ -21,6 +21,8 @@ declare global {
     /** Datagrams per second through bot sockets, the worker relay and the bridge to an echo peer. */
     __runBotRelayBench?: (addr: string, clients: number, seconds: number, batch: number) => Promise<number>;
     __mountFightTest?: (host: HTMLElement, setup: import("./fightMount").FightSetup) => Promise<import("./fightMount").FightTest>;
+    /** HD sprite services (HSV filter, atlas bake and load) on the game renderer. */
+    __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
   }
 }
 
@@ -32,5 +34,6 @@ window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worl
 window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
 window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
 window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);
+window.__mountHdSpritesTest = async (host) => (await import("./hdSpritesMount")).mountHdSpritesTest(host);
 window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBotHostTest();
 window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);
