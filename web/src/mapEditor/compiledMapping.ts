@@ -23,6 +23,8 @@ import {
   type WarpConfig,
   type WarpDestination,
 } from "./model";
+import { WARP_SIZE_MAX, WARP_SIZE_MIN } from "./propertyRules";
+import { lastComponent } from "./textureRules";
 
 export interface TextureSize {
   width: number;
@@ -173,9 +175,6 @@ export function toCompileMapInput(
 
 // ---- manifest to model ----------------------------------------------------------------------
 
-export const WARP_SIZE_MIN = 10;
-export const WARP_SIZE_MAX = 150_000;
-
 function clampWarpSize(value: number): number {
   return Math.min(WARP_SIZE_MAX, Math.max(WARP_SIZE_MIN, value));
 }
@@ -236,10 +235,6 @@ function edgeFromCompiled(e: CompiledEdgeHSV) {
     saturation: e.saturation ?? DEFAULT_EDGE_TINT.saturation,
     value: e.value ?? DEFAULT_EDGE_TINT.value,
   };
-}
-
-function lastComponent(id: string): string {
-  return id.replace(/\\/g, "/").split("/").pop() ?? id;
 }
 
 export interface LoadedMap {
