@@ -1,7 +1,12 @@
 // A bot worker: the bridge relay is installed first, then the host's messages are answered by
-// the worker runtime over the in-memory copy of the zone's files.
+// the worker runtime over the in-memory copy of the zone's files; each seat gets a bot body with
+// its own protocol client.
 import { installWorkerUdpRelay } from "../net/udpRelay";
-import { bodylessBot, createProcessShim, createWorkerRuntime, type WorkerTimers } from "./workerRuntime";
+import { BrowserClient } from "../net/browserClient";
+import { mulberry32 } from "../game/random";
+import { createBotBody } from "./botBody";
+import { directBrainFactory } from "./directBrain";
+import { createProcessShim, createWorkerRuntime, type WorkerTimers } from "./workerRuntime";
 import { classList } from "../game/botBuilds";
 import { createMemoryFs } from "./workerFiles";
 import { loadBotZone } from "./workerZone";
@@ -26,7 +31,8 @@ const runtime = createWorkerRuntime({
   post: (message) => scope.postMessage(message),
   files: createMemoryFs(),
   timers,
-  createBot: bodylessBot,
+  createBot: (config, context) =>
+    createBotBody(config, { ...context, client: new BrowserClient(), random: mulberry32(config.globalSeat, 1), brainFactory: directBrainFactory }),
   classNames: (files, serverXmlPath) => classList(loadBotZone(files, serverXmlPath)).names,
 });
 

@@ -1,0 +1,173 @@
+import { describe, expect, it } from "vitest";
+import type { BotEvent } from "../net/zoneLink";
+import { mulberry32 } from "../game/random";
+import { createBotBody, decisionOffset, levelOfDetail } from "./botBody";
+import { botConfigFor, type StartSpec } from "./botConfig";
+import { directBrainFactory } from "./directBrain";
+import { fakeClient } from "./testing/fakeClient";
+import { manualTimers } from "./testing/manualTimers";
+import { createMemoryFs } from "./workerFiles";
+
+const spec: StartSpec = {
+  addr: "127.0.0.1:5000",
+  serverXmlPath: "C:/srv/server.xml",
+  preset: "hunt",
+  bots: [],
+  staggerMs: 1000,
+  loginHoldMs: 0,
+  arena: "main",
+  sayThoughts: false,
+  rosterSize: 4,
+  tripleThreat: null,
+  hostSeat: 0,
+};
+
+function harness() {
+  const clock = manualTimers();
+  const net = fakeClient();
+  const lines: [string, string][] = [];
+  const config = botConfigFor(spec, { alias: "Bot1", bindAddr: "127.0.0.2", botIndex: 0, globalSeat: 0 }, { log: () => {} });
+  const bot = createBotBody(config, {
+    client: net.client,
+    files: createMemoryFs(),
+    timers: clock.timers,
+    log: (level, text) => lines.push([level, text]),
+    random: mulberry32(7),
+    brainFactory: directBrainFactory,
+  });
+  return { clock, net, bot, lines };
+}
+
+const enter = (player_id: number, alias: string, team_id: number): BotEvent => ({ type: "PlayerEnter", player_id, alias, team_name: "", squad_name: "", vehicle_type_id: 1, team_id });
+const bind = (vehicle_id: number, spectator = false): BotEvent => ({ type: "BindVehicle", vehicle_id, vehicle2_id: 0, inhabitant_id: 5, is_spectator_vehicle: spectator });
+const spawnWarp: BotEvent = { type: "PlayerWarpEx", warp_flags: 4, invuln_time: 0, position_x: 400, position_y: 300, warp_radius: 0, energy: 0, yaw: 60 };
+
+/** Brings a bot to the arena as player 5 of team 1, confirmed and spawned. */
+function playing() {
+  const h = harness();
+  h.bot.start();
+  h.net.deliver({ type: "Connected" }, { type: "LoginResult", success: true, message: "" }, { type: "AssetReady", assets: [] }, { type: "ArenaEntered" }, enter(5, "bot1", 1));
+  h.clock.advance(300);
+  h.net.deliver(bind(77), spawnWarp);
+  // the request to play holds updates back for 1500 ms
+  h.clock.advance(1500);
+  return h;
+}
+
+describe("bot body: connection and entry", () => {
+  it("connects on its own loopback address, logs in without a ticket, joins the arena and asks to play", () => {
+    const h = harness();
+    h.bot.start();
+    expect(h.net.calls).toEqual([["connect", "native-udp", "127.0.0.1:5000", "127.0.0.2"]]);
+    expect(h.lines[0][1]).toMatch(/^⚠ NO ZONE ASSETS/);
+    h.net.deliver({ type: "Connected" });
+    expect(h.net.named("login")).toEqual([["login", "Bot1", ""]]);
+    h.net.deliver({ type: "LoginResult", success: true, message: "" }, { type: "AssetReady", assets: [] });
+    expect(h.net.named("joinArena")).toEqual([["joinArena", "main"]]);
+    h.net.deliver({ type: "ArenaEntered" }, enter(5, "BOT1", 1));
+    expect(h.net.named("allowSpectator")).toEqual([["allowSpectator", true, 0]]);
+    h.clock.advance(210);
+    expect(h.net.named("playerJoin")).toEqual([]);
+    h.clock.advance(20);
+    expect(h.net.named("playerJoin")).toEqual([["playerJoin", 5]]);
+    expect(h.bot.status()).toMatchObject({ connected: true, alive: false, team: 1 });
+  });
+
+  it("retries a throttled login while still connected and stops on any other refusal", () => {
+    const h = harness();
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "LoginResult", success: false, message: "Please WAIT 10 seconds" });
+    h.clock.advance(10400);
+    expect(h.net.named("login")).toHaveLength(1);
+    h.clock.advance(2200);
+    expect(h.net.named("login")).toHaveLength(2);
+    h.net.deliver({ type: "LoginResult", success: false, message: "banned" });
+    expect(h.lines).toContainEqual(["error", "login REJECTED: banned"]);
+    expect(h.net.named("disconnect")).toHaveLength(1);
+  });
+
+  it("spaces unanswered requests to play 6 s apart and resynchronises with player-join -1 on every third", () => {
+    const h = harness();
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    h.clock.advance(6000 * 4 + 300);
+    expect(h.net.named("playerJoin").map((c) => c[1])).toEqual([5, 5, -1, 5, 5]);
+    expect(h.lines.map((l) => l[1])).toContain("unspec unanswered 2× — forcing spec resync (CS_PlayerJoin -1) first");
+    h.clock.advance(29000);
+    expect(h.net.named("playerJoin")).toHaveLength(5);
+    h.clock.advance(1000);
+    expect(h.net.named("playerJoin")).toHaveLength(6);
+  });
+
+  it("stops for good on a disconnection", () => {
+    const h = harness();
+    h.bot.start();
+    h.net.deliver({ type: "Disconnected", reason: "Connect timeout (no server response)" });
+    expect(h.lines).toContainEqual(["error", "disconnected: Connect timeout (no server response)"]);
+    h.net.deliver({ type: "Connected" });
+    expect(h.net.named("login")).toEqual([]);
+  });
+});
+
+describe("bot body: playing", () => {
+  it("spawns on the spawn warp and sends vehicle updates every 250 ms while idle", () => {
+    const h = playing();
+    expect(h.bot.state()).toMatchObject({ phase: "spawned", alive: true, spawnCount: 1, x: 400, y: 300 });
+    h.net.clear();
+    h.clock.advance(1000);
+    const updates = h.net.named("update");
+    expect(updates.length).toBeGreaterThanOrEqual(4);
+    expect(updates.length).toBeLessThanOrEqual(5);
+    expect(updates[0][1]).toMatchObject({ positionX: 400, positionY: 300, yaw: 60, itemId: 0 });
+    expect(h.bot.status()).toMatchObject({ alive: true, x: 400, y: 300 });
+  });
+
+  it("drives toward an enemy it sees, updating faster while moving", () => {
+    const h = playing();
+    h.net.deliver(enter(9, "Rival", 2), {
+      type: "PlayerUpdate", player_id: 9, vehicle_id: 3, position_x: 1400, position_y: 300, position_z: 0, velocity_x: 0, velocity_y: 0, velocity_z: 0, direction: 0, health: 100, yaw: 0, item_id: 0, tick_update: 0, cloaked: false,
+    } as BotEvent);
+    h.net.clear();
+    h.clock.advance(1500);
+    expect(h.bot.state().x).toBeGreaterThan(400);
+    expect(h.net.named("update").length).toBeGreaterThan(10);
+    expect(h.bot.inspect(h.clock.timers.now()).enemies).toEqual([{ x: 1400, y: 300, hp: 100, d: expect.any(Number) }]);
+  });
+
+  it("reverts to the spectator stream when no spawn warp follows the confirmation within 4 s", () => {
+    const h = harness();
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    h.clock.advance(300);
+    h.net.deliver(bind(77));
+    expect(h.bot.state().confirmed).toBe(true);
+    h.clock.advance(4000);
+    expect(h.bot.state().confirmed).toBe(false);
+    expect(h.lines.map((l) => l[1])).toContain("unspec confirmed but no spawn warp within 4s (server spawn failed?) — reverting to spectator stream + retrying");
+  });
+
+  it("dies with its vehicle, streams zeroed updates while dead and is alive again at the next spawn warp", () => {
+    const h = playing();
+    h.net.deliver({ type: "VehicleDeath", kill_type: 0, player_id: 5, vehicle_id: 77, killer_id: 9, points: 0, personal_points: 0, personal_exp: 0, personal_cash: 0, pos_x: 0, pos_y: 0, pos_z: 0, yaw: 0 });
+    expect(h.bot.status().alive).toBe(false);
+    h.net.clear();
+    h.clock.advance(1000);
+    const dead = h.net.named("update");
+    expect(dead.length).toBeGreaterThanOrEqual(3);
+    expect(dead.every((c) => (c[1] as { health: number }).health === 0)).toBe(true);
+    h.net.deliver({ ...spawnWarp, warp_flags: 0 } as BotEvent);
+    expect(h.bot.state()).toMatchObject({ phase: "spawned", alive: true, spawnCount: 2 });
+  });
+
+  it("an unspawned bot is inspected with team -1 and no enemies", () => {
+    const h = harness();
+    expect(h.bot.inspect(0)).toMatchObject({ alias: "Bot1", team: -1, alive: false, enemies: [] });
+  });
+});
+
+describe("bot body: timing", () => {
+  it("spreads decisions over ten slots and thins them by distance to real players", () => {
+    expect(new Set(["Bot1", "Bot2", "Bot3", "Bot4", "Bot5", "Bot6", "Bot7", "Bot8"].map(decisionOffset)).size).toBeGreaterThan(3);
+    expect([levelOfDetail(null, false), levelOfDetail(1999, false), levelOfDetail(3000, false), levelOfDetail(5000, false), levelOfDetail(5000, true)]).toEqual([1, 1, 2, 8, 2]);
+  });
+});

@@ -1,0 +1,741 @@
+// A bot's body: it connects, logs in, enters the arena, asks to play, buys its class and
+// loadout, runs its vehicle on its own copy of the zone every 10 ms, asks its brain every
+// decision and turns the intent into game packets, and recovers from deaths, spectator moves
+// and lost confirmations. The client, the clock, the random source and the brain are handed in.
+import type { PlayerUpdateState } from "../net/botPackets";
+import type { BotEvent } from "../net/zoneLink";
+import { createBody, createInput, movementStep, stepOptions, type PhysicsBody } from "../game/physics";
+import { nearestWalkable } from "../game/terrain";
+import type { RandomSource } from "../game/random";
+import type { WeaponSpec } from "../game/weaponSpecs";
+import { errorText } from "../lib/errorText";
+import type { BotConfig } from "./botConfig";
+import { createFireClock, noteShot, resetFireClock, shotRefusal } from "./botFiring";
+import { botClassOf, buyList, classNameFor, type BotClass } from "./botLoadout";
+import { inspectionOf, statusOf, type BotPhase, type BotReportState } from "./botStatus";
+import type { Brain, BrainFactory, Intent, Observation, ObservedPlayer, ObservedWeapon } from "./brainSeam";
+import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
+import { loginRefusal } from "./loginRetry";
+import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
+import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
+import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
+
+/** What the body needs of its protocol client (BrowserClient has all of it). */
+export interface BodyClient {
+  connect(proxyUrl: string, serverAddr: string, bindAddr?: string | null): void;
+  disconnect(): void;
+  on(listener: (e: BotEvent) => void): () => void;
+  login(alias: string, ticket?: string): void;
+  joinArena(name?: string): void;
+  sendAllowSpectator(allow: boolean, value?: number): void;
+  sendPlayerJoin(playerId: number): void;
+  sendShopSkill(skillId: number): void;
+  sendShop(itemId: number, quantity: number): void;
+  sendPlayerUpdate(state: PlayerUpdateState): void;
+  sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
+  sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;
+  sendChat(chatType: number, message: string, recipient?: string, bong?: number): void;
+  pendingReliableCount(): number;
+  pingMs(): { last: number; avg: number };
+}
+
+export interface BodyDeps extends BotContext {
+  client: BodyClient;
+  random: RandomSource;
+  brainFactory: BrainFactory;
+}
+
+export const TICK_MS = 10;
+const ACCUMULATOR_CAP_MS = 200;
+const ENTRY_SUPPRESS_MS = 200;
+const UNSPEC_MIN_AFTER_ENTRY_MS = 220;
+const UNSPEC_GAP_MS = 6000;
+const UNSPEC_SLOW_GAP_MS = 30000;
+const UNSPEC_CONFIRM_WINDOW_MS = 8000;
+const CLASS_SETTLE_MS = 4000;
+const CLASS_RESEND_MS = 3000;
+const SPAWN_WARP_WAIT_MS = 4000;
+const SPECTATOR_UPDATE_MS = 150;
+const DEAD_UPDATE_MS = 300;
+const DEAD_REJOIN_MS = 12000;
+const HEALTHY_PENDING = 6;
+const LOD_EVAL_MS = 500;
+const SEEN_MS = 3000;
+const WARP_HOLD_MS = 600;
+const SELF_WARP_MS = 1000;
+const DEFAULT_WARP_RADIUS = 48;
+
+/** The decision slot of a bot: |31-multiplier hash of its id| mod 10. */
+export function decisionOffset(id: string): number {
+  let h = 0;
+  for (let i = 0; i < id.length; i++) h = (Math.imul(h, 31) + id.charCodeAt(i)) | 0;
+  return Math.abs(h) % 10;
+}
+
+/** The level of detail from the nearest real player (an alias that is not the swarm prefix and digits). */
+export function levelOfDetail(nearestRealPx: number | null, enemyWithin1200: boolean): number {
+  let lod = nearestRealPx === null || nearestRealPx <= 2000 ? 1 : nearestRealPx <= 4000 ? 2 : 8;
+  if (enemyWithin1200) lod = Math.min(lod, 2);
+  return lod;
+}
+
+interface BodyState extends BotReportState {
+  phase: BotPhase;
+  teamName: string;
+  baseVehicleId: number;
+  vehicleId: number;
+  spectating: boolean;
+  confirmed: boolean;
+  confirmedAtMs: number;
+  enteredArenaAtMs: number;
+  unspecAttempts: number;
+  lastUnspecMs: number;
+  classSentAtMs: number;
+  classSends: number;
+  maxHealth: number;
+  maxEnergy: number;
+  inventoryHeld: Map<number, number>;
+  kills: number;
+  deaths: number;
+  suppressUntilMs: number;
+  deadSinceMs: number;
+  lastDeadUpdateMs: number;
+  lastSpectatorUpdateMs: number;
+  lastSelfWarpMs: number;
+  holdUntilMs: number;
+  loadoutBought: boolean;
+  lod: number;
+  lodAtMs: number;
+  tick: number;
+  loginRetries: number;
+}
+
+export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
+  const { client, timers } = deps;
+  const log = (level: LogLevel, text: string) => deps.log(level, text);
+  const info = (text: string) => log("info", text);
+  const world = createWorldModel();
+  const fireClock = createFireClock();
+  const positionKeeper = createPositionKeeper();
+  const offset = decisionOffset(config.id);
+  let brain: Brain = deps.brainFactory(config.brain, { alias: config.alias, globalSeat: config.globalSeat, random: deps.random, log: info });
+  let shared: ZoneShared | null = null;
+  let copy: BotZoneCopy | null = null;
+  let cls: BotClass | null = null;
+  let body: PhysicsBody | null = null;
+  let intent: Intent = {};
+  let lastSent: SentUpdate | null = null;
+  let loopTimer: unknown = null;
+  let lastPumpMs = 0;
+  let accumulator = 0;
+  let unsubscribe: (() => void) | null = null;
+  let stopped = false;
+  const s: BodyState = {
+    alias: config.alias,
+    brain: brain.name,
+    persona: config.persona,
+    skill: config.skill,
+    phase: "idle",
+    playerId: 0,
+    team: -1,
+    teamName: "",
+    alive: false,
+    ghost: false,
+    vehicleTypeId: 0,
+    defaultVehicleId: 0,
+    zoneDefaultVehicleId: 0,
+    classConfirmed: false,
+    x: 0,
+    y: 0,
+    hp: 0,
+    energy: 0,
+    cash: 0,
+    exp: 0,
+    bounty: 0,
+    armor: [],
+    inventory: [],
+    setup: null,
+    spawnCount: 0,
+    primary: null,
+    arsenal: [],
+    players: [],
+    baseVehicleId: 0,
+    vehicleId: 0,
+    spectating: false,
+    confirmed: false,
+    confirmedAtMs: 0,
+    enteredArenaAtMs: 0,
+    unspecAttempts: 0,
+    lastUnspecMs: -Infinity,
+    classSentAtMs: -1,
+    classSends: 0,
+    maxHealth: 0,
+    maxEnergy: 0,
+    inventoryHeld: new Map(),
+    kills: 0,
+    deaths: 0,
+    suppressUntilMs: 0,
+    deadSinceMs: 0,
+    lastDeadUpdateMs: -Infinity,
+    lastSpectatorUpdateMs: -Infinity,
+    lastSelfWarpMs: -Infinity,
+    holdUntilMs: 0,
+    loadoutBought: false,
+    lod: 1,
+    lodAtMs: -Infinity,
+    tick: 0,
+    loginRetries: 0,
+  };
+
+  const now = () => timers.now();
+  const healthy = () => client.pendingReliableCount() <= HEALTHY_PENDING;
+  const suppressed = () => now() < s.suppressUntilMs;
+  const suppress = (ms: number) => (s.suppressUntilMs = Math.max(s.suppressUntilMs, now() + ms));
+
+  // ---- zone and class ---------------------------------------------------------------------
+
+  const loadZone = () => {
+    try {
+      shared = loadZoneShared(deps.files, config.serverPath);
+    } catch (err) {
+      const text = errorText(err);
+      if (/ENOENT|not found|names no/i.test(text) && !deps.files.exists(config.serverPath)) log("warn", NO_ZONE_ASSETS_TEXT);
+      else log("warn", `physics load failed (${text}) — using DEFAULT_PHYSICS, no walls`);
+      shared = null;
+      return;
+    }
+    const className = classNameFor(config, shared.zone);
+    cls = className ? botClassOf(shared.zone, className, config.dynamicSkill) : null;
+    if (className && !cls) info(`class "${className}" not found in the zone's skill file — keeping the default vehicle`);
+    const vehicle = (cls && shared.zone.vehicles.get(cls.setup.vehicleId)) ?? shared.startVehicle;
+    copy = copyZoneFor(shared, vehicle ?? null, () => {});
+    s.zoneDefaultVehicleId = shared.startVehicle?.id ?? 0;
+    if (cls) {
+      s.skill = cls.resolvedSkill.name;
+      s.primary = cls.primary ? { name: cls.primary.name, fireDelay: cls.primary.fireDelay, drain: cls.primary.drain } : null;
+      s.arsenal = cls.arsenal.map((w) => ({ id: w.itemId, name: w.name }));
+    }
+    applyVehicleStats((vehicle ?? null) as Record<string, unknown> | null);
+  };
+
+  const applyVehicleStats = (vehicle: Record<string, unknown> | null) => {
+    const hp = Number(vehicle?.hitpoints);
+    s.maxHealth = Number.isFinite(hp) && hp > 0 ? hp : 100;
+    const energy = Number(vehicle?.energyMax);
+    s.maxEnergy = Number.isFinite(energy) && energy > 0 ? energy : (shared?.rules.energyDefaultMax ?? 0);
+  };
+
+  // ---- requests to play -------------------------------------------------------------------
+
+  const classSettled = () => !cls || s.classConfirmed || (s.classSentAtMs >= 0 && now() - s.classSentAtMs >= CLASS_SETTLE_MS);
+
+  const requestToPlay = () => {
+    const t = now();
+    if (s.playerId <= 0 || t - s.enteredArenaAtMs < UNSPEC_MIN_AFTER_ENTRY_MS || !s.spectating || !healthy()) return;
+    if (cls && s.classSentAtMs < 0) {
+      client.sendShopSkill(cls.resolvedSkill.skillId);
+      s.classSentAtMs = t;
+      s.classSends = 1;
+      return;
+    }
+    if (!classSettled()) return;
+    const gap = s.unspecAttempts >= 5 ? UNSPEC_SLOW_GAP_MS : UNSPEC_GAP_MS;
+    if (t - s.lastUnspecMs < gap) return;
+    s.unspecAttempts++;
+    s.lastUnspecMs = t;
+    if (s.unspecAttempts === 5) info("unspec refused 5× (arena playing cap?) — backing off to 30s retries");
+    if (s.unspecAttempts >= 3 && s.unspecAttempts % 3 === 0) {
+      info(`unspec unanswered ${s.unspecAttempts - 1}× — forcing spec resync (CS_PlayerJoin -1) first`);
+      client.sendPlayerJoin(-1);
+      return;
+    }
+    client.sendPlayerJoin(s.playerId);
+    suppress(1500);
+  };
+
+  const resendClassIfDue = () => {
+    if (!cls || s.classConfirmed || s.classSentAtMs < 0) return;
+    const limit = s.spawnCount > 0 ? 2 : 4;
+    if (s.classSends > limit || now() - s.classSentAtMs < CLASS_RESEND_MS * s.classSends) return;
+    if (s.classSends === limit) {
+      s.classSends++;
+      info(`class "${cls.resolvedSkill.name}" never confirmed — running the zone's default vehicle`);
+      return;
+    }
+    s.classSends++;
+    client.sendShopSkill(cls.resolvedSkill.skillId);
+  };
+
+  const unconfirm = (text: string | null) => {
+    if (text) log("warn", text);
+    s.confirmed = false;
+    s.unspecAttempts = 0;
+    s.lastUnspecMs = -Infinity;
+    suppress(ENTRY_SUPPRESS_MS);
+  };
+
+  // ---- events -----------------------------------------------------------------------------
+
+  const isSelf = (id: number) => s.playerId > 0 && id === s.playerId;
+
+  const onWarp = (flags: number, x: number, y: number, radius: number, yaw: number | null, box: boolean) => {
+    const t = now();
+    let px = x;
+    let py = y;
+    if (copy) {
+      const free = nearestWalkable(copy.level, x, y, Math.max(1, Math.ceil((box ? 4 : radius || DEFAULT_WARP_RADIUS) / 16)));
+      if (free) ({ x: px, y: py } = free);
+    }
+    const isSpawn = (flags & 0x04) !== 0 || s.phase === "dead" || body === null;
+    if (!body) body = createBody(px, py);
+    body.x = px;
+    body.y = py;
+    if ((flags & 0x10) !== 0) body.vx = body.vy = 0;
+    if (yaw !== null) body.direction = ((yaw % 240) + 240) % 240;
+    if (isSpawn) {
+      s.spawnCount++;
+      s.phase = "spawned";
+      s.alive = true;
+      s.hp = s.maxHealth;
+      s.energy = s.maxEnergy;
+      s.loadoutBought = false;
+      resetFireClock(fireClock);
+      info(`spawned at (${Math.round(px)},${Math.round(py)}) life ${s.spawnCount}`);
+    } else if (t - s.lastSelfWarpMs > SELF_WARP_MS) {
+      body.vx = body.vy = 0;
+      s.holdUntilMs = t + WARP_HOLD_MS;
+    }
+    s.x = px;
+    s.y = py;
+  };
+
+  const onEvent = (event: BotEvent) => {
+    if (stopped) return;
+    applyWorldEvent(world, event, now());
+    brain.onEvent?.(event);
+    const e = event as Record<string, unknown> & { type: string };
+    switch (e.type) {
+      case "Connected":
+        s.phase = "connected";
+        client.login(config.alias, "");
+        return;
+      case "LoginResult":
+        if (e.success) {
+          s.phase = "logging_in";
+          return;
+        }
+        return onLoginRefused(String(e.message ?? ""));
+      case "AssetReady":
+        info("asset check done (0 downloaded — headless)");
+        client.joinArena(config.arena);
+        return;
+      case "ArenaEntered":
+        s.phase = "in_zone";
+        s.enteredArenaAtMs = now();
+        suppress(ENTRY_SUPPRESS_MS);
+        s.spectating = true;
+        client.sendAllowSpectator(true, 0);
+        startLoop();
+        return;
+      case "PlayerEnter":
+        if (String(e.alias).toLowerCase() === config.alias.toLowerCase()) {
+          s.playerId = Number(e.player_id);
+          s.team = Number(e.team_id);
+          s.teamName = String(e.team_name ?? "");
+        }
+        return;
+      case "ChangeTeam":
+        if (isSelf(Number(e.player_id))) {
+          s.team = Number(e.team_id);
+          s.teamName = String(e.team_name ?? "");
+          if (/^(spec|spectator|np)$/i.test(s.teamName.trim()) && s.confirmed) demote("team change to spectators");
+        }
+        return;
+      case "BindVehicle":
+        return onBind(Number(e.vehicle_id), Number(e.inhabitant_id), Boolean(e.is_spectator_vehicle));
+      case "VehiclesUpdate":
+        for (const v of (e.vehicles as { owner_id: number; type_id: number; vehicle_id: number; vehicle_type: string }[]) ?? []) {
+          if ((isSelf(v.owner_id) || v.vehicle_id === s.vehicleId) && v.vehicle_type !== "Spectator" && s.vehicleId === v.vehicle_id) s.vehicleTypeId = v.type_id;
+        }
+        return;
+      case "PlayerWarp":
+        return onWarp(Number(e.warp_flags), (Number(e.top_x) + Number(e.bottom_x)) / 2, (Number(e.top_y) + Number(e.bottom_y)) / 2, 0, null, true);
+      case "PlayerWarpEx":
+        return onWarp(Number(e.warp_flags), Number(e.position_x), Number(e.position_y), Number(e.warp_radius), Number(e.yaw), false);
+      case "PlayerState":
+        s.inventoryHeld = new Map((e.inventory as [number, number][]) ?? []);
+        s.cash = Number(e.cash);
+        if (Number(e.experience) > 0 || Number(e.experience_remaining) > 0) s.exp = Number(e.experience);
+        return;
+      case "Skills":
+        if (cls && ((e.skill_ids as number[]) ?? []).includes(cls.resolvedSkill.skillId) && !s.classConfirmed) {
+          s.classConfirmed = true;
+          info(`server confirms we own skill ${cls.resolvedSkill.skillId} (owned: [${((e.skill_ids as number[]) ?? []).join(", ")}])`);
+        }
+        return;
+      case "VehicleDeath":
+        if (isSelf(Number(e.player_id)) && s.phase === "spawned") {
+          s.phase = "dead";
+          s.alive = false;
+          s.deadSinceMs = now();
+          s.deaths++;
+        }
+        if (s.playerId > 0 && (Number(e.killer_id) & 0xffff) === s.playerId && !isSelf(Number(e.player_id))) s.kills++;
+        return;
+      case "ReliableGapSkipped":
+        if (Number(e.stream) === 0 && s.spawnCount > 0) demote("reliable gap skipped");
+        return;
+      case "LioUpdate":
+        if (copy) applyZoneSwitches(copy, (e.updates as { switch_id: number; open: boolean }[]) ?? [], now(), info);
+        return;
+      case "Disconnected":
+        log("error", `disconnected: ${String(e.reason ?? "")}`);
+        stop();
+        return;
+    }
+  };
+
+  const onLoginRefused = (message: string) => {
+    const refusal = loginRefusal(message, s.loginRetries, deps.random);
+    if (refusal.kind === "reject") {
+      log("error", refusal.text);
+      stop();
+      return;
+    }
+    s.loginRetries = refusal.attempt;
+    info(refusal.text);
+    timers.setTimeout(() => {
+      if (!stopped && s.phase === "connected") client.login(config.alias, "");
+    }, refusal.delayMs);
+  };
+
+  const onBind = (vehicleId: number, inhabitant: number, spectator: boolean) => {
+    if (!isSelf(inhabitant)) return;
+    if (s.baseVehicleId === 0 && !spectator) s.baseVehicleId = vehicleId;
+    s.vehicleId = vehicleId;
+    if (spectator) {
+      const wasConfirmed = s.confirmed;
+      s.spectating = true;
+      if (wasConfirmed) demote("spectator bind while confirmed");
+      return;
+    }
+    s.spectating = false;
+    if (!s.confirmed && now() - s.lastUnspecMs <= UNSPEC_CONFIRM_WINDOW_MS) {
+      s.confirmed = true;
+      s.confirmedAtMs = now();
+      s.unspecAttempts = 0;
+    }
+  };
+
+  const demote = (why: string) => {
+    info(`${why} — demoted to dead, rejoining`);
+    s.phase = "dead";
+    s.alive = false;
+    s.deadSinceMs = now();
+    unconfirm(null);
+  };
+
+  // ---- the loop ---------------------------------------------------------------------------
+
+  const startLoop = () => {
+    if (loopTimer !== null) return;
+    lastPumpMs = now();
+    loopTimer = timers.setInterval(pump, TICK_MS);
+  };
+
+  function pump() {
+    if (stopped) return;
+    const t = now();
+    accumulator = Math.min(ACCUMULATOR_CAP_MS, accumulator + t - lastPumpMs);
+    lastPumpMs = t;
+    while (accumulator >= TICK_MS) {
+      accumulator -= TICK_MS;
+      tick();
+    }
+  }
+
+  const tick = () => {
+    s.tick++;
+    const t = now();
+    resendClassIfDue();
+    if (!s.confirmed) {
+      requestToPlay();
+      streamSpectator(t);
+      return;
+    }
+    if (s.phase !== "spawned" && s.phase !== "dead" && t - s.confirmedAtMs >= SPAWN_WARP_WAIT_MS) {
+      unconfirm("unspec confirmed but no spawn warp within 4s (server spawn failed?) — reverting to spectator stream + retrying");
+      return;
+    }
+    if (s.phase === "dead") return deadTick(t);
+    if (s.phase !== "spawned" || !body) return;
+    if (!s.loadoutBought && healthy()) buyLoadout();
+    if (t - s.lodAtMs >= LOD_EVAL_MS) evaluateLod(t);
+    const every = TICK_MS * s.lod;
+    if ((s.tick + offset) % (every / TICK_MS) === 0) decide();
+    step(t);
+    sendUpdate(t);
+  };
+
+  const streamSpectator = (t: number) => {
+    if (!s.spectating || s.unspecAttempts >= 5 || suppressed() || t - s.lastSpectatorUpdateMs < SPECTATOR_UPDATE_MS) return;
+    s.lastSpectatorUpdateMs = t;
+    client.sendSpectatorUpdate(Math.max(0, Math.trunc(s.x)), Math.max(0, Math.trunc(s.y)), 0);
+  };
+
+  const deadTick = (t: number) => {
+    if (t - s.deadSinceMs >= DEAD_REJOIN_MS) {
+      unconfirm(null);
+      s.deadSinceMs = t;
+      return;
+    }
+    if (t - s.lastDeadUpdateMs < DEAD_UPDATE_MS || s.vehicleId === 0 || suppressed()) return;
+    s.lastDeadUpdateMs = t;
+    const pos = sentPosition(positionKeeper, s.x, s.y, t, false);
+    client.sendPlayerUpdate({ energy: 0, itemId: 0, health: 0, velocityX: 0, velocityY: 0, velocityZ: 0, positionX: pos.x, positionY: pos.y, positionZ: 0, yaw: yawOf(), direction: 0 });
+  };
+
+  const buyLoadout = () => {
+    s.loadoutBought = true;
+    if (!shared || !cls) return;
+    const buys = buyList(shared.zone, cls, s.inventoryHeld);
+    const delay = s.spawnCount > 1 ? (config.globalSeat % 12) * 300 : 0;
+    const send = () => {
+      if (!stopped) for (const b of buys) client.sendShop(b.itemId, b.quantity);
+    };
+    if (delay > 0) timers.setTimeout(send, delay);
+    else send();
+  };
+
+  const evaluateLod = (t: number) => {
+    s.lodAtMs = t;
+    if (config.serverCommands) {
+      s.lod = 1;
+      return;
+    }
+    const swarm = new RegExp(`^${config.alias.replace(/\d+$/, "").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\d+$`, "i");
+    let nearest: number | null = null;
+    let enemyClose = false;
+    for (const p of recentPlayers(world, s.playerId, t, SEEN_MS)) {
+      const d = Math.hypot(p.x - s.x, p.y - s.y);
+      if (!swarm.test(p.alias) && (nearest === null || d < nearest)) nearest = d;
+      if (p.team !== s.team && s.team >= 0 && p.health > 0 && d <= 1200) enemyClose = true;
+    }
+    s.lod = levelOfDetail(nearest, enemyClose);
+  };
+
+  const decide = () => {
+    try {
+      intent = brain.decide(observe());
+    } catch (err) {
+      log("warn", `brain ${brain.name} failed (${errorText(err)})`);
+      intent = {};
+    }
+    if (s.lod >= 2 && Math.floor(s.tick / (10 * s.lod)) % 2 === 1) intent = { ...intent, fire: false };
+    if (intent.chat?.text) client.sendChat(intent.chat.chatType ?? 2, intent.chat.text, intent.chat.recipient ?? "", intent.chat.bong ?? 0);
+  };
+
+  const step = (t: number) => {
+    if (!body) return;
+    const input = inputOf(t);
+    const aimed = intent.aimWorldX !== undefined && intent.aimWorldY !== undefined && t >= s.holdUntilMs;
+    const params = copy?.params ?? vehicleParamsOf(null);
+    movementStep(body, input, params, stepOptions({ map: copy?.map ?? null, nowMs: t, mode: aimed ? "mouse" : "keyboard" }));
+    s.x = body.x;
+    s.y = body.y;
+  };
+
+  const inputOf = (t: number) => {
+    const input = createInput();
+    if (t < s.holdUntilMs) return input;
+    input.forward = !!intent.forward;
+    input.backward = !!intent.backward;
+    input.strafeLeft = !!intent.strafeLeft;
+    input.strafeRight = !!intent.strafeRight;
+    input.rotateLeft = !!intent.rotateLeft;
+    input.rotateRight = !!intent.rotateRight;
+    if (intent.aimWorldX !== undefined && intent.aimWorldY !== undefined) {
+      input.mouseWorldX = intent.aimWorldX;
+      input.mouseWorldY = intent.aimWorldY;
+    }
+    return input;
+  };
+
+  const yawOf = () => (body ? ((Math.round(body.direction) % 240) + 240) % 240 : 0);
+  const moveKeys = () => ["forward", "backward", "strafeLeft", "strafeRight"].filter((k) => intent[k as keyof Intent]).join("+") || "none";
+
+  const weaponFor = (): WeaponSpec | null => {
+    if (!cls) return null;
+    return cls.arsenal.find((w) => w.itemId === intent.fireWeaponId) ?? cls.primary;
+  };
+
+  const ammoOf = (w: WeaponSpec) => {
+    if (w.startAmmo < 0) return -1;
+    const ammoId = w.useAmmoID > 0 ? w.useAmmoID : w.itemId;
+    return s.inventoryHeld.get(ammoId) ?? 0;
+  };
+
+  const tryFire = (t: number): number => {
+    if (!intent.fire) return 0;
+    const w = weaponFor();
+    if (!w) return 0;
+    const owned = (s.inventoryHeld.get(w.itemId) ?? 0) > 0 || w.useAmmoID === w.itemId || (cls?.setup.botInventory.some((r) => r.itemId === w.itemId) ?? false);
+    const refusal = shotRefusal(fireClock, {
+      nowMs: t,
+      weapon: w,
+      owned,
+      ammo: ammoOf(w),
+      energy: s.energy,
+      antiFire: !!body && t < body.tickAntiFire,
+      noFireZone: false,
+      enemyInsideMinRange: w.minRange > 0 && enemiesSeen(t).some((p) => Math.hypot(p.x - s.x, p.y - s.y) < w.minRange),
+      reloading: false,
+      moving: !!(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight),
+    });
+    if (refusal) return 0;
+    noteShot(fireClock, w, t);
+    s.energy = Math.max(0, s.energy - w.energyCost / 1000);
+    if (w.startAmmo >= 0) {
+      const ammoId = w.useAmmoID > 0 ? w.useAmmoID : w.itemId;
+      const left = (s.inventoryHeld.get(ammoId) ?? 0) - Math.max(1, w.ammoPerShot);
+      s.inventoryHeld.set(ammoId, Math.max(0, left));
+      if (left <= 0) info(`${w.name} is spent — silent until the next life`);
+    }
+    return w.itemId;
+  };
+
+  const sendUpdate = (t: number) => {
+    if (!body || suppressed() || s.spectating || !healthy()) return;
+    const itemId = tryFire(t);
+    const topSpeed = copy?.params.rollTopSpeed ?? 2400;
+    const vx = sentVelocity(body.ivx, topSpeed, false);
+    const vy = sentVelocity(body.ivy, topSpeed, false);
+    const moment = { nowMs: t, firing: itemId > 0, health: Math.round(s.hp), moveDirection: moveKeys(), vx, vy, lod: s.lod, ghost: s.ghost };
+    if (!updateDue(lastSent, moment)) return;
+    const pos = sentPosition(positionKeeper, body.x, body.y, t, true);
+    client.sendPlayerUpdate({
+      energy: Math.floor(s.energy),
+      itemId,
+      health: Math.round(s.hp),
+      velocityX: vx,
+      velocityY: vy,
+      velocityZ: 0,
+      positionX: pos.x,
+      positionY: pos.y,
+      positionZ: 0,
+      yaw: yawOf(),
+      direction: 0,
+      activeEquip: cls?.activeUtilities ?? [],
+    });
+    lastSent = { atMs: t, health: moment.health, moveDirection: moment.moveDirection, vx, vy };
+  };
+
+  // ---- what the brain sees -----------------------------------------------------------------
+
+  const enemiesSeen = (t: number) => recentPlayers(world, s.playerId, t, SEEN_MS).filter((p) => s.team >= 0 && p.team >= 0 && p.team !== s.team);
+
+  const observedPlayer = (p: ReturnType<typeof recentPlayers>[number]): ObservedPlayer => ({
+    id: p.id,
+    alias: p.alias,
+    team: p.team,
+    vehicleTypeId: p.vehicleTypeId,
+    x: p.x,
+    y: p.y,
+    vx: p.vx,
+    vy: p.vy,
+    direction: p.direction,
+    health: p.health,
+    maxHealth: Number(shared?.zone.vehicles.get(p.vehicleTypeId)?.hitpoints ?? 0) || 0,
+    seenAtMs: p.seenAtMs,
+  });
+
+  const observedWeapon = (w: WeaponSpec): ObservedWeapon => ({ ...w, ammo: ammoOf(w) });
+
+  function observe(): Observation {
+    const t = now();
+    const seen = recentPlayers(world, s.playerId, t, SEEN_MS);
+    const teamKnown = s.team >= 0;
+    const arsenal = cls?.arsenal.map(observedWeapon) ?? [];
+    return {
+      nowMs: t,
+      self: {
+        playerId: s.playerId,
+        x: s.x,
+        y: s.y,
+        vx: body?.vx ?? 0,
+        vy: body?.vy ?? 0,
+        direction: body?.direction ?? 0,
+        health: s.hp,
+        maxHealth: s.maxHealth,
+        energy: s.energy,
+        maxEnergy: s.maxEnergy,
+        alive: s.alive,
+        bounty: s.bounty,
+        weight: 0,
+        vehicleTypeId: s.vehicleTypeId,
+        radius: copy?.map.radius ?? 8,
+        topSpeed: copy?.params.rollTopSpeed ?? 2400,
+      },
+      enemies: teamKnown ? seen.filter((p) => p.team >= 0 && p.team !== s.team).map(observedPlayer) : [],
+      allies: teamKnown ? seen.filter((p) => p.team === s.team).map(observedPlayer) : [],
+      vehicles: [...world.vehicles.values()].filter((v) => v.kind === "Computer").map((v) => ({ ...v })),
+      flags: [...world.flags.values()].map((f) => ({ id: f.flag_id, x: f.pos_x, y: f.pos_y, team: f.team_id, carrierId: f.carrier_id })),
+      lioFlags: [],
+      portals: [],
+      warps: [],
+      switches: [],
+      doors: [],
+      nav: copy ? { grid: copy.nav, width: copy.level.width, height: copy.level.height, shotGrid: copy.level.physics, vision: copy.level.vision ?? new Uint8Array(copy.nav.length) } : null,
+      warpGraph: null,
+      arsenal,
+      weapon: cls?.primary ? observedWeapon(cls.primary) : null,
+      healItem: null,
+      inventory: new Map(s.inventoryHeld),
+      crowns: new Set(world.crowns),
+      lastHit: null,
+      incomingFire: [],
+      teamId: s.team,
+      carriedFlagId: 0,
+      riding: false,
+      noFire: false,
+      transport: null,
+      driveProfile: null,
+      predict: () => [],
+    };
+  }
+
+  // ---- lifecycle --------------------------------------------------------------------------
+
+  const start = () => {
+    loadZone();
+    s.phase = "connecting";
+    unsubscribe = client.on(onEvent);
+    client.connect(config.proxyUrl, config.addr, config.bindAddr);
+  };
+
+  function stop() {
+    if (stopped) return;
+    stopped = true;
+    if (loopTimer !== null) timers.clearInterval(loopTimer);
+    loopTimer = null;
+    unsubscribe?.();
+    client.disconnect();
+  }
+
+  const report = (): BotReportState => {
+    const t = now();
+    s.players = recentPlayers(world, s.playerId, t, SEEN_MS).map((p) => ({ id: p.id, team: p.team, x: p.x, y: p.y, hp: p.health, seenAtMs: p.seenAtMs }));
+    s.brain = brain.name;
+    return s;
+  };
+
+  return {
+    start,
+    stop,
+    status: () => statusOf(report()),
+    inspect: (nowMs) => inspectionOf(report(), nowMs),
+    state: () => s,
+    pump,
+    observe,
+  };
+}
