@@ -58,6 +58,15 @@ describe("energy shield look", () => {
     expect(hits).toHaveLength(0);
   });
 
+  it("a full shield 100 ms after a full-strength hit is opaque and close to white", () => {
+    const hits: ShieldHit[] = [];
+    recordShieldHit(hits, 1000, 0, 1);
+    const look = shieldLook(hits, 1, 1100, 8);
+    expect(look.alpha).toBe(1);
+    // the flash (1 − 100/280)² ≈ 0.41 mixes the green 58 % towards white
+    expect(look.tint).toBe(0xbfffcd);
+  });
+
   it("the strongest recent hit decides; memory keeps six; strength is clamped", () => {
     const hits: ShieldHit[] = [];
     for (let i = 0; i < 8; i++) recordShieldHit(hits, 1000 + i, i, 0.1);

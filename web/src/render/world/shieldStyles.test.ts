@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pickShieldSprite, shieldSpriteChoices } from "./shieldStyles";
+import { pickShieldSprite, SHIELD_STYLE_ENTRIES, SHIELD_STYLES, shieldSpriteChoices, shieldStyleGroups } from "./shieldStyles";
 
 const zone = { archive: "shields.blo", entry: "ForceShield" };
 const V = "/app/assets/shields-variants.blo";
@@ -26,5 +26,21 @@ describe("shield sprite choices", () => {
     states.set("ForceShield", "failed");
     states.set("ForceShield_Plain", "failed");
     expect(pickShieldSprite(choices, state, (r) => r.entry)).toBeNull();
+  });
+});
+
+describe("shield style table", () => {
+  it("groups the styles as Round then Capsule, with labels that repeat across groups", () => {
+    const groups = shieldStyleGroups();
+    expect(groups.map((g) => [g.group, g.styles.length])).toEqual([["Round", 11], ["Capsule", 11]]);
+    expect(groups[0].styles[0]).toEqual({ id: "", entry: "", label: "Stock (zone default)", group: "Round", sourceArt: "" });
+    expect(SHIELD_STYLES.find((s) => s.id === "hexphisoft")).toMatchObject({ entry: "HexPhiSoft", label: "Hex grid (soft)", group: "Capsule", sourceArt: "hexphisoft" });
+    expect(SHIELD_STYLES.filter((s) => s.label === "Honeycomb").map((s) => s.group)).toEqual(["Round", "Capsule"]);
+  });
+
+  it("names a sprite for every style but the stock one", () => {
+    expect(Object.keys(SHIELD_STYLE_ENTRIES)).toHaveLength(21);
+    expect(SHIELD_STYLE_ENTRIES[""]).toBeUndefined();
+    expect(SHIELD_STYLE_ENTRIES.trigrid).toBe("TriGrid");
   });
 });

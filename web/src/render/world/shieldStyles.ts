@@ -2,12 +2,57 @@
 // variants archive that ships with the application; no style keeps the zone's own shield.
 import type { SpriteRef } from "./zoneSprites";
 
-export const SHIELD_STYLE_ENTRIES: Readonly<Record<string, string>> = {
-  plain: "Plain", honeycomb: "Honeycomb", scales: "Scales", facets: "Facets", reticle: "Reticle", circuit: "Circuit", weave: "Weave",
-  hexgrid: "HexGrid", trigrid: "TriGrid", vortex: "Vortex", honeycombphi: "HoneycombPhi", scalesphi: "ScalesPhi", facetsphi: "FacetsPhi",
-  reticlephi: "ReticlePhi", circuitphi: "CircuitPhi", weavephi: "WeavePhi", hexphi: "HexPhi", hexphisoft: "HexPhiSoft", ribs: "Ribs",
-  plates: "Plates", saucer: "Saucer",
-};
+export interface ShieldStyle {
+  /** The stored choice; empty keeps the zone's own shield. */
+  id: string;
+  /** The sprite is "ForceShield_" + entry. */
+  entry: string;
+  label: string;
+  group: "Round" | "Capsule";
+  /** Name of the art the variant was made from. */
+  sourceArt: string;
+}
+
+const style = (id: string, entry: string, label: string, group: ShieldStyle["group"], sourceArt: string): ShieldStyle => ({ id, entry, label, group, sourceArt });
+
+/** Every shield style in the order the choice lists them. */
+export const SHIELD_STYLES: readonly ShieldStyle[] = [
+  style("", "", "Stock (zone default)", "Round", ""),
+  style("plain", "Plain", "Plain", "Round", "circle"),
+  style("honeycomb", "Honeycomb", "Honeycomb", "Round", "ai_honeycomb"),
+  style("scales", "Scales", "Scales", "Round", "ai_scales"),
+  style("facets", "Facets", "Facets", "Round", "ai_facet"),
+  style("reticle", "Reticle", "Reticle", "Round", "ai_runes"),
+  style("circuit", "Circuit", "Circuit", "Round", "ai_circuit"),
+  style("weave", "Weave", "Weave", "Round", "ai_weave"),
+  style("hexgrid", "HexGrid", "Hex grid", "Round", "hex"),
+  style("trigrid", "TriGrid", "Triangle grid", "Round", "geo"),
+  style("vortex", "Vortex", "Vortex", "Round", "vortex"),
+  style("honeycombphi", "HoneycombPhi", "Honeycomb", "Capsule", "ai_honeycomb_hexphi"),
+  style("scalesphi", "ScalesPhi", "Scales", "Capsule", "ai_scales_hexphi"),
+  style("facetsphi", "FacetsPhi", "Facets", "Capsule", "ai_facet_hexphi"),
+  style("reticlephi", "ReticlePhi", "Reticle", "Capsule", "ai_runes_hexphi"),
+  style("circuitphi", "CircuitPhi", "Circuit", "Capsule", "ai_circuit_hexphi"),
+  style("weavephi", "WeavePhi", "Weave", "Capsule", "ai_weave_hexphi"),
+  style("hexphi", "HexPhi", "Hex grid", "Capsule", "hexphi"),
+  style("hexphisoft", "HexPhiSoft", "Hex grid (soft)", "Capsule", "hexphisoft"),
+  style("ribs", "Ribs", "Deflector ribs", "Capsule", "rib"),
+  style("plates", "Plates", "Armour plates", "Capsule", "plate"),
+  style("saucer", "Saucer", "Saucer (wide)", "Capsule", "saucer"),
+];
+
+export const SHIELD_STYLE_ENTRIES: Readonly<Record<string, string>> = Object.fromEntries(SHIELD_STYLES.filter((s) => s.id).map((s) => [s.id, s.entry]));
+
+/** The styles of each group, in table order. */
+export function shieldStyleGroups(): { group: ShieldStyle["group"]; styles: ShieldStyle[] }[] {
+  const out: { group: ShieldStyle["group"]; styles: ShieldStyle[] }[] = [];
+  for (const s of SHIELD_STYLES) {
+    let g = out.find((x) => x.group === s.group);
+    if (!g) out.push((g = { group: s.group, styles: [] }));
+    g.styles.push(s);
+  }
+  return out;
+}
 
 /**
  * The shield sprites to try, best first: the chosen style from the variants archive, then the
