@@ -22,6 +22,7 @@ async function boot(): Promise<void> {
       main: () => import("./roots/App"),
       ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
       bothost: () => import("./roots/BotHostRunner"),
+      botinspect: () => import("./roots/BotInspectorStandalone"),
     },
     loadEmit: async () => (await import("./ipc/transport")).emit,
     beforeRoot: (role) => {
