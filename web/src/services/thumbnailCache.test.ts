@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { batchGetThumbnails, batchPutThumbnails, getThumbnail, putThumbnail, setThumbnailCacheFactory } from "./thumbnailCache";
+import { batchGetThumbnails, batchPutThumbnails, getThumbnail, putThumbnail, removeThumbnails, setThumbnailCacheFactory } from "./thumbnailCache";
 
 afterEach(() => setThumbnailCacheFactory(null));
 
@@ -21,11 +21,20 @@ describe("thumbnail cache", () => {
     expect(await batchGetThumbnails([])).toEqual(new Map());
   });
 
+  it("removes records by key and leaves the others", async () => {
+    setThumbnailCacheFactory(new IDBFactory());
+    await batchPutThumbnails(["a", "b", "c"].map((key) => ({ key, dataUrl: `data:${key}`, width: 1, height: 1 })));
+    await removeThumbnails(["a", "c", "never-stored"]);
+    expect([...(await batchGetThumbnails(["a", "b", "c"])).keys()]).toEqual(["b"]);
+    await removeThumbnails([]);
+  });
+
   it("answers misses and does nothing, with a warning, when no database can be opened", async () => {
     setThumbnailCacheFactory(null);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     vi.spyOn(console, "error").mockImplementation(() => {});
     await batchPutThumbnails([{ key: "k", dataUrl: "d", width: 1, height: 1 }]);
+    await removeThumbnails(["k"]);
     expect(await batchGetThumbnails(["k"])).toEqual(new Map());
     expect(await getThumbnail("k")).toBeNull();
     expect(warn).toHaveBeenCalledWith("[ThumbnailCache] Failed to batch get thumbnails:", expect.any(Error));

@@ -119,3 +119,17 @@ export async function batchPutThumbnails(records: ThumbnailInput[]): Promise<voi
     console.warn("[ThumbnailCache] Failed to batch cache thumbnails:", err);
   }
 }
+
+/** Removes the records under `keys` in one transaction; missing keys are no error. */
+export async function removeThumbnails(keys: string[]): Promise<void> {
+  if (keys.length === 0) return;
+  try {
+    const db = await open();
+    const tx = db.transaction(STORE, "readwrite");
+    const store = tx.objectStore(STORE);
+    for (const key of keys) store.delete(key);
+    await done(tx);
+  } catch (err) {
+    console.warn("[ThumbnailCache] Failed to remove thumbnails:", err);
+  }
+}
