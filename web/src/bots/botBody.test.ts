@@ -7,6 +7,7 @@ import { directBrainFactory } from "./directBrain";
 import { fakeClient } from "./testing/fakeClient";
 import { manualTimers } from "./testing/manualTimers";
 import { createMemoryFs } from "./workerFiles";
+import { BULLETS_ID, FIXTURE_SERVER_XML, fixtureZoneFiles, MARINE_SKILL_ID, RIFLE_ID } from "./testing/zoneFixture";
 
 const spec: StartSpec = {
   addr: "127.0.0.1:5000",
@@ -22,14 +23,15 @@ const spec: StartSpec = {
   hostSeat: 0,
 };
 
-function harness() {
+function harness(zone = false) {
   const clock = manualTimers();
   const net = fakeClient();
   const lines: [string, string][] = [];
-  const config = botConfigFor(spec, { alias: "Bot1", bindAddr: "127.0.0.2", botIndex: 0, globalSeat: 0 }, { log: () => {} });
+  const base = botConfigFor({ ...spec, serverXmlPath: FIXTURE_SERVER_XML }, { alias: "Bot1", bindAddr: "127.0.0.2", botIndex: 0, globalSeat: 0 }, { log: () => {} });
+  const config = zone ? { ...base, skill: "Marine", dynamicSkill: false } : base;
   const bot = createBotBody(config, {
     client: net.client,
-    files: createMemoryFs(),
+    files: zone ? fixtureZoneFiles() : createMemoryFs(),
     timers: clock.timers,
     log: (level, text) => lines.push([level, text]),
     random: mulberry32(7),
@@ -162,6 +164,64 @@ describe("bot body: playing", () => {
   it("an unspawned bot is inspected with team -1 and no enemies", () => {
     const h = harness();
     expect(h.bot.inspect(0)).toMatchObject({ alias: "Bot1", team: -1, alive: false, enemies: [] });
+  });
+});
+
+describe("bot body: on a zone", () => {
+  const rival = (x: number, y: number): BotEvent[] => [
+    enter(9, "Rival", 2),
+    { type: "PlayerUpdate", player_id: 9, vehicle_id: 3, position_x: x, position_y: y, position_z: 0, velocity_x: 0, velocity_y: 0, velocity_z: 0, direction: 0, health: 100, yaw: 0, item_id: 0, tick_update: 0, cloaked: false } as BotEvent,
+  ];
+
+  function arrive() {
+    const h = harness(true);
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "LoginResult", success: true, message: "" }, { type: "AssetReady", assets: [] }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    return h;
+  }
+
+  it("buys its class before asking to play and asks once the server lists the skill", () => {
+    const h = arrive();
+    expect(h.lines.filter(([level]) => level !== "info")).toEqual([]);
+    h.clock.advance(230);
+    expect(h.net.named("shopSkill")).toEqual([["shopSkill", MARINE_SKILL_ID]]);
+    h.clock.advance(1000);
+    expect(h.net.named("playerJoin")).toEqual([]);
+    h.net.deliver({ type: "Skills", experience: 0, experience_remaining: 0, skill_ids: [1, MARINE_SKILL_ID] });
+    h.clock.advance(20);
+    expect(h.lines).toContainEqual(["info", `server confirms we own skill ${MARINE_SKILL_ID} (owned: [1, ${MARINE_SKILL_ID}])`]);
+    expect(h.net.named("playerJoin")).toEqual([["playerJoin", 5]]);
+    expect(h.bot.inspect(0).build.arsenal).toEqual([{ id: RIFLE_ID, name: "Rifle" }]);
+  });
+
+  it("resends an unconfirmed class every 3 s and asks to play 4 s after the first purchase", () => {
+    const h = arrive();
+    h.clock.advance(230 + 3000);
+    expect(h.net.named("shopSkill")).toHaveLength(2);
+    expect(h.net.named("playerJoin")).toEqual([]);
+    h.clock.advance(1000);
+    expect(h.net.named("playerJoin")).toEqual([["playerJoin", 5]]);
+  });
+
+  it("buys its loadout once spawned, fires at an enemy in reach with the update sent at once, and stays inside the walls", () => {
+    const h = arrive();
+    h.net.deliver({ type: "Skills", experience: 0, experience_remaining: 0, skill_ids: [MARINE_SKILL_ID] });
+    h.clock.advance(300);
+    h.net.deliver(bind(77), { ...spawnWarp, position_x: 100, position_y: 100 } as BotEvent);
+    h.clock.advance(1500);
+    expect(h.net.named("shop")).toEqual([
+      ["shop", RIFLE_ID, 1],
+      ["shop", BULLETS_ID, 90],
+    ]);
+    h.net.deliver({ type: "PlayerState", cash: 0, experience: 0, experience_remaining: 0, inventory: [[RIFLE_ID, 1], [BULLETS_ID, 90]] }, ...rival(100, 300));
+    h.clock.advance(2000);
+    const shots = h.net.named("update").filter((c) => (c[1] as { itemId: number }).itemId === RIFLE_ID);
+    expect(shots.length).toBeGreaterThan(3);
+    expect(h.bot.observe().inventory.get(BULLETS_ID)).toBe(90 - shots.length);
+    h.net.deliver(...rival(2000, 100));
+    h.clock.advance(5000);
+    expect(h.bot.state().x).toBeLessThan(47 * 16);
+    expect(h.bot.state().x).toBeGreaterThan(700);
   });
 });
 
