@@ -1,13 +1,19 @@
 #include "image/palette.h"
 
+#include <sys/mman.h>
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <new>
+#include <type_traits>
 
 namespace morvask::image {
 
@@ -22,6 +28,60 @@ struct Box {
     size_t size() const { return end - begin; }
 };
 
+// An uninitialised array of `count` trivially copyable T in memory mapped for it alone.
+// Large arrays ask for transparent huge pages: filling fresh memory costs a page fault per
+// 4 KiB page otherwise, which on virtual machines takes longer than the sort itself.
+template <class T>
+class LargeBuffer {
+public:
+    explicit LargeBuffer(size_t count) : count_(count) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const size_t bytes = std::max<size_t>(count * sizeof(T), 1);
+        if (bytes < kHugePage) {
+            data_ = static_cast<T*>(::operator new(bytes));
+            return;
+        }
+        // Map one huge page more than needed and keep the aligned part.
+        mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* raw = ::mmap(nullptr, mapped_ + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start) ::munmap(raw, aligned - start);
+        if (const size_t tail = start + kHugePage - aligned) ::munmap(reinterpret_cast<void*>(aligned + mapped_), tail);
+        data_ = reinterpret_cast<T*>(aligned);
+        (void)::madvise(data_, mapped_, MADV_HUGEPAGE);  // a hint: without it the buffer works the same
+    }
+    ~LargeBuffer() {
+        if (mapped_) ::munmap(data_, mapped_);
+        else ::operator delete(data_);
+    }
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    T* data() { return data_; }
+    size_t size() const { return count_; }
+
+private:
+    static constexpr size_t kHugePage = size_t(2) << 20;
+    T* data_ = nullptr;
+    size_t count_ = 0;
+    size_t mapped_ = 0;
+};
+
+// Writes the palette entries of `rgba` (see collect_palette_pixels) to `out`, which holds
+// one per pixel; answers how many there are.
+size_t collect_entries(ByteView rgba, bool preserve_transparency, Rgb* out) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 4 <= rgba.size(); i += 4) {
+        const Rgb c{rgba[i], rgba[i + 1], rgba[i + 2]};
+        const bool skipped = c == kTransparencyKey || (preserve_transparency && rgba[i + 3] < kOpaqueAlpha);
+        out[kept] = c;
+        kept += skipped ? 0 : 1;
+    }
+    return kept;
+}
+
 // The smallest and largest value of each channel over the entries seen so far.
 struct ChannelBounds {
     uint8_t lo_r = 255, lo_g = 255, lo_b = 255, hi_r = 0, hi_g = 0, hi_b = 0;
@@ -33,6 +93,15 @@ struct ChannelBounds {
         hi_g = std::max(hi_g, c.g);
         lo_b = std::min(lo_b, c.b);
         hi_b = std::max(hi_b, c.b);
+    }
+
+    void merge(const ChannelBounds& other) {
+        lo_r = std::min(lo_r, other.lo_r);
+        hi_r = std::max(hi_r, other.hi_r);
+        lo_g = std::min(lo_g, other.lo_g);
+        hi_g = std::max(hi_g, other.hi_g);
+        lo_b = std::min(lo_b, other.lo_b);
+        hi_b = std::max(hi_b, other.hi_b);
     }
 
     // The box of the run [begin, end) whose entries these bounds saw; an empty run has no range.
@@ -63,34 +132,110 @@ int split_channel(const Box& box) {
 }
 
 // Sorts the box's run stably by its widest channel (a counting sort keeps entries with equal
-// values in order) and answers its lower and upper halves. `scratch` is at least as long.
-std::pair<Box, Box> split_box(std::vector<Rgb>& all, const Box& box, std::vector<Rgb>& scratch) {
+// values in order) and answers its lower and upper halves. The run's own range of `scratch`
+// is used, so runs that do not overlap can be split at the same time.
+std::pair<Box, Box> split_box(Rgb* all, const Box& box, Rgb* scratch) {
     const int which = split_channel(box);
+    Rgb* run = all + box.begin;
+    Rgb* sorted = scratch + box.begin;
+    const size_t n = box.size();
     std::array<size_t, 257> start{};
-    for (size_t i = box.begin; i < box.end; ++i) ++start[size_t(channel(all[i], which)) + 1];
+    for (size_t i = 0; i < n; ++i) ++start[size_t(channel(run[i], which)) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (size_t i = box.begin; i < box.end; ++i) scratch[start[channel(all[i], which)]++] = all[i];
+    for (size_t i = 0; i < n; ++i) sorted[start[channel(run[i], which)]++] = run[i];
     // The copy back also measures both halves, so the run is read once more, not three times.
-    const size_t half = box.size() / 2;
+    const size_t half = n / 2;
     ChannelBounds lower, upper;
-    Rgb* run = all.data() + box.begin;
-    for (size_t k = 0; k < half; ++k) lower.add(run[k] = scratch[k]);
-    for (size_t k = half, n = box.size(); k < n; ++k) upper.add(run[k] = scratch[k]);
+    for (size_t k = 0; k < half; ++k) lower.add(run[k] = sorted[k]);
+    for (size_t k = half; k < n; ++k) upper.add(run[k] = sorted[k]);
     return {lower.box(box.begin, box.begin + half), upper.box(box.begin + half, box.end)};
+}
+
+// Runs at least this long are split on the worker pool, in chunks of kSplitChunk entries.
+constexpr size_t kParallelSplitMin = size_t(1) << 16;
+constexpr size_t kSplitChunk = size_t(1) << 14;
+
+// split_box on the worker pool, with the same result: each chunk counts its values, an
+// entry's place is the count of smaller values plus the count of its value in earlier
+// chunks plus its rank within its own chunk, so equal values keep their order.
+std::pair<Box, Box> split_box_parallel(Rgb* all, const Box& box, Rgb* scratch) {
+    const int which = split_channel(box);
+    const size_t n = box.size();
+    const size_t chunks = (n + kSplitChunk - 1) / kSplitChunk;
+    Rgb* run = all + box.begin;
+    Rgb* sorted = scratch + box.begin;
+    auto each_chunk = [&](auto&& body) {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, chunks, 1), [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t c = range.begin(); c != range.end(); ++c) body(c, c * kSplitChunk, std::min(n, (c + 1) * kSplitChunk));
+        });
+    };
+    std::vector<std::array<size_t, 256>> next(chunks);
+    each_chunk([&](size_t c, size_t begin, size_t end) {
+        std::array<size_t, 256> counts{};
+        for (size_t i = begin; i < end; ++i) ++counts[channel(run[i], which)];
+        next[c] = counts;
+    });
+    size_t position = 0;
+    for (size_t value = 0; value < 256; ++value)
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t count = next[c][value];
+            next[c][value] = position;
+            position += count;
+        }
+    each_chunk([&](size_t c, size_t begin, size_t end) {
+        std::array<size_t, 256> place = next[c];
+        for (size_t i = begin; i < end; ++i) sorted[place[channel(run[i], which)]++] = run[i];
+    });
+    const size_t half = n / 2;
+    std::vector<ChannelBounds> lower(chunks), upper(chunks);
+    each_chunk([&](size_t c, size_t begin, size_t end) {
+        ChannelBounds low, high;
+        for (size_t k = begin; k < std::min(end, half); ++k) low.add(run[k] = sorted[k]);
+        for (size_t k = std::max(begin, half); k < end; ++k) high.add(run[k] = sorted[k]);
+        lower[c] = low;
+        upper[c] = high;
+    });
+    for (size_t c = 1; c < chunks; ++c) {
+        lower[0].merge(lower[c]);
+        upper[0].merge(upper[c]);
+    }
+    return {lower[0].box(box.begin, box.begin + half), upper[0].box(box.begin + half, box.end)};
+}
+
+std::pair<Box, Box> split_any_box(Rgb* all, const Box& box, Rgb* scratch) {
+    return box.size() >= kParallelSplitMin ? split_box_parallel(all, box, scratch) : split_box(all, box, scratch);
+}
+
+// The boxes of the first levels of splitting (at most kPresplitDepth, fewer for small
+// palettes), split ahead on the worker pool whether or not the cut will take them, stored as a complete binary tree (children of node
+// i at 2i + 1 and 2i + 2). A split depends only on its own run, and a run is rearranged only
+// by the splits of its own box and its ancestors, so a split made ahead is the one the cut
+// would make; a box split ahead that the cut keeps whole has its run reordered, which leaves
+// its colour unchanged.
+constexpr int kPresplitDepth = 9;
+
+struct SplitTree {
+    int depth = 0;
+    std::vector<Box> boxes;
+    std::vector<uint8_t> split;  // whether node i's children are filled in
+};
+
+void presplit(Rgb* all, Rgb* scratch, SplitTree& tree, size_t node, int depth) {
+    const Box& box = tree.boxes[node];
+    if (depth == tree.depth || box.size() < 2) return;
+    auto [lower, upper] = split_any_box(all, box, scratch);
+    tree.boxes[2 * node + 1] = lower;
+    tree.boxes[2 * node + 2] = upper;
+    tree.split[node] = 1;
+    tbb::parallel_invoke([&] { presplit(all, scratch, tree, 2 * node + 1, depth + 1); },
+                         [&] { presplit(all, scratch, tree, 2 * node + 2, depth + 1); });
 }
 
 }  // namespace
 
 std::vector<Rgb> collect_palette_pixels(ByteView rgba, bool preserve_transparency) {
     std::vector<Rgb> entries(rgba.size() / 4);
-    size_t kept = 0;
-    for (size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-        const Rgb c{rgba[i], rgba[i + 1], rgba[i + 2]};
-        const bool skipped = c == kTransparencyKey || (preserve_transparency && rgba[i + 3] < kOpaqueAlpha);
-        entries[kept] = c;
-        kept += skipped ? 0 : 1;
-    }
-    entries.resize(kept);
+    entries.resize(collect_entries(rgba, preserve_transparency, entries.data()));
     return entries;
 }
 
@@ -130,12 +275,24 @@ Rgb box_colour(std::span<const Rgb> entries) {
 Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preserve_transparency) {
     const uint32_t t = preserve_transparency ? 1 : 0;
     const size_t target = max_colors > t ? max_colors - t : 0;
-    std::vector<Rgb> entries = collect_palette_pixels(rgba, preserve_transparency);
+    LargeBuffer<Rgb> entries(rgba.size() / 4);
+    const size_t entry_count = collect_entries(rgba, preserve_transparency, entries.data());
 
     std::vector<Box> boxes;
-    if (!entries.empty() && target > 0) {
-        std::vector<Rgb> scratch(entries.size());
-        boxes.push_back(make_box(entries.data(), 0, entries.size()));
+    if (entry_count > 0 && target > 0) {
+        LargeBuffer<Rgb> scratch(entry_count);
+        SplitTree tree;
+        tree.depth = std::min(kPresplitDepth, int(std::bit_width(target)) + 1);
+        const size_t tree_nodes = (size_t(2) << tree.depth) - 1;
+        tree.boxes.resize(tree_nodes);
+        tree.split.resize(tree_nodes);
+        tree.boxes[0] = make_box(entries.data(), 0, entry_count);
+        if (target > 1) presplit(entries.data(), scratch.data(), tree, 0, 0);
+        // Each box with its node in the tree; kNoNode below the tree.
+        constexpr size_t kNoNode = std::numeric_limits<size_t>::max();
+        std::vector<size_t> nodes;
+        boxes.push_back(tree.boxes[0]);
+        nodes.push_back(0);
         while (boxes.size() < target) {
             size_t chosen = boxes.size();
             for (size_t i = 0; i < boxes.size(); ++i) {
@@ -145,17 +302,31 @@ Palette build_median_cut_palette(ByteView rgba, uint32_t max_colors, bool preser
             }
             if (chosen == boxes.size()) break;
             const Box box = boxes[chosen];
+            const size_t node = nodes[chosen];
             boxes.erase(boxes.begin() + long(chosen));
-            auto [lower, upper] = split_box(entries, box, scratch);
+            nodes.erase(nodes.begin() + long(chosen));
+            if (node != kNoNode && tree.split[node]) {
+                boxes.push_back(tree.boxes[2 * node + 1]);
+                boxes.push_back(tree.boxes[2 * node + 2]);
+                nodes.push_back(2 * node + 1);
+                nodes.push_back(2 * node + 2);
+                continue;
+            }
+            auto [lower, upper] = split_any_box(entries.data(), box, scratch.data());
             boxes.push_back(lower);
             boxes.push_back(upper);
+            nodes.push_back(kNoNode);
+            nodes.push_back(kNoNode);
         }
     }
 
     Palette palette(max_colors);
     if (t == 1 && max_colors > 0) palette[0] = kTransparencyKey;
-    for (size_t i = 0; i < boxes.size() && t + i < max_colors; ++i) palette[t + i] =
-            box_colour(std::span<const Rgb>(entries.data() + boxes[i].begin, boxes[i].size()));
+    const size_t coloured = std::min(boxes.size(), target);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, coloured, 1), [&](const tbb::blocked_range<size_t>& range) {
+        for (size_t i = range.begin(); i != range.end(); ++i)
+            palette[t + i] = box_colour(std::span<const Rgb>(entries.data() + boxes[i].begin, boxes[i].size()));
+    });
     return palette;
 }
 

@@ -202,6 +202,50 @@ TEST(PaletteConversion, ParallelMappingKeepsTheRasterOrderBytes) {
     EXPECT_EQ(map_to_palette_dithered(row, 150, 1, palette, false).size(), 150u);
 }
 
+// Few values per channel in red and green, so most entries tie on a split channel and only
+// their order decides which half they join.
+Bytes coarse_fixture(uint32_t w, uint32_t h, uint32_t seed) {
+    Bytes out(size_t(w) * h * 4);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i * 4] = uint8_t((seed >> 24) & 0xE0);
+        out[i * 4 + 1] = uint8_t((seed >> 16) & 0xC0);
+        out[i * 4 + 2] = uint8_t(seed >> 8);
+        out[i * 4 + 3] = 255;
+    }
+    return out;
+}
+
+// Pictures large enough that the first splits run on the worker pool and the upper levels
+// are split ahead of the cut: the palettes are the ones the one-box-at-a-time cut gives,
+// pinned by their digests (a misplaced tie or a box split ahead from a stale run changes them).
+TEST(MedianCut, LargePicturesGiveTheSerialCutsPalette) {
+    struct Case {
+        int fixture;
+        uint32_t colours;
+        bool transparency;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {0, 256, true, 0x486f00eea9d5e483ull}, {0, 256, false, 0x39beb059f1b28f05ull},
+        {0, 16, true, 0xdadcf8b750a82da3ull},  {0, 16, false, 0x52ff0f02aefbc780ull},
+        {0, 2, true, 0x18f75cf36cf8a1f3ull},   {0, 2, false, 0x66a817a1c88c76cfull},
+        {1, 256, true, 0x417b39b74140aec4ull}, {1, 256, false, 0x6247033d8a84b988ull},
+        {1, 16, true, 0xeb66323f90cf800cull},  {1, 16, false, 0x65788d709fd09568ull},
+        {1, 2, true, 0xf26fc3eecf6f6399ull},   {1, 2, false, 0x870b32173d6f47b3ull},
+    };
+    const Bytes images[2] = {banded_fixture(640, 512, 11), coarse_fixture(512, 400, 5)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fixture " + std::to_string(c.fixture) + ", " + std::to_string(c.colours) +
+                     (c.transparency ? " with transparency" : ""));
+        const Palette palette = build_median_cut_palette(images[c.fixture], c.colours, c.transparency);
+        ASSERT_EQ(palette.size(), c.colours);
+        Bytes palette_bytes;
+        for (const Rgb& entry : palette) palette_bytes.insert(palette_bytes.end(), {entry.r, entry.g, entry.b});
+        EXPECT_EQ(fnv1a(palette_bytes), c.digest);
+    }
+}
+
 TEST(CleanIsolatedTransparency, CountsInBoundsNeighboursAgainstTheOriginal) {
     // 3x3 with b = 1. Corner (0,0) has 3 neighbours: 2 opaque is enough.
     Bytes corner = {0, 5, 0,
