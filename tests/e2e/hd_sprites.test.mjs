@@ -1,9 +1,11 @@
 // HD sprite services in Chromium (software WebGL) against the loopback backend: the HSV sprite
-// filter's picture read back against its reference on the processor. Screenshots are kept.
+// filter's picture read back against its reference on the processor; baked atlases of generated
+// textures written to a folder and loaded back. Screenshots are kept.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startMountPage } from "./harness.mjs";
 
@@ -72,4 +74,120 @@ test("the HSV sprite filter matches its reference on solid pixels and leaves tra
   }
   await page.screenshot({ path: join(outputDir, "hsv_filter.png") });
   assert.deepEqual(pageErrors, []);
+});
+
+const bakeIn = (baseDir, specs) => page.evaluate(([dir, sp]) => window.__hdSpritesTest.bake(dir, sp), [baseDir, specs]);
+const loadFrom = (keys, bases) => page.evaluate(([k, b]) => window.__hdSpritesTest.load(k, b), [keys, bases]);
+const manifestOf = (baseDir) => JSON.parse(readFileSync(join(baseDir, "_baked", "manifest.json"), "utf8"));
+const pagesIn = (baseDir) => readdirSync(join(baseDir, "_baked")).filter((n) => n.startsWith("page_")).sort();
+
+test("a bake of generated textures writes pages and a manifest that the loader reads back", async () => {
+  const baseDir = mkdtempSync(join(tmpdir(), "morvask-hd-bake-"));
+  try {
+    const specs = [
+      // reduced to fit 4 × its 32 × 16 frame: 128 × 43
+      { path: "Map Objects/Trees/Oak.png", w: 300, h: 100, frW: 32, frH: 16, rgb: [30, 160, 90] },
+      // smaller than 4 × its frame: baked at its own size
+      { path: "map textures\\grass.png", w: 20, h: 30, frW: 32, frH: 32, rgb: [200, 40, 40], solid: { x: 0.1, y: 0.2, w: 0.5, h: 0.75 } },
+      ...Array.from({ length: 7 }, (_, i) => ({ path: `items/gem${i}.png`, w: 8 + i, h: 8, frW: 8, frH: 8, rgb: [10 * i, 20, 240] })),
+    ];
+    const { result, statuses } = await bakeIn(baseDir, specs);
+    assert.deepEqual(result, { baked: 9, pages: 1, skipped: 0 });
+    assert.deepEqual(statuses, ["Baking 0/9…", "Baking 8/9…", "Writing 1 atlas page…"]);
+
+    const pages = pagesIn(baseDir);
+    assert.equal(pages.length, 1);
+    assert.match(pages[0], /^page_[0-9a-z]+_0\.png$/);
+    const png = readFileSync(join(baseDir, "_baked", pages[0]));
+    assert.equal(png.readUInt32BE(16), 4096);
+    assert.equal(png.readUInt32BE(20), 4096);
+
+    const manifest = manifestOf(baseDir);
+    assert.equal(manifest.version, 1);
+    assert.equal(manifest.lighting.specPower, 24);
+    assert.match(manifest.bakedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    assert.equal(Object.keys(manifest.entries).length, 9);
+    const oak = manifest.entries["Map Objects/Trees/Oak.png"];
+    const grass = manifest.entries["map textures\\grass.png"];
+    assert.deepEqual([oak.w, oak.h, grass.w, grass.h], [128, 43, 20, 30]);
+    assert.deepEqual(grass.s, { x: 0.1, y: 0.2, w: 0.5, h: 0.75 });
+    assert.equal(oak.s, undefined);
+    // tallest first: the 43 px oak opens the first shelf inside its 6 px padding, the grass follows after gap and padding
+    assert.deepEqual([oak.page, oak.x, oak.y, grass.page, grass.x, grass.y], [pages[0], 6, 6, pages[0], 6 + 128 + 20, 6]);
+    assert.equal(readFileSync(join(baseDir, "_baked", "manifest.json"), "utf8").split("\n")[1], '  "version": 1,');
+
+    // the page holds the sprite and its edges extruded into the padding
+    const pagePath = join(baseDir, "_baked", pages[0]);
+    const px = (x, y) => page.evaluate(([p, a, b]) => window.__hdSpritesTest.filePixel(p, a, b), [pagePath, x, y]);
+    assert.deepEqual(await px(grass.x + 5, grass.y + 5), [200, 40, 40, 255]);
+    assert.deepEqual(await px(grass.x - 6, grass.y - 6), [55, 215, 215, 255], "corner pixel over the 6 × 6 square");
+    assert.deepEqual(await px(grass.x + 10, grass.y + grass.h + 5), [200, 40, 40, 255], "bottom row over 6 rows");
+    assert.deepEqual(await px(grass.x + grass.w + 7, grass.y + 5), [0, 0, 0, 0], "the gap stays empty");
+
+    // keys with other separators, case or assets folder find their entries; unknown keys are absent
+    const keys = ["Map Objects/Trees/Oak.png", "map textures/GRASS.png", "D:/Other/HD/map objects/trees/oak.png", "items/none.png"];
+    const loaded = await loadFrom(keys, ["", baseDir]);
+    assert.deepEqual(Object.keys(loaded).sort(), keys.slice(0, 3).sort());
+    assert.deepEqual([loaded[keys[0]].w, loaded[keys[0]].h], [128, 43]);
+    assert.deepEqual(loaded[keys[0]].centre, [30, 160, 90, 255]);
+    assert.deepEqual(loaded[keys[1]].topLeft, [55, 215, 215, 255]);
+    assert.deepEqual(loaded[keys[1]].centre, [200, 40, 40, 255]);
+    assert.deepEqual(loaded[keys[1]].solid, { x: 0.1, y: 0.2, w: 0.5, h: 0.75 });
+    assert.equal(loaded[keys[0]].solid, null);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    rmSync(baseDir, { recursive: true, force: true });
+  }
+});
+
+test("later bakes replace their keys, keep others while their page exists, and remove unnamed pages", async () => {
+  const baseDir = mkdtempSync(join(tmpdir(), "morvask-hd-bake-"));
+  try {
+    const spec = (path, rgb) => ({ path, w: 10, h: 10, frW: 10, frH: 10, rgb });
+    await bakeIn(baseDir, [spec("a.png", [10, 10, 10]), spec("b.png", [20, 20, 20])]);
+    const [first] = pagesIn(baseDir);
+
+    // a. baked again elsewhere; b. survives on the first page
+    await new Promise((r) => setTimeout(r, 5));
+    let out = await bakeIn(baseDir, [spec("a.png", [90, 90, 90])]);
+    assert.deepEqual(out.result, { baked: 1, pages: 1, skipped: 1 });
+    let m = manifestOf(baseDir);
+    assert.equal(m.entries["b.png"].page, first);
+    assert.notEqual(m.entries["a.png"].page, first);
+    assert.equal(pagesIn(baseDir).length, 2);
+    assert.deepEqual((await loadFrom(["a.png"], [baseDir]))["a.png"].centre, [90, 90, 90, 255]);
+
+    // b. baked again too: the first page is named by nothing and goes
+    await new Promise((r) => setTimeout(r, 5));
+    await bakeIn(baseDir, [spec("b.png", [40, 40, 40])]);
+    m = manifestOf(baseDir);
+    assert.ok(!pagesIn(baseDir).includes(first));
+    assert.deepEqual(pagesIn(baseDir).sort(), [...new Set(Object.values(m.entries).map((e) => e.page))].sort());
+
+    // an entry whose page file is gone is dropped; a bake of nothing writes no page and keeps the rest
+    rmSync(join(baseDir, "_baked", m.entries["a.png"].page));
+    out = await bakeIn(baseDir, []);
+    assert.deepEqual(out.result, { baked: 0, pages: 0, skipped: 1 });
+    assert.equal(out.statuses.at(-1), "Writing 0 atlas pages…");
+    assert.deepEqual(Object.keys(manifestOf(baseDir).entries), ["b.png"]);
+
+    // a missing page leaves its keys out; a manifest naming a page outside the folder is not followed
+    const mm = manifestOf(baseDir);
+    mm.entries["c.png"] = { page: "page_gone_0.png", x: 6, y: 6, w: 4, h: 4 };
+    mm.entries["d.png"] = { page: "../../escape.png", x: 6, y: 6, w: 4, h: 4 };
+    writeFileSync(join(baseDir, "_baked", "manifest.json"), JSON.stringify(mm));
+    assert.deepEqual(Object.keys(await loadFrom(["b.png", "c.png", "d.png"], [baseDir])), ["b.png"]);
+  } finally {
+    rmSync(baseDir, { recursive: true, force: true });
+  }
+});
+
+test("the loader gives nothing without a manifest", async () => {
+  const baseDir = mkdtempSync(join(tmpdir(), "morvask-hd-bake-"));
+  try {
+    assert.deepEqual(await loadFrom(["a.png"], ["", baseDir, join(baseDir, "missing")]), {});
+    assert.ok(!existsSync(join(baseDir, "_baked")));
+  } finally {
+    rmSync(baseDir, { recursive: true, force: true });
+  }
 });
