@@ -3,6 +3,13 @@
 
 #include "app/app_context.h"
 
+#include "base/log.h"
+#include "platform/endpoints.h"
+
+#ifndef MORVASK_UPDATE_PUBKEY
+#define MORVASK_UPDATE_PUBKEY ""
+#endif
+
 extern "C" {
 extern const morvask::shell::EmbeddedFile morvask_web_files[];
 extern const uint64_t morvask_web_file_count;
@@ -28,6 +35,12 @@ AppContext build_app_context() {
     config.windows.push_back(main);
     config.files = shell::EmbeddedTable(morvask_web_files, static_cast<size_t>(morvask_web_file_count));
     config.icon = "/icon.svg";
+    if (Result<std::string> updates = platform::endpoint_url(platform::Endpoint::Updates)) {
+        config.updater.endpoints.push_back(*updates);
+    } else {
+        log_line("[update] ", updates.error());
+    }
+    config.updater.pubkey = MORVASK_UPDATE_PUBKEY;
     context.capability = shell::app_capability();
     return context;
 }

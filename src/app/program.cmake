@@ -56,6 +56,7 @@ target_link_libraries(morvask_app_run PUBLIC morvask_app morvask_platform)
 
 add_executable(morvask_zpk_studio ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/app_context.cpp)
 target_link_libraries(morvask_zpk_studio PRIVATE morvask_app_run morvask_shell_native_loader morvask_web_assets)
+target_compile_definitions(morvask_zpk_studio PRIVATE MORVASK_UPDATE_PUBKEY="${MORVASK_UPDATE_PUBKEY}")
 # The native backend's module takes the shell and base functions from the program.
 set_target_properties(morvask_zpk_studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} ENABLE_EXPORTS ON)
 add_dependencies(morvask_zpk_studio morvask_native)

@@ -24,6 +24,7 @@
 #include "shell/loopback.h"
 #include "shell/native/native_backend.h"
 #include "shell/plugins.h"
+#include "shell/update_install.h"
 
 namespace morvask::app {
 
@@ -154,6 +155,10 @@ AppContext build_context_on_big_stack(AppContext (*build)()) {
 }
 
 int run(const RunOptions& options, AppContext (*build_app_context)()) {
+    // Before anything loads the window module: an update killed half-way is finished here.
+    Result<bool> finished = shell::finish_interrupted_update(shell::running_update_targets());
+    if (!finished) log_line("[update] ", finished.error());
+    else if (*finished) log_line("[update] ", "finished installing an update that was interrupted");
     if (::setenv(kBrowserFlagsVariable, kBrowserFlags, 1) != 0) {
         log_plain(std::string("failed to set environment variable `") + kBrowserFlagsVariable + "` to `" +
                   kBrowserFlags + "`: " + std::strerror(errno));
@@ -163,6 +168,7 @@ int run(const RunOptions& options, AppContext (*build_app_context)()) {
     builder.plugin(shell::opener_plugin())
         .plugin(shell::dialog_plugin())
         .plugin(shell::fs_plugin())
+        .plugin(shell::updater_plugin())
         .plugin(shell::process_plugin());
 
     LifecycleSteps steps = lifecycle_steps();

@@ -23,6 +23,7 @@ std::string opener_page_script();
 Plugin opener_plugin();
 Plugin dialog_plugin();
 Plugin fs_plugin();
+Plugin updater_plugin();
 Plugin process_plugin();
 
 }  // namespace morvask::shell

@@ -17,6 +17,7 @@
 #include "shell/dispatcher.h"
 #include "shell/embedded_files.h"
 #include "shell/events.h"
+#include "shell/updater_config.h"
 
 namespace morvask::shell {
 
@@ -136,6 +137,7 @@ struct ShellConfig {
     std::vector<WindowOptions> windows;  // created when the loop is ready
     EmbeddedTable files;
     std::string icon;  // path of the windows' icon among the embedded files; none when empty
+    UpdaterConfig updater;
 };
 
 // What plugins and backends share; under management as a state of the application.

@@ -226,7 +226,9 @@ TEST_F(Bots, PasswordStaysOffTheCommandLineAndLogsAreTheUsersAlone) {
         const bool runner = c.args.at(1) == "bots/run.ts";
         for (const std::string& arg : c.args) EXPECT_EQ(arg.find("s3cret"), std::string::npos) << arg;
         EXPECT_EQ(c.values.at("OSBOTS_AUTH"), runner ? "s3cret" : "unset");
-        if (runner) EXPECT_NE(std::find(c.args.begin(), c.args.end(), "--team-cap-fill"), c.args.end());
+        if (runner) {
+            EXPECT_NE(std::find(c.args.begin(), c.args.end(), "--team-cap-fill"), c.args.end());
+        }
     }
     for (const char* log : {"osbots-g0.log", "osbots-proxy0.log"})
         EXPECT_EQ(fs::status(logs / log).permissions() & fs::perms::all, fs::perms(0600)) << log;

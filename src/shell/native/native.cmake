@@ -23,6 +23,4 @@ set_target_properties(morvask_native PROPERTIES PREFIX "" OUTPUT_NAME morvask_na
 
 include(GNUInstallDirs)
 add_library(morvask_shell_native_loader STATIC ${CMAKE_CURRENT_LIST_DIR}/native_loader.cpp)
-target_compile_definitions(morvask_shell_native_loader PRIVATE
-  MORVASK_NATIVE_INSTALLED="../${CMAKE_INSTALL_LIBDIR}/morvask_zpk_studio")
 target_link_libraries(morvask_shell_native_loader PUBLIC morvask_shell ${CMAKE_DL_LIBS})

@@ -11,12 +11,11 @@
 
 #include "base/log.h"
 #include "shell/native/native_backend.h"
+#include "shell/window_module.h"
 
 namespace morvask::shell::native {
 
 namespace {
-
-constexpr const char* kModuleName = "morvask_native.so";
 
 struct Module {
     int (*display_available)() = nullptr;
@@ -24,20 +23,10 @@ struct Module {
     std::string error;
 };
 
-// Beside the program in the build tree, else where it is installed.
-std::filesystem::path module_path() {
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return kModuleName;
-    std::filesystem::path beside = program.parent_path() / kModuleName;
-    if (std::filesystem::exists(beside, ec)) return beside;
-    return program.parent_path() / MORVASK_NATIVE_INSTALLED / kModuleName;
-}
-
 const Module& module() {
     static const Module loaded = [] {
         Module m;
-        std::string path = module_path().string();
+        std::string path = window_module_path().string();
         // Never unloaded: the backend's threads and callbacks live until the process ends.
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
