@@ -4,6 +4,7 @@ import { mulberry32 } from "../game/random";
 import { createBotBody, decisionOffset, levelOfDetail } from "./botBody";
 import { botConfigFor, type StartSpec } from "./botConfig";
 import { directBrainFactory } from "./directBrain";
+import type { BrainFactory, Intent } from "./brainSeam";
 import { fakeClient } from "./testing/fakeClient";
 import { manualTimers } from "./testing/manualTimers";
 import { createMemoryFs } from "./workerFiles";
@@ -23,7 +24,7 @@ const spec: StartSpec = {
   hostSeat: 0,
 };
 
-function harness(zone = false) {
+function harness(zone = false, brainFactory: BrainFactory = directBrainFactory) {
   const clock = manualTimers();
   const net = fakeClient();
   const lines: [string, string][] = [];
@@ -35,7 +36,7 @@ function harness(zone = false) {
     timers: clock.timers,
     log: (level, text) => lines.push([level, text]),
     random: mulberry32(7),
-    brainFactory: directBrainFactory,
+    brainFactory,
   });
   return { clock, net, bot, lines };
 }
@@ -45,8 +46,8 @@ const bind = (vehicle_id: number, spectator = false): BotEvent => ({ type: "Bind
 const spawnWarp: BotEvent = { type: "PlayerWarpEx", warp_flags: 4, invuln_time: 0, position_x: 400, position_y: 300, warp_radius: 0, energy: 0, yaw: 60 };
 
 /** Brings a bot to the arena as player 5 of team 1, confirmed and spawned. */
-function playing() {
-  const h = harness();
+function playing(brainFactory?: BrainFactory) {
+  const h = harness(false, brainFactory);
   h.bot.start();
   h.net.deliver({ type: "Connected" }, { type: "LoginResult", success: true, message: "" }, { type: "AssetReady", assets: [] }, { type: "ArenaEntered" }, enter(5, "bot1", 1));
   h.clock.advance(300);
@@ -159,6 +160,24 @@ describe("bot body: playing", () => {
     expect(dead.every((c) => (c[1] as { health: number }).health === 0)).toBe(true);
     h.net.deliver({ ...spawnWarp, warp_flags: 0 } as BotEvent);
     expect(h.bot.state()).toMatchObject({ phase: "spawned", alive: true, spawnCount: 2 });
+  });
+
+  it("enters a vehicle the brain names when it stands within 48 px, and refuses one farther away", () => {
+    let wanted: Intent = {};
+    const h = playing(() => ({ name: "test", decide: () => wanted }));
+    const car = (vehicle_id: number, pos_x: number) => ({ vehicle_type: "Car" as const, vehicle_id, type_id: 6, owner_id: 0, pos_x, pos_y: 300, health: 100 });
+    h.net.deliver({ type: "VehiclesUpdate", vehicles: [car(40, 460), car(41, 430)] });
+    wanted = { enterVehicle: 40 };
+    h.clock.advance(100);
+    expect(h.lines).toContainEqual(["info", "enter vehicle 40 refused: too far (60 > 48)"]);
+    h.net.clear();
+    wanted = { enterVehicle: 41 };
+    h.clock.advance(100);
+    expect(h.net.named("playerJoin")).toEqual([["playerJoin", 41]]);
+    wanted = {};
+    h.net.deliver(bind(41));
+    expect(h.lines).toContainEqual(["info", "riding vehicle 41"]);
+    expect(h.bot.observe().riding).toBe(true);
   });
 
   it("an unspawned bot is inspected with team -1 and no enemies", () => {

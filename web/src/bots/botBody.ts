@@ -10,15 +10,18 @@ import type { RandomSource } from "../game/random";
 import type { WeaponSpec } from "../game/weaponSpecs";
 import { errorText } from "../lib/errorText";
 import type { BotConfig } from "./botConfig";
+import { createEquipment, enterVehicle, exitVehicle, rideBind, shedWeight } from "./bodyEquipment";
+import { shedderNewLife } from "./weightShedding";
 import { createFireClock, noteShot, resetFireClock, shotRefusal } from "./botFiring";
 import { botClassOf, buyList, classNameFor, type BotClass } from "./botLoadout";
 import { inspectionOf, statusOf, type BotPhase, type BotReportState } from "./botStatus";
-import type { Brain, BrainFactory, Intent, Observation, ObservedPlayer, ObservedWeapon } from "./brainSeam";
+import type { Brain, BrainFactory, Intent, Observation } from "./brainSeam";
 import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
 import { loginRefusal } from "./loginRetry";
 import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
+import { buildObservation } from "./bodyObservation";
 
 /** What the body needs of its protocol client (BrowserClient has all of it). */
 export interface BodyClient {
@@ -31,6 +34,7 @@ export interface BodyClient {
   sendPlayerJoin(playerId: number): void;
   sendShopSkill(skillId: number): void;
   sendShop(itemId: number, quantity: number): void;
+  sendPlayerDrop(itemId: number, quantity: number, x: number, y: number): void;
   sendPlayerUpdate(state: PlayerUpdateState): void;
   sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
   sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;
@@ -116,6 +120,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const info = (text: string) => log("info", text);
   const world = createWorldModel();
   const fireClock = createFireClock();
+  const equipment = createEquipment();
+  let savedDriver: { hp: number; energy: number } | null = null;
   const positionKeeper = createPositionKeeper();
   const offset = decisionOffset(config.id);
   let brain: Brain = deps.brainFactory(config.brain, { alias: config.alias, globalSeat: config.globalSeat, random: deps.random, log: info });
@@ -300,6 +306,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       s.energy = s.maxEnergy;
       s.loadoutBought = false;
       resetFireClock(fireClock);
+      shedderNewLife(equipment.shedder);
       info(`spawned at (${Math.round(px)},${Math.round(py)}) life ${s.spawnCount}`);
     } else if (t - s.lastSelfWarpMs > SELF_WARP_MS) {
       body.vx = body.vy = 0;
@@ -420,11 +427,25 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       return;
     }
     s.spectating = false;
+    const ride = rideBind(equipment, vehicleId, s.baseVehicleId, now());
+    if (ride === "started") {
+      savedDriver = { hp: s.hp, energy: s.energy };
+      s.hp = world.vehicles.get(vehicleId)?.health ?? s.hp;
+      info(`riding vehicle ${vehicleId}`);
+    } else if (ride === "ended") endRide();
     if (!s.confirmed && now() - s.lastUnspecMs <= UNSPEC_CONFIRM_WINDOW_MS) {
       s.confirmed = true;
       s.confirmedAtMs = now();
       s.unspecAttempts = 0;
     }
+  };
+
+  const endRide = () => {
+    if (savedDriver) {
+      s.hp = Math.min(savedDriver.hp, s.maxHealth);
+      s.energy = Math.min(savedDriver.energy, s.maxEnergy);
+    }
+    savedDriver = null;
   };
 
   const demote = (why: string) => {
@@ -499,6 +520,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     s.loadoutBought = true;
     if (!shared || !cls) return;
     const buys = buyList(shared.zone, cls, s.inventoryHeld);
+    equipment.lastBuyList = new Set(buys.map((b) => b.itemId));
     const delay = s.spawnCount > 1 ? (config.globalSeat % 12) * 300 : 0;
     const send = () => {
       if (!stopped) for (const b of buys) client.sendShop(b.itemId, b.quantity);
@@ -533,6 +555,43 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     }
     if (s.lod >= 2 && Math.floor(s.tick / (10 * s.lod)) % 2 === 1) intent = { ...intent, fire: false };
     if (intent.chat?.text) client.sendChat(intent.chat.chatType ?? 2, intent.chat.text, intent.chat.recipient ?? "", intent.chat.bong ?? 0);
+    carryOut();
+  };
+
+  const flush = () => {
+    lastSent = null;
+    sendUpdate(now());
+  };
+
+  const carryOut = () => {
+    const t = now();
+    const ready = s.phase === "spawned" && s.confirmed;
+    if (ready && shared && cls) {
+      const vehicle = (shared.zone.vehicles.get(cls.setup.vehicleId) ?? shared.startVehicle) as Record<string, unknown> | null;
+      const weightOf = (key: string, fallback: number) => (Number(vehicle?.[key]) > 0 ? Number(vehicle?.[key]) : fallback);
+      const gone = shedWeight(
+        equipment,
+        {
+          nowMs: t,
+          inventory: s.inventoryHeld,
+          items: shared.zone.items,
+          arsenal: cls.arsenal.map((w) => w.itemId),
+          currentWeaponId: (weaponFor() ?? cls.primary)?.itemId ?? 0,
+          activeUtilities: cls.activeUtilities,
+          vehicleName: String(vehicle?.name ?? ""),
+          normalWeight: weightOf("normalWeight", shared.rules.weightNormalMax),
+          stopWeight: weightOf("stopWeight", shared.rules.weightStopMax),
+          x: s.x,
+          y: s.y,
+        },
+        client,
+        flush,
+        info,
+      );
+      if (gone !== null) cls.arsenal = cls.arsenal.filter((w) => w.itemId !== gone);
+    }
+    if (intent.enterVehicle !== undefined) enterVehicle(equipment, world, intent.enterVehicle, ready, s.x, s.y, t, client, flush, info);
+    if (intent.exitVehicle && exitVehicle(equipment, world, s.playerId, s.baseVehicleId, s.phase === "spawned", t, client, info)) endRide();
   };
 
   const step = (t: number) => {
@@ -634,30 +693,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
 
   const enemiesSeen = (t: number) => recentPlayers(world, s.playerId, t, SEEN_MS).filter((p) => s.team >= 0 && p.team >= 0 && p.team !== s.team);
 
-  const observedPlayer = (p: ReturnType<typeof recentPlayers>[number]): ObservedPlayer => ({
-    id: p.id,
-    alias: p.alias,
-    team: p.team,
-    vehicleTypeId: p.vehicleTypeId,
-    x: p.x,
-    y: p.y,
-    vx: p.vx,
-    vy: p.vy,
-    direction: p.direction,
-    health: p.health,
-    maxHealth: Number(shared?.zone.vehicles.get(p.vehicleTypeId)?.hitpoints ?? 0) || 0,
-    seenAtMs: p.seenAtMs,
-  });
-
-  const observedWeapon = (w: WeaponSpec): ObservedWeapon => ({ ...w, ammo: ammoOf(w) });
-
   function observe(): Observation {
-    const t = now();
-    const seen = recentPlayers(world, s.playerId, t, SEEN_MS);
-    const teamKnown = s.team >= 0;
-    const arsenal = cls?.arsenal.map(observedWeapon) ?? [];
-    return {
-      nowMs: t,
+    return buildObservation({
+      nowMs: now(),
       self: {
         playerId: s.playerId,
         x: s.x,
@@ -676,32 +714,17 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         radius: copy?.map.radius ?? 8,
         topSpeed: copy?.params.rollTopSpeed ?? 2400,
       },
-      enemies: teamKnown ? seen.filter((p) => p.team >= 0 && p.team !== s.team).map(observedPlayer) : [],
-      allies: teamKnown ? seen.filter((p) => p.team === s.team).map(observedPlayer) : [],
-      vehicles: [...world.vehicles.values()].filter((v) => v.kind === "Computer").map((v) => ({ ...v })),
-      flags: [...world.flags.values()].map((f) => ({ id: f.flag_id, x: f.pos_x, y: f.pos_y, team: f.team_id, carrierId: f.carrier_id })),
-      lioFlags: [],
-      portals: [],
-      warps: [],
-      switches: [],
-      doors: [],
-      nav: copy ? { grid: copy.nav, width: copy.level.width, height: copy.level.height, shotGrid: copy.level.physics, vision: copy.level.vision ?? new Uint8Array(copy.nav.length) } : null,
-      warpGraph: null,
-      arsenal,
-      weapon: cls?.primary ? observedWeapon(cls.primary) : null,
-      healItem: null,
-      inventory: new Map(s.inventoryHeld),
-      crowns: new Set(world.crowns),
-      lastHit: null,
+      team: s.team,
+      world,
+      zone: shared?.zone ?? null,
+      copy,
+      arsenal: cls?.arsenal ?? [],
+      primary: cls?.primary ?? null,
+      ammoOf,
+      inventory: s.inventoryHeld,
+      riding: equipment.ride.ridingId !== 0,
       incomingFire: [],
-      teamId: s.team,
-      carriedFlagId: 0,
-      riding: false,
-      noFire: false,
-      transport: null,
-      driveProfile: null,
-      predict: () => [],
-    };
+    });
   }
 
   // ---- lifecycle --------------------------------------------------------------------------

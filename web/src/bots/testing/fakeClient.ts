@@ -29,6 +29,7 @@ export function fakeClient() {
     sendPlayerJoin: record("playerJoin"),
     sendShopSkill: record("shopSkill"),
     sendShop: record("shop"),
+    sendPlayerDrop: record("drop"),
     sendPlayerUpdate: record("update"),
     sendSpectatorUpdate: record("spectatorUpdate"),
     sendPlayerDeath: record("death"),

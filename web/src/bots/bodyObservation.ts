@@ -1,0 +1,81 @@
+// What the brain sees at a decision, built from the body's world model, its zone copy and its
+// own state: players seen in the last 3 s split into enemies and allies, computer vehicles,
+// flags, the navigation tiles, and the bot's arsenal with its ammunition.
+import type { BotZone } from "../game/botBuilds";
+import type { WeaponSpec } from "../game/weaponSpecs";
+import type { BotZoneCopy } from "./botZoneCopy";
+import type { IncomingProjectile, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon } from "./brainSeam";
+import { recentPlayers, type WorldModel, type WorldPlayer } from "./worldModel";
+
+export const SEEN_MS = 3000;
+
+export interface ObservationInput {
+  nowMs: number;
+  self: ObservedSelf;
+  team: number;
+  world: WorldModel;
+  zone: BotZone | null;
+  copy: BotZoneCopy | null;
+  arsenal: readonly WeaponSpec[];
+  primary: WeaponSpec | null;
+  ammoOf: (w: WeaponSpec) => number;
+  inventory: ReadonlyMap<number, number>;
+  riding: boolean;
+  incomingFire: IncomingProjectile[];
+}
+
+/** Enemies are players of another team, both teams known, whose vehicle does not fly out of reach (negative upper height). */
+function isEnemy(i: ObservationInput, p: WorldPlayer): boolean {
+  if (i.team < 0 || p.team < 0 || p.team === i.team) return false;
+  const vehicle = i.zone?.vehicles.get(p.vehicleTypeId) as Record<string, unknown> | undefined;
+  return !(Number(vehicle?.highZ) < 0);
+}
+
+export function buildObservation(i: ObservationInput): Observation {
+  const seen = recentPlayers(i.world, i.self.playerId, i.nowMs, SEEN_MS);
+  const observedPlayer = (p: WorldPlayer): ObservedPlayer => ({
+    id: p.id,
+    alias: p.alias,
+    team: p.team,
+    vehicleTypeId: p.vehicleTypeId,
+    x: p.x,
+    y: p.y,
+    vx: p.vx,
+    vy: p.vy,
+    direction: p.direction,
+    health: p.health,
+    maxHealth: Number(i.zone?.vehicles.get(p.vehicleTypeId)?.hitpoints ?? 0) || 0,
+    seenAtMs: p.seenAtMs,
+  });
+  const observedWeapon = (w: WeaponSpec): ObservedWeapon => ({ ...w, ammo: i.ammoOf(w) });
+  const copy = i.copy;
+  return {
+    nowMs: i.nowMs,
+    self: i.self,
+    enemies: seen.filter((p) => isEnemy(i, p)).map(observedPlayer),
+    allies: i.team >= 0 ? seen.filter((p) => p.team === i.team).map(observedPlayer) : [],
+    vehicles: [...i.world.vehicles.values()].filter((v) => v.kind === "Computer").map((v) => ({ ...v })),
+    flags: [...i.world.flags.values()].map((f) => ({ id: f.flag_id, x: f.pos_x, y: f.pos_y, team: f.team_id, carrierId: f.carrier_id })),
+    lioFlags: [],
+    portals: [],
+    warps: [],
+    switches: [],
+    doors: [],
+    nav: copy ? { grid: copy.nav, width: copy.level.width, height: copy.level.height, shotGrid: copy.level.physics, vision: copy.level.vision ?? new Uint8Array(copy.nav.length) } : null,
+    warpGraph: null,
+    arsenal: i.arsenal.map(observedWeapon),
+    weapon: i.primary ? observedWeapon(i.primary) : null,
+    healItem: null,
+    inventory: new Map(i.inventory),
+    crowns: new Set(i.world.crowns),
+    lastHit: null,
+    incomingFire: i.incomingFire,
+    teamId: i.team,
+    carriedFlagId: 0,
+    riding: i.riding,
+    noFire: false,
+    transport: null,
+    driveProfile: null,
+    predict: () => [],
+  };
+}
