@@ -121,7 +121,7 @@ export function createProjectileWorld(random: RandomSource, clock: () => number 
   };
 }
 
-function blankProjectile(): Projectile {
+export function blankProjectile(): Projectile {
   return {
     x: 0, y: 0, z: 0, ix: 0, iy: 0, iz: 0, vx: 0, vy: 0, vz: 0, ivx: 0, ivy: 0, ivz: 0,
     prevX: 0, prevY: 0, prevZ: 0, framePrevX: 0, framePrevY: 0, age: 0, frameIndex: 0, frameTimer: 0,

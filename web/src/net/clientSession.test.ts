@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NetEvent } from "./clientEvents";
 import { ClientSession } from "./clientSession";
+import { useReplayStore } from "../stores/replayStore";
 import { arenaLine, stripBongs, type CanvasOps, type ChatLine, type RosterSummary, type SessionEnv } from "./sessionModel";
 
 function setup(opts: { canvas?: boolean; teams?: { id: number; name: string }[] } = {}) {
@@ -482,6 +483,45 @@ describe("vehicles, items, flags and crowns", () => {
     ]);
     session.handle({ type: "FlagUpdate", disable_all: true, flags: [] });
     expect(session.radarFlags).toEqual([]);
+  });
+
+  it("records chat, kills, flag carriers and friendly repairs for the replay, and leaves the kill feed to a playing replay", () => {
+    const events: Record<string, unknown>[] = [];
+    const { session } = world({}, { recordReplayEvent: (e) => void events.push(e) });
+    session.handle(enter(4, "Ace", 0, "Red"));
+    session.handle(enter(7, "Bolt", 1, "Blue"));
+    session.handle(enter(8, "Cog", 0, "Red"));
+    Object.assign(session.roster.get(7)!, { x: 70, y: 80 });
+    events.length = 0;
+    session.handle(chat(3, "Cog", "go"));
+    session.handle(chat(5, "", "Zone notice"));
+    session.handle(chat(0, "Ace", "?help"));
+    session.handle({ ...death(7, 4), pos_x: 11, pos_y: 12 });
+    const flag = (carrier_id: number, team_id = 1) => ({ type: "FlagUpdate" as const, disable_all: false, flags: [{ flag_id: 2, carrier_id, pos_x: 5, pos_y: 6, team_id }] });
+    session.handle(flag(-1));
+    session.handle(flag(7));
+    session.handle(flag(-1));
+    session.handle(flag(8, 1));
+    session.handle(flag(-1, 1));
+    session.handle({ type: "ItemUsed", user_player: 8, target_vehicle: 4, item_id: 12, pos_x: 5, pos_y: 6, yaw: 0 });
+    session.handle({ type: "ItemUsed", user_player: 7, target_vehicle: 7, item_id: 12, pos_x: 5, pos_y: 6, yaw: 0 });
+    expect(events).toEqual([
+      { type: "chat", x: 0, y: 0, chatSender: "Cog", chatMessage: "go", chatChannel: "team" },
+      { type: "chat", x: 0, y: 0, chatSender: "", chatMessage: "Zone notice", chatChannel: "arena" },
+      { type: "kill", x: 11, y: 12, killerName: "Ace", victimName: "Bolt", killerTeam: "player", victimTeam: "enemy" },
+      { type: "flag", x: 70, y: 80, itemId: 2, killerName: "Bolt", action: "pickup" },
+      { type: "flag", x: 5, y: 6, itemId: 2, killerName: "Bolt", action: "return" },
+      { type: "flag", x: 0, y: 0, itemId: 2, killerName: "Cog", action: "pickup" },
+      { type: "flag", x: 5, y: 6, itemId: 2, killerName: "Cog", action: "capture" },
+      { type: "itemUse", x: 5, y: 6, itemId: 12, killerName: "Cog", victimName: "Ace", action: "repair" },
+    ]);
+    useReplayStore.getState().setPlaying(true);
+    const feed = session.killFeed.length;
+    session.handle(death(8, 7));
+    expect(session.killFeed).toHaveLength(feed);
+    useReplayStore.getState().reset();
+    session.handle(death(8, 7));
+    expect(session.killFeed).toHaveLength(feed + 1);
   });
 
   it("a crowned local player's kills renew the crown; uncrowned kills of crowned players are counted", () => {

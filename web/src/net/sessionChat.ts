@@ -5,6 +5,9 @@ import type { SessionRecord } from "./sessionRecord";
 import { arenaLine, SPECTATE_REFUSAL, stripBongs, TICKER_TIMER_CAP } from "./sessionModel";
 import { onArenaNotice } from "./spectatorStatus";
 
+/** The replay's chat channel of each chat type. */
+const REPLAY_CHAT_CHANNELS = ["all", "all", "private", "team", "team", "arena", "channel", "squad"];
+
 export function onChat(s: SessionRecord, e: Extract<ClientEvent, { type: "Chat" }>): void {
   const ignored = s.env.ignoreList().map((a) => a.toLowerCase());
   if (e.chat_type !== 5 && ignored.includes(e.from.toLowerCase())) return;
@@ -47,6 +50,8 @@ export function onChat(s: SessionRecord, e: Extract<ClientEvent, { type: "Chat" 
       if ((self && text.startsWith("?")) || text.startsWith("*")) return;
       s.line("public", `${e.from}> ${text}`, undefined, bong);
   }
+  const channel = REPLAY_CHAT_CHANNELS[e.chat_type] ?? "all";
+  s.canvasOp("recordReplayEvent")?.({ type: "chat", x: 0, y: 0, chatSender: e.from, chatMessage: text, chatChannel: channel });
   if (e.chat_type === 0 || e.chat_type === 3 || e.chat_type === 4) {
     const sender = s.findByAlias(e.from);
     if (sender !== null) s.canvasOp("showChatBubble")?.(sender, text);

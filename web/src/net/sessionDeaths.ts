@@ -4,6 +4,7 @@ import type { ClientEvent } from "./clientEvents";
 import type { SessionRecord } from "./sessionRecord";
 import { KILL_COLOR, KILL_FEED_MAX } from "./sessionModel";
 import { crownAfterKill } from "./sessionWorld";
+import { useReplayStore } from "../stores/replayStore";
 
 function nameOf(s: SessionRecord, id: number): string {
   const p = s.roster.get(id);
@@ -39,7 +40,8 @@ export function onVehicleDeath(s: SessionRecord, e: Extract<ClientEvent, { type:
     s.line("kill", `${victim} killed by ${killer}`, KILL_COLOR);
     shown = true;
   }
-  if (shown) {
+  // a replay that plays owns the kill feed
+  if (shown && !useReplayStore.getState().isPlaying) {
     s.killFeed.push({
       killer: ownKill ? "You" : killer,
       victim,
@@ -52,7 +54,11 @@ export function onVehicleDeath(s: SessionRecord, e: Extract<ClientEvent, { type:
     if (s.killFeed.length > KILL_FEED_MAX) s.killFeed.splice(0, s.killFeed.length - KILL_FEED_MAX);
   }
   crownAfterKill(s, ownKill, victimId);
-  if (!vehicleOnly) countTeamKill(s, killerId, victimId, ownDeath);
+  if (!vehicleOnly) {
+    countTeamKill(s, killerId, victimId, ownDeath);
+    s.canvasOp("recordReplayEvent")?.({ type: "kill", x: e.pos_x, y: e.pos_y, killerName: killer, victimName: victim,
+      killerTeam: ownKill ? "player" : teamOf(killerId), victimTeam: ownDeath ? "player" : teamOf(victimId) });
+  }
   if (!ownKill && killerId !== 0 && s.roster.has(killerId)) {
     if (s.bodies.has(killerId)) s.canvasOp("addNetPlayerKill")?.(killerId);
     else addPendingStat(s, killerId, 1, 0);

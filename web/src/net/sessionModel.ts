@@ -119,6 +119,8 @@ export interface CanvasOps {
   noteNetRepairUse(userId: number, itemId: number): void;
   spawnNetExplosion(x: number, y: number, z: number): void;
   clearNetTurrets(): void;
+  /** Adds an event to the replay being recorded (ignored when none is). */
+  recordReplayEvent(event: { type: string; x: number; y: number; [field: string]: unknown }): void;
 }
 
 /** The HUD's counters that client events move. */

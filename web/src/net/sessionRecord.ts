@@ -119,6 +119,12 @@ export class SessionRecord {
     this.canvasOp("enterSpectatorMode")?.();
   }
 
+  /** Who acted, as a replay event names them: "You" for self, a roster alias or "Someone". */
+  actorName(id: number): string {
+    if (this.ownId !== null && (id === this.ownId || (id & 0xffff) === this.ownId)) return this.env.ownAlias() || "You";
+    return this.roster.get(id)?.alias ?? "Someone";
+  }
+
   findByAlias(alias: string): number | null {
     const lower = alias.toLowerCase();
     for (const [id, p] of this.roster) if (p.alias.toLowerCase() === lower) return id;

@@ -1,7 +1,7 @@
 // What client events change of the world around the players: vehicles and turrets, ground
 // items and their uses, flags and crowns, a game reset and banners sent to the player.
 // Functions over the session; the canvas gets each change through its named operations.
-import type { ClientEvent, VehicleRecord } from "./clientEvents";
+import type { ClientEvent, FlagRecord, VehicleRecord } from "./clientEvents";
 import type { SessionRecord } from "./sessionRecord";
 import type { RadarFlag } from "./sessionModel";
 
@@ -124,6 +124,8 @@ export function onItemUsed(s: SessionRecord, e: Extract<ClientEvent, { type: "It
       s.canvasOp("applyNetRepairToTarget")?.(target, e.item_id, e.pos_x, e.pos_y);
     }
     s.canvasOp("noteNetRepairUse")?.(user, e.item_id);
+    const victimName = s.ownId !== null && (target === s.ownId || (target & 0xffff) === s.ownId) ? s.env.ownAlias() || "you" : (s.roster.get(target & 0xffff)?.alias ?? "someone");
+    s.canvasOp("recordReplayEvent")?.({ type: "itemUse", x: e.pos_x, y: e.pos_y, itemId: e.item_id, killerName: s.actorName(user), victimName, action: "repair" });
   }
   if (!self) s.canvasOp("spawnNetExplosion")?.(e.pos_x, e.pos_y, 0);
 }
@@ -131,7 +133,11 @@ export function onItemUsed(s: SessionRecord, e: Extract<ClientEvent, { type: "It
 export function onFlagUpdate(s: SessionRecord, e: Extract<ClientEvent, { type: "FlagUpdate" }>): void {
   s.flagsKnown = true;
   if (e.disable_all) s.flags.clear();
-  else for (const f of e.flags) s.flags.set(f.flag_id, f);
+  else for (const f of e.flags) {
+    const before = s.flags.get(f.flag_id);
+    s.flags.set(f.flag_id, f);
+    if (before && before.carrier_id !== f.carrier_id) recordFlagChange(s, before, f);
+  }
   const radar: RadarFlag[] = [];
   for (const f of s.flags.values()) {
     const rgb = s.env.teamRadarColor?.(f.team_id);
@@ -145,6 +151,17 @@ export function onFlagUpdate(s: SessionRecord, e: Extract<ClientEvent, { type: "
   }
   s.radarFlags = radar;
   s.schedulePublish();
+}
+
+/** A flag's change of carrier as a replay event: picked up, or dropped as a capture or a return. */
+function recordFlagChange(s: SessionRecord, before: FlagRecord, after: FlagRecord): void {
+  const picked = after.carrier_id >= 0;
+  const actorId = picked ? after.carrier_id : before.carrier_id;
+  const carrier = s.roster.get(actorId);
+  const at = picked && carrier ? { x: carrier.x, y: carrier.y } : { x: after.pos_x, y: after.pos_y };
+  const carrierTeam = carrier?.teamId ?? (actorId === s.ownId ? s.ownTeam?.teamId : undefined);
+  const action = picked ? "pickup" : carrierTeam !== undefined && carrierTeam !== after.team_id ? "capture" : "return";
+  s.canvasOp("recordReplayEvent")?.({ type: "flag", ...at, itemId: after.flag_id, killerName: s.actorName(actorId), action });
 }
 
 export function onSetCrowns(s: SessionRecord, e: Extract<ClientEvent, { type: "SetCrowns" }>): void {

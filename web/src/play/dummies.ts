@@ -48,6 +48,8 @@ export interface Dummy {
   order?: StrategyOrder | null;
   /** What the server reports of a remote player. */
   netInfo?: { squad?: string; ping?: number; packetLoss?: number };
+  /** Frame of the death animation while a replay plays it; absent = not dying. */
+  deathAnimFrame?: number;
   /** A bot's weapons with their ammunition (dropped on death, refilled from the ground); absent = none. */
   weaponSlots?: WeaponSlot[];
 }

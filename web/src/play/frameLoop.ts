@@ -25,6 +25,8 @@ import { takeSlowest } from "../render/sectionProfiler";
 import { drawScene, type BasicScene } from "./basicScene";
 import { followCamera } from "./cameraControl";
 import { stepGame, type GameWorld } from "./gameWorld";
+import { noteProjectileEvents } from "./projectileLog";
+import { replayAfterStep, replayBeforeStep } from "./replayOps";
 
 export interface FrameLoopHost {
   zoneTransition: () => string;
@@ -101,7 +103,10 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     }
 
     loop.clock.lastSection = "";
+    replayBeforeStep(w, times.raw);
     stepGame(w, times.dt, times.dtLong, t0);
+    replayAfterStep(w, times.dt);
+    noteProjectileEvents(w);
     followCamera(w, times.dt, r.app.screen.width, r.app.screen.height);
     shakeCamera(w);
     loop.clock.lastSection = w.profiler.last;

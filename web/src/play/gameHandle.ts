@@ -17,6 +17,7 @@ import { groundOperations } from "./groundOps";
 import { canvasUi, setPlacementMode } from "./canvasMenus";
 import { playgroundOperations } from "./playgroundOps";
 import { structureOperations } from "./structureOps";
+import { replayOperations } from "./replayOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -34,9 +35,6 @@ export const LATER_OPERATIONS = [
   "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
   // remote players and server news
   "setNetPing", "prewarmTeamTextures",
-  // recording
-  "recordReplayEvent", "startRecording", "stopRecording", "startPlayback", "stopPlayback", "getReplayPlaybackEngine",
-  "getPlaybackRefs", "stopProjLog", "isProjLogActive",
 ] as const;
 
 export type LaterOperation = (typeof LATER_OPERATIONS)[number];
@@ -203,7 +201,7 @@ export function createGameHandle(w: GameWorld) {
     setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
     getPlacement: () => canvasUi(w).placement,
   };
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w) };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w), ...replayOperations(w) };
   worlds.set(handle, w);
   return handle;
 }

@@ -31,6 +31,8 @@ describe("map objects in the game world", () => {
       entry(LioType.Switch, 5, 200, 200, { doorIds: [4], frequency: -1 }),
     ], { sendPlayerSwitch: (open, id) => sent.push(`switch ${id} ${open}`), log: (m) => sent.push(m) });
     const h = createGameHandle(w);
+    w.readAlias = () => "Ace";
+    h.startRecording();
     const put = (x: number) => {
       w.player.body.x = w.player.body.prevX = x;
       w.player.body.y = w.player.body.prevY = 400;
@@ -42,6 +44,7 @@ describe("map objects in the game world", () => {
     const p = w.player.body;
     expect(Math.abs(p.x - 1000)).toBeLessThanOrEqual(12);
     expect(Math.abs(p.y - 1000)).toBeLessThanOrEqual(12);
+    expect(h.stopRecording()!.events).toEqual([expect.objectContaining({ type: "portal", killerName: "Ace", action: "warp" })]);
     expect(w.level!.physics[doorTile]).toBe(30);
     h.setNetSwitchState(5, true);
     expect(mapObjectsOf(w)!.doors[0].isOpen).toBe(true);

@@ -5,6 +5,7 @@ import { interactionCandidate } from "../game/world/interaction";
 import { mapSoundPlays } from "../game/world/mapSounds";
 import { lioSprites, skippedWarning } from "../game/world/lioSprites";
 import { applyServerFlags, randomPointIn, resetInsideFlags, setDoor, setDoorFrames, toggleSwitch, setNetSwitchState, tickMapObjects, type MapEvent, type MapObjectSystem, type NetGroundItem, type ServerFlag } from "../game/world/mapObjects";
+import { replayOf } from "./replayOps";
 import type { GameWorld } from "./gameWorld";
 import { buildVehicleCollision } from "../game/terrain";
 import type { ObjectTarget } from "../game/world/objectMenu";
@@ -105,6 +106,7 @@ function handleEvents(w: GameWorld, a: Attached, events: MapEvent[]) {
         continue;
       }
       if (w.config.netConnected) send(a, "sendPlayerPortal", a.net.sendPlayerPortal && (() => a.net.sendPlayerPortal!(e.portalId)));
+      replayOf(w).recorder.recordEvent({ type: "portal", x: Math.round(e.x), y: Math.round(e.y), killerName: w.readAlias(w.nowMs) || "Player", action: "warp" });
       const dest = freeDestination(w, a, e.x, e.y);
       teleport(w, dest.x, dest.y);
       a.net.onWarpFlash?.(dest.x, dest.y);

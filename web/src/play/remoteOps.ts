@@ -10,6 +10,7 @@ import { combatOf, noteRemoteDamage } from "./combatSection";
 import { addKillFeed, killFeedLine } from "../game/combatRules";
 import { createDummy } from "./dummies";
 import { remoteNewsOperations } from "./remoteNewsOps";
+import { isReplayPlaying } from "./replayOps";
 import type { GameWorld } from "./gameWorld";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
@@ -30,7 +31,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
         children: def.children.map((c) => ({ itemID: c.itemId, deltaX: c.deltaX, deltaY: c.deltaY, deltaZ: c.deltaZ, deltaAngle: c.deltaAngle })),
       };
     },
-    replayPlaying: () => false,
+    replayPlaying: () => isReplayPlaying(w),
     respawnDelayMs: 3000,
     listener: () => ({ x: w.player.body.x, y: w.player.body.y }),
     onCreditedDamage: (p, hp) => noteRemoteDamage(combatOf(w), p, rs.players.indexOf(p), hp, w.nowMs),
@@ -100,6 +101,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       spawnServerProjectile(rs, env, x, y, z, itemId, heading, ownerId),
     /** A remote player died; with the killer's name (from the zone's death news) the kill feed gets its line. */
     killNetPlayerDummy(netId: number, killer?: string) {
+      if (isReplayPlaying(w)) return false;
       const p = byId(netId);
       const died = killNetPlayerDummy(rs, env, netId);
       if (!p || typeof killer !== "string" || !killer) return died;
@@ -124,7 +126,7 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     /** The server says the local player died. */
     netKillPlayer(killer: string, _points?: number, experience?: number, cash?: number) {
       const p = w.player;
-      if (!p.alive) return;
+      if (!p.alive || isReplayPlaying(w)) return;
       p.alive = false;
       w.stats.hp = 0;
       w.stats.deaths++;

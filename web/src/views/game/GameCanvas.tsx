@@ -22,6 +22,7 @@ import { createFrameLoop, type FrameLoop } from "../../play/frameLoop";
 import { createGameHandle, type GameHandle } from "../../play/gameHandle";
 import { createGameWorld, setLevel, type GameWorld } from "../../play/gameWorld";
 import { installMapObjects } from "../../play/mapObjectOps";
+import { setReplayChat } from "../../play/replayOps";
 import { combatOf, setCombatItems } from "../../play/combatSection";
 import { controllerCombatNet } from "../../play/combatNet";
 import { setCombatTerrains, setCombatZone } from "../../play/combatZone";
@@ -125,6 +126,7 @@ export function GameCanvas(props: GameCanvasProps) {
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);
   useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
+  useEffect(() => setReplayChat(world, (text, channel) => propsRef.current.onGameMessage?.(channel, text)), [world]);
   useEffect(() => {
     const ms = props.respawnDelayMs;
     combatOf(world).respawnDelayMs = typeof ms === "number" && Number.isFinite(ms) && ms >= 0 ? ms : 3000;

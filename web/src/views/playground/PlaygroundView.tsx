@@ -50,6 +50,8 @@ import { usePlaygroundServices } from "./usePlaygroundServices";
 import { usePositionSender } from "./usePositionSender";
 import { useZoneServerSync } from "./useZoneServerSync";
 import { ZoneLauncher } from "./ZoneLauncher";
+import { ReplayBar } from "./ReplayBar";
+import { usePlaygroundReplays } from "./usePlaygroundReplays";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -392,6 +394,8 @@ export default function PlaygroundView() {
   }, [level, autoDirector, directorEvery, isSpectating, connected, online]);
 
   const mapObjectNet = useZoneServerSync(canvasLink, online, gameRef);
+  usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
+    mapName: () => (connected && netController.arenaName) || "playground", say: (m) => say(m, "feedback") });
 
   usePlaygroundKeys({
     enabled: level !== null && !showKeys,
@@ -495,6 +499,7 @@ export default function PlaygroundView() {
         }}
       />
       <div ref={flashRef} className="pointer-events-none absolute inset-0 bg-white" style={{ opacity: 0 }} data-testid="warp-flash" />
+      {!uiHidden && <ReplayBar game={() => gameRef.current} />}
       <PlaygroundBar
         hidden={uiHidden}
         cfgPath={loadState.currentCfg}
