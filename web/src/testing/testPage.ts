@@ -20,6 +20,8 @@ declare global {
     __mountBotHostTest?: () => Promise<import("./botHostMount").BotHostTest>;
     /** Datagrams per second through bot sockets, the worker relay and the bridge to an echo peer. */
     __runBotRelayBench?: (addr: string, clients: number, seconds: number, batch: number) => Promise<number>;
+    /** The sprite programs drawn and read back beside their JS formulas. */
+    __mountSpriteShadersTest?: (host: HTMLElement, preference?: "webgl" | "webgpu") => Promise<import("./spriteShadersMount").SpriteShadersTest>;
     __mountFightTest?: (host: HTMLElement, setup: import("./fightMount").FightSetup) => Promise<import("./fightMount").FightTest>;
     /** HD sprite services (HSV filter, atlas bake and load) on the game renderer. */
     __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
@@ -37,3 +39,4 @@ window.__mountFightTest = async (host, setup) => (await import("./fightMount")).
 window.__mountHdSpritesTest = async (host) => (await import("./hdSpritesMount")).mountHdSpritesTest(host);
 window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBotHostTest();
 window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);
+window.__mountSpriteShadersTest = async (host, preference) => (await import("./spriteShadersMount")).mountSpriteShadersTest(host, preference);

@@ -84,5 +84,6 @@ export function rgbaFragment(texel: ArrayLike<number>, look: PalettedLook = {}):
   return [(texel[0] / 255) * tr * out, (texel[1] / 255) * tg * out, (texel[2] / 255) * tb * out, out];
 }
 
-/** A fragment drawn over opaque black, as 8-bit RGB. */
-export const overBlack = (f: Fragment): [number, number, number] => (f ? [Math.round(f[0] * 255), Math.round(f[1] * 255), Math.round(f[2] * 255)] : [0, 0, 0]);
+const byte = (v: number) => Math.min(255, Math.max(0, Math.round(v * 255)));
+/** A fragment drawn over opaque black, as 8-bit RGB (the frame buffer clamps). */
+export const overBlack = (f: Fragment): [number, number, number] => (f ? [byte(f[0]), byte(f[1]), byte(f[2])] : [0, 0, 0]);
