@@ -1,10 +1,12 @@
 #include "tools/zpk_convert/pipeline.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,6 +87,31 @@ void append_escaped(std::string& out, std::string_view text) {
             out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
         }
     }
+}
+
+// Reserves `size` bytes in `bytes` and makes their pages present in one call: on virtual
+// machines a page fault per 4 KiB page, taken as the buffer is first written, costs more
+// than reading the file into it. Best effort: without it the buffer works the same.
+void reserve_present(Bytes& bytes, size_t size) {
+    bytes.reserve(size);
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + size) / page * page;
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// formats::read_blo_for_update, reading an existing archive into a buffer made present first.
+Result<std::optional<Bytes>> read_archive_for_update(const std::string& path) {
+    struct stat info {};
+    const bool plain_file = !path_has_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                            uint64_t(info.st_size) <= formats::blo_layout::kMaxPackedSize;
+    // Everything else is answered as the archive reader answers it.
+    if (!plain_file) return formats::read_blo_for_update(path);
+    std::optional<Bytes> bytes(std::in_place);
+    reserve_present(*bytes, size_t(info.st_size));
+    if (Result<void> read = read_whole_file_into(path, *bytes, formats::blo_layout::kMaxPackedSize); !read)
+        return std::move(read).take_error();
+    return bytes;
 }
 
 }  // namespace
@@ -216,7 +243,7 @@ Result<void> store_and_recheck(const ConvertJob& job, GatedSprite sprite, std::o
     // One read of the archive, one write of the new one beside it, streamed from the pieces
     // of the old one. The written file is re-checked before it replaces the archive, so an
     // archive that fails the re-check never replaces the one the user had.
-    Result<std::optional<Bytes>> original = formats::read_blo_for_update(job.blo_path);
+    Result<std::optional<Bytes>> original = read_archive_for_update(job.blo_path);
     if (!original) return make_error("BLO write: " + original.error());
     if (Result<void> named = formats::check_sprite_name(job.zpk_name, formats::blo_version_for_update(*original));
         !named)
