@@ -196,9 +196,9 @@ describe("right-click and menus", () => {
     w.dummies.list.push(a, foe);
     canvasUi(w).selected = new Set([0]);
     expect(rightClick(w, 505, 505, 0, 0, false)).toBe("attack");
-    expect(a.order).toMatchObject({ kind: "attack", targetIdx: 1, priority: 100 });
+    expect(a.orderQueue).toMatchObject([{ type: "attack", targetIdx: 1, priority: 100 }]);
     expect(rightClick(w, 50, 60, 0, 0, false)).toBe("move");
-    expect(a.order).toMatchObject({ kind: "move", x: 50, y: 60 });
+    expect(a.orderQueue).toMatchObject([{ type: "move", targetX: 50, targetY: 60 }]);
     expect(canvasUi(w).marker).toMatchObject({ kind: "move" });
   });
 });

@@ -4,7 +4,7 @@ import { contextMenuEntries, contextMenuTitle, type MenuEntry, type MenuTarget }
 import { objectAt, objectMenuItems, objectMenuTitle, type MenuItem, type ObjectTarget } from "../game/world/objectMenu";
 import { pickupMenuKey, pickupRows, type PickupMenuState } from "../game/world/pickupMenu";
 import { emptyPatrol, patrolClick, patrolDelete, routePoint, type PatrolNet, type RoutePoint } from "../game/world/placement";
-import { nearestEnemy, rtsOrders, unitNear, type StrategyOrder, type Unit } from "../game/world/strategy";
+import { giveCommand, nearestEnemy, rtsOrders, strategyOrder, unitNear, type StrategyKind, type Unit } from "../game/world/strategy";
 import type { Dummy } from "./dummies";
 import type { GameWorld } from "./gameWorld";
 import { actOnObject, takeDrop } from "./mapObjectOps";
@@ -76,7 +76,7 @@ export function rightClick(w: GameWorld, x: number, y: number, sx: number, sy: n
   }
   if (u.selected.size) {
     const { orders, marker } = rtsOrders(units(w), u.selected, x, y, w.nowMs);
-    for (const [i, o] of orders) w.dummies.list[i].order = o;
+    for (const [i, o] of orders) giveCommand(w.dummies.list[i].orderQueue, o);
     u.marker = { kind: marker, x, y, at: w.nowMs };
     changed(w);
     return marker;
@@ -124,8 +124,8 @@ export function objectAction(w: GameWorld, t: ObjectTarget, action: MenuItem["ac
 }
 
 /** Arrival of a walk started by the object menu. */
-function order(d: Dummy, kind: StrategyOrder["kind"], x: number, y: number, targetIdx: number, now: number) {
-  d.order = { kind, x, y, targetIdx, priority: 100, at: now };
+function order(d: Dummy, kind: StrategyKind, x: number, y: number, targetIdx: number, now: number) {
+  giveCommand(d.orderQueue, strategyOrder(kind, x, y, targetIdx, now));
 }
 
 /** Takes control of an own bot (offline only): player and bot swap places, motion, health, energy and weapon state. */

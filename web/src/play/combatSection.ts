@@ -182,6 +182,10 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     if (t.idx === 0 && killerIdx === LOCAL_PLAYER && killerOwner === "player" && result && d.alive) meterHit(c.fire.meter, result, w.nowMs);
     d.hp = t.state.hp;
     d.energy = t.state.energy;
+    if (result && result.hpDamage > 0) {
+      d.lastDamagedByIdx = killerIdx;
+      d.lastDamagedTime = w.nowMs;
+    }
     if (d.alive && !t.state.alive) {
       d.alive = false;
       d.deaths++;

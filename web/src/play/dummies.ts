@@ -3,7 +3,8 @@
 import { createBody, type PhysicsBody } from "../game/physics";
 import { createWeaponState, type WeaponState } from "../game/weapons";
 import type { WeaponSlot } from "../game/world/localDrops";
-import type { StrategyOrder } from "../game/world/strategy";
+import type { BotOrder } from "../game/botAi/orders";
+import type { BotBrain } from "../game/botAi/botTypes";
 
 export const MAX_DUMMIES = 100;
 
@@ -44,8 +45,10 @@ export interface Dummy {
   utilities?: Record<string, unknown>[];
   /** A local bot (driven by its AI); other local dummies are training dummies. */
   isBot?: boolean;
-  /** The strategy order the player gave this bot, if any. */
-  order?: StrategyOrder | null;
+  /** A bot's orders, highest priority first (strategy commands, its own retreats, objectives). */
+  orderQueue: BotOrder[];
+  /** A local bot's AI state (absent until its AI first runs). */
+  brain?: BotBrain;
   /** What the server reports of a remote player. */
   netInfo?: { squad?: string; ping?: number; packetLoss?: number };
   /** Frame of the death animation while a replay plays it; absent = not dying. */
@@ -86,6 +89,7 @@ export function createDummy(name: string, x: number, y: number, team: Side = "en
     stealthBreakTimer: 0,
     losVisible: true,
     _losLastSeen: -Infinity,
+    orderQueue: [],
   };
 }
 

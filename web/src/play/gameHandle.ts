@@ -18,6 +18,7 @@ import { canvasUi, setPlacementMode } from "./canvasMenus";
 import { playgroundOperations } from "./playgroundOps";
 import { structureOperations } from "./structureOps";
 import { replayOperations } from "./replayOps";
+import { botOperations } from "./botOps";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
@@ -26,13 +27,8 @@ export const LATER_OPERATIONS = [
   "enterSpectatorMode", "checkEnergyCost", "deductEnergy",
   "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
   // read-outs of later sections
-  "getBotDebugInfo", "getDummyUtilities", "getNearbyProduceMenu",
-  "getProduceMenuAt", "getTurretAllProducts", "getRepairCandidateCount", "getObjectiveConfig", "getBotPurchaseConfig",
-  // bots
-  "summonDummy", "warpDummyToPosition", "resetDummy", "resetAllDummies", "setDummyClass", "setDummyUtilities",
-  "setDummyAI", "setDummyFire", "setDummyRespawn", "issueDummyMoveOrder", "issueDummyAttackMoveOrder",
-  "issueDummyAttackOrder", "issueDummyHoldOrder", "issueDummyFollowOrder", "issueDummyHealOrder", "clearDummyOrders",
-  "setDummyRole", "setBotPurchaseConfig", "setObjectiveConfig",
+  "getDummyUtilities", "getNearbyProduceMenu",
+  "getProduceMenuAt", "getTurretAllProducts", "getRepairCandidateCount",
   // remote players and server news
   "setNetPing", "prewarmTeamTextures",
 ] as const;
@@ -201,7 +197,7 @@ export function createGameHandle(w: GameWorld) {
     setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
     getPlacement: () => canvasUi(w).placement,
   };
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w), ...replayOperations(w) };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w), ...replayOperations(w), ...botOperations(w) };
   worlds.set(handle, w);
   return handle;
 }

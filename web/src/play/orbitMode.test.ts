@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { makeOrder } from "../game/botAi/orders";
 import { mulberry32 } from "../game/random";
 import { createPlaygroundStore } from "../stores/playgroundStore";
 import { createDummy } from "./dummies";
@@ -12,7 +13,7 @@ describe("orbit mode", () => {
     w.player.body.x = w.player.body.y = 500;
     const still = createDummy("A", 600, 500);
     const busy = createDummy("B", 400, 500);
-    busy.order = { kind: "hold", x: 400, y: 500, targetIdx: -1, priority: 100, at: 0 };
+    busy.orderQueue.push(makeOrder("hold", 100, 0, { targetX: 400, targetY: 500 }));
     const remote = createDummy("C", 500, 600);
     remote.isNetPlayer = true;
     w.dummies.list.push(still, busy, remote);

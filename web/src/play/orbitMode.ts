@@ -18,7 +18,7 @@ export function attachOrbitMode(w: GameWorld, store: Store = usePlaygroundStore)
       return;
     }
     for (const d of w.dummies.list) {
-      if (d.isNetPlayer || !d.alive || d.order) {
+      if (d.isNetPlayer || !d.alive || d.orderQueue.length > 0) {
         orbits.delete(d);
         continue;
       }

@@ -3,14 +3,17 @@
 // and turret lists.
 import { fireProjectile } from "../game/projectiles";
 import {
-  enterParked, exitParked, innateItems, stepTurrets, tickHideVehicles, type MapTurret, type ParkedRecord,
+  enterParked, exitParked, innateItems, tickHideVehicles, type MapTurret, type ParkedRecord,
 } from "../game/world/hideVehicles";
+import { stepTurretAi, type TurretTarget } from "../game/botAi/turretAi";
+import { hasLineOfSight, TILE_PX } from "../game/terrain";
 import { nearestEnterable } from "../game/world/interaction";
 import { reEvalTurretTeams, spawnNetTurret, syncNetVehicles, type NetTurretNews, type NetVehicleNews } from "../game/world/netTurrets";
 import { isEnterableKind } from "../game/world/hideVehicles";
 import { attach, attachedOf, logicPasses, logTo, send, type Attached } from "./mapObjectState";
 import { refreshParams, type GameWorld } from "./gameWorld";
 import { vehicleMapFor } from "./localPlayer";
+import { botAiOf } from "./botSections";
 
 type Rec = Record<string, unknown>;
 const n = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
@@ -32,14 +35,21 @@ export function stepHideVehicles(w: GameWorld, a: Attached, dtMs: number) {
   });
 }
 
-/** The "turretAI" section: living map turrets fire at the nearest enemy in range. */
-export function turretSection(w: GameWorld) {
+/** The "turretAI" section: the map turrets' brains (offline), and connected turrets turning to the server's angle. */
+export function turretSection(w: GameWorld, dtMs = 0) {
   const a = attachedOf(w);
-  if (!a || !a.hv.turrets.length || w.config.spectator) return;
+  if (!a || !a.hv.turrets.length || w.config.spectator || botAiOf(w).system.settings.dbgDisableTurrets) return;
   const p = w.player;
-  const targets = [{ x: p.body.x, y: p.body.y, alive: p.alive, playerSide: true }];
-  for (const d of w.dummies.list) targets.push({ x: d.body.x, y: d.body.y, alive: d.alive, playerSide: d.team === "player" });
-  for (const s of stepTurrets(a.hv.turrets, targets, w.nowMs)) {
+  const weightOf = (v: Rec | null | undefined) => n(v?.weight);
+  const targets: TurretTarget[] = [{ x: p.body.x, y: p.body.y, vx: p.body.vx, vy: p.body.vy, alive: p.alive, playerSide: true, weight: weightOf(w.vehicle) }];
+  for (const d of w.dummies.list) {
+    targets.push({ x: d.body.x, y: d.body.y, vx: d.body.vx, vy: d.body.vy, alive: d.alive, playerSide: d.team === "player", weight: weightOf(a.catalog.vehicle(d.vehicleId)) });
+  }
+  const level = w.level;
+  const sees = (x0: number, y0: number, x1: number, y1: number) =>
+    !level || hasLineOfSight(level, w.vision, Math.floor(x0 / TILE_PX), Math.floor(y0 / TILE_PX), Math.floor(x1 / TILE_PX), Math.floor(y1 / TILE_PX));
+  const shots = stepTurretAi(a.hv.turrets, targets, { now: w.nowMs, dtMs, random: botAiOf(w).random, sees });
+  for (const s of shots) {
     const def = w.defs.get(s.itemId);
     if (!def) continue;
     fireProjectile(w.projectiles, def, {

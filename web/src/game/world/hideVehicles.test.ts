@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { emptyHideVehicles, enterParked, exitParked, innateItems, stepTurrets, tickHideVehicles, turretWeapon, type VehicleCatalog } from "./hideVehicles";
+import { emptyHideVehicles, enterParked, exitParked, innateItems, tickHideVehicles, turretWeapon, type VehicleCatalog } from "./hideVehicles";
+import { stepTurretAi } from "../botAi/turretAi";
+import { mulberry32 } from "../random";
 import { emptyMapObjects, tickMapObjects, type HideState, type MapObjectSystem } from "./mapObjects";
 
 const vehicles: Record<number, Record<string, unknown>> = {
@@ -88,22 +90,21 @@ describe("hide vehicles", () => {
 });
 
 describe("turret fire", () => {
-  it("faces the nearest enemy in range, keeps the fire interval and reloads an emptied clip", () => {
+  it("a map turret's brain faces the nearest enemy in range, keeps the fire interval and reloads an emptied clip", () => {
     const sys = hideWorld(-7);
     const { hv } = tick(sys);
     const t = hv.turrets[0];
     t.playerSide = false;
-    const targets = [
-      { x: 100, y: 700, alive: true, playerSide: true }, // out of range
-      { x: 100, y: 300, alive: true, playerSide: true },
-      { x: 100, y: 150, alive: true, playerSide: false }, // own side
-    ];
+    t.netTeamId = 1; // a spawn without a side (-1) keeps its turret asleep
+    const at = (x: number, y: number, playerSide: boolean) => ({ x, y, vx: 0, vy: 0, alive: true, playerSide, weight: 0 });
+    const targets = [at(100, 700, true) /* out of range */, at(100, 300, true), at(100, 150, false) /* own side */];
     const times = [0, 100, 500, 1000, 1500, 2000];
-    const fired = times.filter((now) => stepTurrets(hv.turrets, targets, now).length > 0);
+    const step = (now: number) => stepTurretAi(hv.turrets, targets, { now, dtMs: 16, random: mulberry32(1) });
+    const fired = times.filter((now) => step(now).length > 0);
     // two shots empty the clip at 500; reload 1000 ms → next at 1500
     expect(fired).toEqual([0, 500, 1500, 2000]);
     expect(t.fireAngle).toBeCloseTo(Math.PI / 2);
     t.alive = false;
-    expect(stepTurrets(hv.turrets, targets, 5000)).toEqual([]);
+    expect(step(5000)).toEqual([]);
   });
 });

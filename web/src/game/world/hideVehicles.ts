@@ -1,6 +1,7 @@
 // Vehicles that stand on the map: turrets and parked vehicles spawned by hides with a negative hide id
 // (offline; connected, the server's lists replace them), the turrets' aim and fire timing, and
 // entering and leaving a parked vehicle.
+import { turretRules, type TurretBody } from "../botAi/turretAi";
 import type { HideSpawn, HideState, MapObjectSystem } from "./mapObjects";
 import { COMPUTER_VEHICLE, type ParkedVehicle, type TurretRecord } from "./netTurrets";
 
@@ -21,7 +22,7 @@ export interface TurretWeapon {
 }
 
 /** A turret standing on the map: the record shared with the server matching, plus its weapon state. */
-export interface MapTurret extends TurretRecord {
+export interface MapTurret extends TurretRecord, TurretBody {
   key: string; spawn: SpawnRef | null; maxHealth: number; energy: number; maxEnergy: number;
   weapon: TurretWeapon | null; ammo: number; lastShotAt: number; reloadUntil: number; rotation: number;
 }
@@ -83,6 +84,7 @@ function newTurret(h: HideState, index: number, sp: HideSpawn, v: Rec, cat: Vehi
     key: `hide-turret-${h.id}-${index}`, type: -h.hideId, x: sp.x, y: sp.y, z: 0, health: hp, maxHealth: hp, energy: en, maxEnergy: en,
     alive: true, fireAngle: 0, rotation: 0, playerSide: team < 0 || team === myTeam, netVehicleId: -1, netTeamId: team, builtByMe: false,
     optimisticMakerAt: -Infinity, hideId: h.hideId, spawn: { hide: h.id, index }, weapon, ammo: weapon?.clip ?? 0, lastShotAt: -Infinity, reloadUntil: 0,
+    rules: turretRules(v, n(weapon ? cat.item(weapon.itemId)?.muzzleVelocity : 0)),
   };
 }
 
@@ -92,6 +94,7 @@ function revive(t: MapTurret, sp: HideSpawn) {
   t.energy = t.maxEnergy;
   t.ammo = t.weapon?.clip ?? 0;
   t.reloadUntil = 0;
+  t.brain = undefined;
   t.x = sp.x;
   t.y = sp.y;
 }
@@ -127,7 +130,7 @@ export function tickHideVehicles(sys: MapObjectSystem, hv: HideVehicles, c: Hide
           hv.turrets.push((t = newTurret(h, index, sp, v, c.catalog, c.myTeam, c.hideTeam ? c.hideTeam(h) : -1)));
         }
         if (t.netVehicleId >= 0) return;
-        if (t.alive && !(t.health > 0)) {
+        if (t.alive && !(t.health > 0) && t.rules?.destroyable !== false) {
           t.alive = false;
           if (sp.alive) {
             sp.alive = false;
@@ -164,34 +167,6 @@ export function tickHideVehicles(sys: MapObjectSystem, hv: HideVehicles, c: Hide
     return false;
   });
   return removed;
-}
-
-export interface AimTarget { x: number; y: number; alive: boolean; playerSide: boolean }
-export interface TurretShot { turret: MapTurret; angle: number; itemId: number }
-
-/**
- * Turret aim and fire: each living turret faces the nearest living target of the other side within its
- * weapon's range and fires every fire interval; an emptied clip reloads before the next shot.
- */
-export function stepTurrets(turrets: readonly MapTurret[], targets: readonly AimTarget[], now: number): TurretShot[] {
-  const shots: TurretShot[] = [];
-  for (const t of turrets) {
-    if (!t.alive || !t.weapon || t.netVehicleId >= 0) continue;
-    let best: AimTarget | null = null, bestD = Infinity;
-    for (const a of targets) {
-      if (!a.alive || a.playerSide === t.playerSide) continue;
-      const d = Math.hypot(a.x - t.x, a.y - t.y);
-      if (d <= t.weapon.range && d < bestD) { best = a; bestD = d; }
-    }
-    if (!best) continue;
-    t.rotation = t.fireAngle = Math.atan2(best.y - t.y, best.x - t.x);
-    if (now < t.reloadUntil || now - t.lastShotAt < t.weapon.fireIntervalMs) continue;
-    if (t.weapon.clip > 0 && t.ammo <= 0) t.ammo = t.weapon.clip;
-    t.lastShotAt = now;
-    shots.push({ turret: t, angle: t.fireAngle, itemId: t.weapon.itemId });
-    if (t.weapon.clip > 0 && --t.ammo <= 0) t.reloadUntil = now + t.weapon.reloadMs;
-  }
-  return shots;
 }
 
 /** The items a vehicle carries of its own (its `inventoryItems`), as item id → quantity. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { nearestEnemy, rtsOrders, selectInRect, type Unit } from "./strategy";
+import { makeOrder } from "../botAi/orders";
+import { giveCommand, nearestEnemy, rtsOrders, selectInRect, strategyOrder, type Unit } from "./strategy";
 
 const units: Unit[] = [
   { x: 10, y: 10, alive: true, ownSide: true, isBot: true },
@@ -23,9 +24,22 @@ describe("orders of a right-click", () => {
     const a = rtsOrders(units, new Set([0, 1, 4]), 510, 490, 7);
     expect(a.marker).toBe("attack");
     expect([...a.orders.keys()]).toEqual([0, 1]);
-    expect(a.orders.get(0)).toEqual({ kind: "attack", x: 500, y: 500, targetIdx: 5, priority: 100, at: 7 });
+    expect(a.orders.get(0)).toEqual({ type: "attack", targetX: 500, targetY: 500, targetIdx: 5, priority: 100, issuedAt: 7, expiresAt: Infinity, completed: false });
     const m = rtsOrders(units, new Set([1]), 300, 300, 8);
-    expect(m).toEqual({ marker: "move", orders: new Map([[1, { kind: "move", x: 300, y: 300, targetIdx: -1, priority: 100, at: 8 }]]) });
+    expect(m.marker).toBe("move");
+    expect([...m.orders]).toEqual([[1, { type: "move", targetX: 300, targetY: 300, targetIdx: -1, priority: 100, issuedAt: 8, expiresAt: Infinity, completed: false }]]);
     expect(nearestEnemy(units, 1)).toBe(2);
+  });
+
+  it("context commands map onto order types: retreat moves, push attacks", () => {
+    expect(strategyOrder("retreat", 1, 2, -1, 0).type).toBe("move");
+    expect(strategyOrder("push", 1, 2, 4, 0)).toMatchObject({ type: "attack", targetIdx: 4 });
+    expect(strategyOrder("ambush", 1, 2, -1, 0).type).toBe("ambush");
+  });
+
+  it("a command drops the bot's orders up to priority 100 and keeps higher ones", () => {
+    const queue = [makeOrder("flee", 90, 0), makeOrder("capture_flag", 45, 0), makeOrder("move", 120, 0)];
+    giveCommand(queue, strategyOrder("hold", 5, 5, -1, 1));
+    expect(queue.map((o) => [o.type, o.priority])).toEqual([["move", 120], ["hold", 100]]);
   });
 });

@@ -1,10 +1,25 @@
-// Strategy commands of the canvas: the drag selection of local bots and the orders a right-click gives them.
+// Strategy commands of the canvas: the drag selection of local bots and the orders a right-click or a
+// bot's context menu gives them, as orders of priority 100 for the bots' order queues.
+import { makeOrder, replaceWithCommand, RTS_COMMAND, type BotOrder, type OrderType } from "../botAi/orders";
 
 export const DRAG_START_PX = 8;
-export const ORDER_PRIORITY = 100;
+export const ORDER_PRIORITY = RTS_COMMAND;
 const TARGET_PX = 48;
 
-export interface StrategyOrder { kind: "attack" | "move" | "follow" | "hold" | "ambush" | "retreat" | "push"; x: number; y: number; targetIdx: number; priority: number; at: number }
+/** Commands of the canvas; "retreat" is a move to the player, "push" an attack on the nearest enemy. */
+export type StrategyKind = "attack" | "move" | "follow" | "hold" | "ambush" | "retreat" | "push";
+
+const ORDER_OF: Record<StrategyKind, OrderType> = { attack: "attack", move: "move", follow: "follow", hold: "hold", ambush: "ambush", retreat: "move", push: "attack" };
+
+/** The order a strategy command gives one bot. */
+export function strategyOrder(kind: StrategyKind, x: number, y: number, targetIdx: number, now: number): BotOrder {
+  return makeOrder(ORDER_OF[kind], ORDER_PRIORITY, now, { targetX: x, targetY: y, targetIdx });
+}
+
+/** A strategy command clears the bot's orders up to its priority first. */
+export function giveCommand(queue: BotOrder[], order: BotOrder): void {
+  replaceWithCommand(queue, order);
+}
 export interface Unit { x: number; y: number; alive: boolean; ownSide: boolean; isBot: boolean }
 
 /** Local bots inside the dragged rectangle (Shift adds to the selection). */
@@ -32,14 +47,12 @@ export function unitNear(units: readonly Unit[], x: number, y: number, want: (u:
  * A right-click with bots selected: each selected living bot attacks the enemy within 48 px of the click
  * (marker "attack") or moves to the point (marker "move"), as orders of priority 100.
  */
-export function rtsOrders(units: readonly Unit[], selected: ReadonlySet<number>, x: number, y: number, now: number): { orders: Map<number, StrategyOrder>; marker: "attack" | "move" } {
+export function rtsOrders(units: readonly Unit[], selected: ReadonlySet<number>, x: number, y: number, now: number): { orders: Map<number, BotOrder>; marker: "attack" | "move" } {
   const target = unitNear(units, x, y, (u) => !u.ownSide);
-  const orders = new Map<number, StrategyOrder>();
+  const orders = new Map<number, BotOrder>();
   for (const i of selected) {
     if (!units[i]?.alive) continue;
-    orders.set(i, target >= 0
-      ? { kind: "attack", x: units[target].x, y: units[target].y, targetIdx: target, priority: ORDER_PRIORITY, at: now }
-      : { kind: "move", x, y, targetIdx: -1, priority: ORDER_PRIORITY, at: now });
+    orders.set(i, target >= 0 ? strategyOrder("attack", units[target].x, units[target].y, target, now) : strategyOrder("move", x, y, -1, now));
   }
   return { orders, marker: target >= 0 ? "attack" : "move" };
 }

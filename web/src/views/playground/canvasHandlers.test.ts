@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Skill } from "../../formats/rpg";
 import { createPlaygroundStore } from "../../stores/playgroundStore";
+import { makeOrder } from "../../game/botAi/orders";
 import { addDummy, createDummy } from "../../play/dummies";
 import { createGameWorld } from "../../play/gameWorld";
 import type { ZoneScene } from "../../play/zoneScene";
@@ -94,7 +95,7 @@ describe("canvas actions of the playground", () => {
   it("resets local dummies, never remote players", () => {
     const w = createGameWorld(() => 0);
     const bot = createDummy("bot", 10, 10);
-    Object.assign(bot, { hp: 0, alive: false, maxEnergy: 50, energy: 3, isBot: true, order: { kind: "move" } });
+    Object.assign(bot, { hp: 0, alive: false, maxEnergy: 50, energy: 3, isBot: true, orderQueue: [makeOrder("move", 100, 0)] });
     bot.body.vx = 5;
     const remote = createDummy("remote", 0, 0);
     Object.assign(remote, { hp: 1, isNetPlayer: true, netPlayerId: 7 });
@@ -102,7 +103,7 @@ describe("canvas actions of the playground", () => {
     addDummy(w.dummies, remote);
     const d = deps(w);
     handleCanvasAction("resetDummies", undefined, d, createPlaygroundStore());
-    expect(bot).toMatchObject({ hp: 100, alive: true, energy: 50, order: null });
+    expect(bot).toMatchObject({ hp: 100, alive: true, energy: 50, orderQueue: [] });
     expect(bot.body.vx).toBe(0);
     expect(remote.hp).toBe(1);
     expect(d.feedback).toHaveBeenCalledWith("Reset 1 dummies");

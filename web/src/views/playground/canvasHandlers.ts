@@ -68,7 +68,7 @@ export function resetDummies(w: GameWorld): number {
     d.energy = d.maxEnergy;
     d.alive = true;
     d.body.vx = d.body.vy = 0;
-    d.order = null;
+    d.orderQueue.length = 0;
     d.lastDamagedByIdx = -1;
     n++;
   }
