@@ -1,13 +1,15 @@
 // HD sprite services in Chromium (software WebGL) against the loopback backend: the HSV sprite
 // filter's picture read back against its reference on the processor; baked atlases of generated
-// textures written to a folder and loaded back. Screenshots are kept.
+// textures written to a folder and loaded back; the playground's "HD Sprites" panel on an offline
+// zone, whose lighting settings survive a reload while the HD overlay switch does not. Screenshots are kept.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startMountPage } from "./harness.mjs";
+import { launchBrowser, startMountPage } from "./harness.mjs";
+import { enterRecentZone, startOfflineZone } from "./playgroundFixtures.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/hd_sprites", import.meta.url).pathname;
@@ -189,5 +191,53 @@ test("the loader gives nothing without a manifest", async () => {
     assert.ok(!existsSync(join(baseDir, "_baked")));
   } finally {
     rmSync(baseDir, { recursive: true, force: true });
+  }
+});
+
+test("the HD Sprites panel keeps its lighting settings over a reload but not the HD overlay switch", async () => {
+  const zone = await startOfflineZone("morvask-e2e-hd-panel-");
+  const browser = await launchBrowser();
+  try {
+    const walkPage = await browser.context.newPage();
+    const errors = [];
+    walkPage.on("pageerror", (err) => errors.push(err.message));
+    // the playground store reads the open panel at page start
+    const enter = async () => {
+      await walkPage.goto(zone.server.url);
+      await walkPage.evaluate(() => localStorage.setItem("itm_playground_panels", JSON.stringify({ activePanel: "hd-sprites", panelPosition: { x: -1, y: -1 } })));
+      await enterRecentZone(walkPage, zone, { width: 1100, height: 760 });
+    };
+    await enter();
+    const panel = walkPage.getByTestId("hd-sprites-panel");
+    await panel.waitFor();
+
+    await panel.getByLabel("HD Overlay Active").check();
+    await panel.getByLabel("Lighting").check();
+    await panel.getByLabel("Sun", { exact: true }).check();
+    await panel.getByLabel("Ambient").fill("0.2");
+    await panel.getByLabel("Spec pow").fill("64");
+    await panel.getByLabel("Global Blend").fill("40");
+    await panel.getByLabel("Cinematic lights + day/night").check();
+    await panel.getByLabel("Light radius").fill("256");
+    await panel.getByRole("button", { name: "Bake now" }).click();
+    await walkPage.getByTestId("hd-bake-status").filter({ hasText: "Nothing to bake — load a map with HD sprites first" }).waitFor();
+    await walkPage.screenshot({ path: join(outputDir, "hd_panel.png") });
+
+    await enter();
+    await panel.waitFor();
+    assert.equal(await panel.getByLabel("HD Overlay Active").isChecked(), false);
+    assert.equal(await panel.getByLabel("Lighting").isChecked(), true);
+    assert.equal(await panel.getByLabel("Sun", { exact: true }).isChecked(), true);
+    assert.equal(await panel.getByLabel("Ambient").inputValue(), "0.2");
+    assert.equal(await panel.getByLabel("Spec pow").inputValue(), "64");
+    assert.equal(await panel.getByLabel("Global Blend").inputValue(), "40");
+    assert.equal(await panel.getByLabel("Cinematic lights + day/night").isChecked(), true);
+    assert.equal(await panel.getByLabel("Light radius").inputValue(), "256");
+    assert.equal(await walkPage.getByTestId("hd-bake-status").count(), 0);
+    await walkPage.screenshot({ path: join(outputDir, "hd_panel_reloaded.png") });
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close().catch(() => {});
+    await zone.stop().catch(() => {});
   }
 });

@@ -154,14 +154,18 @@ test("the day-night layer tints the view while the cinematic lighting is on", as
   const before = await page.evaluate(({ x, y }) => ({ screen: window.__zoneTest.readScreen(x, y), floor: window.__zoneTest.expectedFloor(x, y) }), floorAt);
   assert.ok(close(before.screen, before.floor), `untinted floor on screen: ${before.screen} vs ${before.floor}`);
   // phase 0 at full strength: midnight's (64, 77, 140); the world clock is seconds into a five-minute cycle
-  await page.evaluate(() => localStorage.setItem("morvask-hd-ui", JSON.stringify({ cinematicEnabled: true, dayNightPhase: 0, dayNightStrength: 1 })));
+  await page.evaluate(async () => {
+    const hd = (await window.__hdSettingsStore()).getState();
+    hd.setCinematicParam({ dayNightPhase: 0, dayNightStrength: 1 });
+    hd.setCinematicEnabled(true);
+  });
   await page.waitForFunction(() => window.__zoneTest.stats().dayNightTint !== null, null, { timeout: 5000 });
   const tinted = await page.evaluate(({ x, y }) => ({ screen: window.__zoneTest.readScreen(x, y), tint: window.__zoneTest.stats().dayNightTint }), floorAt);
   const tint = [(tinted.tint >> 16) & 255, (tinted.tint >> 8) & 255, tinted.tint & 255];
   assert.ok(tint[0] < 100 && tint[2] > tint[0], `a night tint, bluer than red: ${tint}`);
   const want = before.floor.slice(0, 3).map((c, i) => (c * tint[i]) / 255);
   assert.ok(close(tinted.screen, want, 4), `the floor multiplied by the tint: ${tinted.screen} vs ${want}`);
-  await page.evaluate(() => localStorage.removeItem("morvask-hd-ui"));
+  await page.evaluate(async () => (await window.__hdSettingsStore()).getState().setCinematicEnabled(false));
   await page.waitForFunction(() => window.__zoneTest.stats().dayNightTint === null, null, { timeout: 5000 });
   assert.deepEqual(pageErrors, []);
 });

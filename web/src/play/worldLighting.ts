@@ -3,11 +3,9 @@
 // point lights (additive glows in the world's lighting layer).
 import { Graphics, Sprite, Texture, type Container } from "pixi.js";
 import {
-  dayNightTint, glowCircles, GLOW_TEXTURE_SIZE, MAX_POINT_LIGHTS, pointLightLook, readCinematicLighting, type CinematicLighting, type PointLight,
+  dayNightTint, glowCircles, GLOW_TEXTURE_SIZE, MAX_POINT_LIGHTS, pointLightLook, type CinematicLighting, type PointLight,
 } from "../render/world/lightingRules";
-
-/** How often the stored lighting switches are read again. */
-const SETTINGS_REREAD_MS = 500;
+import { cinematicLightingOf, hdSettingsStore } from "../stores/hdSettingsStore";
 
 export interface DayNightLayer {
   /** Tints the view at `timeMs`; returns the tint drawn, or null when the layer is off. */
@@ -42,23 +40,9 @@ export function createDayNightLayer(parent: Container, settings: () => Cinematic
   };
 }
 
-/** The stored switches, read again at most every 500 ms. */
-export function storedCinematic(): () => CinematicLighting {
-  let at = -Infinity, value: CinematicLighting | null = null;
-  return () => {
-    const now = performance.now();
-    if (!value || now - at > SETTINGS_REREAD_MS) {
-      at = now;
-      let storage: Storage | null = null;
-      try {
-        storage = typeof localStorage === "undefined" ? null : localStorage;
-      } catch {
-        storage = null;
-      }
-      value = readCinematicLighting(storage);
-    }
-    return value;
-  };
+/** The cinematic switches of the HD settings store. */
+export function storedCinematic(store = hdSettingsStore): () => CinematicLighting {
+  return () => cinematicLightingOf(store.getState());
 }
 
 export interface PointLightLayer {

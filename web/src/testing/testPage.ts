@@ -23,6 +23,8 @@ declare global {
     /** The sprite programs drawn and read back beside their JS formulas. */
     __mountSpriteShadersTest?: (host: HTMLElement, preference?: "webgl" | "webgpu") => Promise<import("./spriteShadersMount").SpriteShadersTest>;
     __mountFightTest?: (host: HTMLElement, setup: import("./fightMount").FightSetup) => Promise<import("./fightMount").FightTest>;
+    /** The page's HD settings store. */
+    __hdSettingsStore?: () => Promise<typeof import("../stores/hdSettingsStore").hdSettingsStore>;
     /** HD sprite services (HSV filter, atlas bake and load) on the game renderer. */
     __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
   }
@@ -36,6 +38,7 @@ window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worl
 window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
 window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
 window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);
+window.__hdSettingsStore = async () => (await import("../stores/hdSettingsStore")).hdSettingsStore;
 window.__mountHdSpritesTest = async (host) => (await import("./hdSpritesMount")).mountHdSpritesTest(host);
 window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBotHostTest();
 window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);

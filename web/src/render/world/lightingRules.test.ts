@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  DAY_NIGHT_PERIOD_MS, dayNightTint, glowCircles, healthColour, impactAngle, pointLightLook, nameplateColours, readCinematicLighting, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit,
+  DAY_NIGHT_PERIOD_MS, dayNightTint, glowCircles, healthColour, impactAngle, pointLightLook, nameplateColours, readShieldAlpha, recordShieldHit, shieldLook, type ShieldHit,
 } from "./lightingRules";
 
 const rgb = (c: number) => [(c >> 16) & 255, (c >> 8) & 255, c & 255];
@@ -26,12 +26,6 @@ describe("day-night tint", () => {
     for (let i = 0; i < 3; i++) expect(Math.abs(after[i] - q[i])).toBeLessThanOrEqual(1);
   });
 
-  it("reads the cinematic switches, clamped, with defaults for what is missing or broken", () => {
-    expect(readCinematicLighting(null)).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": "{not json" }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: true, dayNightPhase: 0.7, dayNightStrength: 3, pointLightRadius: 90, pointLightIntensity: 5 }) }))).toEqual({ enabled: true, phase: 0.7, strength: 1, lightRadius: 90, lightIntensity: 2 });
-    expect(readCinematicLighting(store({ "morvask-hd-ui": JSON.stringify({ cinematicEnabled: "yes", dayNightPhase: "x" }) }))).toEqual({ enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 });
-  });
 });
 
 describe("energy shield look", () => {

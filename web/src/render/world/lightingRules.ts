@@ -21,27 +21,7 @@ export function dayNightTint(timeMs: number, phase = 0, strength = 0.85, periodM
   return (r << 16) | (g << 8) | bl;
 }
 
-export interface CinematicLighting { enabled: boolean; phase: number; strength: number; lightRadius: number; lightIntensity: number }
-
-/** The day-night switches of the HD lighting settings kept in local storage ("morvask-hd-ui"). */
-export function readCinematicLighting(storage: Pick<Storage, "getItem"> | null): CinematicLighting {
-  const out: CinematicLighting = { enabled: false, phase: 0.25, strength: 0.6, lightRadius: 72, lightIntensity: 1 };
-  let raw: unknown = null;
-  try {
-    raw = JSON.parse(storage?.getItem("morvask-hd-ui") ?? "null");
-  } catch {
-    raw = null;
-  }
-  if (!raw || typeof raw !== "object") return out;
-  const r = raw as Record<string, unknown>;
-  const num = (v: unknown, lo: number, hi: number, d: number) => (typeof v === "number" && Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : d);
-  out.enabled = r.cinematicEnabled === true;
-  out.phase = num(r.dayNightPhase, 0, 1, out.phase);
-  out.strength = num(r.dayNightStrength, 0, 1, out.strength);
-  out.lightRadius = num(r.pointLightRadius, 1, 4096, out.lightRadius);
-  out.lightIntensity = num(r.pointLightIntensity, 0, 2, out.lightIntensity);
-  return out;
-}
+export type { CinematicLighting } from "../../stores/hdSettingsStore";
 
 // ---- point lights ----
 

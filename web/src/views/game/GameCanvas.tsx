@@ -2,6 +2,7 @@
 // playground drives it through the operation handle given to `ref`.
 import { Texture, type TextureSource } from "pixi.js";
 import { useEffect, useImperativeHandle, useRef } from "react";
+import { attachHdBake } from "../../render/hd/bakeRequests";
 import { projectileDef } from "../../game/projectileDef";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { buildFloor, createBasicScene, type BasicScene } from "../../play/basicScene";
@@ -220,6 +221,8 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => linkInventory(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
+  // Bake requests of the HD settings; the world renderer keeps no live HD sprites yet, so a bake finds nothing.
+  useEffect(() => attachHdBake({ renderer: () => rendererRef.current?.app.renderer ?? null, items: () => [] }), []);
 
   return (
     <div ref={host} className="relative h-full w-full overflow-hidden" data-testid="game-canvas">

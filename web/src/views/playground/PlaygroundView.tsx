@@ -24,6 +24,7 @@ import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
 import { FullMapOverlay } from "./FullMapOverlay";
+import { HdSpritesPanel } from "./HdSpritesPanel";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
 import { worldOfHandle } from "../../play/gameHandle";
@@ -69,6 +70,7 @@ export default function PlaygroundView() {
   const flashRef = useRef<HTMLDivElement>(null);
   const uiHidden = usePlaygroundStore((s) => s.hideAllUi);
   const fullMapOpen = usePlaygroundStore((s) => s.morvaskHud.panels.radarExpanded);
+  const activePanel = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
   const canvasLink = useMemo(() => new PlaygroundCanvasLink({
     world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
     ownedSkills: () => (netController.state === "in_zone" ? online.session.ownedSkills : null),
@@ -564,6 +566,7 @@ export default function PlaygroundView() {
           }}
         />
       )}
+      {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel />}
       {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
         <PlayerListPanel
           enabled={!showKeys}
