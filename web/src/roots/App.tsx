@@ -11,10 +11,15 @@ import { LoadingOverlay } from "../app/LoadingOverlay";
 import { sidebarVisible } from "../app/navigation";
 import { Sidebar } from "../app/Sidebar";
 import { Toasts } from "../app/Toasts";
+import { UpdateOfferHost } from "../app/UpdateOfferHost";
+import { cleanupLegacyInstall } from "../app/updateService";
 import { ViewArea } from "../app/ViewArea";
 import { invoke } from "../ipc/transport";
 import { startLegacyKeyImport } from "../keys/autoImport";
 import { keyBindingStore } from "../keys/keyBindingStore";
+
+const LEGACY_REMOVED_MESSAGE =
+  'Removed the old "morvask-zpk-studio" install — its leftover shortcut was launching an outdated build and re-prompting for this update. Launch Tessaril from the new Start-menu entry.';
 
 /** Start-up of the main window; steps of later features join here in their order. */
 function useStartup(): void {
@@ -31,6 +36,11 @@ function useStartup(): void {
     };
   }, []);
   useEffect(() => setInPagePicker(showInPagePicker), []);
+  useEffect(() => {
+    void cleanupLegacyInstall().then((result) => {
+      if (result) useAppStore.getState().addSuccessMessage(LEGACY_REMOVED_MESSAGE);
+    });
+  }, []);
   useEffect(() => startLegacyKeyImport(invoke, keyBindingStore(), (notice) => useAppStore.getState().addSuccessMessage(notice)), []);
 }
 
@@ -44,6 +54,7 @@ export default function App() {
         <ViewArea />
       </main>
       <Toasts />
+      <UpdateOfferHost />
       <LoadingOverlay />
       <LayoutTweaker />
       <FilePickerHost />

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { setTransport, Transport, type TransportEnv } from "../transport";
 import { AppWindow } from "./window";
 import { toBase64, writeFile } from "./fs";
+import { check, type DownloadEvent } from "./updater";
 
 interface Call {
   cmd: string;
@@ -87,5 +88,35 @@ describe("fs plugin", () => {
       args: { path: "/tmp/x.bin", data: "AP8Q", append: false },
     });
     expect(toBase64(new Uint8Array(70000).fill(65)).length).toBe(93336);
+  });
+});
+
+describe("updater plugin", () => {
+  it("passes the download's events on while it runs and stops listening after it, failed or not", async () => {
+    let fail = false;
+    const backend = fakeBackend((call) => {
+      if (call.cmd === "plugin:updater|check") return { rid: 4, currentVersion: "1.9.10", version: "1.9.11", date: null, body: "" };
+      if (call.cmd === "plugin:updater|download_and_install") {
+        backend.push("updater-download", { event: "Started", data: { contentLength: 10 } });
+        if (fail) throw new Error("refused");
+      }
+      return null;
+    });
+    const update = await check();
+    expect(update?.version).toBe("1.9.11");
+    const seen: DownloadEvent[] = [];
+    await update!.downloadAndInstall((e) => seen.push(e));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(seen).toEqual([{ event: "Started", data: { contentLength: 10 } }]);
+    expect(backend.calls.find((c) => c.cmd === "plugin:updater|download_and_install")?.args).toEqual({ rid: 4 });
+
+    fail = true;
+    await update!.downloadAndInstall((e) => seen.push(e)).catch(() => {});
+    await new Promise((r) => setTimeout(r, 0));
+    const listens = backend.calls.filter((c) => c.cmd === "plugin:event|listen").length;
+    const unlistens = backend.calls.filter((c) => c.cmd === "plugin:event|unlisten").length;
+    expect(unlistens).toBe(listens);
+    backend.push("updater-download", { event: "Finished", data: {} });
+    expect(seen.filter((e) => e.event === "Finished")).toEqual([]);
   });
 });
