@@ -1,9 +1,10 @@
 import { AnimatePresence, motion } from "motion/react";
 import { Component, lazy, Suspense, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
+import MapEditorView from "../mapEditor/MapEditorView";
 import { useAppStore } from "../stores/useAppStore";
 
 /** The views that exist in this build, by id; every other id shows the home view. */
-export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
+export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | ComponentType>> = {
   home: lazy(() => import("../views/home/HomeView")),
   settings: lazy(() => import("../views/settings/SettingsView")),
   library: lazy(() => import("../views/library/LibraryView")),
@@ -14,6 +15,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType>>> 
   "ai-generator": lazy(() => import("../views/ai-generator/AIGeneratorView")),
   "image-tools": lazy(() => import("../views/image-tools/ImageToolsView")),
   "ai-director": lazy(() => import("../views/ai-director/AIDirectorView")),
+  "map-editor": MapEditorView,
 };
 
 export function resolveViewId(id: string): string {
