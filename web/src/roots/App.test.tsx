@@ -45,10 +45,10 @@ describe("application root", () => {
   });
 
   it("shows the home view for an id without a view and keeps the id", async () => {
-    appStore.setState({ activeView: "map-editor" });
+    appStore.setState({ activeView: "megamap-composer" });
     await renderApp();
     expect(await screen.findByText("Play Morvask")).toBeTruthy();
-    expect(appStore.getState().activeView).toBe("map-editor");
+    expect(appStore.getState().activeView).toBe("megamap-composer");
   });
 
   it("registers the main window's close handling and shows the version", async () => {
