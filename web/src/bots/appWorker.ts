@@ -5,7 +5,7 @@ import { installWorkerUdpRelay } from "../net/udpRelay";
 import { BrowserClient } from "../net/browserClient";
 import { mulberry32 } from "../game/random";
 import { createBotBody } from "./botBody";
-import { directBrainFactory } from "./directBrain";
+import { presetBrainFactory } from "./brain/brainFactory";
 import { createProcessShim, createWorkerRuntime, type WorkerTimers } from "./workerRuntime";
 import { classList } from "../game/botBuilds";
 import { createMemoryFs } from "./workerFiles";
@@ -32,7 +32,7 @@ const runtime = createWorkerRuntime({
   files: createMemoryFs(),
   timers,
   createBot: (config, context) =>
-    createBotBody(config, { ...context, client: new BrowserClient(), random: mulberry32(config.globalSeat, 1), brainFactory: directBrainFactory }),
+    createBotBody(config, { ...context, client: new BrowserClient(), random: mulberry32(config.globalSeat, 1), brainFactory: presetBrainFactory }),
   classNames: (files, serverXmlPath) => classList(loadBotZone(files, serverXmlPath)).names,
 });
 

@@ -2,6 +2,8 @@
 // the highest weight. The current owner gets a small edge, and a larger one while its commitment
 // lasts, so a behaviour that started something is not knocked off by a near tie.
 
+import type { Intent } from "../brainSeam";
+
 export type Channel = "movement" | "aim" | "fire" | "use" | "chat";
 export const CHANNELS: readonly Channel[] = ["movement", "aim", "fire", "use", "chat"];
 
@@ -18,7 +20,7 @@ const SHORT_NAMES: Readonly<Record<Channel, string>> = { movement: "mv", aim: "a
 const OWNER_BONUS = 0.05;
 const COMMITTED_BONUS = 0.15;
 
-export type IntentFields = Record<string, unknown>;
+export type IntentFields = Intent;
 
 export interface Proposal {
   score: number;
@@ -97,8 +99,10 @@ export function arbitrate(owners: ArbiterChannels, proposals: readonly NamedProp
     takeOwnership(owners[channel], best, nowMs);
     winners[channel] = { behaviour: best.behaviour, weight: bestWeight };
     if (!winningEntries.includes(best)) winningEntries.push(best);
+    const from = best.proposal.intent as Record<string, unknown>;
+    const into = intent as Record<string, unknown>;
     for (const field of CHANNEL_FIELDS[channel]) {
-      if (best.proposal.intent[field] !== undefined) intent[field] = best.proposal.intent[field];
+      if (from[field] !== undefined) into[field] = from[field];
     }
   }
   return { intent, debug: arbitrationDebug(winners, winningEntries), winners };
