@@ -1,7 +1,8 @@
 // The baked HD atlas: every HD sprite of a map rendered once under the current lighting, packed onto
 // 4096 × 4096 pages in "_baked" beside the HD assets with a manifest, and loaded back as sub-textures.
 // Packing, names and the manifest's rules are in atlasLayout.ts; this module draws, reads and writes.
-import { Container, ImageSource, Rectangle, RenderTexture, Sprite, Texture, type Renderer } from "pixi.js";
+import { Container, ImageSource, Rectangle, RenderTexture, Texture, type Renderer } from "pixi.js";
+import { NormalLitMesh } from "../gpu/normalLitMesh";
 import * as fs from "../../ipc/plugins/fs";
 import { convertFileSrc } from "../../ipc/transport";
 import {
@@ -71,17 +72,26 @@ export const shellFiles: HdFiles = {
   remove: (p) => fs.remove(p),
 };
 
-/** A mesh that draws the diffuse texture as it is, for when no lit mesh is given. */
-export function plainBakeMesh(): BakeMesh {
-  const sprite = new Sprite(Texture.EMPTY);
+/** The normal-lit mesh under the lighting record: no point lights, alpha 1. */
+export function normalLitBakeMesh(lighting: HdLighting): BakeMesh {
+  const mesh = new NormalLitMesh()
+    .setGlobals({
+      sunDir: lighting.sunDir,
+      sunColor: lighting.sunColor,
+      ambient: [lighting.ambient, lighting.ambient, lighting.ambient],
+      normalStrength: lighting.normalStrength,
+      specStrength: lighting.specStrength,
+      specPower: lighting.specPower,
+      flipG: lighting.flipG,
+      sunEnable: lighting.sunEnabled,
+    })
+    .setLights([])
+    .setAlpha(1);
   return {
-    view: sprite,
-    setSize: (w, h) => sprite.setSize(w, h),
-    setTextures: (diffuse) => {
-      sprite.texture = diffuse;
-      sprite.scale.set(1);
-    },
-    destroy: () => sprite.destroy(),
+    view: mesh,
+    setSize: (w, h) => void mesh.setSize(w, h),
+    setTextures: (diffuse, normal) => void mesh.setTextures(diffuse, normal),
+    destroy: () => mesh.destroy(),
   };
 }
 
@@ -91,7 +101,7 @@ export interface BakeArgs {
   lighting: HdLighting;
   baseDir: string;
   onStatus?: (text: string) => void;
-  /** Makes the lit mesh for the lighting; a plain diffuse mesh when absent. */
+  /** Makes the lit mesh for the lighting; the normal-lit mesh when absent. */
   createMesh?: (lighting: HdLighting) => BakeMesh;
   files?: HdFiles;
   now?: () => number;
@@ -161,7 +171,7 @@ export async function bakeHdAtlases(args: BakeArgs): Promise<BakeResult> {
   status(`Baking 0/${n}…`);
 
   const scene = new Container();
-  const mesh = (args.createMesh ?? plainBakeMesh)(lighting);
+  const mesh = (args.createMesh ?? normalLitBakeMesh)(lighting);
   scene.addChild(mesh.view);
   const baked: HTMLCanvasElement[] = [];
   try {
