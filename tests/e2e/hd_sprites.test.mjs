@@ -142,6 +142,19 @@ test("a bake of generated textures writes pages and a manifest that the loader r
   }
 });
 
+test("a bake lights each sprite with its normal map as the lighting formula says", async () => {
+  const baseDir = mkdtempSync(join(tmpdir(), "morvask-hd-bake-"));
+  try {
+    // a flat normal, one tilted towards +x and one towards -y
+    for (const [rgb, normal] of [[[180, 120, 60], [128, 128, 255]], [[90, 160, 220], [220, 128, 190]], [[200, 200, 200], [128, 40, 200]]]) {
+      const { gpu, reference } = await page.evaluate(([dir, c, n]) => window.__hdSpritesTest.bakeLit(dir, c, n), [baseDir, rgb, normal]);
+      for (let c = 0; c < 4; c++) assert.ok(Math.abs(gpu[c] - reference[c]) <= 1, `colour ${rgb}, normal ${normal}: baked ${gpu} vs ${reference}`);
+    }
+  } finally {
+    rmSync(baseDir, { recursive: true, force: true });
+  }
+});
+
 test("later bakes replace their keys, keep others while their page exists, and remove unnamed pages", async () => {
   const baseDir = mkdtempSync(join(tmpdir(), "morvask-hd-bake-"));
   try {

@@ -5,6 +5,7 @@ import { Container, Sprite, RenderTexture, type Texture } from "pixi.js";
 import { convertFileSrc } from "../ipc/transport";
 import { bakeHdAtlases, loadBakedAtlasTextures, type BakeResult, type HdLighting } from "../render/hd/bakedAtlas";
 import type { SolidRect } from "../render/hd/atlasLayout";
+import { DEFAULT_NORMAL_LIGHTING, normalLitFragment } from "../render/gpu/normalLighting";
 import { createGameRenderer } from "../render/gameRenderer";
 import { textureFromRgba } from "../render/world/chunkLayer";
 import { hsvShiftOf, shiftRgbaBytes } from "../render/hd/hsvShift";
@@ -48,6 +49,8 @@ export interface HdSpritesTest {
   bake(baseDir: string, specs: BakeSpec[]): Promise<{ result: BakeResult; statuses: string[] }>;
   /** Loads baked textures of `keys` and reads their pixels back. */
   load(keys: string[], bases: string[]): Promise<Record<string, LoadedBaked>>;
+  /** Bakes one 16 × 16 sprite of colour `rgb` with a normal map of one texel colour under the test lighting; its baked centre and the lighting formula's. */
+  bakeLit(baseDir: string, rgb: number[], normal: number[]): Promise<{ gpu: number[]; reference: number[] }>;
   /** A pixel of an image file read through the asset protocol. */
   filePixel(path: string, x: number, y: number): Promise<number[]>;
   /** Draws a `width` × `height` RGBA sprite with `createHsvFilter(hue, saturation, value)` and reads it back. */
@@ -99,6 +102,28 @@ export async function mountHdSpritesTest(host: HTMLElement): Promise<HdSpritesTe
       } finally {
         for (const t of textures) t.destroy(true);
       }
+    },
+    async bakeLit(baseDir, rgb, normal) {
+      const solid = (c: number[]) => {
+        const data = new Uint8ClampedArray(16 * 16 * 4);
+        for (let i = 0; i < 256; i++) data.set([c[0], c[1], c[2], 255], i * 4);
+        return textureFromRgba({ width: 16, height: 16, data });
+      };
+      const texture = solid(rgb), normalTex = solid(normal);
+      try {
+        await bakeHdAtlases({ renderer, items: [{ path: "lit.png", texture, normalTex, frW: 16, frH: 16 }], lighting: TEST_LIGHTING, baseDir });
+      } finally {
+        texture.destroy(true);
+        normalTex.destroy(true);
+      }
+      const loaded = (await loadBakedAtlasTextures(["lit.png"], [baseDir])).get("lit.png");
+      if (!loaded) throw new Error("baked sprite not loaded");
+      const l = TEST_LIGHTING;
+      const ref = normalLitFragment([...rgb.map((c) => c / 255), 1], [...normal.map((c) => c / 255), 1], [0.5, 0.5], [16, 16], {
+        ...DEFAULT_NORMAL_LIGHTING, sunDir: l.sunDir, sunColor: l.sunColor, ambient: [l.ambient, l.ambient, l.ambient], normalStrength: l.normalStrength,
+        specStrength: l.specStrength, specPower: l.specPower, flipG: l.flipG, sunEnable: l.sunEnabled, lights: [],
+      });
+      return { gpu: readTexture(loaded.texture, 8, 8), reference: ref ? ref.map((c) => Math.round(Math.min(1, c) * 255)) : [] };
     },
     async load(keys, bases) {
       const loaded = await loadBakedAtlasTextures(keys, bases);
