@@ -244,6 +244,31 @@ describe("bot body: on a zone", () => {
   });
 });
 
+describe("bot body: taking fire", () => {
+  it("takes the damage of an enemy's shots, reports its own death and names the killer", () => {
+    const h = harness(true, () => ({ name: "still", decide: () => ({}) }));
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1), enter(9, "Rival", 2));
+    h.net.deliver({ type: "Skills", experience: 0, experience_remaining: 0, skill_ids: [MARINE_SKILL_ID] });
+    h.clock.advance(300);
+    h.net.deliver(bind(77), { ...spawnWarp, position_x: 300, position_y: 100 } as BotEvent);
+    h.clock.advance(1500);
+    const shoot = (stamp: number) =>
+      h.net.deliver({ type: "PlayerUpdate", player_id: 9, vehicle_id: 3, position_x: 100, position_y: 100, position_z: 0, velocity_x: 0, velocity_y: 0, velocity_z: 0, direction: 0, health: 100, yaw: 60, item_id: RIFLE_ID, tick_update: stamp, cloaked: false } as BotEvent);
+    // stamps run 800 ms behind arrival: the shots are fresh
+    shoot(h.clock.timers.now() - 800);
+    h.clock.advance(700);
+    expect(h.bot.state().hp).toBe(800);
+    for (let i = 1; i <= 8; i++) {
+      shoot(h.clock.timers.now() - 800);
+      h.clock.advance(700);
+    }
+    expect(h.net.named("death")).toEqual([["death", 0, 9, 77, expect.any(Number), expect.any(Number)]]);
+    expect(h.lines).toContainEqual(["info", "DIED (hp=0, killer=p9) → CS_PlayerDeath killType=0; awaiting respawn"]);
+    expect(h.bot.status().alive).toBe(false);
+  });
+});
+
 describe("bot body: timing", () => {
   it("spreads decisions over ten slots and thins them by distance to real players", () => {
     expect(new Set(["Bot1", "Bot2", "Bot3", "Bot4", "Bot5", "Bot6", "Bot7", "Bot8"].map(decisionOffset)).size).toBeGreaterThan(3);

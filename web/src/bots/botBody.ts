@@ -2,7 +2,6 @@
 // loadout, runs its vehicle on its own copy of the zone every 10 ms, asks its brain every
 // decision and turns the intent into game packets, and recovers from deaths, spectator moves
 // and lost confirmations. The client, the clock, the random source and the brain are handed in.
-import type { PlayerUpdateState } from "../net/botPackets";
 import type { BotEvent } from "../net/zoneLink";
 import { createBody, createInput, movementStep, stepOptions, type PhysicsBody } from "../game/physics";
 import { nearestWalkable } from "../game/terrain";
@@ -10,6 +9,8 @@ import type { RandomSource } from "../game/random";
 import type { WeaponSpec } from "../game/weaponSpecs";
 import { errorText } from "../lib/errorText";
 import type { BotConfig } from "./botConfig";
+import { combatTick, createCombatModel, takeIncomingShot, type CombatModel } from "./combatModel";
+import { createCombatState } from "../game/combatRules";
 import { createEquipment, enterVehicle, exitVehicle, rideBind, shedWeight } from "./bodyEquipment";
 import { shedderNewLife } from "./weightShedding";
 import { createFireClock, noteShot, resetFireClock, shotRefusal } from "./botFiring";
@@ -20,28 +21,13 @@ import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, ve
 import { loginRefusal } from "./loginRetry";
 import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
+import { decisionOffset, levelOfDetail } from "./bodyTiming";
+import type { BodyClient } from "./bodyClient";
+
+export type { BodyClient };
+export { decisionOffset, levelOfDetail };
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
 import { buildObservation } from "./bodyObservation";
-
-/** What the body needs of its protocol client (BrowserClient has all of it). */
-export interface BodyClient {
-  connect(proxyUrl: string, serverAddr: string, bindAddr?: string | null): void;
-  disconnect(): void;
-  on(listener: (e: BotEvent) => void): () => void;
-  login(alias: string, ticket?: string): void;
-  joinArena(name?: string): void;
-  sendAllowSpectator(allow: boolean, value?: number): void;
-  sendPlayerJoin(playerId: number): void;
-  sendShopSkill(skillId: number): void;
-  sendShop(itemId: number, quantity: number): void;
-  sendPlayerDrop(itemId: number, quantity: number, x: number, y: number): void;
-  sendPlayerUpdate(state: PlayerUpdateState): void;
-  sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
-  sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;
-  sendChat(chatType: number, message: string, recipient?: string, bong?: number): void;
-  pendingReliableCount(): number;
-  pingMs(): { last: number; avg: number };
-}
 
 export interface BodyDeps extends BotContext {
   client: BodyClient;
@@ -68,20 +54,6 @@ const SEEN_MS = 3000;
 const WARP_HOLD_MS = 600;
 const SELF_WARP_MS = 1000;
 const DEFAULT_WARP_RADIUS = 48;
-
-/** The decision slot of a bot: |31-multiplier hash of its id| mod 10. */
-export function decisionOffset(id: string): number {
-  let h = 0;
-  for (let i = 0; i < id.length; i++) h = (Math.imul(h, 31) + id.charCodeAt(i)) | 0;
-  return Math.abs(h) % 10;
-}
-
-/** The level of detail from the nearest real player (an alias that is not the swarm prefix and digits). */
-export function levelOfDetail(nearestRealPx: number | null, enemyWithin1200: boolean): number {
-  let lod = nearestRealPx === null || nearestRealPx <= 2000 ? 1 : nearestRealPx <= 4000 ? 2 : 8;
-  if (enemyWithin1200) lod = Math.min(lod, 2);
-  return lod;
-}
 
 interface BodyState extends BotReportState {
   phase: BotPhase;
@@ -128,6 +100,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let shared: ZoneShared | null = null;
   let copy: BotZoneCopy | null = null;
   let cls: BotClass | null = null;
+  let combat: CombatModel | null = null;
   let body: PhysicsBody | null = null;
   let intent: Intent = {};
   let lastSent: SentUpdate | null = null;
@@ -222,6 +195,53 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       s.arsenal = cls.arsenal.map((w) => ({ id: w.itemId, name: w.name }));
     }
     applyVehicleStats((vehicle ?? null) as Record<string, unknown> | null);
+    combat = createCombatModel(shared.zone.items, deps.random, s.maxHealth, s.maxEnergy);
+  };
+
+  const invulnerableFor = () => (shared && shared.rules.warpDamageIgnoreTime > 0 ? shared.rules.warpDamageIgnoreTime * 10 : 1000);
+
+  const incoming = (firerPlayerId: number, firerVehicleId: number, team: number, itemId: number, x: number, y: number, direction: number, vx: number, vy: number, stamp?: number) => {
+    if (!combat || s.phase !== "spawned" || itemId <= 0) return;
+    takeIncomingShot(combat, { firerPlayerId, firerVehicleId, team, itemId, x, y, direction, vx, vy, stamp }, { x: s.x, y: s.y }, now(), copy?.level ?? null);
+  };
+
+  const onFireEvent = (e: Record<string, unknown> & { type: string }) => {
+    if (e.type === "PlayerUpdate" && !isSelf(Number(e.player_id))) {
+      const p = world.players.get(Number(e.player_id));
+      incoming(Number(e.player_id), 0, p?.team ?? -1, Number(e.item_id), Number(e.position_x), Number(e.position_y), Number(e.yaw), Number(e.velocity_x), Number(e.velocity_y), Number(e.tick_update));
+    } else if (e.type === "Projectile" && !isSelf(Number(e.player_id))) {
+      const p = world.players.get(Number(e.player_id));
+      incoming(Number(e.player_id), 0, p?.team ?? -1, Number(e.projectile_id), Number(e.position_x), Number(e.position_y), Number(e.yaw), 0, 0);
+    } else if (e.type === "ComputerFire") {
+      const v = world.vehicles.get(Number(e.vehicle_id));
+      incoming(0, Number(e.vehicle_id), v?.team ?? -1, Number(e.item_id), Number(e.position_x), Number(e.position_y), Number(e.fire_angle), 0, 0, Number(e.tick_update));
+    }
+  };
+
+  const combatStep = (t: number) => {
+    if (!combat) return;
+    const vehicle = (shared?.zone.vehicles.get(cls?.setup.vehicleId ?? -1) ?? shared?.startVehicle ?? null) as Record<string, unknown> | null;
+    const utilities = (cls?.activeUtilities ?? []).map((id) => shared?.zone.items.get(id)).filter((i) => i !== undefined);
+    const result = combatTick(combat, { x: s.x, y: s.y, team: s.team, playerId: s.playerId, vehicle, utilities, safeZone: false, energyShield: (shared?.rules.energyShieldMode ?? 0) !== 0 }, t, copy?.level ?? null);
+    if (!result) return;
+    s.hp = combat.state.hp;
+    s.energy = Math.min(s.energy, combat.state.energy);
+    if (result.killed) die(t);
+  };
+
+  const die = (t: number) => {
+    const hit = combat?.lastHit;
+    const killType = hit?.firerPlayerId ? 0 : hit?.firerVehicleId ? 1 : 2;
+    const killer = hit?.firerPlayerId || hit?.firerVehicleId || s.playerId;
+    const killerText = killType === 0 ? `p${killer}` : killType === 1 ? `turret#${killer}` : `p${s.playerId}`;
+    info(`DIED (hp=0, killer=${killerText}) → CS_PlayerDeath killType=${killType}; awaiting respawn`);
+    lastSent = null;
+    client.sendPlayerDeath(killType, killer, s.vehicleId, Math.max(0, Math.trunc(s.x)), Math.max(0, Math.trunc(s.y)));
+    s.phase = "dead";
+    s.alive = false;
+    s.hp = 0;
+    s.deadSinceMs = t;
+    s.deaths++;
   };
 
   const applyVehicleStats = (vehicle: Record<string, unknown> | null) => {
@@ -307,11 +327,16 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       s.loadoutBought = false;
       resetFireClock(fireClock);
       shedderNewLife(equipment.shedder);
+      if (combat) {
+        combat.state = createCombatState(s.maxHealth, s.maxEnergy);
+        combat.world.projectiles.length = 0;
+      }
       info(`spawned at (${Math.round(px)},${Math.round(py)}) life ${s.spawnCount}`);
     } else if (t - s.lastSelfWarpMs > SELF_WARP_MS) {
       body.vx = body.vy = 0;
       s.holdUntilMs = t + WARP_HOLD_MS;
     }
+    if (combat) combat.invulnerableUntilMs = t + invulnerableFor();
     s.x = px;
     s.y = py;
   };
@@ -321,6 +346,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     applyWorldEvent(world, event, now());
     brain.onEvent?.(event);
     const e = event as Record<string, unknown> & { type: string };
+    onFireEvent(e);
     switch (e.type) {
       case "Connected":
         s.phase = "connected";
@@ -495,7 +521,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const every = TICK_MS * s.lod;
     if ((s.tick + offset) % (every / TICK_MS) === 0) decide();
     step(t);
-    sendUpdate(t);
+    combatStep(t);
+    if (s.phase === "spawned") sendUpdate(t);
   };
 
   const streamSpectator = (t: number) => {

@@ -47,7 +47,7 @@ export function fixtureZoneFiles(): MemoryFs {
   const fs = createMemoryFs();
   const item = (kind: number, id: number, fields: Partial<Item>): Item => ({ ...createItem(kind, []), id, ...fields }) as Item;
   const items = [
-    item(ItemType.Projectile, RIFLE_ID, { name: "Rifle", muzzleVelocity: 4000, aliveTime: 100, damageKineticInner: 100, triggerMode: 2, fireDelay: 20, ammoID: BULLETS_ID, ammoUsedPerShot: 1, keyPreference: 1 }),
+    item(ItemType.Projectile, RIFLE_ID, { name: "Rifle", muzzleVelocity: 4000, aliveTime: 100, damageKineticInner: 100, triggerMode: 2, fireDelay: 20, horizontalFriction: 10000, ammoID: BULLETS_ID, ammoUsedPerShot: 1, keyPreference: 1 }),
     item(ItemType.Ammo, BULLETS_ID, { name: "Bullets", maxAllowed: -90 }),
   ];
   const car: Vehicle = { ...createVehicle(VehicleType.Car, []), id: 2, name: "Trooper", classId: 2, hitpoints: 900, energyMax: 500, weight: 100 };

@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import { ItemType, createItem, type Item } from "../formats/itm";
+import { indexItems } from "../game/inventory";
+import { mulberry32 } from "../game/random";
+import { combatTick, createCombatModel, fireAgeTicks, takeIncomingShot, type CombatSelf, type IncomingShot } from "./combatModel";
+
+const gun = (id: number, fields: Partial<Item> = {}) =>
+  ({ ...createItem(ItemType.Projectile, []), id, name: `gun${id}`, muzzleVelocity: 3000, aliveTime: 200, damageKineticInner: 100, triggerMode: 0, fireDelay: 50, horizontalFriction: 10000, ...fields }) as Item;
+const items = indexItems([gun(1), gun(2, { triggerMode: 3 }), gun(3, { damageKineticInner: 30, damageKineticMode: 3, triggerMode: 2 })]);
+const self: CombatSelf = { x: 300, y: 100, team: 1, playerId: 5, vehicle: { triggerRadius: 12 }, utilities: [], safeZone: false, energyShield: false };
+const shot = (over: Partial<IncomingShot> = {}): IncomingShot => ({ firerPlayerId: 9, firerVehicleId: 0, team: 2, itemId: 1, x: 100, y: 100, direction: 60, vx: 0, vy: 0, ...over });
+
+function run(model: ReturnType<typeof createCombatModel>, who: CombatSelf, ticks: number) {
+  let hp = 0;
+  for (let t = 0; t < ticks; t++) hp += combatTick(model, who, 1000 + t * 10, null)?.hpDamage ?? 0;
+  return hp;
+}
+
+describe("bot combat model", () => {
+  it("an enemy shot flying at the bot hits it once for its damage", () => {
+    const m = createCombatModel(items, mulberry32(1), 500, 0);
+    expect(takeIncomingShot(m, shot(), self, 1000, null)).toBe(true);
+    expect(run(m, self, 200)).toBe(100);
+    expect(m.state.hp).toBe(400);
+    expect(m.lastHit).toMatchObject({ firerPlayerId: 9 });
+  });
+
+  it.each<[string, Partial<IncomingShot>, Partial<CombatSelf>, number]>([
+    ["a team mate's shot of an enemies-only item", { team: 1 }, {}, 0],
+    ["an item that triggers on no one", { itemId: 2 }, {}, 0],
+    ["team-only damage from an enemy", { itemId: 3 }, {}, 0],
+    ["team-only damage from a team mate", { itemId: 3, team: 1 }, {}, 30],
+    ["a shot in a safe zone", {}, { safeZone: true }, 0],
+    ["a shot aimed elsewhere", { direction: 0 }, {}, 0],
+  ])("%s", (_, over, who, damage) => {
+    const m = createCombatModel(items, mulberry32(1), 500, 0);
+    takeIncomingShot(m, shot(over), self, 1000, null);
+    expect(run(m, { ...self, ...who }, 200)).toBe(damage);
+  });
+
+  it("ignores fire from beyond the item's reach plus 1600 px and a repeated delivery of the same shot", () => {
+    const m = createCombatModel(items, mulberry32(1), 500, 0);
+    expect(takeIncomingShot(m, shot({ x: 300 + 600 + 1601 }), self, 1000, null)).toBe(false);
+    expect(takeIncomingShot(m, shot({ stamp: 500 }), self, 1000, null)).toBe(true);
+    expect(takeIncomingShot(m, shot({ stamp: 510 }), self, 1050, null)).toBe(false);
+    expect(run(m, self, 200)).toBe(100);
+  });
+
+  it("kills at 0 health", () => {
+    const m = createCombatModel(items, mulberry32(1), 150, 0);
+    takeIncomingShot(m, shot(), self, 1000, null);
+    takeIncomingShot(m, shot({ firerPlayerId: 8, y: 101 }), self, 1000, null);
+    run(m, self, 200);
+    expect(m.state).toMatchObject({ hp: 0, alive: false });
+  });
+
+  it("ages stamped fire by the smallest one-way offset seen, capped at 80 ticks", () => {
+    const clock = { oneWayMs: null, lastMs: 0, above: 0 };
+    expect(fireAgeTicks(clock, 1000, 900)).toBe(0);
+    expect(fireAgeTicks(clock, 2000, 1700)).toBe(20);
+    expect(fireAgeTicks(clock, 3000, 1000)).toBe(80);
+    expect(fireAgeTicks(clock, 3000, undefined)).toBe(30);
+  });
+});
