@@ -92,6 +92,7 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
   }, info.player);
   assert.ok(close(px.tank, info.tank), `the player's vehicle sprite: ${px.tank} vs ${info.tank}`);
   assert.ok(close(px.buggy, info.buggy), `the dummy's vehicle sprite: ${px.buggy} vs ${info.buggy}`);
+  assert.ok(info.stats.palettedBodies >= 2, `vehicle bodies drawn through the paletted mesh: ${info.stats.palettedBodies}`);
   assert.ok(close(px.playerBar, [0x33, 0xff, 0x55]), `player's health bar: ${px.playerBar}`);
   assert.ok(close(px.dummyBar, [0x33, 0xff, 0x55]), `dummy's health bar: ${px.dummyBar}`);
   assert.ok(close(px.dummyEnergy, [0x60, 0xa5, 0xfa]), `enemy energy bar shown by the zone file's setting: ${px.dummyEnergy}`);

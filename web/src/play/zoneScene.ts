@@ -7,6 +7,7 @@ import type { Texture } from "pixi.js";
 import { cameraTransform } from "../game/camera";
 import { createDisposal, disposeFrame } from "../render/frameTiming";
 import type { GameRenderer } from "../render/gameRenderer";
+import { publishProjectileItems } from "../render/gpu/projectileItems";
 import { FrameCache } from "../render/world/frameCache";
 import { backendSpriteSource, ZoneSprites } from "../render/world/zoneSprites";
 import type { GameWorld } from "./gameWorld";
@@ -21,6 +22,7 @@ import { createSceneHud } from "./zoneSceneHud";
 import { loadZoneScene, zoneCfgReader } from "./zoneSceneLoad";
 import { createSceneMapObjects } from "./zoneSceneMapObjects";
 import { createSceneOverlays } from "./zoneSceneOverlays";
+import { createScenePaletted } from "./zoneScenePaletted";
 import { createSceneShields } from "./zoneSceneShields";
 import { createSceneShots } from "./zoneSceneShots";
 import { createSceneTextures } from "./zoneSceneTextures";
@@ -50,7 +52,9 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const ctx: ZoneSceneContext = {
     r, assets, host, scene, cfg: renderSettingsFromPairs(assets.settings), destroyed: false, ...recordsById(assets),
   };
-  const tex = createSceneTextures(ctx, sprites, dispose);
+  publishProjectileItems(ctx.itemsById.values());
+  const paletted = createScenePaletted(ctx, sprites);
+  const tex = createSceneTextures(ctx, sprites, dispose, () => paletted.active);
   const ground = createGround(assets.lvl);
   const mapSource = groundMapSource(ctx, ground);
   let drawnWorld: GameWorld | null = null;
@@ -64,7 +68,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const pointLights = createPointLightLayer(r.layers.lighting);
   const mapObjects = createSceneMapObjects(ctx, tex, hud);
   const shields = createSceneShields(ctx, tex, hud);
-  const actors = createSceneActors(ctx, tex, hud, shields);
+  const actors = createSceneActors(ctx, tex, hud, shields, paletted);
   const shots = createSceneShots(ctx, tex, cinematic);
 
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
@@ -110,6 +114,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     if (drawnWorld) setMapImageSource(drawnWorld, null);
     ground.gpuBaker?.destroy();
     tex.destroy();
+    paletted.destroy();
     for (const t of disposal.queue.concat(disposal.list)) t.destroy(true);
     cache?.close();
   }

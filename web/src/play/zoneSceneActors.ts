@@ -2,6 +2,7 @@
 // thrust flame, smoke and shadow, their shields, and the name plates with health and energy bars,
 // crowns and chat bubbles above them.
 import { Sprite, Texture, type Container } from "pixi.js";
+import type { PalettedMesh } from "../render/gpu/palettedMesh";
 import type { ZoneTeam } from "../formats/zoneCfg";
 import { barScale, offsetScale, showsEnergy, showsHealth, type Viewer } from "../render/world/hudRules";
 import { healthColour, nameplateColours, type ShieldHit } from "../render/world/lightingRules";
@@ -15,6 +16,7 @@ import { createSpectatorColours } from "./spectatorColours";
 import { crownedPlayersOf } from "./warpOps";
 import { teamColoursOf, type ZoneSceneContext } from "./zoneSceneContext";
 import type { SceneHud } from "./zoneSceneHud";
+import type { ScenePaletted } from "./zoneScenePaletted";
 import type { SceneShields } from "./zoneSceneShields";
 import { graphicRef, MAN_MODE, type SceneTextures } from "./zoneSceneTextures";
 
@@ -34,6 +36,8 @@ interface ActorView {
   deadAtMs: number;
   shieldHits: ShieldHit[];
   lastEnergy: number;
+  /** The body drawn through the paletted mesh (made on first use). */
+  mesh: PalettedMesh | null;
 }
 
 interface ActorInfo {
@@ -46,7 +50,7 @@ export interface SceneActors {
   draw(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean): void;
 }
 
-export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud: SceneHud, shields: SceneShields): SceneActors {
+export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud: SceneHud, shields: SceneShields, paletted: ScenePaletted): SceneActors {
   const { r, host, scene } = ctx;
   const sprites = tex.sprites;
   const { frameTexture } = tex;
@@ -70,7 +74,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1, shieldHits: [], lastEnergy: NaN };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1, shieldHits: [], lastEnergy: NaN, mesh: null };
       actors.set(id, a);
     }
     return a;
@@ -115,6 +119,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     const theme = nameplateColours(ov.nameplateColorTheme);
     const specColours = spectating ? spectatorColoursOf(nowMs, ov, list, ctx.cfg.zoneTeams) : null;
     scene.stats.shieldFlashes = 0;
+    scene.stats.palettedBodies = 0;
     for (const a of list) {
       seen.add(a.id);
       const v = actorView(a.id);
@@ -122,6 +127,8 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
       if (a.alive) v.deadAtMs = -1;
       if (a.rec) void tex.ensureVehicle(a.rec);
       const got = vehicleSprite(a.rec, a.state, a.alive);
+      paletted.hide(v);
+      v.body.renderable = true;
       const show = a.visible || spectating;
       v.body.visible = show && (a.alive || !!got);
       v.thrust.visible = false;
@@ -137,9 +144,16 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
         if (!a.alive) col = Math.min(got.sprite.columnCount - 1, Math.floor(((nowMs - v.deadAtMs) / 10 / Math.max(1, got.sprite.animTime)) * got.sprite.columnCount));
         else col = updateVehicleFrame(v.anim, { mode, columns: got.sprite.columnCount, animTime: got.sprite.animTime, dtMs, heading: a.heading, x: a.x, y: a.y, thrust: a.thrusting });
         const frame = directionalFrame(got.sprite, a.heading, col);
-        const team = mode === MAN_MODE ? tex.teamTexture(got.ref, teamColoursOf(ctx, a.side, a.teamId), frame) : null;
-        v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
-        v.body.rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
+        const rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
+        const colours = mode === MAN_MODE ? teamColoursOf(ctx, a.side, a.teamId) : null;
+        if (paletted.draw(v, r.layers.vehicle, got.ref, frame, colours, a.x, a.y, rotation, z)) {
+          v.body.renderable = false;
+          scene.stats.palettedBodies++;
+        } else {
+          const team = colours ? tex.teamTexture(got.ref, colours, frame) : null;
+          v.body.texture = team ?? frameTexture(got.ref, got.sprite, frame);
+        }
+        v.body.rotation = rotation;
         v.body.anchor.set(0.5);
         const num = (k: string) => (typeof a.rec?.[k] === "number" && Number.isFinite(a.rec[k]) ? (a.rec[k] as number) : 0);
         drawFollower(v.thrust, a.thrusting && a.alive ? graphicRef(a.rec, "spriteThrust") : null, a, z - 1, nowMs, num("thrustOffsetX"), num("thrustOffsetY"));
@@ -199,7 +213,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     }
     for (const [id, v] of actors)
       if (!seen.has(id)) {
-        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy();
+        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy(); v.mesh?.destroy();
         for (const p of v.puffs) p.sprite.destroy();
         actors.delete(id);
       }

@@ -31,6 +31,8 @@ export interface ZoneSceneStats {
   chunks: number; chunksBaked: number; entitiesShown: number; entitiesPlaced: number; vehiclesDrawn: number; hudBars: number;
   damageNumbers: number; mapObjects: number; turretLabels: number; crowns: number; portalMarker: boolean; gpuBakes: number;
   chatBubbles: number; dayNightTint: number | null; shieldFlashes: number; pointLights: number;
+  /** Vehicle bodies drawn through the paletted mesh. */
+  palettedBodies: number;
 }
 
 export interface ZoneScene {
@@ -50,7 +52,7 @@ export interface ZoneScene {
 
 export const emptyZoneSceneStats = (): ZoneSceneStats => ({
   chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0,
-  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0,
+  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0, palettedBodies: 0,
 });
 
 /** The scene's own state, read by each of its layers while drawing. */

@@ -64,7 +64,8 @@ export interface SceneTextures {
   destroy(): void;
 }
 
-export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites, dispose: (t: Texture) => void): SceneTextures {
+/** `keepParsed`: vehicle sprites stay parsed (their palette indices are drawn on the GPU). */
+export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites, dispose: (t: Texture) => void, keepParsed: () => boolean = () => false): SceneTextures {
   const touch = ctx.host.touch ?? false;
   const baseTextures = new Map<string, Texture>();
   const hsvTextures = new BoundedCache<Texture>(Infinity, hsvTextureLimit(touch), dispose);
@@ -118,7 +119,7 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     if (p && !(retry.failed(key) && retry.mayTry(key, now))) return p;
     if (p) refs.forEach((ref) => sprites.forgetFailed(ref));
     const man = rec?.mode === MAN_MODE;
-    p = sprites.load(refs, man ? refs : []).then(() => {
+    p = sprites.load(refs, man || keepParsed() ? refs : []).then(() => {
       if (refs.some((ref) => !sprites.get(ref))) retry.fail(key, performance.now());
       else retry.succeed(key);
     });
@@ -126,6 +127,8 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     return p;
   }
   function prebakeTeams(recs: readonly (Record<string, unknown> | null)[]) {
+    // team colours drawn on the GPU need no baked textures
+    if (keepParsed()) return;
     for (const rec of recs) {
       if (rec?.mode !== MAN_MODE) continue;
       for (const ref of vehicleRefs(rec))
