@@ -154,7 +154,8 @@ function utilityStep(f: BotFrame, a: BotActor, i: number, b: BotBrain, slots: Bo
   if (a.team === "enemy" && f.player.alive && !f.player.spectating && Math.hypot(f.player.x - me.x, f.player.y - me.y) <= 500) enemiesNear500++;
   const clips = b.weapon.clips;
   const ammoFractions = slots.map((s, k) => (s.info.clip > 0 ? (clips[k] ?? s.info.clip) / s.info.clip : 1));
-  const ammo = ammoFractions.length ? ammoFractions.reduce((x, y) => x + y, 0) / ammoFractions.length : 0;
+  // A bot without weapons has no ammunition to run short of.
+  const ammo = ammoFractions.length ? ammoFractions.reduce((x, y) => x + y, 0) / ammoFractions.length : 1;
   const nearest = enemies[0]?.distance ?? Infinity;
   let best = -1;
   slots.forEach((s, k) => {

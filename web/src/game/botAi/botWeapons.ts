@@ -131,8 +131,10 @@ export function stepFireCycle(st: BotWeaponState, slot: BotSlot, f: FireInput): 
     st.cycle = "firing";
   }
   let shots = 0;
+  // Long pauses do not bank shots: at most one interval is owed after a gap.
+  if (f.now - st.lastShotAt > 2 * interval) st.lastShotAt = f.now - interval;
   while (shots < MAX_SHOTS_PER_FRAME && f.now - st.lastShotAt >= interval) {
-    st.lastShotAt = shots === 0 && f.now - st.lastShotAt >= 2 * interval ? f.now : st.lastShotAt + interval;
+    st.lastShotAt += interval;
     shots++;
     if (w.clip > 0 && --st.clips[st.slot] <= 0) {
       st.cycle = "reloading";

@@ -90,8 +90,9 @@ const ORDER_OF_ACTIONS: readonly Action[] = ["engage", "flee", "reposition", "ho
 export function evaluateUtility(i: UtilityInputs): UtilityAnswer {
   const raw = rawScores(i);
   const scores = Object.fromEntries(ORDER_OF_ACTIONS.map((a) => [a, raw[a] * WEIGHTS[a]])) as Record<Action, number>;
+  // Ties (all zero included) stay with patrol.
   let action: Action = "patrol";
-  let best = -Infinity;
+  let best = scores.patrol;
   for (const a of ORDER_OF_ACTIONS) if (scores[a] > best) { best = scores[a]; action = a; }
   const intent: Intent = {
     action, confidence: Math.min(1, best), preferredRange: -1, combatStyleOverride: null, preferredSlot: -1,

@@ -93,6 +93,7 @@ export default function PlaygroundView() {
   const [showDirector, setShowDirector] = useState(false);
   const autoDirector = usePlaygroundStore((st) => st.cinematicCamera.autoDirector);
   const respawnDelayMs = usePlaygroundStore((st) => st.dummyConfig.respawnDelayMs);
+  const dummyConfig = usePlaygroundStore((st) => st.dummyConfig);
   const directorEvery = usePlaygroundStore((st) => st.cinematicCamera.cycleInterval);
   const arenaMenuOpenRef = useRef(arenaMenuOpen);
   arenaMenuOpenRef.current = arenaMenuOpen;
@@ -166,6 +167,8 @@ export default function PlaygroundView() {
     if (!level && !loadState.loading) useAppStore.setState({ playgroundFullscreen: false });
   }, [level, loadState.loading]);
 
+  // The offline bots' AI takes its settings from the dummy configuration.
+  useEffect(() => gameRef.current?.setDummyAI(dummyConfig), [dummyConfig, ready]);
   useEffect(() => keyBindingStore().getState().setActiveProfile(aimMode === "keyboard" ? "keyboard" : "mouse"), [aimMode]);
 
   const combatTerrains = useMemo(() => settings && { terrains: settings.terrains, hitTriggerDelay: settings.hitTriggerDelay }, [settings]) ?? undefined;

@@ -1,0 +1,89 @@
+import { describe, expect, it } from "vitest";
+import { createBody, vehicleParams } from "../physics";
+import { mulberry32 } from "../random";
+import { defaultVisionTable } from "../terrain";
+import { createBotSystem, stepBots, type BotFrame, type BotSystem } from "./botBrain";
+import { defaultBotSettings, type BotActor, type BotSettings } from "./botTypes";
+import { makeOrder } from "./orders";
+
+function actor(name: string, team: "player" | "enemy", x: number, y: number, over: Partial<BotActor> = {}): BotActor {
+  return { name, team, alive: true, hp: 100, maxHp: 100, energy: 0, maxEnergy: 0, body: createBody(x, y), isNetPlayer: false, isBot: true, orderQueue: [], lastDamagedByIdx: -1, lastDamagedTime: 0, vehicleId: 0, orbitAngle: 0, ...over };
+}
+
+function world(actors: BotActor[], settings: Partial<BotSettings> = {}) {
+  const sys: BotSystem = createBotSystem({ ...defaultBotSettings(), ...settings });
+  const logs: string[] = [];
+  let now = 0;
+  const frame = (): BotFrame => ({
+    actors, player: { x: 0, y: 0, vx: 0, vy: 0, alive: false, spectating: true, hp: 0, maxHp: 1 }, level: null, vision: defaultVisionTable(), grid: null,
+    now, dtMs: 16, speed: 1, clock: () => 0, random: mulberry32(4), mapWidthPx: 4000, mapHeightPx: 4000, spawn: { x: 100, y: 100 },
+    vehicleOf: () => ({ params: vehicleParams(), losDistance: 256, losAngle: 0, losXRay: false, physicalRadius: 12 }),
+    weaponInfo: () => null, respawnPoint: () => ({ x: 100, y: 100 }), fire: () => {}, log: (l) => logs.push(l),
+  });
+  const run = (ms: number) => {
+    for (const end = now + ms; now < end; now += 16) stepBots(sys, frame());
+  };
+  return { sys, logs, run };
+}
+
+describe("offline bot brains", () => {
+  it("\"stationary\" bots never move on their own but follow orders", () => {
+    const bot = actor("A", "player", 500, 500);
+    const foe = actor("F", "enemy", 800, 500, { isBot: false });
+    const { run } = world([bot, foe]);
+    run(2000);
+    expect([bot.body.x, bot.body.y]).toEqual([500, 500]);
+    bot.orderQueue.push(makeOrder("move", 100, 2000, { targetX: 500, targetY: 700 }));
+    let nearest = Infinity;
+    for (let t = 0; t < 200 && bot.orderQueue.length; t++) {
+      run(16);
+      nearest = Math.min(nearest, Math.hypot(bot.body.x - 500, bot.body.y - 700));
+    }
+    // Done within 30 px; the order is gone and the bot drifts on under its own friction.
+    expect(nearest).toBeLessThanOrEqual(30);
+    expect(bot.orderQueue).toEqual([]);
+  });
+
+  it("a badly hurt bot next to an enemy queues a priority-90 flee and runs from it", () => {
+    const bot = actor("A", "player", 500, 500, { hp: 10 });
+    const foe = actor("F", "enemy", 700, 500, { isBot: false });
+    const { run } = world([bot, foe], { aiBehavior: "chase", loadout: [] });
+    run(100);
+    expect(bot.orderQueue[0]).toMatchObject({ type: "flee", priority: 90 });
+    expect(bot.orderQueue[0].expiresAt - bot.orderQueue[0].issuedAt).toBe(3000);
+    run(1500);
+    expect(bot.body.x).toBeLessThan(480);
+  });
+
+  it("chasing bots close in on the enemy they see", () => {
+    const bot = actor("A", "player", 200, 500);
+    const foe = actor("F", "enemy", 1000, 500, { isBot: false });
+    const { run } = world([bot, foe], { aiBehavior: "chase" });
+    run(3000);
+    expect(bot.body.x).toBeGreaterThan(400);
+    expect(bot.brain!.seen).toEqual([1]);
+  });
+
+  it("a dead bot revives after the respawn delay with a fresh brain and no orders", () => {
+    const bot = actor("A", "player", 500, 500, { alive: false, hp: 0 });
+    bot.orderQueue.push(makeOrder("hold", 100, 0));
+    const { run } = world([bot], { respawnDelayMs: 1000 });
+    run(990);
+    expect(bot.alive).toBe(false);
+    run(100);
+    expect(bot).toMatchObject({ alive: true, hp: 100, orderQueue: [] });
+    expect([bot.body.x, bot.body.y]).toEqual([100, 100]);
+  });
+
+  it("resets a bot whose motion went non-finite, with its log lines", () => {
+    const bot = actor("A", "player", 500, 500);
+    const { run, logs } = world([bot]);
+    run(16);
+    bot.body.vx = NaN;
+    bot.body.x = NaN;
+    run(16);
+    expect([bot.body.x, bot.body.y, bot.body.vx]).toEqual([500, 500, 0]);
+    expect(logs.some((l) => l.startsWith("[NaN BOT PRE-FRICTION]"))).toBe(true);
+    expect(logs.some((l) => l.startsWith("[OOB BOT AI]"))).toBe(true);
+  });
+});
