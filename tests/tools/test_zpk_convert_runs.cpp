@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -426,6 +427,28 @@ TEST_F(Converter, ArchiveWriteFailures) {
     r = run(direct({"--blo", "tiny.blo"}));
     EXPECT_EQ(r.err, "BLO write: BLO file too small\n");
     EXPECT_EQ(bytes_of("tiny.blo"), (Bytes{'a', 'b'}));
+
+    // Archive paths that are not plain files with bytes to read, each left as it was.
+    put("empty.blo", std::string());
+    fs::create_directory(root_ / "folder.blo");
+    ASSERT_EQ(::mkfifo((root_ / "pipe.blo").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        const char* err;
+    } cases[] = {
+        {"empty.blo", "BLO write: BLO file too small\n"},
+        {"folder.blo", "BLO write: Is a directory (os error 21)\n"},
+        {"pipe.blo", "BLO write: not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        r = run(direct({"--blo", c.path}));
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(bytes_of("empty.blo").empty());
+    EXPECT_TRUE(fs::is_directory(root_ / "folder.blo"));
+    EXPECT_TRUE(fs::is_fifo(root_ / "pipe.blo"));
 }
 
 TEST_F(Converter, SpriteNamesTheArchiveCannotStoreAsGivenAreRefusedBeforeAnythingIsWritten) {
