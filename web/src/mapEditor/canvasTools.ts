@@ -6,11 +6,23 @@ import { boxesMeet, boxFromCorners, hitTestModel, hitTestTile, type Box } from "
 import type { MapCanvas } from "./mapCanvas";
 import { showStatus } from "./mapFiles";
 import type { ClipboardObject } from "./mapEditorStore";
-import { FLOOR_TILE_SIZE, MACHINEGUN_TURRET_RANGE, SORTING_LAYERS, TURRET_BASE_RADIUS, type EditorObject, type TurretType } from "./model";
+import {
+  directionInfo,
+  DIRECTION_KEYS,
+  FLOOR_TILE_SIZE,
+  MACHINEGUN_TURRET_RANGE,
+  SHIFT_DIRECTION_KEYS,
+  SORTING_LAYERS,
+  TURRET_BASE_RADIUS,
+  type Connection,
+  type EditorObject,
+  type TurretType,
+} from "./model";
 import {
   cellAt,
   cellCenter,
   centroid,
+  connectedPosition,
   fillRegion,
   handlePoints,
   HANDLE_MIN_ZOOM,
@@ -64,8 +76,7 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
 
   function assetSize(assetId: string): { width: number; height: number } {
     const asset = offeredObjects(library.getState()).find((a) => a.id === assetId);
-    const entry = canvas.app && asset ? asset : undefined;
-    return { width: entry?.width ?? 0, height: entry?.height ?? 0 };
+    return { width: asset?.width ?? 0, height: asset?.height ?? 0 };
   }
 
   function placedSize(assetId: string, o?: Pick<EditorObject, "scale" | "scaleX" | "scaleY">) {
@@ -435,6 +446,38 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     s().setSelectedObjectIds(new Set(ids));
   }
 
+  function placeConnected(current: EditorObject, connection: Connection, step: readonly [number, number]) {
+    const st = s();
+    const assets = offeredObjects(library.getState());
+    const boxOf = (assetId: string) => {
+      const a = assets.find((x) => x.id === assetId);
+      return a?.opaqueBounds ?? { width: a?.width ?? 0, height: a?.height ?? 0, centerOffsetX: 0, centerOffsetY: 0 };
+    };
+    const d = st.getAssetDefaults(connection.assetId);
+    const scale = connection.scale ?? d.scale ?? 1;
+    const scaleX = connection.scaleX ?? d.scaleX ?? 1;
+    const scaleY = connection.scaleY ?? d.scaleY ?? 1;
+    const flipX = connection.flipX ?? d.flipX ?? false;
+    const flipY = connection.flipY ?? d.flipY ?? false;
+    const side = (o: { scale?: number; scaleX?: number; scaleY?: number; flipX?: boolean; flipY?: boolean }) => ({
+      scaleX: (o.scale ?? 1) * (o.scaleX ?? 1) * st.assetScale * (o.flipX ? -1 : 1),
+      scaleY: (o.scale ?? 1) * (o.scaleY ?? 1) * st.assetScale * (o.flipY ? -1 : 1),
+    });
+    const at = connectedPosition(
+      current.x,
+      current.y,
+      { box: boxOf(current.assetId), ...side(current) },
+      { box: boxOf(connection.assetId), ...side({ scale, scaleX, scaleY, flipX, flipY }) },
+      step,
+      connection.offsetX,
+      connection.offsetY,
+    );
+    const object: EditorObject = { id: crypto.randomUUID(), assetId: connection.assetId, x: at.x, y: at.y, rotation: connection.rotation ?? d.rotation ?? 0, scale, scaleX, scaleY, flipX, flipY };
+    for (const key of ["hue", "saturation", "value", "opacity", "physicsEnabled"] as const) if (d[key] !== undefined) (object as unknown as Record<string, unknown>)[key] = d[key];
+    placeObject(stores, object);
+    s().setSelectedObjectIds(new Set([object.id]));
+  }
+
   function rotateSelection(delta: number) {
     const st = s();
     const ids = st.selectedObjectIds;
@@ -507,6 +550,16 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     if (!e.shiftKey && selected.length > 0 && (key === "h" || key === "s" || key === "v")) {
       const mode = key === "h" ? "hue" : key === "s" ? "saturation" : "value";
       return st.setHsvAdjustmentMode(st.hsvAdjustmentMode === mode ? null : mode);
+    }
+    const direction = e.shiftKey ? SHIFT_DIRECTION_KEYS[e.code] : DIRECTION_KEYS[e.code];
+    if (direction && !st.hsvAdjustmentMode && selected.length === 1) {
+      const connections = st.getAssetDefaults(selected[0]!.assetId).connections?.[direction] ?? [];
+      // one connection is placed at once; several are for the connection picker
+      if (connections.length === 1) {
+        e.preventDefault();
+        placeConnected(selected[0]!, connections[0]!, directionInfo(direction).step);
+      }
+      return;
     }
     if (st.hsvAdjustmentMode && (e.key === "ArrowUp" || e.key === "ArrowDown") && selected.length > 0) {
       e.preventDefault();
