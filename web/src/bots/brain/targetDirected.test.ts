@@ -59,3 +59,20 @@ describe("target-directed brain", () => {
     expect(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight).toBe(true);
   });
 });
+
+describe("defending", () => {
+  // The own flag in the left room; a wall splits the zone at x 10.
+  const nav = mapOf(Array.from({ length: 5 }, () => ".".repeat(10) + "#" + ".".repeat(60)));
+  const flags = [{ id: 1, ...tileAt(5, 2), team: 1, carrierId: 0 }];
+  const anchor = () => targetDirectedBrain("anchor", { targets: "defense", engageRange: 800 }, mulberry32(1));
+  const shotGrid = new Uint8Array(nav!.grid.length);
+
+  it.each([
+    ["a foe in the flag's region", tileAt(2, 2), true],
+    ["a foe 300 px from the flag in another region", { x: tileAt(5, 2).x + 300, y: tileAt(5, 2).y }, false],
+    ["a foe beyond the 1100 px leash", { x: tileAt(5, 2).x + 1200, y: tileAt(5, 2).y }, false],
+  ])("engages %s: %s", (_name, at, engages) => {
+    const intent = anchor().decide(observation({ self: tileAt(7, 2), nav: { ...nav!, shotGrid }, flags, enemies: [player(2, at.x, at.y)] }));
+    expect(intent.debug!.startsWith("engage p2")).toBe(engages);
+  });
+});

@@ -8,7 +8,7 @@ import { aimProfile, fireToleranceDeg } from "./aimModel";
 import { followPath, freshFollower } from "./pathFollower";
 import { clearShot } from "./sightLines";
 import { targetsFor, type TargetKind } from "./objectiveTargets";
-import { buildWarpGraph, planWarps, type WarpGraph } from "./warpGraph";
+import { buildWarpGraph, labelRegions, planWarps, regionOf, type WarpGraph } from "./warpGraph";
 
 export interface TargetDirectedOptions {
   targets: TargetKind;
@@ -22,6 +22,7 @@ const DEFAULT_ENGAGE_PX = 600;
 const KEEP_ENGAGED = 1.15;
 const PORTAL_REACH_PX = 24;
 const SEPARATION_PX = 64;
+const DEFENDER_LEASH_PX = 1100;
 
 interface Duel {
   foeId: number;
@@ -48,8 +49,29 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     return clearShot({ width: o.nav.width, height: o.nav.height, tiles: o.nav.shotGrid }, o.self.x, o.self.y, p.x, p.y);
   }
 
+  let regionsGrid: Uint8Array | null = null;
+  let regions: Pick<WarpGraph, "width" | "height" | "regions"> | null = null;
+  function regionsOf(nav: NonNullable<Observation["nav"]>) {
+    if (regionsGrid !== nav.grid) {
+      regionsGrid = nav.grid;
+      regions = { width: nav.width, height: nav.height, regions: labelRegions({ width: nav.width, height: nav.height, tiles: nav.grid }).regions };
+    }
+    return regions!;
+  }
+
+  /** A defender fights only near its flag: within the leash, and in the flag's own region. */
+  function defends(o: Observation, foe: ObservedPlayer): boolean {
+    if (options.targets !== "defense") return true;
+    const flag = o.flags.find((f) => f.team === o.teamId);
+    if (!flag) return true;
+    if (distance(o.self, flag) > DEFENDER_LEASH_PX || distance(foe, flag) > DEFENDER_LEASH_PX) return false;
+    if (!o.nav) return true;
+    const r = regionsOf(o.nav);
+    return regionOf(r, foe) === regionOf(r, flag);
+  }
+
   function chooseFoe(o: Observation): ObservedPlayer | null {
-    const live = o.enemies.filter((e) => e.health > 0);
+    const live = o.enemies.filter((e) => e.health > 0 && defends(o, e));
     const current = duel ? live.find((e) => e.id === duel!.foeId) : undefined;
     const inReach = live.filter((e) => distance(o.self, e) <= engageRange && visible(o, e)).sort((a, b) => distance(o.self, a) - distance(o.self, b));
     const nearest = inReach[0];
