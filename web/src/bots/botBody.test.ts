@@ -244,6 +244,19 @@ describe("bot body: on a zone", () => {
   });
 });
 
+describe("bot body: server notices", () => {
+  it("counts an item the zone says it added, and notes anti-warp and round broadcasts", () => {
+    const h = harness(true);
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    h.clock.advance(500);
+    h.net.deliver({ type: "ArenaMessage", colour: 0, timer: 0, message: "Bullets has been added to your inventory" });
+    h.net.deliver({ type: "ArenaMessage", colour: 0, timer: 0, message: "Round 1/3 - Location: Hub" }, { type: "Chat", chat_type: 0, bong: 0, from: "", message: "antiwarp on" });
+    expect(h.bot.observe().inventory.get(BULLETS_ID)).toBe(1);
+    expect(h.bot.state()).toMatchObject({ lastRoundMs: 500, antiWarpUntilMs: 3000 });
+  });
+});
+
 describe("bot body: taking fire", () => {
   it("takes the damage of an enemy's shots, reports its own death and names the killer", () => {
     const h = harness(true, () => ({ name: "still", decide: () => ({}) }));

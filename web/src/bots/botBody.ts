@@ -15,10 +15,11 @@ import { createEquipment, enterVehicle, exitVehicle, rideBind, shedWeight } from
 import { shedderNewLife } from "./weightShedding";
 import { createFireClock, noteShot, resetFireClock, shotRefusal } from "./botFiring";
 import { botClassOf, buyList, classNameFor, type BotClass } from "./botLoadout";
-import { inspectionOf, statusOf, type BotPhase, type BotReportState } from "./botStatus";
+import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
 import type { Brain, BrainFactory, Intent, Observation } from "./brainSeam";
 import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
 import { loginRefusal } from "./loginRetry";
+import { readServerNotice } from "./serverNotices";
 import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
 import { decisionOffset, levelOfDetail } from "./bodyTiming";
@@ -28,6 +29,7 @@ export type { BodyClient };
 export { decisionOffset, levelOfDetail };
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
 import { buildObservation } from "./bodyObservation";
+import { createBodyState, type BodyState } from "./bodyState";
 
 export interface BodyDeps extends BotContext {
   client: BodyClient;
@@ -54,37 +56,7 @@ const SEEN_MS = 3000;
 const WARP_HOLD_MS = 600;
 const SELF_WARP_MS = 1000;
 const DEFAULT_WARP_RADIUS = 48;
-
-interface BodyState extends BotReportState {
-  phase: BotPhase;
-  teamName: string;
-  baseVehicleId: number;
-  vehicleId: number;
-  spectating: boolean;
-  confirmed: boolean;
-  confirmedAtMs: number;
-  enteredArenaAtMs: number;
-  unspecAttempts: number;
-  lastUnspecMs: number;
-  classSentAtMs: number;
-  classSends: number;
-  maxHealth: number;
-  maxEnergy: number;
-  inventoryHeld: Map<number, number>;
-  kills: number;
-  deaths: number;
-  suppressUntilMs: number;
-  deadSinceMs: number;
-  lastDeadUpdateMs: number;
-  lastSpectatorUpdateMs: number;
-  lastSelfWarpMs: number;
-  holdUntilMs: number;
-  loadoutBought: boolean;
-  lod: number;
-  lodAtMs: number;
-  tick: number;
-  loginRetries: number;
-}
+const ANTIWARP_MS = 2500;
 
 export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
   const { client, timers } = deps;
@@ -109,62 +81,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let accumulator = 0;
   let unsubscribe: (() => void) | null = null;
   let stopped = false;
-  const s: BodyState = {
-    alias: config.alias,
-    brain: brain.name,
-    persona: config.persona,
-    skill: config.skill,
-    phase: "idle",
-    playerId: 0,
-    team: -1,
-    teamName: "",
-    alive: false,
-    ghost: false,
-    vehicleTypeId: 0,
-    defaultVehicleId: 0,
-    zoneDefaultVehicleId: 0,
-    classConfirmed: false,
-    x: 0,
-    y: 0,
-    hp: 0,
-    energy: 0,
-    cash: 0,
-    exp: 0,
-    bounty: 0,
-    armor: [],
-    inventory: [],
-    setup: null,
-    spawnCount: 0,
-    primary: null,
-    arsenal: [],
-    players: [],
-    baseVehicleId: 0,
-    vehicleId: 0,
-    spectating: false,
-    confirmed: false,
-    confirmedAtMs: 0,
-    enteredArenaAtMs: 0,
-    unspecAttempts: 0,
-    lastUnspecMs: -Infinity,
-    classSentAtMs: -1,
-    classSends: 0,
-    maxHealth: 0,
-    maxEnergy: 0,
-    inventoryHeld: new Map(),
-    kills: 0,
-    deaths: 0,
-    suppressUntilMs: 0,
-    deadSinceMs: 0,
-    lastDeadUpdateMs: -Infinity,
-    lastSpectatorUpdateMs: -Infinity,
-    lastSelfWarpMs: -Infinity,
-    holdUntilMs: 0,
-    loadoutBought: false,
-    lod: 1,
-    lodAtMs: -Infinity,
-    tick: 0,
-    loginRetries: 0,
-  };
+  const s: BodyState = createBodyState(config, brain.name);
 
   const now = () => timers.now();
   const healthy = () => client.pendingReliableCount() <= HEALTHY_PENDING;
@@ -418,6 +335,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       case "ReliableGapSkipped":
         if (Number(e.stream) === 0 && s.spawnCount > 0) demote("reliable gap skipped");
         return;
+      case "Chat":
+      case "ArenaMessage":
+        return onNotice(String(e.message ?? ""));
       case "LioUpdate":
         if (copy) applyZoneSwitches(copy, (e.updates as { switch_id: number; open: boolean }[]) ?? [], now(), info);
         return;
@@ -425,6 +345,20 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         log("error", `disconnected: ${String(e.reason ?? "")}`);
         stop();
         return;
+    }
+  };
+
+  const onNotice = (message: string) => {
+    const notice = readServerNotice(message);
+    if (!notice) return;
+    const t = now();
+    if (notice.kind === "antiwarp") s.antiWarpUntilMs = t + ANTIWARP_MS;
+    else if (notice.kind === "round") s.lastRoundMs = t;
+    else if (notice.kind === "seriesDone") s.seriesDoneMs = t;
+    else {
+      const wanted = notice.itemName.toLowerCase();
+      const item = shared ? [...shared.zone.items.values()].find((i) => String(i.name).toLowerCase() === wanted) : undefined;
+      if (item) s.inventoryHeld.set(item.id, (s.inventoryHeld.get(item.id) ?? 0) + 1);
     }
   };
 
