@@ -2,6 +2,9 @@
 // line. It hands a pending map from the home page to the editor and cleans up extracted
 // textures when it closes.
 import { useEffect, useRef, useState } from "react";
+import { chatStore } from "../chat/chatStore";
+import { pickOpenFile, readTextAt } from "../services/fileAccess";
+import { useInventoryStore } from "../stores/useGameStores";
 import { useAppStore } from "../stores/useAppStore";
 import { useAssetLibrary } from "./assetLibrary";
 import { AssetPalette } from "./AssetPalette";
@@ -13,11 +16,20 @@ import { mapEditorStore, useMapEditorStore } from "./mapEditorStore";
 import { chooseFloorFolder, chooseObjectsFolder, cleanupOnClose, loadFloorTextures, loadObjectLibrary, openCompiledMap, saveCompiledMap, showStatus } from "./mapFiles";
 import type { TurretType } from "./model";
 import { getTextureManager } from "./pixiTextures";
+import { loadConfigFile, loadItmFile, type PlayFileDeps } from "./playFiles";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { lastComponent } from "./textureRules";
 import { mapEditorUndoStore } from "./undoStore";
 
 const stores = { store: mapEditorStore, undo: mapEditorUndoStore };
+
+const playFileDeps: PlayFileDeps = {
+  pickOpen: (o) => pickOpenFile(o),
+  readText: (path) => readTextAt(path),
+  setItems: (items) => useInventoryStore.getState().setItems(items),
+  setCash: (amount) => useInventoryStore.getState().setCash(amount),
+  chat: (message) => void chatStore().getState().addChatMessage({ type: "system", message }),
+};
 
 function FolderButton(props: { label: string; path: string; onClick: () => void; disabled: boolean }) {
   return (
@@ -116,6 +128,12 @@ export default function MapEditorView() {
             Demo
           </button>
         )}
+        <button type="button" className={button} onClick={() => void loadItmFile(playFileDeps)}>
+          Load ITM File...
+        </button>
+        <button type="button" className={button} onClick={() => void loadConfigFile(playFileDeps)}>
+          Load Config (.cfg)...
+        </button>
         <span className="mx-1 text-gray-600">|</span>
         <button type="button" className={toggle(layerMode === "objects")} onClick={() => s.setLayerMode("objects")}>
           Objects
