@@ -123,6 +123,8 @@ describe("bot body: playing", () => {
     expect(updates.length).toBeLessThanOrEqual(5);
     expect(updates[0][1]).toMatchObject({ positionX: 400, positionY: 300, yaw: 60, itemId: 0 });
     expect(h.bot.status()).toMatchObject({ alive: true, x: 400, y: 300 });
+    h.clock.advance(30000);
+    expect(h.lines.filter(([, text]) => text.startsWith("[ping] "))).toEqual([["info", "[ping] last=0ms avg=0ms lod=1"]]);
   });
 
   it("drives toward an enemy it sees, updating faster while moving", () => {
@@ -158,6 +160,8 @@ describe("bot body: playing", () => {
     const dead = h.net.named("update");
     expect(dead.length).toBeGreaterThanOrEqual(3);
     expect(dead.every((c) => (c[1] as { health: number }).health === 0)).toBe(true);
+    h.net.deliver({ type: "PlayerUpdate", player_id: 5, vehicle_id: 77, position_x: 640, position_y: 480, position_z: 0, velocity_x: 0, velocity_y: 0, velocity_z: 0, direction: 0, health: 0, yaw: 0, item_id: 0, tick_update: 0, cloaked: false } as BotEvent);
+    expect(h.bot.status()).toMatchObject({ x: 640, y: 480 });
     h.net.deliver({ ...spawnWarp, warp_flags: 0 } as BotEvent);
     expect(h.bot.state()).toMatchObject({ phase: "spawned", alive: true, spawnCount: 2 });
   });

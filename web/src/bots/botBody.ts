@@ -57,6 +57,7 @@ const WARP_HOLD_MS = 600;
 const SELF_WARP_MS = 1000;
 const DEFAULT_WARP_RADIUS = 48;
 const ANTIWARP_MS = 2500;
+const PING_LOG_MS = 30000;
 
 export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
   const { client, timers } = deps;
@@ -78,6 +79,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let lastSent: SentUpdate | null = null;
   let loopTimer: unknown = null;
   let lastPumpMs = 0;
+  let lastPingLogMs = 0;
   let accumulator = 0;
   let unsubscribe: (() => void) | null = null;
   let stopped = false;
@@ -287,6 +289,16 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         client.sendAllowSpectator(true, 0);
         startLoop();
         return;
+      case "PlayerUpdate":
+        if (isSelf(Number(e.player_id)) && (s.phase === "dead" || s.ghost)) {
+          s.x = Number(e.position_x);
+          s.y = Number(e.position_y);
+          if (body) {
+            body.x = s.x;
+            body.y = s.y;
+          }
+        }
+        return;
       case "PlayerEnter":
         if (String(e.alias).toLowerCase() === config.alias.toLowerCase()) {
           s.playerId = Number(e.player_id);
@@ -421,6 +433,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const startLoop = () => {
     if (loopTimer !== null) return;
     lastPumpMs = now();
+    lastPingLogMs = lastPumpMs;
     loopTimer = timers.setInterval(pump, TICK_MS);
   };
 
@@ -432,6 +445,11 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     while (accumulator >= TICK_MS) {
       accumulator -= TICK_MS;
       tick();
+    }
+    if (t - lastPingLogMs >= PING_LOG_MS) {
+      lastPingLogMs = t;
+      const ping = client.pingMs();
+      info(`[ping] last=${Math.round(ping.last)}ms avg=${Math.round(ping.avg)}ms lod=${s.lod}`);
     }
   }
 
