@@ -29,3 +29,4 @@ export const appDataDir = base("appData");
 export const homeDir = base("home");
 export const tempDir = base("temp");
 export const downloadDir = base("download");
+export const videoDir = base("video");

@@ -52,6 +52,7 @@ import { usePositionSender } from "./usePositionSender";
 import { useZoneServerSync } from "./useZoneServerSync";
 import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
+import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
@@ -486,6 +487,7 @@ export default function PlaygroundView() {
             },
             playUiSound: canvasLink.playUiSound,
             feedback: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
+            toggleRecorder: () => screenRecorder().toggle(),
           })
         }
         zoneTransition={readSetting("zoneTransition", "none")}

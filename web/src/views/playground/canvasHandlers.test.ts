@@ -73,6 +73,9 @@ describe("canvas actions of the playground", () => {
     const d = deps(), store = createPlaygroundStore();
     expect(handleCanvasAction("openChat", ":Ann:", d, store)).toBe(true);
     expect(d.openChat).toHaveBeenCalledWith(":Ann:");
+    const toggleRecorder = vi.fn();
+    expect(handleCanvasAction("toggleRecorder", undefined, { ...d, toggleRecorder }, store)).toBe(true);
+    expect(toggleRecorder).toHaveBeenCalledTimes(1);
     handleCanvasAction("zoomTo", 2, d, store);
     expect(d.spectate).toHaveBeenCalledWith(2);
     expect(d.zoom).toHaveBeenCalledWith(1.5);

@@ -85,6 +85,8 @@ export interface CanvasActionDeps {
   openChat: (text: string) => void;
   playUiSound: (name: string) => void;
   feedback: (text: string) => void;
+  /** Ctrl+Shift+R: starts or stops the screen recorder. */
+  toggleRecorder?: () => void;
 }
 
 /** Carries out a canvas action; false when nothing takes it. */
@@ -114,6 +116,9 @@ export function handleCanvasAction(action: string, detail: unknown, deps: Canvas
       return true;
     case "playSound":
       deps.playUiSound(detail === "pick" ? "pickMenu" : String(detail));
+      return true;
+    case "toggleRecorder":
+      deps.toggleRecorder?.();
       return true;
     case "resetDummies": {
       const w = deps.world();
