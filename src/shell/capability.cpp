@@ -118,8 +118,33 @@ ScopeBases ScopeBases::from_environment(fs::path app_data) {
     bases.download = (download && *download) ? fs::path(download)
                      : bases.home.empty()    ? fs::path()
                                              : bases.home / "Downloads";
+    const char* video = std::getenv("XDG_VIDEOS_DIR");
+    bases.video = (video && *video) ? fs::path(video) : bases.home.empty() ? fs::path() : bases.home / "Videos";
     bases.app_data = std::move(app_data);
     return bases;
+}
+
+fs::path download_destination(const fs::path& folder, std::string_view suggested,
+                              const std::function<bool(const fs::path&)>& taken) {
+    size_t slash = suggested.find_last_of("/\\");
+    std::string name(slash == std::string_view::npos ? suggested : suggested.substr(slash + 1));
+    std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (name.empty() || name == "." || name == "..") name = "download";
+    fs::path plain(name);
+    std::string stem = plain.stem().string();
+    std::string ext = plain.extension().string();
+    fs::path candidate = folder / name;
+    for (int n = 1; taken(candidate) && n < 10000; ++n) candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+    return candidate;
+}
+
+fs::path named_base_directory(const ScopeBases& bases, std::string_view name) {
+    if (name == "appData" || name == "appLocalData" || name == "appConfig") return bases.app_data;
+    if (name == "home") return bases.home;
+    if (name == "temp") return bases.temp;
+    if (name == "download") return bases.download;
+    if (name == "video") return bases.video;
+    return {};
 }
 
 const Capability& app_capability() {

@@ -6,6 +6,7 @@
 // cannot lead out of the scope.
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,10 +22,22 @@ struct ScopeBases {
     std::filesystem::path temp;
     std::filesystem::path download;
     std::filesystem::path app_data;
+    std::filesystem::path video;
 
-    // From the environment: HOME, TMPDIR (else /tmp), XDG_DOWNLOAD_DIR (else ~/Downloads).
+    // From the environment: HOME, TMPDIR (else /tmp), XDG_DOWNLOAD_DIR (else ~/Downloads),
+    // XDG_VIDEOS_DIR (else ~/Videos).
     static ScopeBases from_environment(std::filesystem::path app_data);
 };
+
+// The base folder of a "plugin:path|resolve_directory" name ("appData", "appLocalData",
+// "appConfig", "home", "temp", "download", "video"); empty for any other name.
+std::filesystem::path named_base_directory(const ScopeBases& bases, std::string_view name);
+
+// Where a page's download lands in `folder`: the page's suggested name reduced to a plain file
+// name ("download" when nothing usable is left), with " (1)", " (2)"... before the extension
+// while `taken` says the name is in use.
+std::filesystem::path download_destination(const std::filesystem::path& folder, std::string_view suggested,
+                                           const std::function<bool(const std::filesystem::path&)>& taken);
 
 // A set of path patterns: "*" and "?" match within one path component, a component "**"
 // matches any number of components.

@@ -68,19 +68,11 @@ void add_path_commands(CommandTable& table) {
             return out.lexically_normal().string();
         },
         arg<std::vector<std::string>>("paths")));
-    // Base folders by name: "appData", "home", "temp", "download", "resource".
+    // Base folders by name (see named_base_directory).
     table.add(sync_command(
         "plugin:path|resolve_directory",
         [](ShellServices& s, const std::string& directory, const std::optional<std::string>& path) -> Result<std::string> {
-            fs::path base;
-            if (directory == "appData" || directory == "appLocalData" || directory == "appConfig")
-                base = s.bases.app_data;
-            else if (directory == "home")
-                base = s.bases.home;
-            else if (directory == "temp")
-                base = s.bases.temp;
-            else if (directory == "download")
-                base = s.bases.download;
+            fs::path base = named_base_directory(s.bases, directory);
             if (base.empty()) return make_error("unknown path");
             return (path ? base / *path : base).string();
         },

@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
+#include <optional>
 
 #include "app/command_table.h"
 #include "app/diagnostics.h"
@@ -245,6 +247,71 @@ TEST_F(ScopeTest, TheApplicationScopeAllowsEveryAbsolutePath) {
     EXPECT_TRUE(check_path_scope(asset_protocol_scope(), bases, root / "home" / "key-link").ok());
     EXPECT_EQ(expand_scope_pattern("$HOME/*", bases), (root / "home").string() + "/*");
     EXPECT_EQ(expand_scope_pattern("$HOMEWORK/*", bases), "$HOMEWORK/*");
+}
+
+namespace {
+// Sets environment variables for one test and puts the old values back.
+class EnvOverride {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvOverride() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+}  // namespace
+
+TEST(ScopeBases, VideoAndDownloadFoldersComeFromXdgElseTheHomeFolder) {
+    struct Case {
+        const char* videos;
+        const char* downloads;
+        fs::path video;
+        fs::path download;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "/home/ann/Videos", "/home/ann/Downloads"},
+        {"", "", "/home/ann/Videos", "/home/ann/Downloads"},
+        {"/media/clips", "/media/in", "/media/clips", "/media/in"},
+    };
+    for (const Case& c : cases) {
+        EnvOverride env;
+        env.set("HOME", "/home/ann");
+        env.set("XDG_VIDEOS_DIR", c.videos);
+        env.set("XDG_DOWNLOAD_DIR", c.downloads);
+        ScopeBases bases = ScopeBases::from_environment("/data/app");
+        EXPECT_EQ(named_base_directory(bases, "video"), c.video) << (c.videos ? c.videos : "unset");
+        EXPECT_EQ(named_base_directory(bases, "download"), c.download);
+    }
+    ScopeBases bases = ScopeBases::from_environment("/data/app");
+    EXPECT_EQ(named_base_directory(bases, "appConfig"), fs::path("/data/app"));
+    EXPECT_EQ(named_base_directory(bases, "resource"), fs::path());
+    EXPECT_EQ(named_base_directory(bases, "Video"), fs::path());
+}
+
+TEST(ScopeBases, PageDownloadsGetAPlainFreshNameInTheFolder) {
+    const std::set<fs::path> existing = {"/dl/Tessaril_1.webm", "/dl/Tessaril_1 (1).webm", "/dl/download"};
+    auto taken = [&](const fs::path& p) { return existing.count(p) > 0; };
+    const std::pair<const char*, fs::path> cases[] = {
+        {"report.tsv", "/dl/report.tsv"},
+        {"Tessaril_1.webm", "/dl/Tessaril_1 (2).webm"},
+        {"../../etc/passwd", "/dl/passwd"},
+        {"C:\\Users\\x\\clip.mp4", "/dl/clip.mp4"},
+        {"a\nb\x01.txt", "/dl/ab.txt"},
+        {"..", "/dl/download (1)"},
+        {"", "/dl/download (1)"},
+        {"dir/", "/dl/download (1)"},
+    };
+    for (const auto& [suggested, want] : cases) EXPECT_EQ(download_destination("/dl", suggested, taken), want) << suggested;
 }
 
 TEST(Capability, OpenerScopeAllowsWebMailAndPhoneButNotFiles) {

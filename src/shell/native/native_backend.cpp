@@ -40,6 +40,36 @@ void apply_application_look(const ShellConfig& config) {
     g_object_unref(loader);
 }
 
+void NativeBackend::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&NativeBackend::on_download_destination), self);
+}
+
+// Page downloads (saved recordings, reports) go to the same download folder the front end is
+// told about, under a fresh name, never over an existing file.
+gboolean NativeBackend::on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
+    auto* backend = static_cast<NativeBackend*>(self);
+    const std::filesystem::path folder = backend->app_.services->bases.download;
+    std::error_code ec;
+    if (folder.empty() || (std::filesystem::create_directories(folder, ec), ec)) {
+        log_line("[IPC] ", "download refused: no download folder");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    const std::filesystem::path target = download_destination(folder, suggested ? suggested : "", [](const std::filesystem::path& p) {
+        std::error_code e;
+        return std::filesystem::exists(std::filesystem::symlink_status(p, e));
+    });
+    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    if (!uri) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
 void NativeBackend::setup_context() {
     apply_application_look(app_.services->config);
     std::filesystem::path data;
@@ -56,6 +86,7 @@ void NativeBackend::setup_context() {
     webkit_web_context_register_uri_scheme(context_, "app", &NativeBackend::on_app_scheme, this, nullptr);
     webkit_web_context_register_uri_scheme(context_, "ipc", &NativeBackend::on_ipc_scheme, this, nullptr);
     webkit_web_context_register_uri_scheme(context_, "asset", &NativeBackend::on_asset_scheme, this, nullptr);
+    g_signal_connect(context_, "download-started", G_CALLBACK(&NativeBackend::on_download_started), this);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     for (const char* scheme : {"app", "ipc", "asset"}) {
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme);

@@ -114,6 +114,8 @@ private:
 
     // scheme handlers
     static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
     static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self);
     static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self);
     void handle_ipc(WebKitURISchemeRequest* request);
