@@ -27,4 +27,14 @@ describe("playground view", () => {
     await waitFor(() => expect(screen.getByTestId("playground-error").textContent).toBe("cannot read /zones/beta.cfg"));
     expect(useAppStore.getState().pendingZoneCfg).toBeNull();
   });
+
+  it("leaving the playground ends the play session", async () => {
+    const { clientTracking } = await import("../../account/services");
+    const end = vi.spyOn(clientTracking, "endSession").mockResolvedValue();
+    const { default: PlaygroundView } = await import("./PlaygroundView");
+    const view = render(<PlaygroundView />);
+    expect(end).not.toHaveBeenCalled();
+    view.unmount();
+    expect(end).toHaveBeenCalledTimes(1);
+  });
 });

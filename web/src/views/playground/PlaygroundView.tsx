@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { terrainAt, TILE_PX } from "../../game/terrain";
 import { netController } from "../../net/netController";
+import { clientTracking } from "../../account/services";
 import { pickOpenFile } from "../../services/fileAccess";
 import { errorText } from "../../lib/errorText";
 import { useAppStore } from "../../stores/useAppStore";
@@ -157,6 +158,8 @@ export default function PlaygroundView() {
     });
     return () => {
       unsubscribe();
+      // leaving the playground ends the zone visit's play session
+      void clientTracking.endSession().catch(() => undefined);
       useAppStore.setState({ playgroundFullscreen: false });
       loader.cancel();
       countdown.cancel();
@@ -193,6 +196,7 @@ export default function PlaygroundView() {
     countdown.cancel();
     loader.cancel();
     if (netController.state !== "disconnected") void netController.disconnect();
+    void clientTracking.endSession().catch(() => undefined);
     saveZoneState(loadedZone.current);
     loadedZone.current = null;
     levelRef.current = null;
