@@ -143,6 +143,10 @@ void add_install_commands(shell::CommandTable& table) {
         answer["publishableKey"] = platform::hosted_publishable_key();
         return answer;
     }));
+    // Where release downloads and release pages of the code-hosting site are (the asset packs').
+    table.add(shell::sync_command("code_archive_url", []() -> Result<std::string> {
+        return platform::endpoint_url(platform::Endpoint::CodeArchive);
+    }));
     // The legacy zone directory used when the game install names none.
     table.add(shell::sync_command("default_directory_url", []() -> Result<std::string> {
         return platform::endpoint_url(platform::Endpoint::Directory);

@@ -28,6 +28,22 @@ const offlineServices = Object.fromEntries(
   ]),
 );
 
+// The update manifest a program sees unless a suite names its own: a loopback stand-in that
+// offers no newer build, so the start-up update check finds nothing instead of failing.
+let noUpdateManifest = null;
+function noUpdateManifestUrl() {
+  noUpdateManifest ??= new Promise((resolve) => {
+    const body = JSON.stringify({ version: "0.0.0", platforms: { "linux-x86_64": { url: "https://127.0.0.1:9/none.zip", signature: "" } } });
+    const service = createServer((_req, res) => {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(body);
+    });
+    service.unref();
+    service.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${service.address().port}/latest.json`));
+  });
+  return noUpdateManifest;
+}
+
 // Every program a suite starts runs in a process group of its own, so ending the group ends
 // whatever it started too. Groups still running when the suite file ends (a test that timed
 // out never reaches its own clean-up) are ended then, so no orphan keeps an output pipe open.
@@ -67,8 +83,9 @@ process.on("exit", endAllGroups);
 
 // Starts `morvask_zpk_studio --serve` and resolves once it printed its address.
 export async function startServer({ env = {}, args = [] } = {}) {
+  const updates = await noUpdateManifestUrl();
   const proc = spawnChild(programPath, ["--serve", ...args], {
-    env: { ...offlineServices, ...process.env, ASAN_OPTIONS: "detect_leaks=0", ...env },
+    env: { ...offlineServices, MORVASK_URL_UPDATES: updates, ...process.env, ASAN_OPTIONS: "detect_leaks=0", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";

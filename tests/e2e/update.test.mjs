@@ -8,7 +8,7 @@ import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildDir, launchBrowser, startServer } from "./harness.mjs";
+import { buildDir, launchBrowser, makeZip, startServer } from "./harness.mjs";
 
 const output = join(buildDir, "..", "e2e-output", "update-admin");
 let work;
@@ -17,6 +17,11 @@ let stubUrl;
 let server;
 let browser;
 const requests = [];
+const pack = makeZip([
+  ["map_textures/grass.png", "png"],
+  ["legacyblo/man.blo", "blo"],
+  ["imap/map.imap", "imap"],
+], { deflate: true });
 
 const notes =
   '<div class="patch-notes-content"><h1>Tessaril 99.0.0</h1><div class="date">Apr 28, 2026</div>' +
@@ -38,6 +43,9 @@ before(async () => {
           platforms: { "linux-x86_64": { url: `${stubUrl}/Tessaril_99.0.0_x86_64-linux.zip`, signature: "c2ln" } },
         }),
       );
+    } else if (req.url === "/pack.zip") {
+      res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": pack.length });
+      res.end(pack);
     } else if (req.url.startsWith("/rest/v1/release_notes")) {
       res.writeHead(200, { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "*" });
       res.end(JSON.stringify([{ version: "1.9.10", notes_html: "<p>Earlier build</p>", published_at: "2026-04-28T12:00:00Z" }]));
@@ -114,4 +122,34 @@ test("Ctrl+Shift+U previews an offer that shows every part of the notes format",
   const dialog = server2Page.getByRole("dialog", { name: "Update Available" });
   for (const selector of [".stat-bar .stat .value", "h3", "code", "hr", "p em"]) assert.ok((await dialog.locator(selector).count()) > 0, selector);
   await dialog.getByRole("button", { name: "Close" }).click();
+});
+
+test("the settings page installs the asset pack from a custom address and points the folders into it", async () => {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1353, height: 838 });
+  await page.goto(server.url);
+  await page.evaluate(() => localStorage.setItem("active_view", "settings"));
+  await page.reload();
+  const section = page.locator("section", { has: page.getByRole("heading", { name: "Asset Pack" }) });
+  await section.getByText("Not Installed", { exact: true }).waitFor();
+  await section.getByRole("button", { name: "Download", exact: true }).click();
+
+  const dialog = page.getByRole("dialog", { name: "Asset Pack Setup" });
+  await dialog.getByText("Assets Not Installed").waitFor();
+  await dialog.getByRole("checkbox", { name: "Use custom download URL" }).check();
+  await dialog.getByRole("textbox", { name: "Custom download URL" }).fill(`  ${stubUrl}/pack.zip  `);
+  await dialog.getByRole("button", { name: "Download Assets" }).click();
+  await dialog.getByText("Assets Installed").waitFor();
+  await dialog.getByRole("button", { name: "Re-download" }).waitFor();
+  await page.screenshot({ path: join(output, "asset-pack-installed.png") });
+  await dialog.getByRole("button", { name: "Close" }).click();
+  await section.getByText(/^Installed/).first().waitFor();
+
+  const folders = await page.evaluate(() => ({
+    floor: localStorage.getItem("floor_textures_path"),
+    map: localStorage.getItem("default_map_path"),
+  }));
+  assert.match(folders.floor ?? "", /\/map_textures$/);
+  assert.match(folders.map ?? "", /\/imap\/map\.imap$/);
+  assert.ok(requests.includes("/pack.zip"));
 });

@@ -15,6 +15,7 @@ vi.mock("../ipc/shellApi", () => ({
 const { default: App } = await import("./App");
 const { appStore } = await import("../stores/appStore");
 const shellApi = await import("../ipc/shellApi");
+const { useAssetPackStore } = await import("../stores/useAssetPackStore");
 
 async function renderApp() {
   const view = render(<App />);
@@ -68,5 +69,24 @@ describe("application root", () => {
     expect(await screen.findByText("Interface Mode")).toBeTruthy();
     expect(appStore.getState().activeView).toBe("settings");
     expect(localStorage.getItem("active_view")).toBe("settings");
+  });
+
+  it("opens the asset-pack dialog instead of a view that needs the pack, and Skip for Now keeps the view", async () => {
+    await renderApp();
+    await act(async () => useAssetPackStore.setState({ status: { installed: false, path: null, version: null } }));
+    await act(async () => appStore.getState().setActiveView("map-editor"));
+    expect(await screen.findByRole("dialog", { name: "Asset Pack Setup" })).toBeTruthy();
+    expect(appStore.getState().activeView).toBe("home");
+    await act(async () => screen.getByRole("button", { name: "Skip for Now" }).click());
+    expect(screen.queryByRole("dialog", { name: "Asset Pack Setup" })).toBeNull();
+    expect(appStore.getState().activeView).toBe("home");
+  });
+
+  it("plays the installed pack's map in the editor's play mode", async () => {
+    await renderApp();
+    await act(async () => useAssetPackStore.setState({ status: { installed: true, path: "/data/assets/", version: "1" } }));
+    appStore.getState().setActiveView("play-morvask");
+    expect(appStore.getState()).toMatchObject({ activeView: "map-editor", pendingMapToLoad: "/data/assets/imap/map.imap", pendingPlayMode: true });
+    await act(async () => appStore.getState().setActiveView("home"));
   });
 });

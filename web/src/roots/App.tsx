@@ -1,7 +1,11 @@
 // The main window's root: sidebar, the one active view, toasts, loading overlay, layout tweaker.
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { askDialog, windowControl } from "../ipc/shellApi";
+import { setViewGate } from "../stores/appStore";
+import { viewNeedsAssetPack } from "../stores/assetPackStore";
 import { useAppStore } from "../stores/useAppStore";
+import { useAssetPackStore } from "../stores/useAssetPackStore";
+import { AssetPackSetupDialog } from "../views/asset-pack/AssetPackSetupDialog";
 import { registerMainCloseHandling } from "../windows/mainWindowClose";
 import { FilePickerHost } from "../app/FilePicker";
 import { showInPagePicker } from "../app/filePicker";
@@ -44,8 +48,36 @@ function useStartup(): void {
   useEffect(() => startLegacyKeyImport(invoke, keyBindingStore(), (notice) => useAppStore.getState().addSuccessMessage(notice)), []);
 }
 
+/**
+ * The asset pack at start: checked once, and the gate that opens its set-up dialog instead
+ * of a view that needs it; "play-morvask" opens the pack's map in the editor's play mode.
+ */
+function useAssetPackGate(): [boolean, (open: boolean) => void] {
+  const [dialogOpen, setDialogOpen] = useState(false);
+  useEffect(() => {
+    useAssetPackStore.getState().checkAssetsInstalled().catch(() => {});
+    setViewGate((id) => {
+      const { status } = useAssetPackStore.getState();
+      if (viewNeedsAssetPack(id, status)) {
+        setDialogOpen(true);
+        return false;
+      }
+      if (id === "play-morvask" && status?.path) {
+        const app = useAppStore.getState();
+        app.setTransient({ pendingMapToLoad: `${status.path.replace(/[\\/]+$/, "")}/imap/map.imap`, pendingPlayMode: true });
+        app.setActiveView("map-editor");
+        return false;
+      }
+      return true;
+    });
+    return () => setViewGate(null);
+  }, []);
+  return [dialogOpen, setDialogOpen];
+}
+
 export default function App() {
   useStartup();
+  const [assetDialogOpen, setAssetDialogOpen] = useAssetPackGate();
   const showSidebar = useAppStore((s) => sidebarVisible(s.advancedMode, s.activeView, s.playgroundFullscreen));
   return (
     <div className="flex h-full w-full">
@@ -55,6 +87,7 @@ export default function App() {
       </main>
       <Toasts />
       <UpdateOfferHost />
+      <AssetPackSetupDialog isOpen={assetDialogOpen} onClose={() => setAssetDialogOpen(false)} />
       <LoadingOverlay />
       <LayoutTweaker />
       <FilePickerHost />

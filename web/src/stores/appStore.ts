@@ -282,6 +282,16 @@ function initialState(): AppState {
 }
 
 /** Builds a store from what local storage holds now (one per page; tests build their own). */
+/**
+ * Decides whether a view may open; false keeps the current view (the main window's root
+ * installs it: views that need the asset pack open its set-up dialog instead).
+ */
+let viewGate: ((id: string) => boolean) | null = null;
+
+export function setViewGate(gate: ((id: string) => boolean) | null): void {
+  viewGate = gate;
+}
+
 export function createAppStore() {
   return createStore<AppStore>()((set, get) => {
     // A refused write is logged and shown; the in-memory value has already changed, so the
@@ -306,6 +316,7 @@ export function createAppStore() {
       ...initialState(),
 
       setActiveView(id, opts) {
+        if (viewGate && !viewGate(id)) return;
         set({ activeView: id });
         if (opts?.persist !== false) persist("active_view", id, "active view");
       },

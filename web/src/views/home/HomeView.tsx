@@ -1,8 +1,9 @@
 import { ArrowLeft, FlaskConical, Gamepad2, Settings, Shield } from "lucide-react";
 import { motion } from "motion/react";
-import { useState, type ReactNode } from "react";
+import { type ReactNode, useEffect, useState } from "react";
 import { viewIcon } from "../viewIcons";
 import { useAppStore } from "../../stores/useAppStore";
+import { useAssetPackStore } from "../../stores/useAssetPackStore";
 import { useIsAdmin } from "../../account/userRights";
 import { cardTarget, TOOL_SECTIONS } from "./catalogue";
 
@@ -66,6 +67,9 @@ export default function HomeView() {
   const setActiveView = useAppStore((s) => s.setActiveView);
   const isAdmin = useIsAdmin();
   const [developOpen, setDevelopOpen] = useState(false);
+  useEffect(() => {
+    useAssetPackStore.getState().checkAssetsInstalled().catch(() => {});
+  }, []);
 
   if (developOpen) {
     return (

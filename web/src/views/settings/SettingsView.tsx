@@ -3,6 +3,8 @@ import { useState, type ReactNode } from "react";
 import { openDialog, type OpenDialogOptions } from "../../ipc/shellApi";
 import type { AppSettings } from "../../stores/appStore";
 import { useAppStore } from "../../stores/useAppStore";
+import { useAssetPackStore } from "../../stores/useAssetPackStore";
+import { AssetPackSetupDialog } from "../asset-pack/AssetPackSetupDialog";
 import { canRemoveCategory, copyTargetEnabled, newCategoryName } from "./settingsLogic";
 
 type TextSetting = {
@@ -180,6 +182,42 @@ function AdvancedSettings() {
   );
 }
 
+function AssetPackSection() {
+  const status = useAssetPackStore((s) => s.status);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const installed = status?.installed === true;
+  return (
+    <Section title="Asset Pack">
+      <div className="text-sm">
+        {installed ? (
+          <span className="text-green-400">
+            Installed <span className="text-gray-400">(v{status?.version ?? "unknown"})</span>
+          </span>
+        ) : (
+          <span className="text-yellow-400">Not Installed</span>
+        )}
+      </div>
+      {status?.path && <div className="break-all text-xs text-gray-400">{status.path}</div>}
+      <div className="mt-2 flex gap-2">
+        {installed && (
+          <button type="button" className="btn-neon px-3 py-1" onClick={() => void useAssetPackStore.getState().openAssetsFolder().catch(() => {})}>
+            Open Folder
+          </button>
+        )}
+        <button type="button" className="btn-neon px-3 py-1" onClick={() => setDialogOpen(true)}>
+          {installed ? "Re-download" : "Download"}
+        </button>
+      </div>
+      <p className="mt-2 text-sm text-gray-400">The asset pack contains map textures, sprites, projectiles, and UI graphics (~376 MB).</p>
+      <AssetPackSetupDialog
+        isOpen={dialogOpen}
+        onClose={() => setDialogOpen(false)}
+        onComplete={() => void useAssetPackStore.getState().checkAssetsInstalled().catch(() => {})}
+      />
+    </Section>
+  );
+}
+
 export default function SettingsView() {
   const advancedMode = useAppStore((s) => s.advancedMode);
   const installPath = useAppStore((s) => s.morvaskInstallPath);
@@ -207,6 +245,8 @@ export default function SettingsView() {
             : "Showing simplified interface with core features only"}
         </p>
       </Section>
+
+      <AssetPackSection />
 
       <Section title="Copy Files To">
         <PathField label="Map Folder:" field="mapFolderPath">
