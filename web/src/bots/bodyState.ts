@@ -1,7 +1,7 @@
 // The state a bot body keeps besides its world model: phase, identity in the arena, the request
 // to play and class purchase, health, energy and inventory, and the timers of its rules.
 import type { BotConfig } from "./botConfig";
-import type { BotPhase, BotReportState } from "./botStatus";
+import { unspawnedState, type BotPhase, type BotReportState } from "./botStatus";
 
 export interface BodyState extends BotReportState {
   phase: BotPhase;
@@ -39,34 +39,8 @@ export interface BodyState extends BotReportState {
 
 export function createBodyState(config: BotConfig, brainName: string): BodyState {
   return {
-    alias: config.alias,
-    brain: brainName,
-    persona: config.persona,
-    skill: config.skill,
-    phase: "idle",
-    playerId: 0,
-    team: -1,
+    ...unspawnedState(config.alias, brainName, config.skill, config.persona),
     teamName: "",
-    alive: false,
-    ghost: false,
-    vehicleTypeId: 0,
-    defaultVehicleId: 0,
-    zoneDefaultVehicleId: 0,
-    classConfirmed: false,
-    x: 0,
-    y: 0,
-    hp: 0,
-    energy: 0,
-    cash: 0,
-    exp: 0,
-    bounty: 0,
-    armor: [],
-    inventory: [],
-    setup: null,
-    spawnCount: 0,
-    primary: null,
-    arsenal: [],
-    players: [],
     baseVehicleId: 0,
     vehicleId: 0,
     spectating: false,
