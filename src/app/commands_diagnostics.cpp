@@ -24,17 +24,20 @@ void add_diagnostic_commands(shell::CommandTable& table) {
     table.add(shell::sync_command(
         "debug_log", [](const std::string& msg) { log_plain(msg); }, shell::arg<std::string>("msg")));
 
-    table.add(shell::sync_command(
-        "start_ipc_heartbeat",
-        [](shell::WindowRef window) {
-            try {
-                std::thread(ipc_heartbeat_thread, std::move(window), std::ref(system_clock())).detach();
-            } catch (const std::system_error& e) {
-                log_plain(std::string("failed to spawn thread: ") + e.what());
-                std::abort();
-            }
-        },
-        shell::calling_window()));
+    // Answers before the thread starts, so that the call's answer goes out ahead of the
+    // first heartbeat even when this thread is descheduled for longer than one period.
+    table.add(shell::CommandEntry{"start_ipc_heartbeat", shell::CommandMode::sync,
+                                  [](shell::CallContext& ctx, shell::Responder& responder) {
+                                      responder.resolve_json("null");
+                                      try {
+                                          std::thread(ipc_heartbeat_thread, ctx.window,
+                                                      std::ref(system_clock()))
+                                              .detach();
+                                      } catch (const std::system_error& e) {
+                                          log_plain(std::string("failed to spawn thread: ") + e.what());
+                                          std::abort();
+                                      }
+                                  }});
 }
 
 }  // namespace morvask::app
