@@ -69,6 +69,8 @@ export function createGameHandle(w: GameWorld) {
     },
     // read-outs
     getHudData: (): HudData => ({ ...w.hud }),
+    /** The shared HUD status record itself: sections and client events write into it. */
+    getHudStatus: () => w.hudStatus,
     getDummyNames: () => w.dummies.list.map(dummyLabel),
     getDummyInfo: (i: number) => {
       const d = dummyAt(i);

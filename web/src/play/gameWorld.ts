@@ -13,7 +13,7 @@ import { autoPickup, createPickupState, type GroundItem, type PickupState } from
 import { createDummyList, type DummyList } from "./dummies";
 import { createLocalPlayer, effectiveParams, noModifiers, stepLocalPlayer, vehicleMapFor, type LocalPlayer, type UtilityModifiers } from "./localPlayer";
 import { createMoveOrder, createTargetLock, stepMoveOrder, stepTargetLock, straightSteer, type Interaction, type MoveOrder, type Steer, type TargetLock } from "./playerOrders";
-import { aliasReader, emptyHud, fillHud, fillPlayerList, PLAYER_LIST_EVERY_MS, updateVisibility, type HudData, type PlayerListEntry } from "./snapshots";
+import { aliasReader, emptyHud, emptyHudStatus, fillHud, fillPlayerList, PLAYER_LIST_EVERY_MS, updateVisibility, type HudData, type HudStatus, type PlayerListEntry } from "./snapshots";
 
 /** The per-frame sections, in their order. */
 export const SECTIONS = [
@@ -114,6 +114,7 @@ export interface GameWorld {
   fps: number;
   nowMs: number;
   hud: HudData;
+  hudStatus: HudStatus;
   playerList: PlayerListEntry[];
   lastPlayerListMs: number;
   profiler: SectionProfiler;
@@ -155,6 +156,7 @@ export function createGameWorld(now: () => number, random: RandomSource = mulber
     fps: 0,
     nowMs: 0,
     hud: emptyHud(),
+    hudStatus: emptyHudStatus(),
     playerList: [],
     lastPlayerListMs: -Infinity,
     profiler: createSectionProfiler(now),
@@ -181,6 +183,13 @@ export function setLevel(w: GameWorld, level: SimLevel, vehicle: Record<string, 
   w.worldUpdate.level = level;
   w.player.map = vehicleMapFor(level, vehicle);
   refreshParams(w);
+}
+
+/** The carried weight and the limits in force: the vehicle's own, else the zone's. */
+function weightLimits(w: GameWorld): { carried: number; normal: number; stop: number } {
+  const v = w.vehicle;
+  const limit = (x: unknown, fallback: number) => (typeof x === "number" && Number.isFinite(x) && x >= 0 ? x : fallback);
+  return { carried: w.carriedWeight, normal: limit(v?.normalWeight, w.config.cfgWeightNormalMax), stop: limit(v?.stopWeight, w.config.cfgWeightStopMax) };
 }
 
 export function refreshParams(w: GameWorld): void {
@@ -266,6 +275,7 @@ function physicsSection(w: GameWorld, dt: number, dtLong: number): void {
     cameraY: w.camera.y,
     stats: w.stats,
     alias: w.readAlias(w.nowMs),
+    weight: weightLimits(w),
   });
   w.callbacks.onHud(w.hud);
   if (w.nowMs - w.lastPlayerListMs >= PLAYER_LIST_EVERY_MS) {

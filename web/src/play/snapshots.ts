@@ -56,6 +56,50 @@ export interface HudData {
   strafeThrust: number;
   cameraX: number;
   cameraY: number;
+  weightCarried: number;
+  /** The normal carrying limit (0 when the vehicle and zone set none). */
+  weightMax: number;
+  /** The limit at which the vehicle stops (0 when none). */
+  weightStop: number;
+}
+
+/**
+ * What the HUD shows beside the snapshot: written by the canvas sections (portal timer, flags,
+ * team kills, the performance line) and by the client events (ping, net team kills, the
+ * spectator's portal offer); read by the HUD panels.
+ */
+export interface HudStatus {
+  perfOverlay: string;
+  ping: number;
+  playerTeamKills: number;
+  enemyTeamKills: number;
+  netPlayerTeamKills: number;
+  netEnemyTeamKills: number;
+  portalTimerRemaining: number;
+  portalTimerTotal: number;
+  portalTimerItemId: number;
+  carriedFlags: number;
+  playerTeamOwnedFlags: number;
+  enemyTeamOwnedFlags: number;
+  specPortalOffer: { itemId: number; remainingMs: number } | null;
+}
+
+export function emptyHudStatus(): HudStatus {
+  return {
+    perfOverlay: "",
+    ping: 0,
+    playerTeamKills: 0,
+    enemyTeamKills: 0,
+    netPlayerTeamKills: 0,
+    netEnemyTeamKills: 0,
+    portalTimerRemaining: 0,
+    portalTimerTotal: 0,
+    portalTimerItemId: 0,
+    carriedFlags: 0,
+    playerTeamOwnedFlags: 0,
+    enemyTeamOwnedFlags: 0,
+    specPortalOffer: null,
+  };
 }
 
 export interface HudSources {
@@ -70,6 +114,7 @@ export interface HudSources {
   cameraY: number;
   stats: { hp: number; maxHp: number; energy: number; maxEnergy: number; kills: number; deaths: number; bounty: number; cash: number; experience: number; lastKilledName: string; lastKillerName: string; warpInvulnUntil: number; lastShotX: number; lastShotY: number };
   alias: string;
+  weight: { carried: number; normal: number; stop: number };
 }
 
 const left = (until: number, now: number) => Math.max(0, until - now);
@@ -125,6 +170,9 @@ export function fillHud(out: HudData, s: HudSources): HudData {
   out.strafeThrust = s.player.params.strafeThrust;
   out.cameraX = s.cameraX;
   out.cameraY = s.cameraY;
+  out.weightCarried = s.weight.carried;
+  out.weightMax = Math.max(0, s.weight.normal);
+  out.weightStop = Math.max(0, s.weight.stop);
   return out;
 }
 

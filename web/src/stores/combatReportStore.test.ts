@@ -32,6 +32,22 @@ describe("combat reports", () => {
     localStorage.setItem(PANEL_POSITIONS_KEY, JSON.stringify({ radar: { x: 5, y: 6, w: 7, h: 8 }, bad: { x: "no" } }));
     expect(createCombatReportStore().getState().panelPositions).toEqual({ radar: { x: 5, y: 6, w: 7, h: 8, detached: false } });
   });
+
+  it("shows a death report again only when there is one, and clamps a panel's opacity", () => {
+    const s = createCombatReportStore().getState;
+    s().showPlayerDeathReport();
+    expect(s().playerDeathReportVisible).toBe(false);
+    s().setPlayerDeathReport({ victim: "a" });
+    s().dismissPlayerDeathReport();
+    s().showPlayerDeathReport();
+    expect(s().playerDeathReportVisible).toBe(true);
+    s().setPanelOpacity("killfeed", 1.5);
+    s().setPanelOpacity("radar", -1);
+    expect([s().getPanelState("killfeed").opacity, s().getPanelState("radar").opacity]).toEqual([1, 0]);
+    s().addSpectatorReport(1);
+    s().clearSpectatorReports();
+    expect(s().spectatorReports).toEqual([]);
+  });
 });
 
 describe("damage records and death reports", () => {

@@ -41,8 +41,12 @@ export interface CombatReportState {
 
 export interface CombatReportActions {
   setPlayerDeathReport(report: unknown | null): void;
+  showPlayerDeathReport(): void;
   dismissPlayerDeathReport(): void;
   addSpectatorReport(report: unknown): void;
+  clearSpectatorReports(): void;
+  setBattleSummaryVisible(visible: boolean): void;
+  setPanelOpacity(id: string, opacity: number): void;
   recordCombatActivity(time: number): void;
   checkBattleEnd(time: number): void;
   setPanelPosition(id: string, partial: Partial<PanelState>): void;
@@ -79,7 +83,11 @@ export function createCombatReportStore(schedule: (cb: () => void, ms: number) =
       panelPositions: readPanelPositions(),
 
       setPlayerDeathReport: (report) => set({ playerDeathReport: report, playerDeathReportVisible: report !== null }),
+      showPlayerDeathReport: () => set({ playerDeathReportVisible: get().playerDeathReport !== null }),
       dismissPlayerDeathReport: () => set({ playerDeathReportVisible: false }),
+      clearSpectatorReports: () => set({ spectatorReports: [] }),
+      setBattleSummaryVisible: (visible) => set({ battleSummaryVisible: visible }),
+      setPanelOpacity: (id, opacity) => get().setPanelPosition(id, { opacity: Math.min(1, Math.max(0, Number.isFinite(opacity) ? opacity : 1)) }),
       addSpectatorReport: (report) => set({ spectatorReports: [...get().spectatorReports, report].slice(-SPECTATOR_REPORTS_MAX) }),
       recordCombatActivity: (time) => {
         const battle = get().activeBattle;

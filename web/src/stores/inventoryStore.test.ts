@@ -24,9 +24,12 @@ describe("inventory store persistence", () => {
     expect(saved.state).toMatchObject({ cash: 499000, squadName: "Wolves", chatChannels: ["ops"], nameWidth: 84 });
     expect(saved.state).not.toHaveProperty("squadPassword");
     expect(saved.state).not.toHaveProperty("inventory");
+    store.getState().toggleInventory();
+    store.getState().toggleStore();
+    expect(JSON.parse(localStorage.getItem(STORE_KEY)!).state).not.toHaveProperty("storeOpen");
 
     const again = createInventoryStore().getState();
-    expect(again).toMatchObject({ cash: 499000, squadName: "Wolves", chatChannels: ["ops"], squadPassword: "" });
+    expect(again).toMatchObject({ cash: 499000, squadName: "Wolves", chatChannels: ["ops"], squadPassword: "", inventoryOpen: true, storeOpen: false });
   });
 
   it("takes the ignore lists once from the older combined record, then from their own keys", () => {

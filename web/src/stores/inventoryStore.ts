@@ -45,6 +45,8 @@ export interface InventoryState {
   blockedPlayers: { alias: string; reason: string; expiry: number }[];
   /** Expire clocks per item id (ms), started on the first tick. */
   expireClocks: Record<number, number>;
+  inventoryOpen: boolean;
+  storeOpen: boolean;
 }
 
 export interface InventoryActions {
@@ -84,6 +86,10 @@ export interface InventoryActions {
   clearInventory(): void;
   saveZoneSnapshot(zone: string): void;
   loadZoneSnapshot(zone: string): void;
+  toggleInventory(): void;
+  setInventoryOpen(open: boolean): void;
+  toggleStore(): void;
+  setStoreOpen(open: boolean): void;
 }
 
 export const ZONE_SNAPSHOT_PREFIX = "inventory-zone:";
@@ -137,6 +143,8 @@ function defaults(): InventoryState {
     squadOwner: "",
     squadMembers: [],
     squadPassword: "",
+    inventoryOpen: true,
+    storeOpen: false,
     squadInvitesSent: [],
     squadInvitesReceived: [],
     blockedPlayers: [],
@@ -204,6 +212,10 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
     return {
       ...defaults(),
       ...readPersistedFields(),
+      toggleInventory: () => set({ inventoryOpen: !get().inventoryOpen }),
+      setInventoryOpen: (open) => set({ inventoryOpen: open }),
+      toggleStore: () => set({ storeOpen: !get().storeOpen }),
+      setStoreOpen: (open) => set({ storeOpen: open }),
       ignoreList: readIgnoreList(IGNORE_KEY, "ignoreList"),
       accountIgnoreList: readIgnoreList(ACCOUNT_IGNORE_KEY, "accountIgnoreList"),
 

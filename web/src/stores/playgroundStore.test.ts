@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { createPlaygroundStore, DEBUG_KEY, DUMMY_KEY, PANELS_KEY, readPanels, repairDummyConfig } from "./playgroundStore";
+import { createPlaygroundStore, DEBUG_KEY, DUMMY_KEY, HUD_KEY, PANELS_KEY, readPanels, repairDummyConfig, type DockSideDetail } from "./playgroundStore";
 
 beforeEach(() => localStorage.clear());
 
@@ -176,5 +176,102 @@ describe("camera slots and per-level routes", () => {
     store.getState().saveRoleRoutesForLvl("Duel.lvl", { enemy: { a: 1 }, player: {} });
     expect(store.getState().loadRoleRoutesForLvl("duel.lvl")).toEqual({ enemy: { a: 1 }, player: {} });
     expect(store.getState().loadFlagWaypointsForLvl("duel.lvl")).toEqual({ enemy: null, player: null });
+  });
+});
+
+describe("playground session and HUD layout operations", () => {
+  it("keeps at most one placement mode on", () => {
+    const s = createPlaygroundStore().getState;
+    s().setWaypointPlacementMode(true);
+    s().setRoleRoutePlacementMode(true);
+    expect([s().waypointPlacementMode, s().flagWaypointPlacementMode, s().roleRoutePlacementMode]).toEqual([false, false, true]);
+    s().setFlagWaypointPlacementMode(true);
+    s().setFlagWaypointPlacementMode(false);
+    expect([s().waypointPlacementMode, s().flagWaypointPlacementMode, s().roleRoutePlacementMode]).toEqual([false, false, false]);
+  });
+
+  it("clamps the docked opacity and hands it to both floating panels", () => {
+    const applied: [string, number][] = [];
+    const s = createPlaygroundStore({ floatingPanelOpacity: (id, o) => void applied.push([id, o]) }).getState;
+    s().setDockedOpacity(0.05);
+    expect(s().morvaskHud.panels.dockedOpacity).toBe(0.15);
+    s().setDockedOpacity(3);
+    expect(applied).toEqual([["inventory", 0.15], ["playerlist", 0.15], ["inventory", 1], ["playerlist", 1]]);
+    expect(JSON.parse(localStorage.getItem(HUD_KEY)!).panels.dockedOpacity).toBe(1);
+  });
+
+  it("swaps the dock side, saves it and tells the window", () => {
+    const seen: DockSideDetail[] = [];
+    const s = createPlaygroundStore({ dockSideChanged: (d) => void seen.push(d) }).getState;
+    s().setInventorySize({ inventoryWidth: 300, radarWidth: 200 });
+    s().toggleDockSide();
+    s().toggleDockSide();
+    expect(seen).toEqual([
+      { side: "left", colWidth: 300, radarWidth: 200, radarDocked: true },
+      { side: "right", colWidth: 300, radarWidth: 200, radarDocked: true },
+    ]);
+    expect(createPlaygroundStore().getState().morvaskHud.panels.dockSide).toBe("right");
+  });
+
+  it("persists the HUD toggles and closes the panel", () => {
+    const s = createPlaygroundStore().getState;
+    s().toggleMorvaskHud();
+    s().toggleRadarExpanded();
+    s().setRadarZoom(6);
+    s().togglePanel("map");
+    s().closePanel();
+    const again = createPlaygroundStore().getState();
+    expect(again.morvaskHud.visible).toBe(false);
+    expect(again.morvaskHud.panels).toMatchObject({ radarExpanded: true, radarZoom: 6 });
+    expect(again.playgroundPanels.activePanel).toBeNull();
+  });
+
+  it("ignores an equal chat input rectangle", () => {
+    const store = createPlaygroundStore();
+    let changes = 0;
+    store.subscribe(() => changes++);
+    store.getState().setLegacyChatInputRect({ left: 1, top: 2, width: 3, height: 4 });
+    store.getState().setLegacyChatInputRect({ left: 1, top: 2, width: 3, height: 4 });
+    expect(changes).toBe(1);
+  });
+
+  it("moves the inventory selection within the count", () => {
+    const s = createPlaygroundStore().getState;
+    s().moveInventorySelection(-1, 5);
+    expect(s().selectedInventoryIndex).toBe(4);
+    s().moveInventorySelection(3, 5);
+    expect(s().selectedInventoryIndex).toBe(4);
+    s().moveInventorySelection(-9, 5);
+    expect(s().selectedInventoryIndex).toBe(0);
+  });
+
+  it("follows a net player across roster changes and forgets one who left", () => {
+    const s = createPlaygroundStore().getState;
+    s().setSpectatorFollow(2, 77);
+    s().syncSpectatorFollowIndex((id) => (id === 77 ? 5 : null));
+    expect([s().spectatorFollowTarget, s().spectatorFollowId]).toEqual([5, 77]);
+    s().syncSpectatorFollowIndex(() => null);
+    expect([s().spectatorFollowTarget, s().spectatorFollowId]).toEqual([null, null]);
+  });
+
+  it("replaces only the minimap of the loaded level", () => {
+    const s = createPlaygroundStore().getState;
+    s().updatePlaygroundMinimap({} as CanvasImageSource);
+    expect(s().playgroundLvl).toBeNull();
+    s().setPlaygroundLvl({ fileName: "a.lvl", minimapCanvas: null } as never);
+    const canvas = {} as CanvasImageSource;
+    s().updatePlaygroundMinimap(canvas);
+    expect(s().playgroundLvl).toMatchObject({ fileName: "a.lvl", minimapCanvas: canvas });
+  });
+
+  it("resets the dummies with an empty damage log and summary", () => {
+    const s = createPlaygroundStore().getState;
+    s().pushDamageLog({ amount: 5 });
+    s().updateCombatSummary({ dps: 12, visible: true });
+    s().resetDummies();
+    expect(s().dummyResetCounter).toBe(1);
+    expect(s().damageLog).toEqual([]);
+    expect(s().damageLogVersion).toBe(2);
+    expect(s().combatSummary.visible).toBe(false);
   });
 });

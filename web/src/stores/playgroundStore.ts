@@ -3,6 +3,7 @@
 // Each persisted part has its own local-storage key and is repaired when read.
 import { createStore } from "zustand/vanilla";
 import { isRecord, readStored, removeStored, writeStored } from "./persisted";
+import { playgroundSessionSlice, steppedSelection, type PlaygroundSessionActions, type PlaygroundSessionState } from "./playgroundSession";
 
 export const PANELS_KEY = "itm_playground_panels";
 export const DUMMY_KEY = "itm_weapon_test_dummy";
@@ -94,8 +95,24 @@ export interface HudPanels {
   radarExpandedZoom: number;
   radarExpandedOpacity: number;
   playerListHideStage?: 0 | 1 | 2;
+  /** The side bar's edge; "right" when never swapped. */
+  dockSide?: DockSide;
+  /** Opacity of the docked side bar, 0.15..1; 1 when never set. */
+  dockedOpacity?: number;
   [more: string]: unknown;
 }
+
+export type DockSide = "right" | "left";
+
+/** What the window event "hud-dock-side" carries after a swap. */
+export interface DockSideDetail {
+  side: DockSide;
+  colWidth: number;
+  radarWidth: number;
+  radarDocked: boolean;
+}
+
+export const DOCKED_OPACITY_MIN = 0.15;
 
 export interface MorvaskHud {
   visible: boolean;
@@ -314,7 +331,7 @@ export interface CamSlot {
   label: string;
 }
 
-export interface PlaygroundState {
+export interface PlaygroundState extends PlaygroundSessionState {
   sections: EditorSection[];
   descHeight: number | null;
   gfxLabelWidth: number | null;
@@ -339,7 +356,7 @@ export interface PlaygroundState {
   damageLogVersion: number;
 }
 
-export interface PlaygroundActions {
+export interface PlaygroundActions extends PlaygroundSessionActions {
   reorderSections(ids: string[]): void;
   setColSpan(id: string, colSpan: number): void;
   setEditorSize(field: keyof typeof SIZE_KEYS, value: number | null): void;
@@ -350,6 +367,23 @@ export interface PlaygroundActions {
   setRadarExpandedOpacity(value: number): void;
   togglePlayerList(legacyUi: boolean, inventoryDetached: boolean, playerListDetached: boolean): void;
   togglePanel(id: string): void;
+  setPlaygroundPanels(partial: Partial<PlaygroundPanels>): void;
+  closePanel(): void;
+  setPanelPosition(position: { x: number; y: number }): void;
+  toggleMorvaskHud(): void;
+  toggleChatOverlayVisible(): void;
+  toggleChatExpanded(): void;
+  toggleRadarExpanded(): void;
+  setRadarZoom(zoom: number): void;
+  setRadarExpandedZoom(zoom: number): void;
+  setDockedOpacity(opacity: number): void;
+  toggleDockSide(): void;
+  setDescHeight(value: number | null): void;
+  setGfxLabelWidth(value: number | null): void;
+  setGfxPreviewWidth(value: number | null): void;
+  setGfxPreviewHeight(value: number | null): void;
+  setHeight(id: string, height: number): void;
+  setLabelWidth(id: string, width: number): void;
   setPlaygroundOpen(open: boolean): void;
   toggleHideAllUi(): void;
   setDummyConfig(partial: Partial<DummyConfig>): void;
@@ -430,7 +464,22 @@ function readDebugOverlays(stored: unknown): Record<string, unknown> {
 
 const MAX_CAM_SLOTS = 6;
 
-export function createPlaygroundStore() {
+/** Where the playground store reaches outside itself (the floating panels and window events). */
+export interface PlaygroundStoreLinks {
+  /** The docked opacity also applies to the floating "inventory" and "playerlist" panels. */
+  floatingPanelOpacity(id: "inventory" | "playerlist", opacity: number): void;
+  dockSideChanged(detail: DockSideDetail): void;
+}
+
+const defaultLinks: PlaygroundStoreLinks = {
+  floatingPanelOpacity: () => {},
+  dockSideChanged: (detail) => {
+    if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent("hud-dock-side", { detail }));
+  },
+};
+
+export function createPlaygroundStore(links: Partial<PlaygroundStoreLinks> = {}) {
+  const link = { ...defaultLinks, ...links };
   return createStore<PlaygroundState & PlaygroundActions>()((set, get) => {
     const saveSections = (sections: EditorSection[]) => {
       set({ sections });
@@ -444,7 +493,13 @@ export function createPlaygroundStore() {
       const hud = get().morvaskHud;
       saveHud({ ...hud, panels: { ...hud.panels, ...partial } });
     };
+    const savePanelsRecord = (next: PlaygroundPanels) => {
+      set({ playgroundPanels: next });
+      writeStored(PANELS_KEY, next);
+    };
+    const editorSize = (field: keyof typeof SIZE_KEYS) => (value: number | null) => get().setEditorSize(field, value);
     return {
+      ...playgroundSessionSlice(set, get, () => get().damageLogVersion),
       sections: readSections(readStored(LAYOUT_KEY)),
       descHeight: readPositiveInt(SIZE_KEYS.descHeight),
       gfxLabelWidth: readPositiveInt(SIZE_KEYS.gfxLabelWidth),
@@ -500,17 +555,38 @@ export function createPlaygroundStore() {
 
       togglePanel: (id) => {
         const current = get().playgroundPanels;
-        const next = { ...current, activePanel: current.activePanel === id ? null : id };
-        set({ playgroundPanels: next });
-        writeStored(PANELS_KEY, next);
+        savePanelsRecord({ ...current, activePanel: current.activePanel === id ? null : id });
       },
+      setPlaygroundPanels: (partial) => savePanelsRecord({ ...get().playgroundPanels, ...partial }),
+      closePanel: () => savePanelsRecord({ ...get().playgroundPanels, activePanel: null }),
+      setPanelPosition: ({ x, y }) => savePanelsRecord({ ...get().playgroundPanels, panelPosition: { x, y } }),
+      toggleMorvaskHud: () => saveHud({ ...get().morvaskHud, visible: !get().morvaskHud.visible }),
+      toggleChatOverlayVisible: () => setPanels({ chatOverlayVisible: !get().morvaskHud.panels.chatOverlayVisible }),
+      toggleChatExpanded: () => setPanels({ chatExpanded: !get().morvaskHud.panels.chatExpanded }),
+      toggleRadarExpanded: () => setPanels({ radarExpanded: !get().morvaskHud.panels.radarExpanded }),
+      setRadarZoom: (zoom) => setPanels({ radarZoom: zoom }),
+      setRadarExpandedZoom: (zoom) => setPanels({ radarExpandedZoom: zoom }),
+      setDockedOpacity: (opacity) => {
+        const value = Math.min(1, Math.max(DOCKED_OPACITY_MIN, Number.isFinite(opacity) ? opacity : 1));
+        setPanels({ dockedOpacity: value });
+        link.floatingPanelOpacity("inventory", value);
+        link.floatingPanelOpacity("playerlist", value);
+      },
+      toggleDockSide: () => {
+        const panels = get().morvaskHud.panels;
+        const side: DockSide = panels.dockSide === "left" ? "right" : "left";
+        setPanels({ dockSide: side });
+        link.dockSideChanged({ side, colWidth: panels.inventoryWidth, radarWidth: panels.radarWidth, radarDocked: panels.radarVisible && !panels.radarExpanded });
+      },
+      setDescHeight: editorSize("descHeight"),
+      setGfxLabelWidth: editorSize("gfxLabelWidth"),
+      setGfxPreviewWidth: editorSize("gfxPreviewWidth"),
+      setGfxPreviewHeight: editorSize("gfxPreviewHeight"),
+      setHeight: (id, height) => saveSections(get().sections.map((sec) => (sec.id === id ? { ...sec, height } : sec))),
+      setLabelWidth: (id, labelWidth) => saveSections(get().sections.map((sec) => (sec.id === id ? { ...sec, labelWidth } : sec))),
       setPlaygroundOpen: (open) => {
         set({ playgroundOpen: open });
-        if (open && !get().playgroundPanels.activePanel) {
-          const next = { ...get().playgroundPanels, activePanel: "physics" };
-          set({ playgroundPanels: next });
-          writeStored(PANELS_KEY, next);
-        }
+        if (open && !get().playgroundPanels.activePanel) savePanelsRecord({ ...get().playgroundPanels, activePanel: "physics" });
       },
       setDummyConfig: (partial) => {
         const next = { ...get().dummyConfig, ...partial };
@@ -564,10 +640,7 @@ export function createPlaygroundStore() {
       saveRoleRoutesForLvl: (lvl, routes) => void writeStored(LVL_KEYS.roleRoutes + lvl.toLowerCase(), routes),
       loadRoleRoutesForLvl: (lvl) => repairDummyConfig({ roleRoutes: readStored(LVL_KEYS.roleRoutes + lvl.toLowerCase()) }).roleRoutes,
       movePlayerSelection: (step, count) => {
-        if (count === 0) return;
-        const current = get().selectedPlayerIndex;
-        const next = current === null ? (step > 0 ? 0 : count - 1) : Math.min(count - 1, Math.max(0, current + step));
-        set({ selectedPlayerIndex: next });
+        if (count > 0) set({ selectedPlayerIndex: steppedSelection(get().selectedPlayerIndex, step, count) });
       },
       pushDamageLog: (entry) => get().pushDamageLogBatch([entry]),
       pushDamageLogBatch: (entries) =>

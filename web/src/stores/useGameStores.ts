@@ -14,6 +14,8 @@ function hookOf<S>(store: StoreApi<S>) {
   return Object.assign(useHook, store);
 }
 
-export const usePlaygroundStore = hookOf(createPlaygroundStore());
 export const useCombatReportStore = hookOf(createCombatReportStore());
+export const usePlaygroundStore = hookOf(
+  createPlaygroundStore({ floatingPanelOpacity: (id, opacity) => useCombatReportStore.getState().setPanelOpacity(id, opacity) }),
+);
 export const useInventoryStore = hookOf(createInventoryStore());
