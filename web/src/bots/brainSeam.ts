@@ -191,6 +191,8 @@ export interface Observation {
   noFire: boolean;
   transport: TransportOffer | null;
   driveProfile: DriveProfile | null;
+  /** The object file's hides, for the zone's resource fields; absent when the body has none. */
+  hides?: readonly { x: number; y: number }[];
   /** The bot's own state stepped `ticks` physics ticks with the intent's keys and aim: every second state and the last. */
   predict: (intent: Intent, ticks: number) => PredictedState[];
 }

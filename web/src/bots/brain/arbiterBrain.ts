@@ -11,6 +11,7 @@ import { targetsFor } from "./objectiveTargets";
 import { followPath, freshFollower } from "./pathFollower";
 import { personalityTuning, retreatReason, retreatRule } from "./personalityRules";
 import { clearShot } from "./sightLines";
+import { personalityTarget, type PersonalityTargetState } from "./zoneTargets";
 
 const ENGAGE_RANGE_PX = 600;
 const RETREAT_JUDGE_PX = 600;
@@ -42,6 +43,7 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
   let circle = { x: NaN, y: NaN, ms: 0 };
   let unstickUntilMs = 0;
   let wander: { x: number; y: number; untilMs: number } | null = null;
+  const life: PersonalityTargetState & { alive: boolean } = { homeSpawn: null, ambush: null, alive: false };
 
   const sees = (o: Observation, p: ObservedPlayer) => !o.nav || clearShot({ width: o.nav.width, height: o.nav.height, tiles: o.nav.shotGrid }, o.self.x, o.self.y, p.x, p.y);
   const aimsAtBot = (o: Observation, p: ObservedPlayer) => Math.abs(turnBetween(p.direction, directionTo(p.x, p.y, o.self.x, o.self.y))) <= AIMS_AT_BOT;
@@ -106,7 +108,7 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
   }
 
   function objective(o: Observation): Proposal | null {
-    const target = targetsFor("objective", o)[0];
+    const target = (options.personality && personalityTarget(o, options.personality, life)) || targetsFor("objective", o)[0];
     if (!target) return null;
     if (distance(o.self, target) <= ARRIVE_PX) return { score: 0.15, channels: ["movement"], intent: {}, debug: `guard ${target.label}` };
     return { score: 0.5, channels: ["movement", "aim"], weights: { aim: 0.25 }, intent: walkTo(o, target), debug: `objective ${target.label}` };
@@ -135,6 +137,8 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
   return {
     name,
     decide(o: Observation): Intent {
+      if (o.self.alive && !life.alive) Object.assign(life, { homeSpawn: { x: o.self.x, y: o.self.y }, ambush: null });
+      life.alive = o.self.alive;
       const proposals: NamedProposal[] = [];
       const add = (behaviour: string, proposal: Proposal | null) => proposal && proposals.push({ behaviour, proposal });
       if (!o.self.alive) add("spawn", { score: 1, channels: ["use"], intent: { spawn: true }, debug: "dead — spawn" });

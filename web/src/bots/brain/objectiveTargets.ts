@@ -1,21 +1,19 @@
 // The places a brain may head for, by the kind of targets its preset gives it.
 import type { Observation } from "../brainSeam";
 import { huntTargets } from "./huntTargets";
+import { defenseTargets, deliveryTargets, type Target, type ZoneContext } from "./zoneTargets";
 
+export type { Target } from "./zoneTargets";
 export type TargetKind = "objective" | "hunt" | "offense" | "defense";
-
-export interface Target {
-  x: number;
-  y: number;
-  label: string;
-}
 
 const freeEnemyFlags = (flags: Observation["flags"], team: number) => flags.filter((f) => f.team !== team && f.carrierId === 0);
 
-export function targetsFor(kind: TargetKind, o: Observation): Target[] {
+const NO_ZONE: ZoneContext = { analysis: null, graph: null, spawnPoint: null, mirror: false };
+
+export function targetsFor(kind: TargetKind, o: Observation, zone: ZoneContext = NO_ZONE): Target[] {
   const hunt = () =>
     huntTargets(o.self, o.enemies, o.nowMs, o.nav ? { width: o.nav.width * 16, height: o.nav.height * 16 } : null).map((t) => ({ x: t.x, y: t.y, label: `p${t.enemyId}` }));
-  const ownFlags = () => o.flags.filter((f) => f.team === o.teamId).map((f) => ({ x: f.x, y: f.y, label: `flag#${f.id}` }));
+  if (o.carriedFlagId !== 0 && (kind === "offense" || kind === "defense")) return deliveryTargets(o, zone);
   switch (kind) {
     case "hunt":
       return hunt();
@@ -30,9 +28,9 @@ export function targetsFor(kind: TargetKind, o: Observation): Target[] {
         const free = freeEnemyFlags(flags, o.teamId);
         if (free.length > 0) return free.map((f) => ({ x: f.x, y: f.y, label: `flag#${f.id}` }));
       }
-      return ownFlags();
+      return o.flags.some((f) => f.team === o.teamId) ? defenseTargets(o, zone) : [];
     }
     case "defense":
-      return ownFlags();
+      return defenseTargets(o, zone);
   }
 }

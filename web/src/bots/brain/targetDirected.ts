@@ -8,7 +8,9 @@ import { aimProfile, fireToleranceDeg } from "./aimModel";
 import { followPath, freshFollower } from "./pathFollower";
 import { clearShot } from "./sightLines";
 import { targetsFor, type TargetKind } from "./objectiveTargets";
-import { buildWarpGraph, labelRegions, planWarps, regionOf, type WarpGraph } from "./warpGraph";
+import { flagDepth, labelRegions, planWarps, regionOf, type FlagDepth, type WarpGraph } from "./warpGraph";
+import { freshBrainZone, updateBrainZone } from "./brainZone";
+import type { ZoneContext } from "./zoneTargets";
 
 export interface TargetDirectedOptions {
   targets: TargetKind;
@@ -16,6 +18,8 @@ export interface TargetDirectedOptions {
   combatRange?: number;
   aimSkill?: number;
   useWarps?: boolean;
+  /** Both sides defend rooms (a roster above 10). */
+  mirror?: boolean;
 }
 
 const DEFAULT_ENGAGE_PX = 600;
@@ -39,8 +43,9 @@ function moveToward(o: Observation, point: { x: number; y: number }): Intent {
 export function targetDirectedBrain(name: string, options: TargetDirectedOptions, random: RandomSource): Brain {
   const follower = freshFollower();
   let duel: Duel | null = null;
-  let graph: WarpGraph | null = null;
-  let graphGrid: Uint8Array | null = null;
+  const zone = freshBrainZone();
+  let zoneContext: ZoneContext = { analysis: null, graph: null, spawnPoint: null, mirror: false };
+  let depth: { flag: { x: number; y: number }; graph: WarpGraph; depth: FlagDepth } | null = null;
   const engageRange = options.engageRange ?? DEFAULT_ENGAGE_PX;
   const aim = aimProfile(options.aimSkill ?? 0.6);
 
@@ -59,12 +64,21 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     return regions!;
   }
 
+  /** Walking distance over the warp graph to the flag, else the straight distance. */
+  function toFlag(flag: { x: number; y: number }, p: { x: number; y: number }): number {
+    const graph = zoneContext.graph;
+    if (!graph) return distance(flag, p);
+    if (!depth || depth.graph !== graph || depth.flag.x !== flag.x || depth.flag.y !== flag.y) depth = { flag: { x: flag.x, y: flag.y }, graph, depth: flagDepth(graph, flag) };
+    const walk = depth.depth.walkDistance(p);
+    return Number.isFinite(walk) ? walk : distance(flag, p);
+  }
+
   /** A defender fights only near its flag: within the leash, and in the flag's own region. */
   function defends(o: Observation, foe: ObservedPlayer): boolean {
     if (options.targets !== "defense") return true;
     const flag = o.flags.find((f) => f.team === o.teamId);
     if (!flag) return true;
-    if (distance(o.self, flag) > DEFENDER_LEASH_PX || distance(foe, flag) > DEFENDER_LEASH_PX) return false;
+    if (toFlag(flag, o.self) > DEFENDER_LEASH_PX || toFlag(flag, foe) > DEFENDER_LEASH_PX) return false;
     if (!o.nav) return true;
     const r = regionsOf(o.nav);
     return regionOf(r, foe) === regionOf(r, flag);
@@ -120,21 +134,12 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     };
   }
 
-  function warpGraphOf(o: Observation): WarpGraph | null {
-    if (!o.nav || !options.useWarps) return null;
-    if (graphGrid !== o.nav.grid) {
-      graphGrid = o.nav.grid;
-      graph = buildWarpGraph({ width: o.nav.width, height: o.nav.height, tiles: o.nav.grid }, o.portals, []);
-    }
-    return graph;
-  }
-
   function travel(o: Observation): Intent {
-    const targets = targetsFor(options.targets, o);
+    const targets = targetsFor(options.targets, o, zoneContext);
     if (targets.length === 0) return { debug: "no objective targets" };
     const target = targets[0];
     if (!o.nav) return { ...moveToward(o, target), aimWorldX: target.x, aimWorldY: target.y, debug: `direct (${Math.round(target.x)},${Math.round(target.y)})` };
-    const g = warpGraphOf(o);
+    const g = zoneContext.graph;
     const step = g ? planWarps(g, o.self, target)?.actions[0] : undefined;
     if (step?.kind === "portal") {
       const portal = o.portals.find((p) => p.id === step.objectId);
@@ -162,6 +167,7 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
   return {
     name,
     decide(o: Observation): Intent {
+      zoneContext = updateBrainZone(zone, o, { useWarps: options.useWarps === true, mirror: options.mirror === true });
       if (!o.self.alive) {
         duel = null;
         return { spawn: true, debug: "dead — spawn" };

@@ -265,3 +265,45 @@ export function hopsToRegion(g: WarpGraph, target: number): number[] {
   }
   return hops;
 }
+
+/** How far a flag lies from anywhere: portal hops per region, and a walking distance from any point. */
+export interface FlagDepth {
+  hops: number[];
+  /** Straight distance to a waypoint of the point's region plus that waypoint's distance to the flag. */
+  walkDistance(p: Point): number;
+}
+
+/**
+ * Walks back from the flag over reversed actions: each action's stand point is a waypoint whose
+ * distance is the straight walk from its landing point to the nearest waypoint of the landing region.
+ */
+export function flagDepth(g: WarpGraph, flag: Point): FlagDepth {
+  const flagRegion = regionOf(g, flag);
+  const hops = flagRegion === null ? new Array<number>(g.regionCount).fill(Infinity) : hopsToRegion(g, flagRegion);
+  const waypoints: { region: number; p: Point; d: number }[] = flagRegion === null ? [] : [{ region: flagRegion, p: flag, d: 0 }];
+  const pending = g.actions.map((a) => ({ a, d: Infinity, done: false }));
+  for (;;) {
+    for (const entry of pending) {
+      if (entry.done) continue;
+      for (const w of waypoints) {
+        if (w.region !== entry.a.toRegion) continue;
+        entry.d = Math.min(entry.d, Math.hypot(entry.a.to.x - w.p.x, entry.a.to.y - w.p.y) + w.d);
+      }
+    }
+    let next: (typeof pending)[number] | null = null;
+    for (const entry of pending) if (!entry.done && entry.d < Infinity && (!next || entry.d < next.d)) next = entry;
+    if (!next) break;
+    next.done = true;
+    waypoints.push({ region: next.a.fromRegion, p: next.a.at, d: next.d });
+  }
+  return {
+    hops,
+    walkDistance(p: Point): number {
+      const region = regionOf(g, p);
+      if (region === null) return Infinity;
+      let best = Infinity;
+      for (const w of waypoints) if (w.region === region) best = Math.min(best, Math.hypot(p.x - w.p.x, p.y - w.p.y) + w.d);
+      return best;
+    },
+  };
+}
