@@ -18,6 +18,8 @@ export interface BodyClient {
   sendPlayerUpdate(state: PlayerUpdateState): void;
   sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
   sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;
+  sendPlayerSwitch(open: boolean, switchId: number): void;
+  sendPlayerFlag(pickUp: boolean, flagId: number, flag2: boolean | number): void;
   sendChat(chatType: number, message: string, recipient?: string, bong?: number): void;
   pendingReliableCount(): number;
   pingMs(): { last: number; avg: number };

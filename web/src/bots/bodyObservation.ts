@@ -6,6 +6,8 @@ import type { WeaponSpec } from "../game/weaponSpecs";
 import type { BotZoneCopy } from "./botZoneCopy";
 import type { IncomingProjectile, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon } from "./brainSeam";
 import { recentPlayers, type WorldModel, type WorldPlayer } from "./worldModel";
+import { observedLioFlags } from "./flagAndSwitchUse";
+import { observedDoors, observedPortals, observedSwitches, observedWarps, type PortalCache } from "./zoneObjectView";
 
 export const SEEN_MS = 3000;
 
@@ -22,6 +24,11 @@ export interface ObservationInput {
   inventory: ReadonlyMap<number, number>;
   riding: boolean;
   incomingFire: IncomingProjectile[];
+  /** The class id of the bot's vehicle (class logic of portals and switches). */
+  classId: number;
+  portalCache: PortalCache;
+  liftRoutes?: ReadonlyMap<number, number>;
+  carriedFlagId: number;
 }
 
 /** Enemies are players of another team, both teams known, whose vehicle does not fly out of reach (negative upper height). */
@@ -49,6 +56,8 @@ export function buildObservation(i: ObservationInput): Observation {
   });
   const observedWeapon = (w: WeaponSpec): ObservedWeapon => ({ ...w, ammo: i.ammoOf(w) });
   const copy = i.copy;
+  const objects = copy?.shared.objects ?? [];
+  const portalContext = { team: i.team, classId: i.classId, knownPlayers: i.world.players.size - (i.world.players.has(i.self.playerId) ? 1 : 0), liftRoutes: i.liftRoutes };
   return {
     nowMs: i.nowMs,
     self: i.self,
@@ -56,11 +65,11 @@ export function buildObservation(i: ObservationInput): Observation {
     allies: i.team >= 0 ? seen.filter((p) => p.team === i.team).map(observedPlayer) : [],
     vehicles: [...i.world.vehicles.values()].filter((v) => v.kind === "Computer").map((v) => ({ ...v })),
     flags: [...i.world.flags.values()].map((f) => ({ id: f.flag_id, x: f.pos_x, y: f.pos_y, team: f.team_id, carrierId: f.carrier_id })),
-    lioFlags: [],
-    portals: [],
-    warps: [],
-    switches: [],
-    doors: [],
+    lioFlags: observedLioFlags(objects, i.world.flags),
+    portals: observedPortals(objects, portalContext, i.portalCache),
+    warps: observedWarps(objects),
+    switches: copy ? observedSwitches(copy, i.team, i.classId) : [],
+    doors: copy ? observedDoors(copy) : [],
     nav: copy ? { grid: copy.nav, width: copy.level.width, height: copy.level.height, shotGrid: copy.level.physics, vision: copy.level.vision ?? new Uint8Array(copy.nav.length) } : null,
     warpGraph: null,
     arsenal: i.arsenal.map(observedWeapon),
@@ -71,7 +80,7 @@ export function buildObservation(i: ObservationInput): Observation {
     lastHit: null,
     incomingFire: i.incomingFire,
     teamId: i.team,
-    carriedFlagId: 0,
+    carriedFlagId: i.carriedFlagId,
     riding: i.riding,
     noFire: false,
     transport: null,

@@ -24,7 +24,7 @@ const spec: StartSpec = {
   hostSeat: 0,
 };
 
-function harness(zone = false, brainFactory: BrainFactory = directBrainFactory) {
+function harness(zone = false, brainFactory: BrainFactory = directBrainFactory, withObjects = false) {
   const clock = manualTimers();
   const net = fakeClient();
   const lines: [string, string][] = [];
@@ -32,7 +32,7 @@ function harness(zone = false, brainFactory: BrainFactory = directBrainFactory) 
   const config = zone ? { ...base, skill: "Marine", dynamicSkill: false } : base;
   const bot = createBotBody(config, {
     client: net.client,
-    files: zone ? fixtureZoneFiles() : createMemoryFs(),
+    files: zone ? fixtureZoneFiles(withObjects) : createMemoryFs(),
     timers: clock.timers,
     log: (level, text) => lines.push([level, text]),
     random: mulberry32(7),
@@ -245,6 +245,29 @@ describe("bot body: on a zone", () => {
     h.clock.advance(5000);
     expect(h.bot.state().x).toBeLessThan(47 * 16);
     expect(h.bot.state().x).toBeGreaterThan(700);
+  });
+});
+
+describe("bot body: map objects", () => {
+  it("opens a switch it spawns beside, asks for a flag within reach and shows the brain its portals, switches and doors", () => {
+    const h = harness(true, () => ({ name: "still", decide: () => ({}) }), true);
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    h.net.deliver({ type: "Skills", experience: 0, experience_remaining: 0, skill_ids: [MARINE_SKILL_ID] });
+    h.clock.advance(300);
+    h.net.deliver(bind(77), { ...spawnWarp, position_x: 360, position_y: 220 } as BotEvent);
+    h.net.deliver({ type: "FlagUpdate", disable_all: false, flags: [{ flag_id: 301, carrier_id: -1, pos_x: 380, pos_y: 250, team_id: 2 }] });
+    h.clock.advance(1000);
+    expect(h.net.named("switch")).toEqual([["switch", true, 200]]);
+    expect(h.net.named("flag")).toEqual([["flag", true, 301, true]]);
+    h.clock.advance(600);
+    expect(h.net.named("switch")).toHaveLength(2);
+    expect(h.net.named("flag")).toHaveLength(2);
+    const seen = h.bot.observe();
+    expect(seen.portals.map((p) => p.id)).toEqual([400, 403]);
+    expect(seen.switches.map((s) => s.doorIds)).toEqual([[100, 101]]);
+    expect(seen.doors).toHaveLength(2);
+    expect(seen.lioFlags).toEqual([{ id: 301, x: 380, y: 250, team: 2, carrierId: 0 }]);
   });
 });
 

@@ -30,6 +30,8 @@ export { decisionOffset, levelOfDetail };
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
 import { buildObservation } from "./bodyObservation";
 import { createBodyState, type BodyState } from "./bodyState";
+import { carriedFlagId, carryFlag, createObjectUse, openNearSwitches, pickUpNearFlags } from "./flagAndSwitchUse";
+import type { PortalCache } from "./zoneObjectView";
 
 export interface BodyDeps extends BotContext {
   client: BodyClient;
@@ -68,6 +70,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const equipment = createEquipment();
   let savedDriver: { hp: number; energy: number } | null = null;
   const positionKeeper = createPositionKeeper();
+  const objectUse = createObjectUse();
+  const portalCache: PortalCache = new Map();
   const offset = decisionOffset(config.id);
   let brain: Brain = deps.brainFactory(config.brain, { alias: config.alias, globalSeat: config.globalSeat, random: deps.random, log: info });
   let shared: ZoneShared | null = null;
@@ -472,9 +476,18 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     if (t - s.lodAtMs >= LOD_EVAL_MS) evaluateLod(t);
     const every = TICK_MS * s.lod;
     if ((s.tick + offset) % (every / TICK_MS) === 0) decide();
+    if (s.confirmed && healthy() && copy) useZoneObjects(t, copy);
     step(t);
     combatStep(t);
     if (s.phase === "spawned") sendUpdate(t);
+  };
+
+  const useZoneObjects = (t: number, zoneCopy: BotZoneCopy) => {
+    const teamVehicles = [...world.vehicles.values()].filter((v) => v.kind === "Computer" && v.health > 0 && s.team >= 0 && v.team === s.team);
+    const moment = { nowMs: t, x: s.x, y: s.y, playerId: s.playerId, team: s.team, flags: world.flags, teamVehicles, defendedRoom: null };
+    openNearSwitches(objectUse, zoneCopy, moment, client, info);
+    pickUpNearFlags(objectUse, zoneCopy.shared.objects, moment, client, info);
+    carryFlag(objectUse, zoneCopy.shared.objects, moment, client, info);
   };
 
   const streamSpectator = (t: number) => {
@@ -703,6 +716,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       inventory: s.inventoryHeld,
       riding: equipment.ride.ridingId !== 0,
       incomingFire: [],
+      classId: Number(copy?.vehicle?.classId ?? 0) || 0,
+      portalCache,
+      carriedFlagId: carriedFlagId(world.flags, s.playerId),
     });
   }
 

@@ -102,7 +102,7 @@ export function loadZoneShared(files: MemoryFs, serverXmlPath: string): ZoneShar
   const location = locateZone(files, serverXmlPath);
   const lvlPath = location.files.LvlFile;
   if (!lvlPath) throw new Error(`${location.configPath} names no LvlFile`);
-  const key = `${serverXmlPath.toLowerCase()}|${lvlPath.toLowerCase()}|${location.files.VehFile ?? ""}`;
+  const key = `${serverXmlPath.toLowerCase()}|${lvlPath.toLowerCase()}|${location.files.VehFile ?? ""}|${location.files.LioFile ?? ""}`;
   const cached = sharedCache.get(key);
   if (cached) return cached;
   const zone = loadBotZone(files, serverXmlPath);

@@ -34,6 +34,8 @@ export function fakeClient() {
     sendSpectatorUpdate: record("spectatorUpdate"),
     sendPlayerDeath: record("death"),
     sendChat: record("chat"),
+    sendPlayerSwitch: record("switch"),
+    sendPlayerFlag: record("flag"),
     pendingReliableCount: () => pending,
     pingMs: () => ({ last: 0, avg: 0 }),
   };

@@ -2,6 +2,7 @@
 // its border, one car (id 2, 900 hit points), a rifle with separate bullets, and the class
 // "Marine" driving the car with the rifle.
 import { ItemType, createItem, serializeItemFile, type Item } from "../../formats/itm";
+import { LIOParser, LioType, type LioEntry } from "../../formats/lio";
 import { LVLParser, type LvlLevel } from "../../formats/lvl";
 import { createSkill, serializeSkillFile } from "../../formats/rpg";
 import { VehicleType, createVehicle, serializeVehicleFile, type Vehicle } from "../../formats/veh";
@@ -43,7 +44,41 @@ export function fixtureLevel(width = 48, height = 32): LvlLevel {
   };
 }
 
-export function fixtureZoneFiles(): MemoryFs {
+/**
+ * Map objects for the small zone: door 100 (switch 200 lists it) with door 101 linked to it,
+ * flags 300 and 301, portals 400 (warp group 5), 401 (team 3 only), 402 (group 6, whose only
+ * field wants players in its area) and 403 (group 7, reached only through a hunt field), and
+ * warp fields 500 and 501 of group 5 (502 of group 5 is relative and left out).
+ */
+export function fixtureObjects(): LioEntry[] {
+  const entry = (type: number, id: number, x: number, y: number, half: number, data: Record<string, unknown> = {}, general: Partial<LioEntry["general"]> = {}) => {
+    const e = LIOParser.createEntry(type, id, `obj${id}`, x, y, half, half);
+    Object.assign(e.typeData, data);
+    Object.assign(e.general, general);
+    return e;
+  };
+  const doorIds = new Array(16).fill(0);
+  doorIds[0] = 100;
+  return [
+    entry(LioType.Door, 100, 400, 192, 16, { physicsWidth: 1, physicsHeight: 2, relativePhysicsTileX: 0, relativePhysicsTileY: 0 }),
+    entry(LioType.Door, 101, 432, 192, 16, { physicsWidth: 1, physicsHeight: 2, linkedDoorId: 100 }),
+    entry(LioType.Switch, 200, 300, 200, 8, { doorIds, frequency: -1, switchDelay: 50 }),
+    entry(LioType.Flag, 300, 600, 100, 8),
+    entry(LioType.Flag, 301, 150, 400, 8),
+    entry(LioType.Portal, 400, 100, 100, 16, { frequency: -1, destinationWarpGroup: 5 }),
+    entry(LioType.Portal, 401, 160, 100, 16, { frequency: 3, destinationWarpGroup: 5 }),
+    entry(LioType.Portal, 402, 220, 100, 16, { frequency: -1, destinationWarpGroup: 6 }),
+    entry(LioType.Portal, 403, 280, 100, 16, { frequency: -1, destinationWarpGroup: 7 }),
+    entry(LioType.WarpField, 500, 600, 400, 16, { warpGroup: 5 }),
+    entry(LioType.WarpField, 501, 700, 400, 16, { warpGroup: 5 }),
+    entry(LioType.WarpField, 502, 100, 400, 16, { warpGroup: 5 }, { relativeId: 2 }),
+    entry(LioType.WarpField, 503, 200, 400, 16, { warpGroup: 6, minPlayersInArea: 1 }),
+    entry(LioType.WarpField, 504, 300, 400, 16, { warpGroup: 7, warpMode: 2, warpModeParameter: 9 }, { huntFrequency: -3 }),
+    entry(LioType.WarpField, 505, 360, 400, 16, { warpGroup: 7, minPlayerCount: 50 }, { huntFrequency: -3 }),
+  ];
+}
+
+export function fixtureZoneFiles(withObjects = false): MemoryFs {
   const fs = createMemoryFs();
   const item = (kind: number, id: number, fields: Partial<Item>): Item => ({ ...createItem(kind, []), id, ...fields }) as Item;
   const items = [
@@ -54,7 +89,8 @@ export function fixtureZoneFiles(): MemoryFs {
   (car.inventoryItems as number[])[0] = RIFLE_ID;
   const marine = { ...createSkill([]), skillId: MARINE_SKILL_ID, name: "Marine", defaultVehicleId: 2, category: "Classes" };
   fs.writeFile(FIXTURE_SERVER_XML, '<server><zoneConfig value="zone.cfg"/></server>');
-  fs.writeFile("C:/srv/zone.cfg", "LvlFile=zone.lvl\r\nVehFile=zone.veh\r\nItmFile=zone.itm\r\nRpgFile=zone.rpg\r\n");
+  fs.writeFile("C:/srv/zone.cfg", `LvlFile=zone.lvl\r\nVehFile=zone.veh\r\nItmFile=zone.itm\r\nRpgFile=zone.rpg\r\n${withObjects ? "LioFile=zone.lio\r\n" : ""}`);
+  if (withObjects) fs.writeFile("C:/srv/zone.lio", LIOParser.serialize(fixtureObjects()));
   fs.writeFile("C:/srv/zone.lvl", LVLParser.serialize(fixtureLevel()));
   fs.writeFile("C:/srv/zone.itm", serializeItemFile({ items, filePath: "" }));
   fs.writeFile("C:/srv/zone.veh", serializeVehicleFile({ vehicles: [car], filePath: "", items: [] }));
