@@ -223,6 +223,8 @@ test("the HD Sprites panel keeps its lighting settings over a reload but not the
     await enter();
     const panel = walkPage.getByTestId("hd-sprites-panel");
     await panel.waitFor();
+    // the warp loading screen covers the world until the game is ready, then goes
+    await walkPage.getByTestId("warp-loading").waitFor({ state: "detached", timeout: 30000 });
 
     await panel.getByLabel("HD Overlay Active").check();
     await panel.getByLabel("Lighting").check();

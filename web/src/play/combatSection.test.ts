@@ -71,6 +71,34 @@ describe("the frame's hit pass", () => {
   });
 });
 
+describe("the hit ring of our hits on remote players", () => {
+  it("records our hit with its item and distances, confirms it by the zone's health drop and records the kill we are named for", async () => {
+    const { createHitAudit } = await import("./hitAudit");
+    const { w, h } = arena();
+    const ring = createHitAudit({ log: () => {}, table: () => {}, download: () => {}, isoNow: () => "" });
+    combatOf(w).hitRing = ring;
+    w.readAlias = () => "Me";
+    h.spawnNetPlayer(7, "Remote", "enemy", 2, 1);
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 600);
+    flyAt(w, 1092, 1000);
+    const [hit] = ring.records();
+    expect(hit).toMatchObject({ kind: "hit", pid: 7, target: "Remote", item: 10, distToMe: 100, confirmed: 0 });
+    const hitAt = hit.t;
+    w.nowMs = hitAt + 80;
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 450);
+    expect(ring.records()[0]).toMatchObject({ confirmed: 1, hpDrop: 150, confirmMs: 80 });
+    // a rise or an unchanged value confirms nothing
+    h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 450);
+    expect(ring.records()).toHaveLength(1);
+    w.nowMs = hitAt + 300;
+    h.killNetPlayerDummy(7, "Someone else");
+    expect(ring.records()).toHaveLength(1);
+    h.spawnNetPlayer(8, "Other", "enemy", 2, 1);
+    h.killNetPlayerDummy(8, "Me");
+    expect(ring.records()[1]).toMatchObject({ kind: "death", pid: 8, target: "Other", inboundEta: -1 });
+  });
+});
+
 describe("the local player's death while connected", () => {
   it("sends a health-0 update at the death spot, then the death report naming the killer's net id; offline nothing", () => {
     for (const connected of [true, false]) {

@@ -19,6 +19,7 @@ import { combatSoundPlays } from "../game/combatSounds";
 import { meterHit } from "./damageMeter";
 import { pushCombatLog } from "./combatLog";
 import { attachedOf, listenerView } from "./mapObjectState";
+import { pageHitRing, type HitRing } from "./hitAudit";
 
 type Fields = Record<string, unknown>;
 
@@ -65,6 +66,8 @@ export interface CombatWorld {
   deadSinceMs: number | null;
   /** Offline, the local player came back after the respawn delay (at the map spawn, invulnerable for a while). */
   onRespawn: () => void;
+  /** Hits the local player's shots made on remote players, confirmed by the zone's health news. */
+  hitRing: HitRing;
 }
 
 export interface PendingBlast {
@@ -96,7 +99,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
-      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity },
+      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity }, hitRing: pageHitRing,
     };
     worlds.set(w, c);
     const self = c;
@@ -320,8 +323,15 @@ function knockback(w: GameWorld, item: Fields, bx: number, by: number, heading: 
 }
 
 /** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
-function creditHit(w: GameWorld, c: CombatWorld, l: Live): void {
+function creditHit(w: GameWorld, c: CombatWorld, l: Live, itemId: number): void {
   const d = l.dummy as unknown as NetPlayer;
+  const p = w.player.body;
+  const dist = (x0: number, y0: number, x1: number, y1: number) => (Number.isFinite(x0 + y0 + x1 + y1) ? Math.round(Math.hypot(x1 - x0, y1 - y0)) : undefined);
+  c.hitRing.recordHit({
+    t: w.nowMs, pid: d.netPlayerId, target: d.name, item: itemId, px: p.x, py: p.y, tx: d.body.x, ty: d.body.y,
+    pktAge: Number.isFinite(d._pktPerf) ? Math.round(w.nowMs - d._pktPerf) : undefined,
+    extrapPx: dist(d._pktX, d._pktY, d.body.x, d.body.y), distToMe: dist(p.x, p.y, d.body.x, d.body.y),
+  });
   const hp = recordLocalHit(d, w.nowMs);
   if (hp > 0) noteRemoteDamage(c, d, l.target.idx, hp, w.nowMs);
 }
@@ -366,7 +376,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       disable(w, item, p.x, p.y, l);
       knockback(w, item, p.x, p.y, p.rotation, l);
       if (hit.isRemote) {
-        if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l);
+        if (p.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(p.owner) === "player") creditHit(w, c, l, p.itemId);
         continue;
       }
       const result = damageTarget(item, p, hit, rules);
@@ -389,7 +399,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         disable(w, item, ev.x, ev.y, l);
         knockback(w, item, ev.x, ev.y, (e as unknown as { rotation: number }).rotation, l);
         if (h.target.isRemote) {
-          if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l);
+          if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l, ev.itemId);
         } else {
           settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
           if (h.result && !l.dummy) shakeFor(w, c, item);

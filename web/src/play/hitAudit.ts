@@ -88,7 +88,13 @@ export function createHitAudit(deps: HitAuditDeps) {
     deps.table(ring.slice(-(typeof arg === "number" ? arg : 40)));
   }
 
-  return { recordHit, confirmHit, recordDeath, hitAudit, records: () => ring as readonly HitRecord[] };
+  /** When the newest hit on `pid` was recorded, or null. */
+  function lastHitAt(pid: number): number | null {
+    for (let i = ring.length - 1; i >= 0; i--) if (ring[i].kind === "hit" && ring[i].pid === pid) return ring[i].t;
+    return null;
+  }
+
+  return { recordHit, confirmHit, recordDeath, lastHitAt, hitAudit, records: () => ring as readonly HitRecord[] };
 }
 
 const pageHitAudit = createHitAudit({
@@ -106,6 +112,11 @@ const pageHitAudit = createHitAudit({
 });
 
 export const { recordHit, confirmHit, recordDeath } = pageHitAudit;
+
+/** What the fire pipeline writes into a hit ring. */
+export type HitRing = Pick<ReturnType<typeof createHitAudit>, "recordHit" | "confirmHit" | "recordDeath" | "lastHitAt">;
+/** The page's ring (read with `__hitAudit`). */
+export const pageHitRing: HitRing = pageHitAudit;
 
 /** Defines the page-wide `__hitAudit` debug function. */
 export function exposeHitAudit(): void {

@@ -101,3 +101,33 @@ describe("local weapon use in the frame", () => {
     expect(r.sounds).toEqual(["cantFire"]);
   });
 });
+
+describe("the charge-up sound", () => {
+  it("plays the item's prefire sound once when the prefire starts and stops it when fire is let go before the shot", () => {
+    const r = range({ prefireDelay: 50, prefireSound: { blobName: "weapons.blo", blobId: "charge.wav", maxSimultaneous: 0 } });
+    const played: string[] = [];
+    let stops = 0;
+    r.fire.prefireSound = (ref) => played.push(`${ref.blobName}/${ref.blobId}`);
+    r.w.callbacks.stopPrefireSound = () => void stops++;
+    r.w.player.input.fire = true;
+    r.frame();
+    r.frame();
+    expect(r.w.weapon.phase).toBe("prefiring");
+    expect(played).toEqual(["weapons.blo/charge.wav"]);
+    r.w.player.input.fire = false;
+    r.frame();
+    expect(r.w.weapon.phase).toBe("idle");
+    expect(stops).toBeGreaterThan(0);
+    expect(r.fired).toEqual([]);
+  });
+
+  it("an item without a prefire sound plays nothing", () => {
+    const r = range({ prefireDelay: 50, prefireSound: { blobName: "None", blobId: "", maxSimultaneous: 0 } });
+    const played: unknown[] = [];
+    r.fire.prefireSound = (ref) => played.push(ref);
+    r.w.player.input.fire = true;
+    r.frame();
+    expect(r.w.weapon.phase).toBe("prefiring");
+    expect(played).toEqual([]);
+  });
+});

@@ -9,6 +9,7 @@ import { ItemType } from "../formats/itm";
 import { repairAmount } from "../game/combatRules";
 import { createDamageMeter, meterNewClip, meterShot, type DamageMeter } from "./damageMeter";
 import { pushCombatLog, type CombatLogEntry } from "./combatLog";
+import type { SoundRef } from "../game/world/mapObjects";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -21,6 +22,8 @@ export interface LocalFire {
   terrainSafety: boolean[];
   aliveSinceMs: number;
   sound: (name: UiSound) => void;
+  /** The item's charge-up sound, played when its prefire starts (stopped through the world's callbacks). */
+  prefireSound: (ref: SoundRef) => void;
   message: (text: string) => void;
   log: (line: string) => void;
   onShotFired: (x: number, y: number, itemId: number, time: number) => void;
@@ -45,12 +48,19 @@ export function repairsSelf(item: Record<string, unknown>, connected: boolean): 
 /** Item types whose use the zone carries out while connected. */
 const ZONE_USES: ReadonlySet<unknown> = new Set([ItemType.Repair, ItemType.ItemMaker, ItemType.VehicleMaker]);
 
+function soundOf(v: unknown): SoundRef | null {
+  const s = v as Partial<SoundRef> | undefined;
+  return s && typeof s.blobName === "string" && s.blobName.trim() && typeof s.blobId === "string" && s.blobId.trim() && s.blobName.trim().toLowerCase() !== "none"
+    ? { blobName: s.blobName.trim(), blobId: s.blobId.trim() }
+    : null;
+}
+
 const num = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
 
 export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record<string, unknown>>): LocalFire {
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
-    sound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
+    sound: () => {}, prefireSound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
     spent: () => {}, meter: createDamageMeter(), combatLog: [],
   };
   const lw = createLocalWeapon();
@@ -66,6 +76,10 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
         reloadLockMs: Math.max(0, ws.reloadEndMs - w.nowMs) });
     }
     if (phase === "firing" && ws.phase === "reloading") meterNewClip(lf.meter);
+    if (ws.phase === "prefiring" && phase !== "prefiring") {
+      const ref = soundOf(items.get(w.itemId)?.prefireSound);
+      if (ref) lf.prefireSound(ref);
+    }
     phase = ws.phase;
   };
   const pass = (dt: number) => {

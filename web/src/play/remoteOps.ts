@@ -77,7 +77,12 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     updateNetPlayer(netId: number, x: number, y: number, vx: number, vy: number, heading: number, health: number,
       energy?: number, moveInput?: number, stamp?: number, cloaked?: boolean) {
       const u: NetUpdate = { netId, x, y, vx, vy, heading, health, energy, stamp, moveInput, cloaked };
-      return updateNetPlayer(rs, env, u);
+      const before = byId(netId);
+      const hp = before?.alive ? before.hp : NaN;
+      const result = updateNetPlayer(rs, env, u);
+      // the zone's health news confirms our latest hit on that player
+      if (Number.isFinite(health) && hp > health) combatOf(w).hitRing.confirmHit(netId, hp - health, w.nowMs);
+      return result;
     },
     updateNetPlayerTeam(netId: number, team: "player" | "enemy", teamId: number) {
       const p = byId(netId);
@@ -106,6 +111,11 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
       const died = killNetPlayerDummy(rs, env, netId);
       if (!p || typeof killer !== "string" || !killer) return died;
       const own = w.readAlias(w.nowMs);
+      if (killer === own) {
+        const ring = combatOf(w).hitRing;
+        const hitAt = ring.lastHitAt(netId);
+        ring.recordDeath(netId, p.name, hitAt === null ? -1 : Math.round(w.nowMs - hitAt), w.nowMs);
+      }
       const killerSide = killer === own ? "player" : (rs.players.find((d) => d.isNetPlayer && d.name === killer)?.team ?? "enemy");
       addKillFeed(combatOf(w).book, { killer, victim: p.name, killerTeam: killerSide, victimTeam: p.team, isSelfKill: killer === p.name,
         timestamp: w.nowMs });

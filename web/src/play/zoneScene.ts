@@ -10,6 +10,7 @@ import type { GameRenderer } from "../render/gameRenderer";
 import { publishProjectileItems } from "../render/gpu/projectileItems";
 import { FrameCache } from "../render/world/frameCache";
 import { backendSpriteSource, ZoneSprites } from "../render/world/zoneSprites";
+import { engineSoundFrame, stopEngineSounds, type EngineActor } from "./engineSounds";
 import type { GameWorld } from "./gameWorld";
 import { setMapImageSource } from "./mapImageExport";
 import { renderSettingsFromPairs } from "./renderSettings";
@@ -26,6 +27,7 @@ import { createScenePaletted } from "./zoneScenePaletted";
 import { createSceneShields } from "./zoneSceneShields";
 import { createSceneShots } from "./zoneSceneShots";
 import { createSceneTextures } from "./zoneSceneTextures";
+import { createZoneLoopSounds, type ZoneLoopSounds } from "./zoneLoopSounds";
 
 export type { ZoneScene, ZoneSceneHost } from "./zoneSceneContext";
 export { CHAT_BUBBLE_MS } from "./zoneSceneActors";
@@ -58,6 +60,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const ground = createGround(assets.lvl);
   const mapSource = groundMapSource(ctx, ground);
   let drawnWorld: GameWorld | null = null;
+  let loopSounds: ZoneLoopSounds | null = host.loopSounds ?? null;
+  const engines = () => (loopSounds ??= createZoneLoopSounds(assets.folder, assets.archiveFolders));
 
   scene.ready = loadZoneScene(ctx, ground, tex, host.readCfg ?? zoneCfgReader(assets.folder, assets.cfgName), dispose);
 
@@ -104,11 +108,26 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     scene.stats.dayNightTint = dayNight.update(nowMs, view.width, view.height);
     scene.stats.pointLights = pointLights.update(cinematic().enabled ? shots.lightsOf(w) : []);
     hud.end();
+    engineSoundFrame(engineScene(w, view.width, zoom), engines());
     disposeFrame(disposal, (tex) => tex.destroy(true));
+  }
+
+  function engineScene(w: GameWorld, viewW: number, zoom: number) {
+    const p = w.player;
+    const driven = !p.spectating && !w.config.spectator;
+    const player: EngineActor | null = driven
+      ? { id: "local", x: p.drawX, y: p.drawY, alive: p.alive, thrusting: p.body.animState === "thrusting", vehicle: w.vehicle ?? host.vehicle() }
+      : null;
+    const others = w.dummies.list.map((d, i): EngineActor => ({
+      id: d.isNetPlayer ? `n${d.netPlayerId}` : `d${i}`, x: d.body.x, y: d.body.y, alive: d.alive, thrusting: d.body.animState === "thrusting",
+      vehicle: ctx.vehiclesById.get(d.vehicleId) ?? null,
+    }));
+    return { player, others, listener: { x: w.camera.x, y: w.camera.y, viewW, zoom } };
   }
 
   function destroy() {
     ctx.destroyed = true;
+    if (loopSounds) stopEngineSounds(loopSounds);
     dayNight.destroy();
     pointLights.destroy();
     if (drawnWorld) setMapImageSource(drawnWorld, null);

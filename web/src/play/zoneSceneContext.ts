@@ -8,6 +8,7 @@ import type { SpriteSource, ZoneSprites } from "../render/world/zoneSprites";
 import type { GameWorld } from "./gameWorld";
 import type { RenderSettings } from "./renderSettings";
 import type { ZoneAssets } from "./zoneAssets";
+import type { ZoneLoopSounds } from "./zoneLoopSounds";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -23,6 +24,8 @@ export interface ZoneSceneHost {
   /** The zone's .cfg text (default: read from the zone folder through the back end). */
   readCfg?: () => Promise<string>;
   touch?: boolean;
+  /** The vehicles' engine loops (default: the zone's sounds through the game audio engine). */
+  loopSounds?: ZoneLoopSounds;
   /** The local player's own server team when connected (its team colours); none offline. */
   ownServerTeam?: () => number | undefined;
 }

@@ -29,6 +29,7 @@ import { controllerCombatNet } from "../../play/combatNet";
 import { setCombatTerrains, setCombatZone } from "../../play/combatZone";
 import { DEFAULT_SPAWN, warpLocalPlayer } from "../../play/localPlayer";
 import { attachZoneScene, type ZoneSceneSlot } from "../../play/zoneCanvas";
+import { createZoneLoopSounds, linkPrefireSound } from "../../play/zoneLoopSounds";
 import type { GameCanvasProps } from "../../play/gameCanvasProps";
 
 export type { GameCanvasProps };
@@ -127,6 +128,10 @@ export function GameCanvas(props: GameCanvasProps) {
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);
   useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
+  useEffect(() => {
+    const a = props.zoneAssets;
+    return a ? linkPrefireSound(world, createZoneLoopSounds(a.folder, a.archiveFolders)) : undefined;
+  }, [props.zoneAssets, world]);
   useEffect(() => setReplayChat(world, (text, channel) => propsRef.current.onGameMessage?.(channel, text)), [world]);
   useEffect(() => {
     const ms = props.respawnDelayMs;

@@ -51,6 +51,7 @@ import { saveZoneState, usePlaygroundZone } from "./usePlaygroundZone";
 import { usePlaygroundServices } from "./usePlaygroundServices";
 import { usePositionSender } from "./usePositionSender";
 import { useZoneServerSync } from "./useZoneServerSync";
+import { WarpLoadingScreen } from "./WarpLoadingScreen";
 import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
 import { screenRecorder } from "./screenRecorderEnv";
@@ -92,6 +93,7 @@ export default function PlaygroundView() {
   const [offlineSpeed, setOfflineSpeed] = useState(1);
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const [ready, setReady] = useState(false);
+  const [worldStatus, setWorldStatus] = useState<string | null>(null);
   const [showDirector, setShowDirector] = useState(false);
   const autoDirector = usePlaygroundStore((st) => st.cinematicCamera.autoDirector);
   const respawnDelayMs = usePlaygroundStore((st) => st.dummyConfig.respawnDelayMs);
@@ -129,6 +131,7 @@ export default function PlaygroundView() {
       setSpectating(true);
       setBannerDismissed(false);
       setReady(false);
+      setWorldStatus(null);
     },
   });
   const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
@@ -495,6 +498,7 @@ export default function PlaygroundView() {
           })
         }
         zoneTransition={readSetting("zoneTransition", "none")}
+        onLoadingStatus={setWorldStatus}
         rotateTimeMs={rotateTime}
         speed={connected ? 1 : offlineSpeed}
         onReady={() => {
@@ -509,6 +513,7 @@ export default function PlaygroundView() {
           void netController.completeJoin(loadState.generation).catch((err) => console.warn("[Net] Deferred arena join failed:", err));
         }}
       />
+      {!ready && <WarpLoadingScreen message={worldStatus || "Loading..."} />}
       <div ref={flashRef} className="pointer-events-none absolute inset-0 bg-white" style={{ opacity: 0 }} data-testid="warp-flash" />
       {!uiHidden && <ReplayBar game={() => gameRef.current} />}
       <PlaygroundBar

@@ -11,7 +11,7 @@ const KEYFRAMES = `
 export function WarpLoadingScreen({ message }: { message: string }) {
   const streaks = useMemo(() => warpStreaks(), []);
   return (
-    <div data-testid="warp-loading" style={{ position: "absolute", inset: 0, overflow: "hidden", background: "#000", zIndex: 50 }}>
+    <div data-testid="warp-loading" style={{ position: "absolute", inset: 0, overflow: "hidden", background: "#000", zIndex: 50, pointerEvents: "none" }}>
       <style>{KEYFRAMES}</style>
       {streaks.map((s, i) => {
         const [r, g, b] = s.colour;
