@@ -3,6 +3,7 @@
 import { useStore, type StoreApi } from "zustand";
 import { createCombatReportStore } from "./combatReportStore";
 import { createInventoryStore } from "./inventoryStore";
+import { createItemGroupStore } from "./itemGroupStore";
 import { createPlaygroundStore } from "./playgroundStore";
 
 function hookOf<S>(store: StoreApi<S>) {
@@ -19,3 +20,4 @@ export const usePlaygroundStore = hookOf(
   createPlaygroundStore({ floatingPanelOpacity: (id, opacity) => useCombatReportStore.getState().setPanelOpacity(id, opacity) }),
 );
 export const useInventoryStore = hookOf(createInventoryStore());
+export const useItemGroupStore = hookOf(createItemGroupStore());
