@@ -162,3 +162,34 @@ describe("offset seamless mode", () => {
     expect(offsetModeProblem(4097, 4096)).toMatch(/too large for offset mode/);
   });
 });
+
+describe("grid cell helpers", () => {
+  it("meets two neighbours at their mean across the seam and leaves the far sides", async () => {
+    const { blendNeighbourSeam } = await import("./brushKernels");
+    const left = image(8, 2, () => [0, 0, 0, 255]);
+    const right = image(8, 2, () => [200, 200, 200, 255]);
+    blendNeighbourSeam(left, right, 4, "horizontal");
+    expect(px(left, 7, 0)).toEqual([100, 100, 100, 255]);
+    expect(px(right, 0, 1)).toEqual([100, 100, 100, 255]);
+    expect(px(left, 3, 0)).toEqual([0, 0, 0, 255]);
+    expect(px(right, 4, 0)).toEqual([200, 200, 200, 255]);
+  });
+
+  it("turns by quarter turns, swapping the sides at 90 and 270 degrees", async () => {
+    const { rotated } = await import("./brushKernels");
+    const img = image(3, 2, (x, y) => [x, y, 0, 255]);
+    const r = rotated(img, 90);
+    expect([r.width, r.height]).toEqual([2, 3]);
+    expect(px(r, 1, 0)).toEqual([0, 0, 0, 255]);
+    expect(px(r, 0, 0)).toEqual([0, 1, 0, 255]);
+    expect(Array.from(rotated(rotated(img, 270), 90).data)).toEqual(Array.from(img.data));
+  });
+
+  it("applies a cell's colour change to a copy", async () => {
+    const { withHsv } = await import("./brushKernels");
+    const img = image(1, 1, () => [255, 0, 0, 255]);
+    expect(px(withHsv(img, { hue: 120, sat: 1, val: 1 }), 0, 0)).toEqual([0, 255, 0, 255]);
+    expect(px(withHsv(img, { hue: 0, sat: 1, val: 0.5 }), 0, 0)).toEqual([128, 0, 0, 255]);
+    expect(px(img, 0, 0)).toEqual([255, 0, 0, 255]);
+  });
+});

@@ -311,3 +311,56 @@ export function offsetModeProblem(width: number, height: number): string | null 
     ? `Texture too large for offset mode (${width}x${height} = ${width * height} pixels, limit ${MAX_OFFSET_PIXELS})`
     : null;
 }
+
+/**
+ * Blends the seam between two neighbouring textures (`first` left of or above `second`): the
+ * bands of `width` pixels on each side of the seam move toward the mean across it, fully at
+ * the seam and fading to nothing at the band's inner end.
+ */
+export function blendNeighbourSeam(first: Rgba, second: Rgba, width: number, direction: "horizontal" | "vertical"): void {
+  const horizontal = direction === "horizontal";
+  const along = horizontal ? Math.min(first.height, second.height) : Math.min(first.width, second.width);
+  const band = Math.max(1, Math.min(width, horizontal ? Math.min(first.width, second.width) : Math.min(first.height, second.height)));
+  const a = first.data.slice(), b = second.data.slice();
+  for (let t = 0; t < along; t++) {
+    for (let i = 0; i < band; i++) {
+      const w = 0.5 * (1 - i / band);
+      const fa = horizontal ? (t * first.width + first.width - 1 - i) * 4 : ((first.height - 1 - i) * first.width + t) * 4;
+      const sb = horizontal ? (t * second.width + i) * 4 : (i * second.width + t) * 4;
+      const fMirror = horizontal ? (t * second.width + i) * 4 : (i * second.width + t) * 4;
+      const sMirror = horizontal ? (t * first.width + first.width - 1 - i) * 4 : ((first.height - 1 - i) * first.width + t) * 4;
+      for (let c = 0; c < 3; c++) {
+        first.data[fa + c] = Math.round(lerp(a[fa + c], b[fMirror + c], w));
+        second.data[sb + c] = Math.round(lerp(b[sb + c], a[sMirror + c], w));
+      }
+    }
+  }
+}
+
+/** A copy with a cell's colour change (hue in degrees, saturation and value as factors). */
+export function withHsv(img: Rgba, hsv: { hue: number; sat: number; val: number }): Rgba {
+  const data = new Uint8ClampedArray(img.data);
+  if (hsv.hue === 0 && hsv.sat === 1 && hsv.val === 1) return { data, width: img.width, height: img.height };
+  for (let i = 0; i < data.length; i += 4) {
+    const [h, s, v] = rgbToHsv(data[i], data[i + 1], data[i + 2]);
+    const [r, g, b] = hsvToRgb(h + hsv.hue / 360, Math.min(1, Math.max(0, s * hsv.sat)), Math.min(1, Math.max(0, v * hsv.val)));
+    data[i] = r; data[i + 1] = g; data[i + 2] = b;
+  }
+  return { data, width: img.width, height: img.height };
+}
+
+/** A copy turned clockwise about its centre by a multiple of 90 degrees (others round to one). */
+export function rotated(img: Rgba, degrees: number): Rgba {
+  const turns = ((Math.round(degrees / 90) % 4) + 4) % 4;
+  if (turns === 0) return { data: new Uint8ClampedArray(img.data), width: img.width, height: img.height };
+  const swap = turns % 2 === 1;
+  const w = swap ? img.height : img.width, h = swap ? img.width : img.height;
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const [nx, ny] = turns === 1 ? [img.height - 1 - y, x] : turns === 2 ? [img.width - 1 - x, img.height - 1 - y] : [y, img.width - 1 - x];
+      data.set(img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 4), (ny * w + nx) * 4);
+    }
+  }
+  return { data, width: w, height: h };
+}

@@ -4,9 +4,10 @@ import { useEffect, useState } from "react";
 import { invoke } from "../../ipc/transport";
 import { errorText } from "../../lib/errorText";
 import { useAppStore } from "../../stores/useAppStore";
+import { offsetModeProblem } from "../../workers/brushKernels";
+import { BlendCanvas } from "./BlendCanvas";
 
-type Mode = "normal" | "tile" | "offset" | "png" | "bmp" | "side";
-const MAX_OFFSET_PIXELS = 16_777_216;
+type Mode = "normal" | "tile" | "offset" | "blend" | "png" | "bmp" | "side";
 
 function useDataUrl(path: string | null): { url: string | null; error: string | null } {
   const [state, setState] = useState<{ url: string | null; error: string | null }>({ url: null, error: null });
@@ -33,12 +34,15 @@ function useDataUrl(path: string | null): { url: string | null; error: string | 
 
 function Offset({ url }: { url: string }) {
   const [shifted, setShifted] = useState<string | null>(null);
+  const [refused, setRefused] = useState<string | null>(null);
   useEffect(() => {
     const img = new Image();
     img.onload = () => {
       const w = img.naturalWidth;
       const h = img.naturalHeight;
-      if (w * h > MAX_OFFSET_PIXELS || w === 0 || h === 0) return setShifted(url);
+      const problem = offsetModeProblem(w, h);
+      setRefused(problem);
+      if (problem || w === 0 || h === 0) return setShifted(url);
       const canvas = document.createElement("canvas");
       canvas.width = w;
       canvas.height = h;
@@ -51,7 +55,12 @@ function Offset({ url }: { url: string }) {
     };
     img.src = url;
   }, [url]);
-  return shifted ? <img src={shifted} alt="offset preview" className="max-w-full" style={{ imageRendering: "pixelated" }} /> : null;
+  return (
+    <div className="flex flex-col items-center gap-1">
+      {refused ? <span className="text-amber-400">⚠️ {refused}</span> : <span className="text-xs text-gray-400">Seams centered at 50%, 50%</span>}
+      {shifted && <img src={shifted} alt="offset preview" className="max-w-full" style={{ imageRendering: "pixelated" }} />}
+    </div>
+  );
 }
 
 export function ConverterPreview() {
@@ -65,6 +74,7 @@ export function ConverterPreview() {
     ["normal", "Normal"],
     ["tile", "Seamless (4x4)"],
     ["offset", "Seamless (Offset)"],
+    ["blend", "Texture Blend"],
     ...(bmpPath ? ([["png", "PNG Only"], ["bmp", "BMP Only"], ["side", "Side-by-Side"]] as [Mode, string][]) : []),
   ];
   const error = image.error ?? (mode === "bmp" || mode === "side" ? bmp.error : null);
@@ -83,6 +93,8 @@ export function ConverterPreview() {
       <div className="flex min-h-[240px] flex-1 items-center justify-center overflow-auto">
         {error ? (
           <span className="text-red-400">{error}</span>
+        ) : mode === "blend" ? (
+          <BlendCanvas />
         ) : !currentFile ? (
           <span className="text-gray-500">Drop a file or browse to preview</span>
         ) : mode === "tile" && image.url ? (

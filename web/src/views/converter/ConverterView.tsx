@@ -12,6 +12,26 @@ import { ConverterPreview } from "./ConverterPreview";
 import { CONVERTER_EXTENSIONS, extensionOfPath, installDeveloperHooks, lastBrowseDirectory, loadImagePath } from "./imageInput";
 import { optionsWithPreset, presetsStore } from "../../stores/converterPresets";
 import { SettingsForm } from "./SettingsForm";
+import { blendStore, cellHasPendingEdits } from "../../stores/blendStore";
+import { BlendTools } from "./BlendTools";
+import { cellOutput } from "./blendActions";
+import { editedPath, saveRgba, uniquePath } from "./blendFiles";
+
+type ConvertChoice = "A" | "B" | "both";
+const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? path;
+
+/** Saves the first grid cell with its colour change and rotation applied; returns the new file. */
+async function applyCellTransforms(currentFile: string): Promise<string> {
+  const s = blendStore.getState();
+  const index = s.gridTextures.findIndex((c) => c?.imageData);
+  const cell = s.gridTextures[index];
+  if (!cell?.imageData) return currentFile;
+  const out = await uniquePath(editedPath(currentFile));
+  await saveRgba(cellOutput(cell), out);
+  const image = cellOutput(cell);
+  s.updateCell(index, { imageData: image, hsvAdjustments: { hue: 0, sat: 1, val: 1 }, rotation: 0, hasUnsavedChanges: false });
+  return out;
+}
 
 /** The first form problem that stops a conversion, or null. */
 export function convertProblem(bloFilename: string, category: string, description: string, maxColors = 256): string | null {
@@ -105,6 +125,13 @@ export default function ConverterView() {
   const failure = useAppStore((s) => s.conversionFailure);
   const presets = useStore(presetsStore, (s) => s.presets);
   const [typing, setTyping] = useState(false);
+  const [tab, setTab] = useState<"convert" | "blend">("convert");
+  const [asking, setAsking] = useState(false);
+  const [choice, setChoice] = useState<ConvertChoice>("A");
+  const blendCells = useStore(blendStore, (b) => b.gridTextures);
+  const texturePaths = [useStore(blendStore, (b) => b.textureAPath), useStore(blendStore, (b) => b.textureBPath)];
+  const pendingEdits = blendCells.some(cellHasPendingEdits);
+  const twoTextures = !!texturePaths[0] && !!texturePaths[1];
   const [typed, setTyped] = useState("");
   const hovering = useDroppedFiles(loadImagePath);
   useAutoConvert();
@@ -134,12 +161,52 @@ export default function ConverterView() {
     if (app.bloFilename.trim() === "") app.setSetting("bloFilename", preset.prefix);
   };
 
+  const convertOne = async (path: string, override?: { bloFilename: string; description: string }) => {
+    const s = useAppStore.getState();
+    const bloFilename = override?.bloFilename ?? s.bloFilename;
+    const options = override ? { ...s.options, description: override.description } : s.options;
+    const problem = convertProblem(bloFilename, options.category, options.description, options.maxColors);
+    if (problem) return s.addError(problem);
+    await converter.convertComplete(path, options).catch((err) => console.error("Conversion failed:", err));
+  };
+
+  const convertChosen = async (first: string) => {
+    const { textureAPath: a, textureBPath: b } = blendStore.getState();
+    if (!twoTextures || !a || !b || choice === "A") return convertOne(first);
+    if (choice === "B") return convertOne(b);
+    await convertOne(first);
+    const app = useAppStore.getState();
+    const saved = app.bloFilename;
+    const base = saved.replace(/\.blo$/i, "");
+    app.setSetting("bloFilename", base + "_b.blo");
+    try {
+      await convertOne(b, { bloFilename: base + "_b.blo", description: app.options.description + "_b" });
+    } finally {
+      useAppStore.getState().setSetting("bloFilename", saved);
+    }
+  };
+
   const convert = async () => {
     const s = useAppStore.getState();
     if (!s.currentFile) return;
-    const problem = convertProblem(s.bloFilename, s.options.category, s.options.description, s.options.maxColors);
-    if (problem) return s.addError(problem);
-    await converter.convertComplete(s.currentFile, s.options).catch((err) => console.error("Conversion failed:", err));
+    if (pendingEdits) return setAsking(true);
+    const a = blendStore.getState().textureAPath;
+    await convertChosen(twoTextures && a ? a : s.currentFile);
+  };
+
+  const answerPending = async (apply: boolean) => {
+    setAsking(false);
+    const s = useAppStore.getState();
+    if (!s.currentFile) return;
+    if (!apply) return convertChosen(blendStore.getState().textureAPath ?? s.currentFile);
+    let saved: string;
+    try {
+      saved = await applyCellTransforms(s.currentFile);
+    } catch (err) {
+      console.error("Failed to apply transforms:", err);
+      return s.addError("Failed to apply transforms before conversion");
+    }
+    await convertChosen(saved);
   };
 
   return (
@@ -151,6 +218,15 @@ export default function ConverterView() {
       )}
       <div className="flex min-h-0 flex-col gap-3 overflow-auto">
         <h1 className="text-glow text-2xl font-bold text-cyan-300">Image Converter</h1>
+        <div className="flex gap-1" role="tablist">
+          {([["convert", "Convert"], ["blend", "🖌️ Blend Tools"]] as const).map(([id, label]) => (
+            <button key={id} type="button" role="tab" aria-selected={tab === id} onClick={() => setTab(id)}
+              className={`rounded px-3 py-1 text-sm ${tab === id ? "bg-cyan-500/30 text-cyan-100" : "text-gray-400"}`}>
+              {label}
+            </button>
+          ))}
+        </div>
+        {tab === "blend" ? <BlendTools onExit={() => setTab("convert")} /> : <>
         <label className="flex items-center gap-2 text-sm">
           Preset:
           <select className="input-neon flex-1 px-2 py-1" value={activePreset ?? ""} disabled={processing} onChange={(e) => choosePreset(e.target.value)}>
@@ -214,16 +290,43 @@ export default function ConverterView() {
           </div>
         ) : (
           <button type="button" className="btn-neon py-2 text-lg font-semibold" data-testid="convert" disabled={processing || !currentFile} onClick={() => void convert()}>
-            {processing ? "⏳ Converting..." : "Convert"}
+            {processing ? "⏳ Converting..." : pendingEdits ? <span title="Unsaved HSV/rotation changes will be applied">⚠️ Convert</span> : "Convert"}
           </button>
+        )}
+        {twoTextures && stage !== "bmp_ready" && (
+          <label className="flex flex-col gap-1 text-sm">
+            <span>Convert Texture:</span>
+            <select className="input-neon px-2 py-1" value={choice} onChange={(e) => setChoice(e.target.value as ConvertChoice)}>
+              <option value="A">Texture A</option>
+              <option value="B">Texture B</option>
+              <option value="both">Both</option>
+            </select>
+            <span className="text-xs text-gray-400">
+              {choice === "both" ? "Will convert both textures separately" : "Will convert: " + fileNameOf((choice === "B" ? texturePaths[1] : texturePaths[0]) ?? "")}
+            </span>
+          </label>
         )}
         {failure && !processing && (
           <div role="alert" data-testid="conversion-failure" className="card-neon border-red-500 p-2 text-sm text-red-300">
             Conversion failed at "{failure.step}": {failure.text}
           </div>
         )}
+        </>}
       </div>
       <ConverterPreview />
+      {asking && (
+        <div role="dialog" aria-label="Unsaved Changes" className="fixed inset-0 z-50 flex items-center justify-center bg-black/60">
+          <div className="card-neon flex max-w-md flex-col gap-3 bg-[#0a0a0f] p-4">
+            <strong>⚠️ Unsaved Changes</strong>
+            <span className="text-sm">You have pending HSV adjustments or rotations that haven't been applied to the texture.</span>
+            <div className="flex flex-wrap gap-2">
+              <button type="button" className="btn-neon px-3 py-1" onClick={() => void answerPending(true)}>✓ Apply Changes & Convert</button>
+              <button type="button" className="btn-neon px-3 py-1" onClick={() => void answerPending(false)}>Convert Without Changes</button>
+              <button type="button" className="btn-neon-magenta px-3 py-1" onClick={() => setAsking(false)}>Cancel</button>
+            </div>
+          </div>
+        </div>
+      )}
     </div>
   );
 }
