@@ -11,6 +11,7 @@ import { targetsFor } from "./objectiveTargets";
 import { followPath, freshFollower } from "./pathFollower";
 import { personalityTuning, retreatReason, retreatRule } from "./personalityRules";
 import { clearShot } from "./sightLines";
+import { dodgeStep, freshDodge, freshMedic, freshThreat, medicStep, threatStep } from "./reactions";
 import { personalityTarget, type PersonalityTargetState } from "./zoneTargets";
 
 const ENGAGE_RANGE_PX = 600;
@@ -133,6 +134,33 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
     return { score: 0.08, channels: ["movement", "aim"], weights: { aim: 0.05 }, intent: walkTo(o, wander), debug: "wander" };
   }
 
+  const dodgeState = freshDodge();
+  const threatState = freshThreat();
+  const medicState = freshMedic();
+
+  function dodge(o: Observation): Proposal | null {
+    const answer = dodgeStep(dodgeState, o, options.aimSkill, random);
+    if (!answer) return null;
+    const aimer = answer.evadingAimer;
+    if (aimer) {
+      return { score: 0.75, channels: ["movement", "aim"], weights: { aim: 0.4 }, intent: { ...answer.keys, aimWorldX: aimer.x, aimWorldY: aimer.y }, debug: answer.debug };
+    }
+    return { score: 0.82 + 0.08 * answer.urgency, channels: ["movement"], intent: answer.keys, debug: answer.debug };
+  }
+
+  function threat(o: Observation): Proposal | null {
+    const answer = threatStep(threatState, o, random);
+    if (!answer) return null;
+    const aim = answer.aimAt ? { aimWorldX: answer.aimAt.x, aimWorldY: answer.aimAt.y } : {};
+    return { score: 0.8, channels: answer.aimAt ? ["movement", "aim"] : ["movement"], weights: { aim: 0.5 }, intent: { ...answer.keys, ...aim }, debug: "threat (unseen firer)" };
+  }
+
+  function medic(o: Observation): Proposal | null {
+    const intent = medicStep(medicState, o, o.healItem);
+    if (!intent) return null;
+    return { score: tuning?.medicPriority ?? 0.65, channels: ["movement", "aim", "fire", "use"], intent: { ...intent, fire: false }, debug: intent.debug };
+  }
+
   let lastMoved = false;
   return {
     name,
@@ -145,7 +173,10 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
       else {
         add("unstick", unstick(o, lastMoved));
         add("retreat", retreat(o));
+        add("dodge", dodge(o));
         add("engage", engage(o));
+        add("threat", threat(o));
+        add("medic", medic(o));
         add("objective", objective(o));
         add("wander", wanderOn(o));
       }

@@ -14,7 +14,11 @@ export const presetBrainFactory: BrainFactory = (choice, context) => {
   }
   return targetDirectedBrain(
     choice.name,
-    { targets: choice.targets, engageRange: numberOr(o.engageRange, undefined), combatRange: numberOr(o.combatRange, undefined), aimSkill: numberOr(o.aimSkill, undefined), useWarps: o.useWarps === true, mirror: o.mirror === true },
+    { targets: choice.targets, engageRange: numberOr(o.engageRange, undefined), combatRange: numberOr(o.combatRange, undefined), aimSkill: numberOr(o.aimSkill, undefined), useWarps: o.useWarps === true,
+      mirror: o.mirror === true,
+      tacticalWeaponSwitch: o.tacticalWeaponSwitch === true,
+      className: typeof o.className === "string" ? o.className : undefined,
+    },
     context.random,
   );
 };

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { mulberry32 } from "../../game/random";
 import { directionTo } from "../directBrain";
 import { targetDirectedBrain } from "./targetDirected";
-import { mapOf, observation, player, tileAt } from "./testing/observation";
+import { mapOf, observation, player, rifle, tileAt } from "./testing/observation";
 
 const hunt = () => targetDirectedBrain("hunt", { targets: "hunt", engageRange: 900, useWarps: true }, mulberry32(1));
 
@@ -74,5 +74,26 @@ describe("defending", () => {
   ])("engages %s: %s", (_name, at, engages) => {
     const intent = anchor().decide(observation({ self: tileAt(7, 2), nav: { ...nav!, shotGrid }, flags, enemies: [player(2, at.x, at.y)] }));
     expect(intent.debug!.startsWith("engage p2")).toBe(engages);
+  });
+});
+
+describe("target-directed adjustments", () => {
+  it("evades an enemy out of its reach that aims at it, once the aim has lasted 400 − 280 × skill ms", () => {
+    const brain = targetDirectedBrain("anchor", { targets: "defense", engageRange: 100 }, mulberry32(2));
+    const aimer = player(7, 0, -300, { direction: 120 });
+    const at = (nowMs: number) => brain.decide(observation({ nowMs, enemies: [aimer] }));
+    expect(at(1000).debug).not.toMatch(/EVADE/);
+    const evading = at(1240);
+    expect(evading.debug).toMatch(/\+EVADE p7 d=300$/);
+    expect(evading.strafeLeft || evading.strafeRight).toBe(true);
+    expect(evading).toMatchObject({ aimWorldX: 0, aimWorldY: -300 });
+  });
+
+  it("stops to heal a wounded ally in reach of its heal item", () => {
+    const brain = targetDirectedBrain("anchor", { targets: "defense" }, mulberry32(2));
+    const healItem = rifle({ itemId: 40, hp: -50, effectiveRange: 200, prefireDelay: 0, fireDelay: 20 });
+    const intent = brain.decide(observation({ nowMs: 1000, healItem, allies: [player(3, 100, 0, { team: 1, health: 20, maxHealth: 100 })] }));
+    expect(intent).toMatchObject({ aimWorldX: 100, aimWorldY: 0, forward: false, fire: false });
+    expect(brain.decide(observation({ nowMs: 1060, healItem, allies: [player(3, 100, 0, { team: 1, health: 20, maxHealth: 100 })] })).useItem).toBe(40);
   });
 });

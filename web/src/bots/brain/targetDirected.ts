@@ -4,7 +4,10 @@
 import type { RandomSource } from "../../game/random";
 import type { Brain, Intent, Observation, ObservedPlayer } from "../brainSeam";
 import { directionTo, keysToward, turnBetween } from "../directBrain";
-import { aimProfile, fireToleranceDeg } from "./aimModel";
+import { aimProfile, fireToleranceDeg, leadPoint } from "./aimModel";
+import { aimingThreat, evadeAfterMs, freshMedic, medicStep, sees } from "./reactions";
+import { newDrainFinishState } from "../../game/weaponSpecs";
+import { chooseWeapon, weaponRoleOf, type WeaponChoiceState, type WeaponRole } from "./weaponChoice";
 import { followPath, freshFollower } from "./pathFollower";
 import { clearShot } from "./sightLines";
 import { targetsFor, type TargetKind } from "./objectiveTargets";
@@ -20,6 +23,25 @@ export interface TargetDirectedOptions {
   useWarps?: boolean;
   /** Both sides defend rooms (a roster above 10). */
   mirror?: boolean;
+  tacticalWeaponSwitch?: boolean;
+  /** The bot's class name, for its weapon role. */
+  className?: string;
+}
+
+/** Movement keys are set: the evasion leaves such an intent alone. */
+const moves = (i: Intent) => !!(i.forward || i.backward || i.strafeLeft || i.strafeRight);
+const EVADE_DRIFT_PX = 130;
+const EVADE_DRIFT_WEIGHT = 0.65;
+const WALL_PROBE_PX = 40;
+const TRACK_MS = 1000;
+const SPLASH_CROWD_PX = 180;
+
+interface Sample {
+  ms: number;
+  x: number;
+  y: number;
+  vx: number;
+  vy: number;
 }
 
 const DEFAULT_ENGAGE_PX = 600;
@@ -47,7 +69,53 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
   let zoneContext: ZoneContext = { analysis: null, graph: null, spawnPoint: null, mirror: false };
   let depth: { flag: { x: number; y: number }; graph: WarpGraph; depth: FlagDepth } | null = null;
   const engageRange = options.engageRange ?? DEFAULT_ENGAGE_PX;
-  const aim = aimProfile(options.aimSkill ?? 0.6);
+  const aimSkill = options.aimSkill ?? 0.6;
+  const aim = aimProfile(aimSkill);
+  const role: WeaponRole = options.className ? weaponRoleOf(options.className) : "default";
+  const weaponState: WeaponChoiceState = { lastPickId: null, combo: newDrainFinishState() };
+  const medic = freshMedic();
+  const tracks = new Map<number, Sample[]>();
+  let evasion: { threatId: number; sinceMs: number; side: 1 | -1; flipAtMs: number; origin: { x: number; y: number } } | null = null;
+
+  /** Where a foe was one reaction time ago (the latest sample at or before then). */
+  function seenAsOf(foe: ObservedPlayer, nowMs: number): Sample {
+    const track = tracks.get(foe.id) ?? [];
+    track.push({ ms: nowMs, x: foe.x, y: foe.y, vx: foe.vx, vy: foe.vy });
+    while (track.length > 1 && nowMs - track[0].ms > TRACK_MS) track.shift();
+    tracks.set(foe.id, track);
+    const past = nowMs - aim.reactionMs;
+    let chosen = track[0];
+    for (const sample of track) if (sample.ms <= past) chosen = sample;
+    return chosen;
+  }
+
+  /** The aim point: the foe led by the weapon's muzzle speed, from where it was a reaction ago. */
+  function aimPointFor(o: Observation, foe: ObservedPlayer, weapon: Observation["weapon"]): { x: number; y: number } {
+    const seen = seenAsOf(foe, o.nowMs);
+    if (!weapon || weapon.muzzleVelocity <= 0) return { x: seen.x, y: seen.y };
+    // Wire velocities move velocity / 1500 px per 10 ms tick; muzzle speeds move / 1000 px per tick.
+    const shooter = { x: o.self.x, y: o.self.y, vx: o.self.vx / 15, vy: o.self.vy / 15 };
+    const target = { x: seen.x, y: seen.y, vx: seen.vx / 15, vy: seen.vy / 15 };
+    return leadPoint(shooter, target, weapon.muzzleVelocity / 10, (weapon.inheritedSpeed || 0) / 1000);
+  }
+
+  function weaponFor(o: Observation, foe: ObservedPlayer): Observation["weapon"] {
+    if (!options.tacticalWeaponSwitch || o.arsenal.length === 0) return o.weapon;
+    const picked = chooseWeapon(weaponState, {
+      nowMs: o.nowMs,
+      arsenal: o.arsenal,
+      distance: distance(o.self, foe),
+      foeId: foe.id,
+      foeIsVehicle: false,
+      targetWeight: o.self.weight,
+      role,
+      enemiesNearFoe: o.enemies.filter((e) => e.health > 0 && distance(e, foe) <= SPLASH_CROWD_PX).length,
+      allyCloser: o.allies.some((a) => a.health > 0 && a.id < o.self.playerId && distance(a, foe) <= 450),
+      clipLeft: (id) => o.arsenal.find((w) => w.itemId === id)?.ammo ?? 0,
+      reloading: () => false,
+    });
+    return picked ?? o.arsenal.find((w) => w.itemId === weaponState.lastPickId) ?? o.weapon;
+  }
 
   function visible(o: Observation, p: ObservedPlayer): boolean {
     if (!o.nav) return true;
@@ -106,7 +174,7 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
       duel.flipAtMs = o.nowMs + 300 + random() * 380;
     }
     const d = distance(o.self, foe);
-    const weapon = o.weapon;
+    const weapon = weaponFor(o, foe);
     const combatRange = options.combatRange ?? (weapon ? Math.max(80, weapon.effectiveRange * 0.8) : 300);
     let keys: Intent;
     if (o.nav && d > 2.6 * combatRange) {
@@ -124,10 +192,11 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     const reach = weapon ? 1.15 * weapon.effectiveRange + weapon.maxAoeRadius : 0;
     const fire = !!weapon && !o.noFire && d <= reach && aimErrorDeg < fireToleranceDeg(d, null);
     const spread = aim.exact ? 0 : (random() * 2 - 1) * aim.jitter * d;
+    const point = aimPointFor(o, foe, weapon);
     return {
       ...keys,
-      aimWorldX: foe.x + spread,
-      aimWorldY: foe.y - spread,
+      aimWorldX: point.x + spread,
+      aimWorldY: point.y - spread,
       fire,
       ...(fire && weapon ? { fireWeaponId: weapon.itemId } : {}),
       debug: `engage p${foe.id} d=${Math.round(d)}`,
@@ -164,6 +233,49 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     return { ...intent, ...keysToward(o.self.direction, away) };
   }
 
+  /** Heals a patient in reach when the heal item is ready and no enemy is close. */
+  function healAdjust(o: Observation, intent: Intent): Intent {
+    const heal = medicStep(medic, o, o.healItem);
+    if (!heal) return intent;
+    return { ...intent, forward: false, backward: false, strafeLeft: false, strafeRight: false, ...heal, fire: false, debug: `${intent.debug ?? ""} +${heal.debug}` };
+  }
+
+  function wallOnSide(o: Observation, direction: number): boolean {
+    if (!o.nav) return false;
+    const a = (direction / 240) * 2 * Math.PI - Math.PI / 2;
+    return !sees(o, { x: o.self.x + Math.cos(a) * WALL_PROBE_PX, y: o.self.y + Math.sin(a) * WALL_PROBE_PX * 0.7 });
+  }
+
+  /** Side-steps an enemy aiming at the bot while the intent stands still, drifting back toward where it began. */
+  function evade(o: Observation, intent: Intent): Intent {
+    if (moves(intent)) return intent;
+    const threat = aimingThreat(o);
+    if (!threat) {
+      evasion = null;
+      return intent;
+    }
+    if (!evasion || evasion.threatId !== threat.id) evasion = { threatId: threat.id, sinceMs: o.nowMs, side: random() < 0.5 ? 1 : -1, flipAtMs: 0, origin: { x: o.self.x, y: o.self.y } };
+    if (o.nowMs - evasion.sinceMs < evadeAfterMs(aimSkill)) return intent;
+    const toThreat = directionTo(o.self.x, o.self.y, threat.x, threat.y);
+    let across = (toThreat + 60 * evasion.side + 240) % 240;
+    if (o.nowMs >= evasion.flipAtMs || wallOnSide(o, across)) {
+      if (evasion.flipAtMs !== 0) evasion.side = evasion.side === 1 ? -1 : 1;
+      evasion.flipAtMs = o.nowMs + 300 + random() * 380;
+      across = (toThreat + 60 * evasion.side + 240) % 240;
+    }
+    let wanted = across;
+    const away = distance(o.self, evasion.origin);
+    if (away > EVADE_DRIFT_PX) {
+      const a = ((across / 240) * 2 - 0.5) * Math.PI;
+      const back = ((directionTo(o.self.x, o.self.y, evasion.origin.x, evasion.origin.y) / 240) * 2 - 0.5) * Math.PI;
+      const x = Math.cos(a) * (1 - EVADE_DRIFT_WEIGHT) + Math.cos(back) * EVADE_DRIFT_WEIGHT;
+      const y = Math.sin(a) * (1 - EVADE_DRIFT_WEIGHT) + Math.sin(back) * EVADE_DRIFT_WEIGHT;
+      wanted = directionTo(0, 0, x, y * 0.7);
+    }
+    const aimFields = intent.aimWorldX === undefined ? { aimWorldX: threat.x, aimWorldY: threat.y } : {};
+    return { ...intent, ...keysToward(o.self.direction, wanted), ...aimFields, debug: `${intent.debug ?? ""} +EVADE p${threat.id} d=${Math.round(distance(o.self, threat))}` };
+  }
+
   return {
     name,
     decide(o: Observation): Intent {
@@ -174,7 +286,7 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
       }
       const foe = chooseFoe(o);
       const intent = foe ? engage(o, foe) : ((duel = null), travel(o));
-      return separate(o, intent);
+      return evade(o, separate(o, healAdjust(o, intent)));
     },
   };
 }

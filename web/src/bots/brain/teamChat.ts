@@ -68,3 +68,93 @@ export function planCalloutWarp(c: CalloutContext, random: RandomSource): { atMs
   const atMs = c.nowMs + between(random, 500, 1400);
   return { atMs, giveUpAtMs: atMs + ATTACH_RETRY_MS, reply: teamChatLine("acknowledged") };
 }
+
+// ---- reactions the body runs for each team chat line ------------------------------------------
+
+/** A warp-item use the bot promised in answer to a team mate. */
+export interface PlannedWarp {
+  kind: "summon" | "attach";
+  itemId: number;
+  targetPlayerId: number;
+  atMs: number;
+  giveUpAtMs: number;
+}
+
+export interface TeamChatReactions {
+  planned: PlannedWarp[];
+  lastAttachMs: number | null;
+}
+
+export const freshTeamChatReactions = (): TeamChatReactions => ({ planned: [], lastAttachMs: null });
+
+export interface TeamMate {
+  id: number;
+  team: number;
+  x: number;
+  y: number;
+  carriesFlag: boolean;
+}
+
+export interface TeamChatSituation {
+  nowMs: number;
+  selfId: number;
+  teamId: number;
+  x: number;
+  y: number;
+  /** The roster says so, or the bot holds a summon item. */
+  summoner: boolean;
+  summonItemId: number | null;
+  attachWarpItemId: number | null;
+  carriesFlag: boolean;
+  ghost: boolean;
+  mates: readonly TeamMate[];
+}
+
+export interface TeamChatHeard {
+  senderId: number;
+  chatType: number;
+  text: string;
+  bong: number | null;
+}
+
+/**
+ * Reads a team mate's line: a summoner plans to summon the requester, and a far call-out may make
+ * the bot plan to warp to the caller. Answers the line to send back, if any.
+ */
+export function reactToTeamChat(r: TeamChatReactions, line: TeamChatHeard, s: TeamChatSituation, random: RandomSource): TeamChatLine | null {
+  if (line.chatType !== TEAM_CHAT_TYPE || line.senderId === s.selfId) return null;
+  const mate = s.mates.find((m) => m.id === line.senderId && m.team === s.teamId);
+  const request = teamRequestOf(line.text, line.bong);
+  if (!mate || !request) return null;
+  if (request === "callout") {
+    if (s.attachWarpItemId === null) return null;
+    const plan = planCalloutWarp(
+      { nowMs: s.nowMs, distanceToMate: Math.hypot(mate.x - s.x, mate.y - s.y), hasAttachWarpItem: true, carriesFlag: s.carriesFlag, ghost: s.ghost, lastAttachMs: r.lastAttachMs },
+      random,
+    );
+    if (!plan) return null;
+    r.lastAttachMs = s.nowMs;
+    r.planned.push({ kind: "attach", itemId: s.attachWarpItemId, targetPlayerId: mate.id, atMs: plan.atMs, giveUpAtMs: plan.giveUpAtMs });
+    return plan.reply;
+  }
+  if (!s.summoner || s.summonItemId === null || mate.carriesFlag) return null;
+  if (r.planned.some((p) => p.kind === "summon" && p.targetPlayerId === mate.id)) return null;
+  const plan = planSummon(s.nowMs, random);
+  r.planned.push({ kind: "summon", itemId: s.summonItemId, targetPlayerId: mate.id, ...plan });
+  return null;
+}
+
+/** The planned warp due now (the body tries it and reports back); expired plans are dropped. */
+export function dueTeamWarp(r: TeamChatReactions, nowMs: number): PlannedWarp | null {
+  r.planned = r.planned.filter((p) => nowMs <= p.giveUpAtMs);
+  return r.planned.find((p) => nowMs >= p.atMs) ?? null;
+}
+
+/** Why the server or the rules refused the use; the first ones pass with time, so the plan is kept. */
+export type WarpRefusal = "charging" | "throttled" | "terrain" | "energy" | "other";
+
+/** After a try: done or refused for good drops the plan; a passing refusal keeps it until its give-up time. */
+export function teamWarpTried(r: TeamChatReactions, plan: PlannedWarp, refusal: WarpRefusal | null): void {
+  const retry = refusal !== null && (plan.kind === "summon" ? refusal !== "other" : refusal === "charging");
+  if (!retry) r.planned = r.planned.filter((p) => p !== plan);
+}
