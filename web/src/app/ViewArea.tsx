@@ -16,6 +16,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "image-tools": lazy(() => import("../views/image-tools/ImageToolsView")),
   "ai-director": lazy(() => import("../views/ai-director/AIDirectorView")),
   "map-editor": MapEditorView,
+  palette: lazy(() => import("../views/palette/PaletteView")),
 };
 
 export function resolveViewId(id: string): string {
