@@ -17,6 +17,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "ai-director": lazy(() => import("../views/ai-director/AIDirectorView")),
   "map-editor": MapEditorView,
   palette: lazy(() => import("../views/palette/PaletteView")),
+  "floor-textures": lazy(() => import("../views/floor-textures/FloorTexturesView")),
 };
 
 export function resolveViewId(id: string): string {
