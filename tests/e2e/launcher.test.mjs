@@ -1,4 +1,4 @@
-// The Local Server panel drives a fake "dotnet" zone server (start, its log lines, stop), and
+// The local-server page drives a fake "dotnet" zone server (start, its log lines, stop), and
 // the zone launcher lists a zone from a directory stub that a stand-in zone server serves,
 // pings it, enters it and follows the network controller into the zone.
 
@@ -61,22 +61,22 @@ async function openView(view, storage = {}) {
   return page;
 }
 
-test("the Local Server panel starts and stops the zone server and shows its log", async () => {
-  const page = await openView("local-server");
-  await page.getByLabel("Server folder").fill(join(folder, "srv"));
-  await page.getByRole("button", { name: "Use Folder" }).click();
-  await page.getByText("Server folder is valid").waitFor();
-  await page.getByRole("button", { name: "Start Server" }).click();
+test("the local-server page starts and stops the zone server and shows its log", async () => {
+  const page = await openView("local-server", { local_server_setup_complete: "true", local_server_path: join(folder, "srv") });
+  const pill = page.getByTestId("server-status");
+  await pill.getByText("Stopped").waitFor();
+  await page.getByRole("button", { name: "▸ Start server" }).click();
   const log = page.getByTestId("server-log");
   await log.getByText(/Server started with PID \d+/).waitFor();
   await log.getByText("zone ready").waitFor();
   await log.getByText("[ERR] zone warning").waitFor();
-  assert.equal(await page.getByTestId("server-status").textContent(), "running");
+  assert.equal(await pill.textContent(), "Running");
+  assert.equal(await log.getByText("[ERR] zone warning").getAttribute("data-error"), "true");
   assert.match(await log.textContent(), /^\[\d\d:\d\d:\d\d\] Starting zone server\.\.\./);
 
-  await page.getByRole("button", { name: "Stop Server" }).click();
+  await page.getByRole("button", { name: "Stop", exact: true }).click();
   await log.getByText(/\] Server stopped$/m).waitFor();
-  await page.getByTestId("server-status").getByText("stopped").waitFor();
+  await pill.getByText("Stopped").waitFor();
   assert.deepEqual(await invokeInPage(page, server, "is_server_running"), { status: 200, value: false });
   await page.close();
 });

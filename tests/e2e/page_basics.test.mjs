@@ -1,6 +1,6 @@
 // What a newcomer meets first in browser mode: the page's name, the collapsed sidebar's
 // tooltips, emoji, the launcher's way back Home and its reason for an empty zone list, the
-// local-server panel's folder texts and its disabled Stop, and the in-page file picker that
+// local-server wizard's disabled Back, and the in-page file picker that
 // answers the open and save dialogs from the back end's own folders.
 
 import { after, before, test } from "node:test";
@@ -16,7 +16,7 @@ let browser;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), "morvask-e2e-basics-"));
-  for (const dir of ["data", "home", "files/art", "files/zones", "plain"]) mkdirSync(join(work, dir), { recursive: true });
+  for (const dir of ["data", "home", "files/art", "files/zones"]) mkdirSync(join(work, dir), { recursive: true });
   // The directory URL stays the harness's closed loopback port: the directory is unreachable.
   server = await startServer({ env: { XDG_DATA_HOME: join(work, "data"), HOME: join(work, "home") } });
   browser = await launchBrowser();
@@ -109,18 +109,13 @@ test("the launcher leads back Home and names the unreachable directory in its em
   await page.close();
 });
 
-test("the local-server panel tells a missing folder from one that holds no server, and its disabled Stop looks disabled", async () => {
+test("the local-server wizard's disabled Back looks disabled", async () => {
   const page = await openView("local-server");
-  const folder = page.getByLabel("Server folder");
-  for (const [path, text] of [[join(work, "nowhere"), "Folder not found"], [join(work, "plain"), "Not a server folder"]]) {
-    await folder.fill(path);
-    await page.getByRole("button", { name: "Use Folder" }).click();
-    await page.getByText(text, { exact: true }).waitFor();
-  }
-  const stop = page.getByRole("button", { name: "Stop Server" });
-  assert.equal(await stop.isDisabled(), true);
-  assert.ok(Number(await stop.evaluate((b) => getComputedStyle(b).opacity)) < 0.6);
-  assert.equal(await stop.evaluate((b) => getComputedStyle(b).cursor), "not-allowed");
+  await page.getByText("Server & Bots").waitFor();
+  const back = page.getByRole("button", { name: "Back" });
+  assert.equal(await back.isDisabled(), true);
+  assert.ok(Number(await back.evaluate((b) => getComputedStyle(b).opacity)) < 0.6);
+  assert.equal(await back.evaluate((b) => getComputedStyle(b).cursor), "not-allowed");
   await page.close();
 });
 

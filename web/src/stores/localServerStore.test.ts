@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createSwarmSettingsStore } from "../bots/swarmSettings";
 import { createLocalServerStore, LOG_MAX, type LocalServerDeps } from "./localServerStore";
 
 type Handler = (e: { payload: unknown }) => void;
@@ -124,5 +125,40 @@ describe("local server store", () => {
     await vi.advanceTimersByTimeAsync(500);
     await failed;
     expect(store.getState()).toMatchObject({ playTestStatus: "error", playTestError: "no runtime", serverStatus: "error" });
+  });
+
+  it("unstick ends every server process and marks it stopped; a refusal leaves the state and is passed on", async () => {
+    let refuse = false;
+    const { store, calls } = setup((cmd) => (cmd === "force_kill_zone_server" && refuse ? Promise.reject("kill failed") : null));
+    store.setState({ serverStatus: "stopping", serverPid: 41 });
+    await store.getState().unstickServer();
+    expect(calls).toEqual(["force_kill_zone_server"]);
+    expect(store.getState()).toMatchObject({ serverStatus: "stopped", serverPid: null });
+
+    refuse = true;
+    store.setState({ serverStatus: "starting", serverPid: 42 });
+    await expect(store.getState().unstickServer()).rejects.toBe("kill failed");
+    expect(store.getState()).toMatchObject({ serverStatus: "starting", serverPid: 42 });
+  });
+
+  it("a shared auto-join address has one holder: both stores read and clear the same value", () => {
+    const { store } = setup(() => null);
+    const swarm = createSwarmSettingsStore(localStorage);
+    swarm.getState().setAutoJoinAddr("127.0.0.1:5000");
+    const stop = store.getState().shareAutoJoinAddr({
+      get: () => swarm.getState().autoJoinAddr,
+      set: (addr) => swarm.getState().setAutoJoinAddr(addr),
+      subscribe: (listener) => swarm.subscribe((s) => listener(s.autoJoinAddr)),
+    });
+    expect(store.getState().autoJoinAddr).toBe("127.0.0.1:5000");
+    swarm.getState().setAutoJoinAddr("127.0.0.1:43213");
+    expect(store.getState().autoJoinAddr).toBe("127.0.0.1:43213");
+    store.getState().setAutoJoinAddr(null);
+    expect(swarm.getState().autoJoinAddr).toBeNull();
+    expect(store.getState().autoJoinAddr).toBeNull();
+
+    stop();
+    store.getState().setAutoJoinAddr("127.0.0.1:1");
+    expect(swarm.getState().autoJoinAddr).toBeNull();
   });
 });

@@ -107,8 +107,22 @@ export interface LocalServerState {
   setPlayTestStatus(status: PlayTestStatus, error?: string | null, filename?: string | null): void;
   clearPlayTestStatus(): void;
   restartWithAutoLaunch(): Promise<void>;
+  /** Ends every zone server process, whatever state the store believes in, and marks it stopped; a failure is passed on. */
+  unstickServer(): Promise<void>;
   setAutoJoinAddr(addr: string | null): void;
+  /**
+   * Makes `slot` the one holder of the auto-join address: `setAutoJoinAddr` writes to it and
+   * `autoJoinAddr` follows it. Answers a function that ends the sharing.
+   */
+  shareAutoJoinAddr(slot: AutoJoinSlot): () => void;
   initEventListeners(): () => void;
+}
+
+/** Another store's auto-join address, which this store then reads and writes through. */
+export interface AutoJoinSlot {
+  get(): string | null;
+  set(addr: string | null): void;
+  subscribe(listener: (addr: string | null) => void): () => void;
 }
 
 export interface LocalServerDeps {
@@ -160,6 +174,8 @@ export function createLocalServerStore(deps: LocalServerDeps): StoreApi<LocalSer
     processQueue = run.catch(() => undefined);
     return run;
   };
+
+  let sharedAutoJoin: AutoJoinSlot | null = null;
 
   return createStore<LocalServerState>((set, get) => {
     const log = (line: string) => get().addLog(line);
@@ -455,7 +471,25 @@ export function createLocalServerStore(deps: LocalServerDeps): StoreApi<LocalSer
             set({ playTestStatus: "error", playTestError: errorText(err) });
           }
         }),
-      setAutoJoinAddr: (addr) => set({ autoJoinAddr: addr }),
+      async unstickServer() {
+        await deps.invoke("force_kill_zone_server");
+        set({ serverStatus: "stopped", serverPid: null });
+      },
+      setAutoJoinAddr(addr) {
+        if (sharedAutoJoin) sharedAutoJoin.set(addr);
+        else set({ autoJoinAddr: addr });
+      },
+      shareAutoJoinAddr(slot) {
+        sharedAutoJoin = slot;
+        set({ autoJoinAddr: slot.get() });
+        const unsubscribe = slot.subscribe((addr) => {
+          if (addr !== get().autoJoinAddr) set({ autoJoinAddr: addr });
+        });
+        return () => {
+          unsubscribe();
+          if (sharedAutoJoin === slot) sharedAutoJoin = null;
+        };
+      },
       initEventListeners() {
         let removed = false;
         const removers: (() => void)[] = [];
