@@ -148,6 +148,8 @@ void Server::step(uint64_t now_ms) {
         have_peer_ = true;
         handle(Bytes(buffer, buffer + n), now_ms);
     }
+    if (in_arena_ && script_.repeat_updates_ms > 0 && now_ms - last_repeat_ms_ >= script_.repeat_updates_ms)
+        send_player_updates(now_ms);
     pump_streams(now_ms);
     for (const Bytes& held : held_) wire(held);
     held_.clear();
@@ -385,6 +387,26 @@ void Server::bind_self(bool spectator, uint64_t now_ms) {
     send_reliable(bind, 0, now_ms);
 }
 
+// SC_PlayerWarpEx with the spawn flag: the client starts playing at the scripted place.
+void Server::spawn_self(uint64_t now_ms) {
+    Bytes warp = {20, 0x04};
+    put_le16(warp, 0);  // invulnerability
+    put_le32(warp, uint32_t(script_.spawn->first));
+    put_le32(warp, uint32_t(script_.spawn->second));
+    put_le16(warp, 0);  // warp radius
+    warp.push_back(0);
+    put_le16(warp, 0);  // energy
+    put_le16(warp, 0);  // yaw
+    for (int i = 0; i < 3; ++i) put_le32(warp, 0);
+    send_reliable(warp, 0, now_ms);
+}
+
+void Server::send_player_updates(uint64_t now_ms) {
+    last_repeat_ms_ = now_ms;
+    for (const Player& pl : script_.players)
+        if (!pl.relayed) apply_line("player-update " + std::to_string(pl.id) + " 100 200", now_ms);
+}
+
 void Server::send_chat(uint8_t type, const std::string& from, const std::string& message, uint64_t now_ms) {
     Bytes chat = {35, type, 0};
     chat.insert(chat.end(), from.begin(), from.end());
@@ -492,8 +514,8 @@ void Server::answer_game(const Bytes& p, uint64_t now_ms) {
                 send_reliable(enter, 0, now_ms);
             }
             if (script_.self) bind_self(true, now_ms);
-            for (const Player& pl : script_.players)
-                if (!pl.relayed) apply_line("player-update " + std::to_string(pl.id) + " 100 200", now_ms);
+            in_arena_ = true;
+            send_player_updates(now_ms);
             break;
         }
         case 28:  // player or spectator update, unreliable
@@ -502,14 +524,30 @@ void Server::answer_game(const Bytes& p, uint64_t now_ms) {
             } else {
                 observed_.player_updates++;
                 note("player-update count=" + std::to_string(observed_.player_updates));
+                int16_t item = p.size() >= 11 ? int16_t(p[9] | (p[10] << 8)) : 0;
+                if (item != 0) note("shot item=" + std::to_string(item) + " count=" + std::to_string(++observed_.shots));
             }
             break;
+        case 7: {  // CS_ShopSkill: i32 skill id
+            if (!script_.grant_skills || p.size() < 5) break;
+            uint32_t skill = uint32_t(p[1] | (p[2] << 8) | (p[3] << 16) | (uint32_t(p[4]) << 24));
+            Bytes skills = {19};
+            put_le32(skills, 0);  // experience
+            put_le32(skills, 0);  // experience remaining
+            put_le16(skills, 0);
+            put_le16(skills, 1);
+            put_le16(skills, uint16_t(skill));
+            send_reliable(skills, 0, now_ms);
+            note("shop-skill " + std::to_string(skill));
+            break;
+        }
         case 10: {  // CS_PlayerJoin
             if (p.size() < 3) break;
             int16_t vehicle = int16_t(p[1] | (p[2] << 8));
             observed_.player_joins.push_back(vehicle);
             note("player-join " + std::to_string(vehicle));
             if (script_.self) bind_self(vehicle == -1, now_ms);
+            if (script_.self && script_.spawn && vehicle != -1) spawn_self(now_ms);
             break;
         }
         case 43:  // CS_RequestSpectator: the player to watch
@@ -575,6 +613,16 @@ bool Server::apply_line(const std::string& raw, uint64_t now_ms) {
         if (!(in >> p.id)) return false;
         in >> p.team_id >> p.team >> p.vehicle_type;
         script_.self = p;
+    } else if (word == "spawn") {
+        int32_t x, y;
+        if (!(in >> x >> y)) return false;
+        script_.spawn = std::make_pair(x, y);
+    } else if (word == "grant-skills") {
+        script_.grant_skills = true;
+    } else if (word == "repeat-updates") {
+        uint64_t ms;
+        if (!(in >> ms) || ms == 0) return false;
+        script_.repeat_updates_ms = ms;
     } else if (word == "answer") {
         if (!(in >> script_.answer_alias)) return false;
     } else if (word == "asset") {

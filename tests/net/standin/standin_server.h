@@ -16,6 +16,9 @@
 //                      bound to a spectator vehicle), then one SC_PlayerUpdate per scripted player
 //   CS_PlayerJoin   -> with `self` scripted: SC_BindVehicle of the client's own vehicle, a
 //                      spectator vehicle for -1, a playing one otherwise
+//   CS_PlayerJoin   -> with `spawn` scripted as well, a playing bind is followed by an
+//                      SC_PlayerWarpEx spawning the client at the scripted place
+//   CS_ShopSkill    -> with `grant-skills`: SC_Skills listing the bought skill
 //   CS_Chat         -> with `answer` scripted: that player answers with a public line
 //   clock sync requests are answered, keep-alives counted, client reliable frames
 //   acknowledged cumulatively and delivered in order.
@@ -27,10 +30,13 @@
 // `withhold_acks` stops acknowledging the client's reliable frames.
 //
 // The program standin_zone_server runs it in real time:
-//   standin_zone_server [--port N] [--script FILE]
+//   standin_zone_server [--port N] [--script FILE] [--clients]
+// (with --clients every source address gets a zone of its own, see standin_fanout.h, and each
+// printed line starts with the client's address)
 // prints "standin listening 127.0.0.1:<port>" on standard output, then one line per
 // notable event ("connected conn_id=<id>", "login user=<name>", "ready", "file-request
-// <name>", "arena-join <name>", "player-update count=<n>", "player-join <vehicle>",
+// <name>", "arena-join <name>", "player-update count=<n>", "shot item=<id> count=<n>" (a
+// player update carrying a fired item), "player-join <vehicle>",
 // "chat <type> <message>", "spectate-request <id>", "disconnected"), and reads
 // script lines from FILE first and from standard input while it runs (one per line, '#'
 // starts a comment):
@@ -41,6 +47,9 @@
 //   self <id> [team_id] [team] [vehicle_type]
 //                                    the client's own player id (team, vehicle) in the arena
 //   answer <alias>                   <alias> answers each chat line: "<alias>> heard: <message>"
+//   spawn <x> <y>                    a playing bind is followed by a spawn warp to (x, y)
+//   grant-skills                     every skill the client buys is granted at once
+//   repeat-updates <ms>              the scripted players' updates are sent again every <ms>
 //   asset <name> <path> [optional] [raw] [unserved]
 //                                    lists a file (CRC from its contents) and serves it; "raw"
 //                                    sends raw deflate instead of zlib, "unserved" lists it
@@ -109,6 +118,9 @@ struct Script {
     std::vector<Asset> assets;
     std::optional<Player> self;  // the client, announced under its login name
     std::string answer_alias;    // the scripted player who answers chat; "" for nobody
+    std::optional<std::pair<int32_t, int32_t>> spawn;  // where a playing bind spawns the client
+    bool grant_skills = false;
+    uint64_t repeat_updates_ms = 0;  // 0: the scripted players' updates are sent once, at arena join
 };
 
 // Counts and logs of what the client did, for tests.
@@ -122,6 +134,7 @@ struct Observed {
     std::string arena_joined;
     int player_updates = 0;
     int spectator_updates = 0;
+    int shots = 0;  // player updates that carry a fired item
     std::vector<int16_t> player_joins;                              // vehicle ids asked for
     std::vector<uint16_t> spectate_requests;                        // players asked to watch
     std::vector<std::pair<uint8_t, std::string>> chat_lines;         // type and message
@@ -199,6 +212,8 @@ private:
     void queue_frame(uint8_t stream, Bytes frame, uint64_t now_ms);
     void note(std::string line);
     void bind_self(bool spectator, uint64_t now_ms);
+    void spawn_self(uint64_t now_ms);
+    void send_player_updates(uint64_t now_ms);
     void send_chat(uint8_t type, const std::string& from, const std::string& message, uint64_t now_ms);
     Bytes enter_record(const Player& player) const;
     bool chance(double p);
@@ -219,6 +234,8 @@ private:
     bool started_ = false;
     std::optional<Player> joined_self_;
     uint64_t flood_names_ = 0;
+    bool in_arena_ = false;
+    uint64_t last_repeat_ms_ = 0;
 };
 
 }  // namespace standin

@@ -32,7 +32,7 @@ function harness(zone = false, brainFactory: BrainFactory = directBrainFactory, 
   const config = zone ? { ...base, skill: "Marine", dynamicSkill: false } : base;
   const bot = createBotBody(config, {
     client: net.client,
-    files: zone ? fixtureZoneFiles(withObjects) : createMemoryFs(),
+    files: zone ? fixtureZoneFiles({ objects: withObjects }) : createMemoryFs(),
     timers: clock.timers,
     log: (level, text) => lines.push([level, text]),
     random: mulberry32(7),

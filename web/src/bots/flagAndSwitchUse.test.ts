@@ -5,7 +5,7 @@ import { carryFlag, createObjectUse, observedLioFlags, openNearSwitches, pickUpN
 import { FIXTURE_SERVER_XML, fixtureZoneFiles } from "./testing/zoneFixture";
 
 function zone(): BotZoneCopy {
-  const shared = loadZoneShared(fixtureZoneFiles(true), FIXTURE_SERVER_XML);
+  const shared = loadZoneShared(fixtureZoneFiles({ objects: true }), FIXTURE_SERVER_XML);
   return copyZoneFor(shared, shared.startVehicle, () => {});
 }
 

@@ -3,7 +3,7 @@ import { copyZoneFor, loadZoneShared } from "./botZoneCopy";
 import { observedDoors, observedPortals, observedSwitches, type PortalContext } from "./zoneObjectView";
 import { FIXTURE_SERVER_XML, fixtureZoneFiles } from "./testing/zoneFixture";
 
-const shared = () => loadZoneShared(fixtureZoneFiles(true), FIXTURE_SERVER_XML);
+const shared = () => loadZoneShared(fixtureZoneFiles({ objects: true }), FIXTURE_SERVER_XML);
 
 describe("portals a bot may use", () => {
   it("lead to the centroid of their group's usable fields; other teams' portals and portals without a destination are left out", () => {

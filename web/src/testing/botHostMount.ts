@@ -4,6 +4,9 @@ import { remoteBotHost } from "../bots/windowBotHost";
 import type { BotHostState, LaunchRequest } from "../bots/botHost";
 import { BrowserClient, NATIVE_UDP_PROXY } from "../net/browserClient";
 import { emit, listen } from "../ipc/transport";
+import { FIXTURE_SERVER_XML, fixtureZoneFiles } from "../bots/testing/zoneFixture";
+
+const ZONE_FILE_NAMES = ["server.xml", "zone.cfg", "zone.lvl", "zone.itm", "zone.veh", "zone.rpg"];
 
 export interface BotHostTest {
   /** Connects, logs in as `alias`, joins the arena once the asset check is done. */
@@ -16,6 +19,8 @@ export interface BotHostTest {
   hostState(): BotHostState;
   /** Pings the bot-host window; true when it answered ready. */
   ping(): Promise<boolean>;
+  /** A small walled zone whose class shoots without ammunition: [file name, bytes] to write into a server folder. */
+  zoneFiles(): [string, number[]][];
 }
 
 export function mountBotHostTest(): BotHostTest {
@@ -41,6 +46,11 @@ export function mountBotHostTest(): BotHostTest {
     launch: (request) => remote.launch(request),
     stop: () => remote.stop(),
     hostState: () => hostState,
+    zoneFiles() {
+      const files = fixtureZoneFiles({ freeRifle: true });
+      const folder = FIXTURE_SERVER_XML.slice(0, FIXTURE_SERVER_XML.lastIndexOf("/") + 1);
+      return ZONE_FILE_NAMES.map((name) => [name, Array.from(files.readFile(folder + name) as Uint8Array)]);
+    },
     async ping() {
       let answered = false;
       const stop = await listen("bot-host:ready", () => void (answered = true));

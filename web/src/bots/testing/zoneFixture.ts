@@ -78,11 +78,18 @@ export function fixtureObjects(): LioEntry[] {
   ];
 }
 
-export function fixtureZoneFiles(withObjects = false): MemoryFs {
+export interface FixtureOptions {
+  /** Adds the object file of fixtureObjects(). */
+  objects?: boolean;
+  /** The rifle fires without ammunition of its own (no inventory needed to shoot). */
+  freeRifle?: boolean;
+}
+
+export function fixtureZoneFiles({ objects: withObjects = false, freeRifle = false }: FixtureOptions = {}): MemoryFs {
   const fs = createMemoryFs();
   const item = (kind: number, id: number, fields: Partial<Item>): Item => ({ ...createItem(kind, []), id, ...fields }) as Item;
   const items = [
-    item(ItemType.Projectile, RIFLE_ID, { name: "Rifle", muzzleVelocity: 4000, aliveTime: 100, damageKineticInner: 100, triggerMode: 2, fireDelay: 20, horizontalFriction: 10000, ammoID: BULLETS_ID, ammoUsedPerShot: 1, keyPreference: 1 }),
+    item(ItemType.Projectile, RIFLE_ID, { name: "Rifle", muzzleVelocity: 4000, aliveTime: 100, damageKineticInner: 100, triggerMode: 2, fireDelay: 20, horizontalFriction: 10000, ammoID: freeRifle ? 0 : BULLETS_ID, ammoUsedPerShot: freeRifle ? 0 : 1, keyPreference: 1 }),
     item(ItemType.Ammo, BULLETS_ID, { name: "Bullets", maxAllowed: -90 }),
   ];
   const car: Vehicle = { ...createVehicle(VehicleType.Car, []), id: 2, name: "Trooper", classId: 2, hitpoints: 900, energyMax: 500, weight: 100 };
