@@ -41,6 +41,12 @@ export interface WarpAreaPreview {
   height: number;
 }
 
+export interface UniformRgb {
+  r: number;
+  g: number;
+  b: number;
+}
+
 export interface MapEditorSettings {
   snapEnabled: boolean;
   gridSize: number;
@@ -88,6 +94,12 @@ export interface MapEditorData extends MapEditorSettings {
   warpAreaPreview: WarpAreaPreview | null;
   warpDestinationDraggingId: string | null;
   playModeMenuOpen: boolean;
+  /** Local uniform colours (primary, secondary, tertiary) over the server's team colours; null uses the server's. */
+  customUniformColors: [UniformRgb, UniformRgb, UniformRgb] | null;
+  /** Class HSV modifiers of the uniforms: hue 0..240, saturation and value −100..100. */
+  customClassHue: number;
+  customClassSat: number;
+  customClassVal: number;
 }
 
 type Setter<K extends keyof MapEditorData> = `set${Capitalize<K & string>}`;
@@ -173,6 +185,10 @@ function initialData(): MapEditorData {
     warpAreaPreview: null,
     warpDestinationDraggingId: null,
     playModeMenuOpen: false,
+    customUniformColors: null,
+    customClassHue: 0,
+    customClassSat: 0,
+    customClassVal: 0,
   };
 }
 

@@ -36,6 +36,8 @@ export interface GameCanvasProps {
   cfgWeightNormalMax?: number;
   cfgWeightStopMax?: number;
   cfgCombatAwarenessTime?: number;
+  /** The player's own uniform colours (0xRRGGBB × 3) over the zone's team colours; null keeps the zone's. */
+  ownUniformColours?: () => readonly [number, number, number] | null;
   zoneTransition?: string;
   onReady?: () => void;
   zoneAssets?: ZoneAssets;

@@ -48,6 +48,7 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
         vehicle: () => props().vehicle,
         fallbackTexture,
         ownServerTeam: () => props().ownServerTeam?.(),
+        teamColours: (side) => (side === "player" ? props().ownUniformColours?.() ?? undefined : undefined),
       });
       current = { assets, scene, since: performance.now(), stalled: false };
       props().onWorldScene?.(scene);

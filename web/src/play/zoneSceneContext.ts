@@ -20,7 +20,8 @@ export interface ZoneSceneHost {
   fallbackTexture: () => Texture | null;
   source?: SpriteSource;
   frameCache?: FrameCache | null;
-  teamColours?: (side: "player" | "enemy") => TeamColours;
+  /** Colours that win over the zone's for a side (none: the zone's own). */
+  teamColours?: (side: "player" | "enemy") => TeamColours | undefined;
   /** The zone's .cfg text (default: read from the zone folder through the back end). */
   readCfg?: () => Promise<string>;
   touch?: boolean;

@@ -1,6 +1,7 @@
 // The game client's stores as React hooks; getState/setState/subscribe work outside
 // components too. Each store is made on first import of this module.
 import { useStore, type StoreApi } from "zustand";
+import { createBannerStore } from "./bannerStore";
 import { createCombatReportStore } from "./combatReportStore";
 import { createInventoryStore } from "./inventoryStore";
 import { createItemGroupStore } from "./itemGroupStore";
@@ -21,3 +22,4 @@ export const usePlaygroundStore = hookOf(
 );
 export const useInventoryStore = hookOf(createInventoryStore());
 export const useItemGroupStore = hookOf(createItemGroupStore());
+export const useBannerStore = hookOf(createBannerStore());

@@ -32,7 +32,7 @@ import { worldOfHandle } from "../../play/gameHandle";
 import { handleCanvasAction, PlaygroundCanvasLink } from "./canvasHandlers";
 import type { GameHandle } from "../../play/gameHandle";
 import { arrowVehicleSprite } from "../../play/arrowSprite";
-import { usePlaygroundStore } from "../../stores/useGameStores";
+import { useBannerStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
 import { runLeaveSpectatorEvents, runRespawnEvents, type OfflineZone } from "./offlineZoneEvents";
@@ -56,6 +56,9 @@ import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
+import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
+import { uniformTeamColours } from "../../hud/banners/bannerCodec";
+import { broadcastActiveBanner } from "../../hud/banners/bannerBroadcast";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -406,6 +409,16 @@ export default function PlaygroundView() {
     return () => clearInterval(timer);
   }, [level, autoDirector, directorEvery, isSpectating, connected, online]);
 
+  // The active banner goes to the zone at each arena entry and whenever it changes there.
+  useEffect(() => {
+    if (!connected) return;
+    return broadcastActiveBanner(useBannerStore, {
+      inArena: () => netController.state === "in_zone",
+      sendSetBanner: (bytes) => netController.sendSetBanner(bytes),
+      warn: (t) => console.warn(t),
+    });
+  }, [connected, netController.arenaName]);
+
   const mapObjectNet = useZoneServerSync(canvasLink, online, gameRef);
   usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
     mapName: () => (connected && netController.arenaName) || "playground", say: (m) => say(m, "feedback") });
@@ -472,6 +485,7 @@ export default function PlaygroundView() {
         cfgWeightNormalMax={settings?.weightNormalMax}
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
+        ownUniformColours={() => uniformTeamColours(useMapEditorStore.getState().customUniformColors)}
         combatTerrains={combatTerrains}
         onNetUseItem={(item, x, y, direction, target) => {
           if (netController.state !== "in_zone") return;

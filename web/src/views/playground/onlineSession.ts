@@ -3,6 +3,8 @@
 // game online, the spectate request with automatic follow, the roster sweep of stale bot
 // bodies and the console spectator audit.
 import type { NetEvent } from "../../net/clientEvents";
+import { useBannerStore } from "../../stores/useGameStores";
+import { receivedBanner } from "../../hud/banners/bannerBroadcast";
 import { ClientSession } from "../../net/clientSession";
 import type { CanvasOps, ChatLine, RosterSummary, SessionEnv, ZoneTeam } from "../../net/sessionModel";
 import { requestPlay } from "../../net/spectatorStatus";
@@ -118,6 +120,7 @@ export class PlaygroundOnline {
       ...(d.inventory ? { inventory: d.inventory } : {}),
       ...(d.playBong ? { playBong: (bong: number) => d.playBong!(bong) } : {}),
       sendPrivate: (to, text) => void c.sendChat(text, 2, to).catch(warnSend("Away reply")),
+      receiveBanner: (name, bytes) => useBannerStore.getState().setPendingBanner(receivedBanner(name, bytes, d.now())),
     });
   }
 
