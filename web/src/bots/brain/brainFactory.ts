@@ -18,6 +18,12 @@ export const presetBrainFactory: BrainFactory = (choice, context) => {
       mirror: o.mirror === true,
       tacticalWeaponSwitch: o.tacticalWeaponSwitch === true,
       className: typeof o.className === "string" ? o.className : undefined,
+      groupPush: o.groupPush === true,
+      soloPush: o.soloPush === true,
+      soloEligible: o.soloEligible === true,
+      squads: numberOr(o.squads, undefined),
+      laneNavigation: o.laneNavigation === true,
+      arriveRadius: numberOr(o.arriveRadius, undefined),
     },
     context.random,
   );

@@ -14,6 +14,7 @@ import { targetsFor, type TargetKind } from "./objectiveTargets";
 import { flagDepth, labelRegions, planWarps, regionOf, type FlagDepth, type WarpGraph } from "./warpGraph";
 import { freshBrainZone, updateBrainZone } from "./brainZone";
 import type { ZoneContext } from "./zoneTargets";
+import { freshRoute, rallyStep, rotationOffset, routeStep, type RallyState, type RouteOptions } from "./routePlanner";
 
 export interface TargetDirectedOptions {
   targets: TargetKind;
@@ -24,6 +25,12 @@ export interface TargetDirectedOptions {
   /** Both sides defend rooms (a roster above 10). */
   mirror?: boolean;
   tacticalWeaponSwitch?: boolean;
+  groupPush?: boolean;
+  soloPush?: boolean;
+  soloEligible?: boolean;
+  squads?: number;
+  laneNavigation?: boolean;
+  arriveRadius?: number;
   /** The bot's class name, for its weapon role. */
   className?: string;
 }
@@ -31,6 +38,8 @@ export interface TargetDirectedOptions {
 /** Movement keys are set: the evasion leaves such an intent alone. */
 const moves = (i: Intent) => !!(i.forward || i.backward || i.strafeLeft || i.strafeRight);
 const EVADE_DRIFT_PX = 130;
+const DEFAULT_ARRIVE_PX = 48;
+const UNREACHABLE_GOAL_MS = 20000;
 const EVADE_DRIFT_WEIGHT = 0.65;
 const WALL_PROBE_PX = 40;
 const TRACK_MS = 1000;
@@ -46,7 +55,6 @@ interface Sample {
 
 const DEFAULT_ENGAGE_PX = 600;
 const KEEP_ENGAGED = 1.15;
-const PORTAL_REACH_PX = 24;
 const SEPARATION_PX = 64;
 const DEFENDER_LEASH_PX = 1100;
 
@@ -74,6 +82,14 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
   const role: WeaponRole = options.className ? weaponRoleOf(options.className) : "default";
   const weaponState: WeaponChoiceState = { lastPickId: null, combo: newDrainFinishState() };
   const medic = freshMedic();
+  const route = freshRoute(random());
+  const rallyState: RallyState = { sinceMs: null };
+  const routeOptions: RouteOptions = {
+    squads: Math.max(1, options.squads ?? 1),
+    soloEligible: options.soloEligible === true,
+    laneNavigation: options.laneNavigation === true,
+    arriveRadius: options.arriveRadius ?? DEFAULT_ARRIVE_PX,
+  };
   const tracks = new Map<number, Sample[]>();
   let evasion: { threatId: number; sinceMs: number; side: 1 | -1; flipAtMs: number; origin: { x: number; y: number } } | null = null;
 
@@ -205,22 +221,38 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
 
   function travel(o: Observation): Intent {
     const targets = targetsFor(options.targets, o, zoneContext);
-    if (targets.length === 0) return { debug: "no objective targets" };
-    const target = targets[0];
-    if (!o.nav) return { ...moveToward(o, target), aimWorldX: target.x, aimWorldY: target.y, debug: `direct (${Math.round(target.x)},${Math.round(target.y)})` };
-    const g = zoneContext.graph;
-    const step = g ? planWarps(g, o.self, target)?.actions[0] : undefined;
-    if (step?.kind === "portal") {
-      const portal = o.portals.find((p) => p.id === step.objectId);
-      if (portal && Math.abs(portal.x - o.self.x) <= portal.halfWidth + PORTAL_REACH_PX && Math.abs(portal.y - o.self.y) <= portal.halfHeight + PORTAL_REACH_PX) {
-        return { usePortal: portal.id, debug: `operate portal #${portal.id} → ${target.label}` };
-      }
+    if (!o.nav) {
+      const target = targets[0];
+      if (!target) return { debug: "no objective targets" };
+      return { ...moveToward(o, target), aimWorldX: target.x, aimWorldY: target.y, debug: `direct (${Math.round(target.x)},${Math.round(target.y)})` };
     }
-    const goal = step ? step.at : target;
-    const followed = followPath(follower, { width: o.nav.width, height: o.nav.height, tiles: o.nav.grid }, o.self, goal, o.nowMs);
+    const grid = { width: o.nav.width, height: o.nav.height, tiles: o.nav.grid };
+    const answer = routeStep(route, o, targets, zoneContext.graph, grid, routeOptions);
+    if (answer.usePortal !== null) return { usePortal: answer.usePortal, debug: answer.debug };
+    const goal = answer.goal;
+    if (!answer.walkTo || !goal) return { debug: answer.debug };
+    if (options.groupPush && !soloing(o)) {
+      const mates = o.allies.filter((a) => a.id % routeOptions.squads === o.self.playerId % routeOptions.squads).map((a) => a.id);
+      const lastStep = route.steps.length > 0 ? route.steps[route.steps.length - 1].at : null;
+      const rally = rallyStep(rallyState, o, goal, lastStep, engageRange, mates);
+      if (rally === "wait") return { aimWorldX: goal.x, aimWorldY: goal.y, debug: `${answer.debug} +RALLY` };
+      if (rally === "push") answer.debug += " +RALLY→PUSH";
+    }
+    const followed = followPath(follower, grid, o.self, answer.walkTo, o.nowMs);
     if (followed.unstick) return { backward: true, rotateRight: true, debug: followed.debug };
-    const to = followed.steerTo ?? goal;
-    return { ...moveToward(o, to), aimWorldX: to.x, aimWorldY: to.y, debug: `to ${target.label} ${followed.debug}` };
+    if (followed.closestApproach && !answer.step) {
+      route.goalBlacklist.set(goal.label, o.nowMs + UNREACHABLE_GOAL_MS);
+      route.replanAtMs = o.nowMs;
+      return { debug: "objective unreachable on foot — blacklist + re-target" };
+    }
+    const to = followed.steerTo ?? answer.walkTo;
+    return { ...moveToward(o, to), aimWorldX: to.x, aimWorldY: to.y, debug: `${answer.debug} ${followed.debug}` };
+  }
+
+  /** A solo-eligible bot of a big team with the lowest id pushes alone. */
+  function soloing(o: Observation): boolean {
+    if (options.soloPush) return true;
+    return rotationOffset(2, o, routeOptions, 0) === 1 && options.soloEligible === true;
   }
 
   function separate(o: Observation, intent: Intent): Intent {
