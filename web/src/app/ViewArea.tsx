@@ -18,6 +18,8 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "map-editor": MapEditorView,
   palette: lazy(() => import("../views/palette/PaletteView")),
   "floor-textures": lazy(() => import("../views/floor-textures/FloorTexturesView")),
+  "light-lab": lazy(() => import("../views/light-lab/LightPixelLab")),
+  "char-lab": lazy(() => import("../views/char-lab/CharLabView")),
 };
 
 export function resolveViewId(id: string): string {
