@@ -124,6 +124,8 @@ test("a zone's floors, objects, vehicles and health bars are drawn from its arch
     };
   });
   for (const k of ["door", "flag", "base", "top"]) assert.ok(close(objects[k], objects[`${k}Want`]), `${k}: ${objects[k]} vs ${objects[`${k}Want`]}`);
+  const mirrored = await page.evaluate(() => window.__zoneTest.stats().palettedSprites);
+  assert.ok(mirrored >= 4, `map objects drawn through the paletted mesh: ${mirrored}`);
   assert.ok(close(objects.label, [0xff, 0xee, 0x33]), `the turret's label bar at 40 % is yellow: ${objects.label}`);
 
   // a crowned remote player carries the crown beside its name and its chat line over it; the portal marker shows the zone's portal graphic

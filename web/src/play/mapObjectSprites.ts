@@ -46,7 +46,8 @@ export const loopColumn = (columns: number, animTime: number, nowMs: number) =>
 
 export interface MapObjectDrawing {
   sprite(ref: SpriteRef): BakedSprite | null;
-  texture(ref: SpriteRef, s: BakedSprite, frame: number): Texture;
+  /** Shows a frame of a loaded sprite on a map object's sprite. */
+  draw(target: Sprite, ref: SpriteRef, s: BakedSprite, frame: number): void;
   /** Asks for sprites not loaded yet (loaded in the background). */
   request(refs: readonly SpriteRef[]): void;
   vehicle(id: number): Rec | undefined;
@@ -88,9 +89,9 @@ export class MapObjectSprites {
       this.layer.addChild(sp);
       this.sprites.set(key, sp);
     }
-    sp.texture = this.d.texture(ref, s, Math.max(0, Math.min(s.frames.length - 1, frameOf(s))));
     sp.position.set(x, y);
     sp.rotation = rotation;
+    this.d.draw(sp, ref, s, Math.max(0, Math.min(s.frames.length - 1, frameOf(s))));
     sp.zIndex = z;
     sp.visible = true;
     this.used.add(key);

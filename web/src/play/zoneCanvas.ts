@@ -7,6 +7,7 @@ import type { BasicScene } from "./basicScene";
 import type { GameCanvasProps } from "./gameCanvasProps";
 import type { GameWorld } from "./gameWorld";
 import type { ZoneAssets } from "./zoneAssets";
+import type { BakeItem } from "../render/hd/bakedAtlas";
 import { createZoneScene, type ZoneScene } from "./zoneScene";
 
 export interface ZoneSceneSlot {
@@ -14,6 +15,8 @@ export interface ZoneSceneSlot {
   /** Draws the zone's world; false while there is none (the basic scene draws). */
   draw(w: GameWorld, nowMs: number, dtMs: number): boolean;
   floorReady(): boolean | null;
+  /** The live HD sprites of the zone's world, for an atlas bake. */
+  hdBakeItems(): BakeItem[];
   destroy(): void;
 }
 
@@ -67,6 +70,7 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
       console.warn("[LOAD] STALLED: floor textures never built");
       return true;
     },
+    hdBakeItems: () => current?.scene.hdBakeItems() ?? [],
     destroy: drop,
   };
 }

@@ -8,6 +8,9 @@ import { cameraTransform } from "../game/camera";
 import { createDisposal, disposeFrame } from "../render/frameTiming";
 import type { GameRenderer } from "../render/gameRenderer";
 import { publishProjectileItems } from "../render/gpu/projectileItems";
+import { hdSpriteManager } from "../render/gpu/hdSpriteManager";
+import { hdSwitchOn, setHdSwitch } from "../render/gpu/hdSpriteSets";
+import { hdSettingsStore } from "../stores/hdSettingsStore";
 import { FrameCache } from "../render/world/frameCache";
 import { backendSpriteSource, ZoneSprites } from "../render/world/zoneSprites";
 import { engineSoundFrame, stopEngineSounds, type EngineActor } from "./engineSounds";
@@ -23,6 +26,7 @@ import { createSceneHud } from "./zoneSceneHud";
 import { loadZoneScene, zoneCfgReader } from "./zoneSceneLoad";
 import { createSceneMapObjects } from "./zoneSceneMapObjects";
 import { createSceneOverlays } from "./zoneSceneOverlays";
+import { createSceneHd } from "./zoneSceneHd";
 import { createScenePaletted } from "./zoneScenePaletted";
 import { createSceneShields } from "./zoneSceneShields";
 import { createSceneShots } from "./zoneSceneShots";
@@ -48,6 +52,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     renderer: r,
     world: null,
     draw,
+    hdBakeItems: () => hd.bakeItems(),
     stats: emptyZoneSceneStats(),
     destroy,
   };
@@ -56,7 +61,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   };
   publishProjectileItems(ctx.itemsById.values());
   const paletted = createScenePaletted(ctx, sprites);
-  const tex = createSceneTextures(ctx, sprites, dispose, () => paletted.active);
+  const tex = createSceneTextures(ctx, sprites, dispose, paletted);
   const ground = createGround(assets.lvl);
   const mapSource = groundMapSource(ctx, ground);
   let drawnWorld: GameWorld | null = null;
@@ -72,7 +77,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const pointLights = createPointLightLayer(r.layers.lighting);
   const mapObjects = createSceneMapObjects(ctx, tex, hud);
   const shields = createSceneShields(ctx, tex, hud);
-  const actors = createSceneActors(ctx, tex, hud, shields, paletted);
+  const hd = createSceneHd(host.hd ?? { settings: () => hdSettingsStore.getState(), frames: hdSpriteManager, switchOn: hdSwitchOn, setSwitch: setHdSwitch });
+  const actors = createSceneActors(ctx, tex, hud, shields, paletted, hd);
   const shots = createSceneShots(ctx, tex, cinematic);
 
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
@@ -86,6 +92,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     const x0 = -t.x / zoom, y0 = -t.y / zoom, x1 = x0 + view.width / zoom, y1 = y0 + view.height / zoom;
     const ov = host.overlays();
 
+    hd.begin(nowMs);
     overlays.drawStarfield(w, x0, y0, x1, y1, zoom);
     drawGround(ctx, ground, tex, nowMs, x0, y0, x1, y1);
     const spectating = !!w.config.spectator;
@@ -107,6 +114,8 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     overlays.drawFog(w, ov, x0, y0, x1, y1);
     scene.stats.dayNightTint = dayNight.update(nowMs, view.width, view.height);
     scene.stats.pointLights = pointLights.update(cinematic().enabled ? shots.lightsOf(w) : []);
+    scene.stats.palettedSprites = paletted.endFrame();
+    scene.stats.hdSprites = hd.end();
     hud.end();
     engineSoundFrame(engineScene(w, view.width, zoom), engines());
     disposeFrame(disposal, (tex) => tex.destroy(true));

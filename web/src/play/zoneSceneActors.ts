@@ -16,6 +16,7 @@ import { createSpectatorColours } from "./spectatorColours";
 import { crownedPlayersOf } from "./warpOps";
 import { teamColoursOf, type ZoneSceneContext } from "./zoneSceneContext";
 import type { SceneHud } from "./zoneSceneHud";
+import type { HdBody, SceneHd } from "./zoneSceneHd";
 import type { ScenePaletted } from "./zoneScenePaletted";
 import type { SceneShields } from "./zoneSceneShields";
 import { graphicRef, MAN_MODE, type SceneTextures } from "./zoneSceneTextures";
@@ -25,7 +26,7 @@ export const CHAT_BUBBLE_MS = 5000;
 
 const FONT_PX: Record<string, number> = { small: 10, medium: 12, large: 14, xlarge: 16 };
 
-interface ActorView {
+interface ActorView extends HdBody {
   anim: VehicleAnimState;
   body: Sprite;
   thrust: Sprite;
@@ -50,7 +51,7 @@ export interface SceneActors {
   draw(w: GameWorld, nowMs: number, dtMs: number, zoom: number, ov: Readonly<Record<string, unknown>>, spectating: boolean): void;
 }
 
-export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud: SceneHud, shields: SceneShields, paletted: ScenePaletted): SceneActors {
+export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud: SceneHud, shields: SceneShields, paletted: ScenePaletted, hd: SceneHd): SceneActors {
   const { r, host, scene } = ctx;
   const sprites = tex.sprites;
   const { frameTexture } = tex;
@@ -74,7 +75,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
         layer.addChild(s);
         return s;
       };
-      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1, shieldHits: [], lastEnergy: NaN, mesh: null };
+      a = { anim: newVehicleAnim(), body: mk(r.layers.vehicle, `vehicle-${id}`), thrust: mk(r.layers.vehicle, `thrust-${id}`), shadow: mk(r.layers.shadows, `shadow-${id}`), shield: mk(r.layers.vehicle, `shield-${id}`), puffs: [], lastPuffMs: -Infinity, deadAtMs: -1, shieldHits: [], lastEnergy: NaN, mesh: null, hdLit: null, hdTrue: null };
       actors.set(id, a);
     }
     return a;
@@ -128,6 +129,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
       if (a.rec) void tex.ensureVehicle(a.rec);
       const got = vehicleSprite(a.rec, a.state, a.alive);
       paletted.hide(v);
+      hd.hide(v);
       v.body.renderable = true;
       const show = a.visible || spectating;
       v.body.visible = show && (a.alive || !!got);
@@ -146,7 +148,15 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
         const frame = directionalFrame(got.sprite, a.heading, col);
         const rotation = turnsByRows(got.sprite) ? 0 : a.heading + Math.PI / 2;
         const colours = mode === MAN_MODE ? teamColoursOf(ctx, a.side, a.teamId) : null;
-        if (paletted.draw(v, r.layers.vehicle, got.ref, frame, colours, a.x, a.y, rotation, z)) {
+        const s = got.sprite;
+        const hdBlend = hd.drawBody(v, r.layers.vehicle, {
+          sprite: { name: got.ref.entry, rowCount: s.rowCount, width: s.width, height: s.height, columnCount: s.columnCount }, frame,
+          vehicleId: typeof a.rec?.id === "number" ? a.rec.id : -1, saturationAdjust: got.ref.hsv?.s ?? 0, team: colours,
+        }, a.x, a.y, z + 0.5);
+        if (hdBlend >= 1) {
+          // the HD art alone shows
+          v.body.renderable = false;
+        } else if (paletted.draw(v, r.layers.vehicle, got.ref, frame, colours, a.x, a.y, rotation, z)) {
           v.body.renderable = false;
           scene.stats.palettedBodies++;
         } else {
@@ -213,7 +223,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     }
     for (const [id, v] of actors)
       if (!seen.has(id)) {
-        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy(); v.mesh?.destroy();
+        v.body.destroy(); v.thrust.destroy(); v.shadow.destroy(); v.shield.destroy(); v.mesh?.destroy(); hd.destroy(v);
         for (const p of v.puffs) p.sprite.destroy();
         actors.delete(id);
       }
@@ -224,7 +234,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     const sprite = ref ? sprites.get(ref) : null;
     if (!ref || !sprite) return;
     const col = loopColumn(sprite.columnCount, sprite.animTime, nowMs);
-    s.texture = frameTexture(ref, sprite, directionalFrame(sprite, a.heading, col));
+    tex.drawFrame(s, ref, sprite, directionalFrame(sprite, a.heading, col));
     s.rotation = turnsByRows(sprite) ? 0 : a.heading + Math.PI / 2;
     const t = a.heading + Math.PI / 2, c = Math.cos(t), sn = Math.sin(t);
     s.position.set(a.x + offX * c - offY * sn, a.y + offX * sn + offY * c);
@@ -257,7 +267,7 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
     }
     for (const p of v.puffs) {
       const col = Math.min(sprite.columnCount - 1, Math.floor(((nowMs - p.bornMs) / life) * sprite.columnCount));
-      p.sprite.texture = frameTexture(ref, sprite, Math.min(sprite.frames.length - 1, col));
+      tex.drawFrame(p.sprite, ref, sprite, Math.min(sprite.frames.length - 1, col));
     }
   }
 

@@ -9,6 +9,8 @@ import type { GameWorld } from "./gameWorld";
 import type { RenderSettings } from "./renderSettings";
 import type { ZoneAssets } from "./zoneAssets";
 import type { ZoneLoopSounds } from "./zoneLoopSounds";
+import type { HdSceneDeps } from "./zoneSceneHd";
+import type { BakeItem } from "../render/hd/bakedAtlas";
 
 export interface ZoneSceneHost {
   status: (text: string | null) => void;
@@ -25,6 +27,8 @@ export interface ZoneSceneHost {
   /** The zone's .cfg text (default: read from the zone folder through the back end). */
   readCfg?: () => Promise<string>;
   touch?: boolean;
+  /** HD art (default: the page's HD settings and HD sprite-set manager). */
+  hd?: HdSceneDeps;
   /** The vehicles' engine loops (default: the zone's sounds through the game audio engine). */
   loopSounds?: ZoneLoopSounds;
   /** The local player's own server team when connected (its team colours); none offline. */
@@ -37,6 +41,10 @@ export interface ZoneSceneStats {
   chatBubbles: number; dayNightTint: number | null; shieldFlashes: number; pointLights: number;
   /** Vehicle bodies drawn through the paletted mesh. */
   palettedBodies: number;
+  /** Other sprites (thrust, shadows, smoke, map objects, shots, shields) drawn through the paletted mesh. */
+  palettedSprites: number;
+  /** HD frames drawn in place of soldier bodies. */
+  hdSprites: number;
 }
 
 export interface ZoneScene {
@@ -49,6 +57,8 @@ export interface ZoneScene {
   /** The world last drawn (for checks). */
   world: GameWorld | null;
   draw(r: GameRenderer, w: GameWorld, nowMs: number, dtMs: number): void;
+  /** The live HD sprites drawn so far, for an atlas bake. */
+  hdBakeItems(): BakeItem[];
   /** What the last frame showed (for checks and the performance line). */
   stats: ZoneSceneStats;
   destroy(): void;
@@ -56,7 +66,7 @@ export interface ZoneScene {
 
 export const emptyZoneSceneStats = (): ZoneSceneStats => ({
   chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0,
-  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0, palettedBodies: 0,
+  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0, palettedBodies: 0, palettedSprites: 0, hdSprites: 0,
 });
 
 /** The scene's own state, read by each of its layers while drawing. */

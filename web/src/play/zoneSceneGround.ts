@@ -105,7 +105,7 @@ function drawEntities(ctx: ZoneSceneContext, ground: ZoneGround, tex: SceneTextu
       ctx.r.layers.entities.addChild(s);
       ground.entitySprites.set(i, s);
     }
-    s.texture = tex.frameTexture(p.ref, p.sprite, entityFrame(p, nowMs));
+    tex.drawFrame(s, p.ref, p.sprite, entityFrame(p, nowMs));
     s.visible = true;
     shown++;
   }

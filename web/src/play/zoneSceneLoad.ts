@@ -61,7 +61,7 @@ export async function loadZoneScene(ctx: ZoneSceneContext, ground: ZoneGround, t
     scene.stats.entitiesPlaced = ground.placed.length;
     if (assets.lio?.length) {
       host.status("Loading LIO game objects...");
-      await sprites.load([...lioGraphics(assets.lio).values()].map((g) => g.ref));
+      await tex.load([...lioGraphics(assets.lio).values()].map((g) => g.ref));
     }
     host.status("Loading vehicle sprites...");
     await tex.ensureVehicle(host.vehicle());
@@ -70,7 +70,7 @@ export async function loadZoneScene(ctx: ZoneSceneContext, ground: ZoneGround, t
     host.status("Loading vehicles");
     await Promise.all([...ctx.vehiclesById.values()].filter((v) => v.type === 5).map((v) => tex.ensureVehicle(v)));
     host.status("Loading extra weapons");
-    await sprites.load([...ctx.itemsById.keys()].flatMap((id) => ITEM_GRAPHICS.map((g) => tex.itemGraphicRef(id, g))).filter((x): x is SpriteRef => x !== null));
+    await tex.load([...ctx.itemsById.keys()].flatMap((id) => ITEM_GRAPHICS.map((g) => tex.itemGraphicRef(id, g))).filter((x): x is SpriteRef => x !== null));
     host.status(null);
   } catch (err) {
     console.error("[ZoneScene] loading failed:", err);

@@ -30,7 +30,7 @@ export function createSceneMapObjects(ctx: ZoneSceneContext, tex: SceneTextures,
       mapObjectsWorld = w;
       mapObjects = new MapObjectSprites(r.layers.vehicle, hud.bars, assets.lio ?? [], {
         sprite: (ref) => sprites.get(ref),
-        texture: tex.frameTexture,
+        draw: tex.drawFrame,
         request: tex.request,
         vehicle: (id) => {
           const rec = ctx.vehiclesById.get(id);
@@ -60,7 +60,7 @@ export function createSceneMapObjects(ctx: ZoneSceneContext, tex: SceneTextures,
     if (!sprites.has(ref)) tex.request([ref]);
     if (!s) return;
     if (!s.frames.length) return;
-    markerSprite.texture = tex.frameTexture(ref, s, Math.floor(nowMs / Math.max(1, m.frameMs)) % Math.max(1, s.columnCount));
+    tex.drawFrame(markerSprite, ref, s, Math.floor(nowMs / Math.max(1, m.frameMs)) % Math.max(1, s.columnCount));
     markerSprite.position.set(m.x, m.y);
     markerSprite.alpha = m.alpha;
     markerSprite.zIndex = Z_BANDS.low3;

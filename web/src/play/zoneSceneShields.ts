@@ -76,7 +76,7 @@ export function createSceneShields(ctx: ZoneSceneContext, tex: SceneTextures, hu
       ctx.scene.stats.shieldFlashes++;
     }
     if (sprite) {
-      s.texture = tex.frameTexture(ref, sprite, Math.min(sprite.frames.length - 1, look.frame));
+      tex.drawFrame(s, ref, sprite, Math.min(sprite.frames.length - 1, look.frame));
       s.position.set(a.x + shieldOffset.x, a.y + shieldOffset.y);
       s.rotation = 0;
       s.zIndex = z;

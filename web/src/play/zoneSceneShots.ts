@@ -82,6 +82,7 @@ export function createSceneShots(ctx: ZoneSceneContext, tex: SceneTextures, cine
           }
         }
       } else {
+        s.renderable = true;
         s.texture = Texture.WHITE;
         s.width = s.height = 3;
       }
@@ -95,9 +96,9 @@ export function createSceneShots(ctx: ZoneSceneContext, tex: SceneTextures, cine
     const rows = turnsByRows(sprite);
     const count = rows ? sprite.columnCount : sprite.frames.length;
     const f = count > 0 ? ((Math.trunc(frame) % count) + count) % count : 0;
-    s.texture = tex.frameTexture(ref, sprite, rows ? directionalFrame(sprite, heading, f) : f);
     s.scale.set(1);
     s.rotation = rows ? 0 : rotation;
+    tex.drawFrame(s, ref, sprite, rows ? directionalFrame(sprite, heading, f) : f);
   }
 
   function drawAnims(w: GameWorld, pool: GameRenderer["pools"]["trails"], list: readonly { x: number; y: number; rotation: number; itemId: number; frame: number; alpha: number }[], name: ItemGraphicName) {

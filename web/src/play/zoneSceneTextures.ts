@@ -1,7 +1,7 @@
 // The zone scene's textures: one per frame of a baked sprite (HSV-shifted ones in a bounded
 // cache), team-coloured soldier textures, vehicle and item graphics loaded on first use, and the
 // sprites asked for while drawing, loaded in the background one batch at a time.
-import { Texture } from "pixi.js";
+import { Texture, type Sprite } from "pixi.js";
 import { textureFromRgba } from "../render/world/chunkLayer";
 import {
   bakeSprite, BoundedCache, hsvTextureLimit, RetryGate, teamPaletteOverride, teamTextureBudget, turnsByRows, type BakedSprite, type TeamColours,
@@ -50,6 +50,8 @@ export const ITEM_GRAPHICS: readonly ItemGraphicName[] = ["projectileGraphic", "
 export interface SceneTextures {
   sprites: ZoneSprites;
   frameTexture(ref: SpriteRef, s: BakedSprite, frame: number): Texture;
+  /** Shows frame `frame` on `target`: through the paletted mesh when it can, else the baked texture. */
+  drawFrame(target: Sprite, ref: SpriteRef, s: BakedSprite, frame: number): void;
   teamTexture(ref: SpriteRef, colours: TeamColours, frame: number): Texture | null;
   /** Loads a vehicle record's sprites once; a failed load is tried again at most once per second. */
   ensureVehicle(rec: Record<string, unknown> | null): Promise<void>;
@@ -59,13 +61,21 @@ export interface SceneTextures {
   itemGraphicRef(itemId: number, name?: ItemGraphicName): SpriteRef | null;
   /** The loaded sprite of an item's graphic; its frame count goes to the item's timing once known. */
   itemSprite(w: GameWorld, itemId: number, name: ItemGraphicName): { ref: SpriteRef; sprite: BakedSprite } | null;
+  /** Loads sprites (kept parsed too while the paletted path draws). */
+  load(refs: readonly SpriteRef[]): Promise<void>;
   /** Asks for sprites to load in the background. */
   request(refs: readonly SpriteRef[]): void;
   destroy(): void;
 }
 
-/** `keepParsed`: vehicle sprites stay parsed (their palette indices are drawn on the GPU). */
-export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites, dispose: (t: Texture) => void, keepParsed: () => boolean = () => false): SceneTextures {
+/** The paletted path of the scene: while `active`, sprites stay parsed (their palette indices are drawn on the GPU). */
+export interface PalettedPath {
+  readonly active: boolean;
+  mirror(s: Sprite, ref: SpriteRef, frame: number): boolean;
+}
+
+export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites, dispose: (t: Texture) => void, gpu: PalettedPath | null = null): SceneTextures {
+  const keepParsed = () => gpu?.active === true;
   const touch = ctx.host.touch ?? false;
   const baseTextures = new Map<string, Texture>();
   const hsvTextures = new BoundedCache<Texture>(Infinity, hsvTextureLimit(touch), dispose);
@@ -83,6 +93,12 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     if (hsv) hsvTextures.set(key, t, img.data.byteLength);
     else baseTextures.set(key, t);
     return t;
+  }
+
+  function drawFrame(target: Sprite, ref: SpriteRef, s: BakedSprite, frame: number) {
+    if (gpu?.mirror(target, ref, frame)) return;
+    target.renderable = true;
+    target.texture = frameTexture(ref, s, frame);
   }
 
   function teamTexture(ref: SpriteRef, colours: TeamColours, frame: number): Texture | null {
@@ -180,7 +196,7 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     loading = true;
     const batch = [...wanted.values()];
     wanted.clear();
-    void sprites.load(batch).finally(() => {
+    void sprites.load(batch, keepParsed() ? batch : []).finally(() => {
       loading = false;
       if (wanted.size) request([]);
     });
@@ -193,5 +209,7 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     teamSprites.clear();
   }
 
-  return { sprites, frameTexture, teamTexture, ensureVehicle, prebakeTeams, itemGraphicRef, itemSprite, request, destroy };
+  const load = (refs: readonly SpriteRef[]) => sprites.load(refs, keepParsed() ? refs : []);
+
+  return { sprites, load, frameTexture, drawFrame, teamTexture, ensureVehicle, prebakeTeams, itemGraphicRef, itemSprite, request, destroy };
 }

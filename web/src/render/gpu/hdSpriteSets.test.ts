@@ -83,7 +83,7 @@ describe("HD sprite-set manager", () => {
     await f.m.settled();
     const frame = f.m.frameFor(soldier("Man", 12), 12 * 3 + 5)!;
     expect(frame.tex).toEqual({ path: "/pack/hd/man/walk/d03.png", x: 5 * 64 + 4, y: 2, w: 40, h: 60, nearest: true, band: false });
-    expect(frame).toMatchObject({ lw: 20, lh: 30, ox: -4, oy: 0, indexed: true });
+    expect(frame).toMatchObject({ key: "hd/man/walk/d03.png#5", lw: 20, lh: 30, ox: -4, oy: 0, indexed: true });
     expect(f.m.frameFor(soldier("Man", 4), 0)!.tex.path).toBe("/pack/hd/man/standing/d00.png");
     expect(f.m.frameFor(soldier("Man", 8), 9)!.tex.path).toBe("/pack/hd/man/death/d01.png");
     // only 64-row sheets of logical width 128

@@ -9,6 +9,8 @@ import {
 export type HdLoadState = "idle" | "queued" | "loading" | "ready" | "failed";
 
 export interface HdFrame<T> {
+  /** The frame's image and column under the assets folder ("hd/man/walk/d03.png#5"): its key in atlas bakes. */
+  key: string;
   tex: T;
   lw: number;
   lh: number;
@@ -187,8 +189,8 @@ export class HdSpriteSets<I, T> {
       if (key === "man") this.deps.warn(`[HdMan] no manifest found under ${bases.join(", ") || "(no folders)"}`);
       return;
     }
-    const walk = await this.loadAnim(s, "walk", urgent);
-    const standing = await this.loadAnim(s, "standing", urgent);
+    const walk = await this.loadAnim(key, s, "walk", urgent);
+    const standing = await this.loadAnim(key, s, "standing", urgent);
     if (!walk && !standing) {
       s.state = "failed";
       return;
@@ -198,13 +200,13 @@ export class HdSpriteSets<I, T> {
     if (s.manifest.anims.death && s.death === "idle") s.death = "queued";
   }
 
-  private async loadDeath(_key: HdSetKey, s: SetEntry<T>, urgent: boolean): Promise<void> {
+  private async loadDeath(key: HdSetKey, s: SetEntry<T>, urgent: boolean): Promise<void> {
     s.death = "loading";
-    s.death = (await this.loadAnim(s, "death", urgent)) ? "ready" : "failed";
+    s.death = (await this.loadAnim(key, s, "death", urgent)) ? "ready" : "failed";
   }
 
   /** Loads an animation's directions 8 at a time; true when any frame loaded. */
-  private async loadAnim(s: SetEntry<T>, name: HdAnimName, urgent: boolean): Promise<boolean> {
+  private async loadAnim(key: HdSetKey, s: SetEntry<T>, name: HdAnimName, urgent: boolean): Promise<boolean> {
     const m = s.manifest!;
     const anim = m.anims[name];
     if (!anim) return false;
@@ -223,7 +225,7 @@ export class HdSpriteSets<I, T> {
             if (!r || r.w <= 0 || r.h <= 0) continue;
             const x = c * m.cell + r.x;
             const tex = await this.deps.cut(image, x, r.y, r.w, r.h, nearest);
-            const frame: HdFrame<T> = { tex, ...hdFrameGeometry(r, m.cell, m.scale), indexed: m.indexed };
+            const frame: HdFrame<T> = { key: `${hdSetFolder(key)}/${name}/${hdDirectionImage(d)}#${c}`, tex, ...hdFrameGeometry(r, m.cell, m.scale), indexed: m.indexed };
             if (band) {
               frame.bandTex = await this.deps.cut(band, x, r.y, r.w, r.h, true, true);
               frame.recolor = m.recolor ?? undefined;

@@ -2,7 +2,7 @@
 // 4096 × 4096 pages in "_baked" beside the HD assets with a manifest, and loaded back as sub-textures.
 // Packing, names and the manifest's rules are in atlasLayout.ts; this module draws, reads and writes.
 import { Container, ImageSource, Rectangle, RenderTexture, Texture, type Renderer } from "pixi.js";
-import { NormalLitMesh } from "../gpu/normalLitMesh";
+import { NormalLitMesh, type NormalLitGlobals } from "../gpu/normalLitMesh";
 import * as fs from "../../ipc/plugins/fs";
 import { convertFileSrc } from "../../ipc/transport";
 import {
@@ -72,19 +72,18 @@ export const shellFiles: HdFiles = {
   remove: (p) => fs.remove(p),
 };
 
+/** The normal-lit mesh's globals under a lighting record (one ambient level for all channels). */
+export function litGlobalsOf(l: HdLighting): NormalLitGlobals {
+  return {
+    sunDir: l.sunDir, sunColor: l.sunColor, ambient: [l.ambient, l.ambient, l.ambient], normalStrength: l.normalStrength,
+    specStrength: l.specStrength, specPower: l.specPower, flipG: l.flipG, sunEnable: l.sunEnabled,
+  };
+}
+
 /** The normal-lit mesh under the lighting record: no point lights, alpha 1. */
 export function normalLitBakeMesh(lighting: HdLighting): BakeMesh {
   const mesh = new NormalLitMesh()
-    .setGlobals({
-      sunDir: lighting.sunDir,
-      sunColor: lighting.sunColor,
-      ambient: [lighting.ambient, lighting.ambient, lighting.ambient],
-      normalStrength: lighting.normalStrength,
-      specStrength: lighting.specStrength,
-      specPower: lighting.specPower,
-      flipG: lighting.flipG,
-      sunEnable: lighting.sunEnabled,
-    })
+    .setGlobals(litGlobalsOf(lighting))
     .setLights([])
     .setAlpha(1);
   return {

@@ -226,8 +226,8 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => linkInventory(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
-  // Bake requests of the HD settings; the world renderer keeps no live HD sprites yet, so a bake finds nothing.
-  useEffect(() => attachHdBake({ renderer: () => rendererRef.current?.app.renderer ?? null, items: () => [] }), []);
+  // Bake requests of the HD settings bake the world's live HD sprites.
+  useEffect(() => attachHdBake({ renderer: () => rendererRef.current?.app.renderer ?? null, items: () => zoneRef.current?.hdBakeItems() ?? [] }), []);
 
   return (
     <div ref={host} className="relative h-full w-full overflow-hidden" data-testid="game-canvas">
