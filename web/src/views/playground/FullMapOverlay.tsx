@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { getThumbnail } from "../../services/thumbnailCache";
 import { MINIMAP_KEY_PREFIX, type MapImageOptions, type MapImageProgress, type MapImageRequest } from "../../play/mapImageExport";
+import { nextTeamJump, pictureSpot, teamCentres, viewCentredOn, type MapActor, type TeamCentre } from "../../hud/fullMap";
 import { clampView, EXPORT_MODAL_CLOSE_MS, mapClick, regionFromDrag, WHEEL_STEP, zoomView, type MapClick, type Point } from "./fullMapRegion";
 
 export interface FullMapOverlayProps {
@@ -12,9 +13,13 @@ export interface FullMapOverlayProps {
   onClose(): void;
   clickState(): { connected: boolean; spectating: boolean };
   onMapClick(click: MapClick): void;
+  /** The living actors to draw, read every animation frame. */
+  actors?: () => (MapActor & { colour: string })[];
+  /** "T" moved the view to a team's centre (the camera follows while spectating). */
+  onTeamJump?: (centre: TeamCentre) => void;
 }
 
-export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickState, onMapClick }: FullMapOverlayProps) {
+export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickState, onMapClick, actors, onTeamJump }: FullMapOverlayProps) {
   const [picture, setPicture] = useState<string | null>(null);
   const [physics, setPhysics] = useState(true);
   const [shadowLight, setShadowLight] = useState(false);
@@ -25,6 +30,60 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
   const mapRef = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ zoom: 1, x: 0, y: 0 });
   const [panFrom, setPanFrom] = useState<{ cx: number; cy: number; x: number; y: number } | null>(null);
+  const actorLayer = useRef<HTMLCanvasElement>(null);
+  const frameRef = useRef<HTMLDivElement>(null);
+  const lastTeam = useRef<number | null>(null);
+  const viewRef = useRef(view);
+  viewRef.current = view;
+
+  // The live actors, redrawn every animation frame on one reused canvas.
+  useEffect(() => {
+    if (!actors) return;
+    let raf = 0;
+    const draw = () => {
+      raf = requestAnimationFrame(draw);
+      const canvas = actorLayer.current;
+      const ctx = canvas?.getContext("2d");
+      if (!canvas || !ctx) return;
+      const box = { width: canvas.clientWidth, height: canvas.clientHeight };
+      if (canvas.width !== box.width || canvas.height !== box.height) Object.assign(canvas, box);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      const r = Math.max(1.5, 3 / viewRef.current.zoom);
+      for (const a of actors()) {
+        if (!a.alive) continue;
+        const at = pictureSpot(a.x, a.y, box, tiles);
+        ctx.fillStyle = a.colour;
+        ctx.beginPath();
+        ctx.arc(at.x, at.y, r, 0, Math.PI * 2);
+        ctx.fill();
+      }
+    };
+    raf = requestAnimationFrame(draw);
+    return () => cancelAnimationFrame(raf);
+  }, [actors, tiles]);
+
+  // "T" jumps between the teams while the map is open (it does not reach the canvas's orbit key); Escape closes.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.target instanceof HTMLInputElement || e.target instanceof HTMLTextAreaElement) return;
+      if (e.code === "Escape") {
+        e.stopPropagation();
+        onClose();
+        return;
+      }
+      if (e.code !== "KeyT" || e.ctrlKey || e.altKey || e.metaKey) return;
+      e.stopPropagation();
+      e.preventDefault();
+      const centre = nextTeamJump(teamCentres(actors?.() ?? []), lastTeam.current);
+      const frame = frameRef.current?.getBoundingClientRect();
+      if (!centre || !frame) return;
+      lastTeam.current = centre.teamId;
+      setView(clampView(viewCentredOn(centre, viewRef.current.zoom, frame, tiles), frame));
+      onTeamJump?.(centre);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [actors, tiles, onClose, onTeamJump]);
 
   useEffect(() => {
     let live = true;
@@ -90,6 +149,7 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
         </button>
       </div>
       <div
+        ref={frameRef}
         data-testid="full-map-picture"
         className={`relative max-h-[80%] max-w-full overflow-hidden border border-gray-600 ${selecting ? "cursor-crosshair" : ""}`}
         style={{ aspectRatio: `${tiles.width} / ${tiles.height}`, height: "80%", filter: `brightness(${brightness}%)` }}
@@ -133,10 +193,11 @@ export function FullMapOverlay({ levelFile, tiles, exportImage, onClose, clickSt
           ) : (
             <div className="flex h-full w-full items-center justify-center text-gray-500">No map picture yet</div>
           )}
+          <canvas ref={actorLayer} data-testid="full-map-actors" className="pointer-events-none absolute inset-0 h-full w-full" />
           {rect && <div className="absolute border border-yellow-300 bg-yellow-300/20" style={rect} />}
         </div>
       </div>
-      <div className="text-gray-400">Scroll to zoom · MMB pan · Click warp · RMB move · F3 to close</div>
+      <div className="text-gray-400">Scroll to zoom · MMB pan · Click warp · RMB move · T teams · F3 / Esc to close</div>
       {progress && (
         <div data-testid="map-export" className="absolute left-1/2 top-1/3 w-72 -translate-x-1/2 rounded bg-gray-900 p-3 text-sm">
           <div className="mb-1 font-bold">Exporting Map Image</div>

@@ -37,7 +37,7 @@ import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
 import { runLeaveSpectatorEvents, runRespawnEvents, type OfflineZone } from "./offlineZoneEvents";
 import { followCommand, lockCommand, unspecCommand, type SpectatorCommandEnv } from "./spectatorCommands";
-import { gameBodies, selectedPlayerOf, spectateBodyOf } from "./playerSelection";
+import { gameBodies, mapActorsOf, selectedPlayerOf, spectateBodyOf } from "./playerSelection";
 import { runPlayerCommand } from "../../chat/playerCommands";
 import { f9Action, RepeatGuard } from "./positionSender";
 import { type ArenaMenuAutomation } from "./zoneEntry";
@@ -419,6 +419,11 @@ export default function PlaygroundView() {
     });
   }, [connected, netController.arenaName]);
 
+  const fullMapActors = useMemo(
+    () => () => mapActorsOf(gameRef.current, spectatingRef.current),
+    [], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
   const mapObjectNet = useZoneServerSync(canvasLink, online, gameRef);
   usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
     mapName: () => (connected && netController.arenaName) || "playground", say: (m) => say(m, "feedback") });
@@ -582,6 +587,13 @@ export default function PlaygroundView() {
           exportImage={(request, progress, options) => gameRef.current?.exportMapImage(request, progress, options)}
           onClose={() => usePlaygroundStore.getState().setMorvaskHud({ panels: { radarExpanded: false } })}
           clickState={() => ({ connected: netController.state === "in_zone", spectating: spectatingRef.current })}
+          actors={fullMapActors}
+          onTeamJump={(centre) => {
+            if (!spectatingRef.current) return;
+            online.followTarget = null;
+            gameRef.current?.setSpectateTarget(null);
+            gameRef.current?.setCameraPosition(centre.x, centre.y);
+          }}
           onMapClick={(click) => {
             const game = gameRef.current;
             if (click.kind === "warp") game?.warpToPosition(click.x, click.y);

@@ -30,3 +30,16 @@ export function spectateBodyOf(game: GameHandle | null, online: PlaygroundOnline
   if (d.isNetPlayer && netController.state === "in_zone") online.requestSpectate(d.netPlayerId);
   else game?.followDummy(index);
 }
+
+/** The full map's actors: the player and the living bodies (enemies out of sight only while spectating). */
+export function mapActorsOf(game: GameHandle | null | undefined, spectating: boolean) {
+  const out: { x: number; y: number; teamId: number; alive: boolean; colour: string }[] = [];
+  const hud = game?.getHudData();
+  if (hud && !spectating && hud.hp > 0) out.push({ x: hud.x, y: hud.y, teamId: 0, alive: true, colour: "#4ade80" });
+  for (const d of gameBodies(game)) {
+    if (!d?.alive || (!d.losVisible && d.team !== "player" && !spectating)) continue;
+    const teamId = d._netTeamId >= 0 ? d._netTeamId : d.team === "player" ? 0 : 1;
+    out.push({ x: d.body.x, y: d.body.y, teamId, alive: true, colour: d.team === "player" ? "#00e0e0" : "#ff6b6b" });
+  }
+  return out;
+}
