@@ -18,6 +18,10 @@ import type { TurretType } from "./model";
 import { getTextureManager } from "./pixiTextures";
 import { loadConfigFile, loadItmFile, type PlayFileDeps } from "./playFiles";
 import { PropertiesPanel } from "./PropertiesPanel";
+import { ConnectionPicker } from "./ConnectionPicker";
+import { editorUiStore } from "./editorUiStore";
+import { HsvPopup } from "./HsvPopup";
+import { ShortcutList } from "./ShortcutList";
 import { lastComponent } from "./textureRules";
 import { mapEditorUndoStore } from "./undoStore";
 
@@ -80,6 +84,7 @@ export default function MapEditorView() {
           fillMode: () => fillRef.current,
           turretPlacement: () => turretRef.current,
           setTurretPlacement: setTurret,
+          ui: editorUiStore,
         });
       })
       .catch((err: unknown) => showStatus(deps, `Error: ${err instanceof Error ? err.message : String(err)}`));
@@ -176,7 +181,10 @@ export default function MapEditorView() {
       <div className="relative flex min-h-0 flex-1">
         <AssetPalette />
         <div ref={host} className="relative min-w-0 flex-1" data-testid="map-canvas" />
-        <PropertiesPanel />
+        <HsvPopup canvas={() => canvasRef.current} />
+        <PropertiesPanel stores={stores} />
+        <ConnectionPicker stores={stores} />
+        <ShortcutList />
       </div>
       <div className="flex justify-between border-t border-gray-700 px-2 py-0.5 text-xs" data-testid="map-editor-status">
         <span>{status}</span>

@@ -1,20 +1,18 @@
 // The editing tools: pointer and keyboard rules that turn input on the canvas into changes of
 // the map (placing, selecting, dragging, resizing, marquee, repeat lines, floor painting, keys).
 import { DELETE_TILE_ENTRY, offeredObjects, type AssetLibraryApi } from "./assetLibrary";
-import { deleteFloorTile, deleteSelectedObjects, objectFromDefaults, placeFloorTile, placeObject, recordMoves, redoLast, undoLast, type EditorStores } from "./editActions";
+import { deleteFloorTile, deleteSelectedObjects, objectFromDefaults, placeFloorTile, placeObject, recordMoves, redoLast, undoLast, updateObjectRecorded, type EditorStores } from "./editActions";
 import { boxesMeet, boxFromCorners, hitTestModel, hitTestTile, type Box } from "./geometry";
 import type { MapCanvas } from "./mapCanvas";
 import { showStatus } from "./mapFiles";
 import type { ClipboardObject } from "./mapEditorStore";
 import {
-  directionInfo,
   DIRECTION_KEYS,
   FLOOR_TILE_SIZE,
   MACHINEGUN_TURRET_RANGE,
   SHIFT_DIRECTION_KEYS,
   SORTING_LAYERS,
   TURRET_BASE_RADIUS,
-  type Connection,
   type EditorObject,
   type TurretType,
 } from "./model";
@@ -22,7 +20,6 @@ import {
   cellAt,
   cellCenter,
   centroid,
-  connectedPosition,
   fillRegion,
   handlePoints,
   HANDLE_MIN_ZOOM,
@@ -38,13 +35,16 @@ import {
   type Handle,
   type Point,
 } from "./placement";
-import { nextFlips, RESET_ALL, stepChannel } from "./propertyRules";
+import { movedWarpArea, nextFlips, RESET_ALL, stepChannel, warpAreaAt } from "./propertyRules";
 import { isTextTarget } from "../lib/typingKey";
+import { placeConnectedAsset } from "./connectedPlacement";
+import type { EditorUiStoreApi } from "./editorUiStore";
 
 export interface ToolOptions {
   fillMode: () => boolean;
   turretPlacement: () => TurretType | null;
   setTurretPlacement: (type: TurretType | null) => void;
+  ui: EditorUiStoreApi;
   now?: () => number;
 }
 
@@ -53,12 +53,14 @@ type Gesture =
   | { kind: "drag"; start: Point; anchorId: string; origins: Map<string, Point>; moved: boolean }
   | { kind: "marquee"; start: Point; floor: boolean }
   | { kind: "resize"; handle: Handle; start: Point; id: string; scaleX: number; scaleY: number }
-  | { kind: "repeat"; start: Point };
+  | { kind: "repeat"; start: Point }
+  | { kind: "warpArea"; start: Point; original: EditorObject; moved: boolean };
 
 export function attachTools(canvas: MapCanvas, stores: EditorStores, library: AssetLibraryApi, options: ToolOptions): () => void {
   const el = canvas.app.canvas;
   const { store } = stores;
   const now = options.now ?? Date.now;
+  const editorUi = options.ui;
   let gesture: Gesture | null = null;
   let placementRotation = 0;
   let layerShortcutUntil = 0;
@@ -191,6 +193,12 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
       }
       return floorClick(p, e);
     }
+    const warpOwner = library.getState().selectedAssetId || st.warpLinkingSourceId || st.warpAreaDrawingSourceId ? null : warpAreaAt(st.objects, st.selectedObjectIds, st.showAllWarps, p.x, p.y);
+    const owner = warpOwner ? st.objects.find((o) => o.id === warpOwner) : undefined;
+    if (owner) {
+      gesture = { kind: "warpArea", start: p, original: owner, moved: false };
+      return;
+    }
     const handle = handleAt(screen);
     if (handle && st.selectedObjectId) {
       const o = st.objects.find((x) => x.id === st.selectedObjectId)!;
@@ -297,6 +305,12 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
       for (const [id, origin] of gesture.origins) canvas.moveSpriteLive(id, origin.x + offset.x, origin.y + offset.y);
       return;
     }
+    if (gesture?.kind === "warpArea") {
+      const { original } = gesture;
+      gesture.moved = true;
+      st.updateObject(original.id, { warp: movedWarpArea(original.warp!, p.x - gesture.start.x, p.y - gesture.start.y) });
+      return;
+    }
     if (gesture?.kind === "resize") {
       const next = resizeByHandle(gesture.handle, gesture.scaleX, gesture.scaleY, p.x - gesture.start.x, p.y - gesture.start.y);
       st.updateObject(gesture.id, next);
@@ -336,6 +350,11 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     const p = worldAt(e);
     const overlay = canvas.overlay;
     if (!g) return;
+    if (g.kind === "warpArea") {
+      if (!g.moved) return;
+      updateObjectRecorded(stores, g.original.id, { warp: movedWarpArea(g.original.warp!, p.x - g.start.x, p.y - g.start.y) }, g.original);
+      return;
+    }
     if (g.kind === "drag") {
       const offset = dragOffset(g, p);
       if (!g.moved) return;
@@ -446,38 +465,6 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     s().setSelectedObjectIds(new Set(ids));
   }
 
-  function placeConnected(current: EditorObject, connection: Connection, step: readonly [number, number]) {
-    const st = s();
-    const assets = offeredObjects(library.getState());
-    const boxOf = (assetId: string) => {
-      const a = assets.find((x) => x.id === assetId);
-      return a?.opaqueBounds ?? { width: a?.width ?? 0, height: a?.height ?? 0, centerOffsetX: 0, centerOffsetY: 0 };
-    };
-    const d = st.getAssetDefaults(connection.assetId);
-    const scale = connection.scale ?? d.scale ?? 1;
-    const scaleX = connection.scaleX ?? d.scaleX ?? 1;
-    const scaleY = connection.scaleY ?? d.scaleY ?? 1;
-    const flipX = connection.flipX ?? d.flipX ?? false;
-    const flipY = connection.flipY ?? d.flipY ?? false;
-    const side = (o: { scale?: number; scaleX?: number; scaleY?: number; flipX?: boolean; flipY?: boolean }) => ({
-      scaleX: (o.scale ?? 1) * (o.scaleX ?? 1) * st.assetScale * (o.flipX ? -1 : 1),
-      scaleY: (o.scale ?? 1) * (o.scaleY ?? 1) * st.assetScale * (o.flipY ? -1 : 1),
-    });
-    const at = connectedPosition(
-      current.x,
-      current.y,
-      { box: boxOf(current.assetId), ...side(current) },
-      { box: boxOf(connection.assetId), ...side({ scale, scaleX, scaleY, flipX, flipY }) },
-      step,
-      connection.offsetX,
-      connection.offsetY,
-    );
-    const object: EditorObject = { id: crypto.randomUUID(), assetId: connection.assetId, x: at.x, y: at.y, rotation: connection.rotation ?? d.rotation ?? 0, scale, scaleX, scaleY, flipX, flipY };
-    for (const key of ["hue", "saturation", "value", "opacity", "physicsEnabled"] as const) if (d[key] !== undefined) (object as unknown as Record<string, unknown>)[key] = d[key];
-    placeObject(stores, object);
-    s().setSelectedObjectIds(new Set([object.id]));
-  }
-
   function rotateSelection(delta: number) {
     const st = s();
     const ids = st.selectedObjectIds;
@@ -554,10 +541,12 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     const direction = e.shiftKey ? SHIFT_DIRECTION_KEYS[e.code] : DIRECTION_KEYS[e.code];
     if (direction && !st.hsvAdjustmentMode && selected.length === 1) {
       const connections = st.getAssetDefaults(selected[0]!.assetId).connections?.[direction] ?? [];
-      // one connection is placed at once; several are for the connection picker
       if (connections.length === 1) {
         e.preventDefault();
-        placeConnected(selected[0]!, connections[0]!, directionInfo(direction).step);
+        placeConnectedAsset(stores, library, selected[0]!, connections[0]!, direction);
+      } else if (connections.length > 1) {
+        e.preventDefault();
+        editorUi.getState().openPicker({ sourceId: selected[0]!.id, direction });
       }
       return;
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ambientLayer, baseOpacity, floorTileOffset, hsvFilterSettings, lightInView, lightIntensity, lightRings, objectDepth, parseLightColor } from "./drawRules";
+import { ambientLayer, baseOpacity, floorTileOffset, hsvFilterSettings, lightInView, lightIntensity, lightRings, objectDepth, parseLightColor, textureVariant } from "./drawRules";
 import { DEFAULT_LIGHT, SORTING_LAYERS } from "./model";
 
 describe("object depth", () => {
@@ -114,5 +114,15 @@ describe("lights", () => {
     expect(lightInView(-200, 300, 100, view)).toBe(true);
     expect(lightInView(-200.5, 300, 100, view)).toBe(false);
     expect(lightInView(1000, 800, 100, view)).toBe(true);
+  });
+});
+
+describe("per-object texture switches", () => {
+  it("only objects with nearest filtering or without mipmaps get their own texture copy", () => {
+    expect(textureVariant({})).toBeNull();
+    expect(textureVariant({ useNearestFiltering: false, disableMipmaps: false })).toBeNull();
+    expect(textureVariant({ disableMipmaps: true })).toEqual({ key: "linear|nomip", nearest: false, mipmaps: false });
+    expect(textureVariant({ useNearestFiltering: true })).toEqual({ key: "nearest|mip", nearest: true, mipmaps: true });
+    expect(textureVariant({ useNearestFiltering: true, disableMipmaps: true })!.key).toBe("nearest|nomip");
   });
 });

@@ -116,3 +116,15 @@ export function lightInView(x: number, y: number, radius: number, view: { x: num
   const margin = 100;
   return x + radius >= view.x - margin && x - radius <= view.x + view.width + margin && y + radius >= view.y - margin && y - radius <= view.y + view.height + margin;
 }
+
+/**
+ * Which own copy of its texture an object's sprite needs: the per-object switches "Nearest
+ * Filter" and "No Mipmaps" must not change the shared texture that other objects draw with.
+ * Null when the shared texture serves.
+ */
+export function textureVariant(object: Pick<EditorObject, "useNearestFiltering" | "disableMipmaps">): { key: string; nearest: boolean; mipmaps: boolean } | null {
+  const nearest = !!object.useNearestFiltering;
+  const mipmaps = !object.disableMipmaps;
+  if (!nearest && mipmaps) return null;
+  return { key: `${nearest ? "nearest" : "linear"}|${mipmaps ? "mip" : "nomip"}`, nearest, mipmaps };
+}

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { deleteSelectedObjects, objectFromDefaults, recordMoves, redoLast, setDefaultsFromObject, undoLast, updateSelectedObjects, type EditorStores } from "./editActions";
+import { beginLiveEdit, deleteSelectedObjects, objectFromDefaults, updateObjectsRecorded, recordMoves, redoLast, setDefaultsFromObject, undoLast, updateSelectedObjects, type EditorStores } from "./editActions";
 import { createMapEditorStore } from "./mapEditorStore";
 import { DEFAULT_LIGHT, type EditorObject } from "./model";
 import { createUndoStore } from "./undoStore";
@@ -63,6 +63,41 @@ describe("editing with undo", () => {
     expect(state().objects.map((o) => [o.x, o.y])).toEqual([[0, 0], [0, 0], [0, 0], [0, 0]]);
     redoLast(stores);
     expect(state().objects[2]).toMatchObject({ x: 50, y: 60 });
+  });
+});
+
+describe("continuous edits", () => {
+  it("a slider drag previews every step and records one entry that restores each object's own value", () => {
+    state().setObjects([object("a", { hue: 0 }), object("b", { hue: 10 }), object("c")]);
+    state().setSelectedObjectIds(new Set(["a", "b"]));
+    const edit = beginLiveEdit(stores);
+    for (const hue of [5, 20, 45]) edit.preview({ hue });
+    expect(state().objects.map((o) => o.hue)).toEqual([45, 45, undefined]);
+    expect(stores.undo.getState().undoStack).toHaveLength(0);
+    edit.commit();
+    expect(stores.undo.getState().undoStack).toHaveLength(1);
+    undoLast(stores);
+    expect(state().objects.map((o) => o.hue)).toEqual([0, 10, undefined]);
+    redoLast(stores);
+    expect(state().objects.map((o) => o.hue)).toEqual([45, 45, undefined]);
+  });
+
+  it("a drag released without a step records nothing", () => {
+    state().setObjects([object("a")]);
+    state().setSelectedObjectIds(new Set(["a"]));
+    beginLiveEdit(stores).commit();
+    expect(stores.undo.getState().undoStack).toHaveLength(0);
+  });
+
+  it("a bulk scale from the drag's start is one entry; undo restores sizes and positions", () => {
+    const originals = [object("a", { x: 100, y: 100, scaleX: 2 }), object("b", { x: 200, y: 100 })];
+    state().setObjects(originals);
+    // the slider has already moved the objects while it was dragged
+    state().updateObjects(new Map([["a", { scaleX: 3 }], ["b", { x: 250, scaleX: 1.5 }]]));
+    updateObjectsRecorded(stores, new Map([["a", { scaleX: 4, scaleY: 2 }], ["b", { x: 300, scaleX: 2, scaleY: 2 }]]), originals);
+    expect(stores.undo.getState().getUndoDescription()).toBe("Update 2 objects");
+    undoLast(stores);
+    expect(state().objects).toEqual(originals);
   });
 });
 

@@ -52,26 +52,88 @@ function rotateOffset(x: number, y: number, angle: number): { x: number; y: numb
   return { x: x * cos - y * sin, y: x * sin + y * cos };
 }
 
-/**
- * Applies `fields` to every selected object with one undo entry. A light offset given to several
- * objects is turned by each object's rotation relative to the first, so lights keep their place.
- */
-export function updateSelectedObjects(stores: EditorStores, fields: Partial<EditorObject>): void {
+function selectedObjects(stores: EditorStores): EditorObject[] {
   const state = stores.store.getState();
-  const selected = state.objects.filter((o) => state.selectedObjectIds.has(o.id));
-  if (selected.length === 0) return;
+  return state.objects.filter((o) => state.selectedObjectIds.has(o.id));
+}
+
+/**
+ * The updates that `fields` makes on `objects` (before = each object's previous values of exactly
+ * those fields). A light offset given to several objects is turned by each object's rotation
+ * relative to the first, so lights keep their place.
+ */
+export function updatesFor(objects: readonly EditorObject[], fields: Partial<EditorObject>): ObjectUpdate[] {
   const keys = Object.keys(fields);
-  const first = selected[0]!;
-  const updates: ObjectUpdate[] = selected.map((o) => {
+  const first = objects[0];
+  return objects.map((o) => {
     let after: Partial<EditorObject> = { ...fields };
-    if (selected.length > 1 && fields.light && o !== first) {
+    if (objects.length > 1 && fields.light && first && o !== first) {
       const turned = rotateOffset(fields.light.offsetX, fields.light.offsetY, (o.rotation ?? 0) - (first.rotation ?? 0));
       after = { ...after, light: { ...fields.light, offsetX: turned.x, offsetY: turned.y } };
     }
     return { objectId: o.id, before: pick(o, keys), after };
   });
+}
+
+/** Applies `fields` to every selected object with one undo entry. */
+export function updateSelectedObjects(stores: EditorStores, fields: Partial<EditorObject>): void {
+  const selected = selectedObjects(stores);
+  if (selected.length === 0) return;
+  const updates = updatesFor(selected, fields);
   replaceObjects(stores, new Map(updates.map((u) => [u.objectId, u.after])));
   stores.undo.getState().pushAction({ type: "BULK_UPDATE_OBJECTS", updates });
+}
+
+/**
+ * A continuous edit (a slider drag): `preview` shows each step without history, `commit` records
+ * one entry whose "before" side is the selection as it was when the edit began.
+ */
+export interface LiveEdit {
+  preview(fields: Partial<EditorObject>): void;
+  commit(fields?: Partial<EditorObject>): void;
+}
+
+export function beginLiveEdit(stores: EditorStores): LiveEdit {
+  const originals = selectedObjects(stores);
+  let last: Partial<EditorObject> | null = null;
+  return {
+    preview(fields) {
+      last = fields;
+      replaceObjects(stores, new Map(updatesFor(originals, fields).map((u) => [u.objectId, u.after])));
+    },
+    commit(fields) {
+      const final = fields ?? last;
+      if (!final || originals.length === 0) return;
+      const updates = updatesFor(originals, final);
+      replaceObjects(stores, new Map(updates.map((u) => [u.objectId, u.after])));
+      stores.undo.getState().pushAction({ type: "BULK_UPDATE_OBJECTS", updates });
+    },
+  };
+}
+
+/** Per-object fields (a bulk scale) with one entry; before = each object's previous values of its fields. */
+export function updateObjectsRecorded(stores: EditorStores, fields: ReadonlyMap<string, Partial<EditorObject>>, originals?: readonly EditorObject[]): void {
+  const source = originals ?? stores.store.getState().objects;
+  const updates: ObjectUpdate[] = source
+    .filter((o) => fields.has(o.id))
+    .map((o) => ({ objectId: o.id, before: pick(o, Object.keys(fields.get(o.id)!)), after: fields.get(o.id)! }));
+  if (updates.length === 0) return;
+  replaceObjects(stores, new Map(updates.map((u) => [u.objectId, u.after])));
+  stores.undo.getState().pushAction({ type: "BULK_UPDATE_OBJECTS", updates });
+}
+
+/** Per-object fields shown without history (a bulk-scale slider while it is dragged). */
+export function previewObjects(stores: EditorStores, fields: ReadonlyMap<string, Partial<EditorObject>>): void {
+  replaceObjects(stores, fields);
+}
+
+/** Changes one object with its own entry (warp links, a dragged warp destination). */
+export function updateObjectRecorded(stores: EditorStores, objectId: string, after: Partial<EditorObject>, original?: EditorObject): void {
+  const object = original ?? stores.store.getState().objects.find((o) => o.id === objectId);
+  if (!object) return;
+  const before = pick(object, Object.keys(after));
+  replaceObjects(stores, new Map([[objectId, after]]));
+  stores.undo.getState().pushAction({ type: "UPDATE_OBJECT", objectId, before, after });
 }
 
 /** Records a finished drag: one entry for the objects that moved. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applyPivot, bulkScaleFields, meanChannel, nextFlips, parseWarpSize, sliderPivot, stepChannel, switchAreaShape, warpBack } from "./propertyRules";
+import { applyPivot, bulkScaleFields, meanChannel, movedWarpArea, warpAreaAt, nextFlips, parseWarpSize, sliderPivot, stepChannel, switchAreaShape, warpBack } from "./propertyRules";
 import type { EditorObject } from "./model";
 
 const object = (id: string, extra: Partial<EditorObject> = {}): EditorObject => ({ id, assetId: "a.png", x: 0, y: 0, rotation: 0, scale: 1, ...extra });
@@ -69,5 +69,33 @@ describe("HSV and flips", () => {
       seen.push(`${+flips.flipX}${+flips.flipY}`);
     }
     expect(seen).toEqual(["10", "01", "11", "00"]);
+  });
+});
+
+describe("dragging an area destination", () => {
+  const warp = (destination: EditorObject["warp"] extends infer W ? (W extends { destination?: infer D } ? D : never) : never) => ({ enabled: true, cooldown: 3, triggerRadius: 50, destination });
+  const objects = [
+    object("circle", { warp: warp({ type: "area", x: 1000, y: 0, radius: 40 }) }),
+    object("square", { warp: warp({ type: "area", x: 0, y: 1000, shape: "square", width: 200, height: 20 }) }),
+    object("linked", { warp: warp({ type: "object", objectId: "circle" }) }),
+    object("off", { warp: { ...warp({ type: "area", x: 1000, y: 0, radius: 40 }), enabled: false } }),
+  ];
+  const all = new Set(objects.map((o) => o.id));
+
+  it.each([
+    [1030, 0, "circle"],
+    [1041, 0, null],
+    [90, 1005, "square"],
+    [90, 1011, null],
+  ] as const)("(%d, %d) holds %s", (x, y, id) => expect(warpAreaAt(objects, all, false, x, y)).toBe(id));
+
+  it("only selected warps can be dragged unless all warps are shown", () => {
+    expect(warpAreaAt(objects, new Set(), false, 1000, 0)).toBeNull();
+    expect(warpAreaAt(objects, new Set(), true, 1000, 0)).toBe("circle");
+  });
+
+  it("moves the area to whole units and leaves object destinations alone", () => {
+    expect(movedWarpArea(objects[0]!.warp!, 10.4, -3.6).destination).toEqual({ type: "area", x: 1010, y: -4, radius: 40 });
+    expect(movedWarpArea(objects[2]!.warp!, 10, 10)).toBe(objects[2]!.warp);
   });
 });

@@ -102,3 +102,29 @@ export function nextFlips(flipX: boolean, flipY: boolean): { flipX: boolean; fli
   if (!flipX && flipY) return { flipX: true, flipY: true };
   return { flipX: false, flipY: false };
 }
+
+/**
+ * The object whose area destination lies under (x, y), among the warps whose area can be
+ * dragged: those of selected objects, or every one while all warps are shown. The last drawn wins.
+ */
+export function warpAreaAt(objects: readonly EditorObject[], selected: ReadonlySet<string>, showAll: boolean, x: number, y: number): string | null {
+  for (let i = objects.length - 1; i >= 0; i--) {
+    const o = objects[i]!;
+    const d = o.warp?.destination;
+    if (!o.warp?.enabled || d?.type !== "area" || d.x === undefined || d.y === undefined) continue;
+    if (!showAll && !selected.has(o.id)) continue;
+    const inside =
+      d.shape === "square"
+        ? Math.abs(x - d.x) <= (d.width ?? WARP_SIZE_FALLBACK) / 2 && Math.abs(y - d.y) <= (d.height ?? WARP_SIZE_FALLBACK) / 2
+        : Math.hypot(x - d.x, y - d.y) <= (d.radius ?? WARP_SIZE_FALLBACK);
+    if (inside) return o.id;
+  }
+  return null;
+}
+
+/** The warp with its area destination moved by (dx, dy) from where it was, rounded to whole units. */
+export function movedWarpArea(warp: WarpConfig, dx: number, dy: number): WarpConfig {
+  const d = warp.destination;
+  if (d?.type !== "area") return warp;
+  return { ...warp, destination: { ...d, x: Math.round((d.x ?? 0) + dx), y: Math.round((d.y ?? 0) + dy) } };
+}

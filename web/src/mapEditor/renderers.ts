@@ -1,8 +1,8 @@
 // The three map renderers inside the canvas: floor tiles, object sprites and lights. Each keeps
 // one display item per model item and updates it in place when the model changes.
-import { Container, Graphics, Texture, TilingSprite, Sprite } from "pixi.js";
+import { CanvasSource, Container, Graphics, ImageSource, Texture, TilingSprite, Sprite } from "pixi.js";
 import { createHsvFilter, HsvSpriteFilter } from "../render/hd/hsvSpriteFilter";
-import { ambientLayer, AMBIENT_COLOR, baseOpacity, floorTileOffset, hsvFilterSettings, lightInView, lightIntensity, lightRings, objectDepth, parseLightColor } from "./drawRules";
+import { ambientLayer, AMBIENT_COLOR, baseOpacity, floorTileOffset, hsvFilterSettings, lightInView, lightIntensity, lightRings, objectDepth, parseLightColor, textureVariant } from "./drawRules";
 import { bakeEdgeTintAsync, bakeKey, hasEnabledEdge, type EdgeBakeParams } from "./edgeTintBake";
 import { boxContains, footprint, physicsPolygon, worldOpaqueBox, type Box } from "./geometry";
 import { FLOOR_TILE_SIZE, type EditorObject, type FloorTile } from "./model";
@@ -82,14 +82,34 @@ interface ObjectItem {
 export function createObjectRenderer(layer: Container, textures: Textures) {
   const items = new Map<string, ObjectItem>();
   const bakes = new Map<string, Texture>();
+  // Own copies of shared textures for objects with "Nearest Filter" or "No Mipmaps"; they share
+  // the image with the original and live as long as the renderer.
+  const variants = new Map<Texture, Map<string, Texture>>();
   let assetScale = 1;
+
+  function drawnTexture(item: ObjectItem): Texture {
+    const base = item.texture;
+    if (!base) return Texture.EMPTY;
+    const variant = textureVariant(item.object);
+    const resource = base.source.resource as unknown;
+    if (!variant || !resource) return base;
+    let byKey = variants.get(base);
+    if (!byKey) variants.set(base, (byKey = new Map()));
+    let texture = byKey.get(variant.key);
+    if (!texture) {
+      const options = { autoGenerateMipmaps: variant.mipmaps, scaleMode: variant.nearest ? ("nearest" as const) : ("linear" as const) };
+      const source = resource instanceof HTMLCanvasElement ? new CanvasSource({ ...options, resource }) : new ImageSource({ ...options, resource: resource as HTMLImageElement });
+      texture = new Texture({ source });
+      byKey.set(variant.key, texture);
+    }
+    return texture;
+  }
 
   function setTexture(item: ObjectItem, texture: Texture | null) {
     if (item.texture === texture) return;
     if (item.texture) textures.release(item.texture);
     if (texture) textures.retain(texture);
     item.texture = texture;
-    if (!item.bakedKey) item.sprite.texture = texture ?? Texture.EMPTY;
   }
 
   function applyColour(item: ObjectItem) {
@@ -97,7 +117,7 @@ export function createObjectRenderer(layer: Container, textures: Textures) {
     if (hasEnabledEdge(o.edgeHSV)) return startBake(item);
     if (item.bakedKey) {
       item.bakedKey = null;
-      item.sprite.texture = item.texture ?? Texture.EMPTY;
+      item.sprite.texture = drawnTexture(item);
     }
     const settings = hsvFilterSettings(o);
     if (!settings) {
@@ -152,6 +172,7 @@ export function createObjectRenderer(layer: Container, textures: Textures) {
     item.object = o;
     setTexture(item, textures.getTexture(o.assetId) ?? null);
     const s = item.sprite;
+    if (!item.bakedKey) s.texture = drawnTexture(item);
     const scale = (o.scale ?? 1) * assetScale;
     s.position.set(o.x, o.y);
     s.rotation = o.rotation ?? 0;
@@ -164,9 +185,6 @@ export function createObjectRenderer(layer: Container, textures: Textures) {
       s.zIndex = objectDepth(o, height, assetScale);
     }
     if (previous !== o || item.filter === null) applyColour(item);
-    if (item.texture?.source) {
-      item.texture.source.scaleMode = o.useNearestFiltering ? "nearest" : "linear";
-    }
   }
 
   const renderer = {
@@ -254,6 +272,8 @@ export function createObjectRenderer(layer: Container, textures: Textures) {
       for (const id of [...items.keys()]) renderer.remove(id);
       for (const t of bakes.values()) t.destroy(true);
       bakes.clear();
+      for (const byKey of variants.values()) for (const t of byKey.values()) t.destroy(true);
+      variants.clear();
     },
   };
   return renderer;
