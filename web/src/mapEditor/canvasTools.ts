@@ -207,6 +207,8 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     }
     const hit = objectAt(p);
     const chosen = library.getState().selectedAssetId;
+    // the click that picks a warp destination neither selects nor drags what it hits
+    if (st.warpLinkingSourceId && !chosen) return linkWarp(hit, p);
     if (hit && st.selectedObjectIds.has(hit)) return startDrag(hit, p);
     if (st.repeatMode && chosen && !hit) {
       gesture = { kind: "repeat", start: snapped(chosen, p) };
