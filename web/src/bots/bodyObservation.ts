@@ -4,7 +4,7 @@
 import type { BotZone } from "../game/botBuilds";
 import type { WeaponSpec } from "../game/weaponSpecs";
 import type { BotZoneCopy } from "./botZoneCopy";
-import type { IncomingProjectile, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon } from "./brainSeam";
+import type { DriveProfile, IncomingProjectile, Intent, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon, PredictedState } from "./brainSeam";
 import { recentPlayers, type WorldModel, type WorldPlayer } from "./worldModel";
 import { observedLioFlags } from "./flagAndSwitchUse";
 import { observedDoors, observedPortals, observedSwitches, observedWarps, type PortalCache } from "./zoneObjectView";
@@ -29,6 +29,9 @@ export interface ObservationInput {
   portalCache: PortalCache;
   liftRoutes?: ReadonlyMap<number, number>;
   carriedFlagId: number;
+  noFire: boolean;
+  driveProfile: DriveProfile | null;
+  predict: (intent: Intent, ticks: number) => PredictedState[];
 }
 
 /** Enemies are players of another team, both teams known, whose vehicle does not fly out of reach (negative upper height). */
@@ -82,9 +85,9 @@ export function buildObservation(i: ObservationInput): Observation {
     teamId: i.team,
     carriedFlagId: i.carriedFlagId,
     riding: i.riding,
-    noFire: false,
+    noFire: i.noFire,
     transport: null,
-    driveProfile: null,
-    predict: () => [],
+    driveProfile: i.driveProfile,
+    predict: i.predict,
   };
 }

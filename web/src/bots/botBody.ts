@@ -6,17 +6,23 @@ import type { BotEvent } from "../net/zoneLink";
 import { createBody, createInput, movementStep, stepOptions, type PhysicsBody } from "../game/physics";
 import { nearestWalkable } from "../game/terrain";
 import type { RandomSource } from "../game/random";
-import type { WeaponSpec } from "../game/weaponSpecs";
 import { errorText } from "../lib/errorText";
 import type { BotConfig } from "./botConfig";
 import { combatTick, createCombatModel, takeIncomingShot, type CombatModel } from "./combatModel";
 import { createCombatState } from "../game/combatRules";
 import { createEquipment, enterVehicle, exitVehicle, rideBind, shedWeight } from "./bodyEquipment";
 import { shedderNewLife } from "./weightShedding";
-import { createFireClock, noteShot, resetFireClock, shotRefusal } from "./botFiring";
+import { createFireClock, resetFireClock } from "./botFiring";
+import { ammoOf, createTrigger, pullTrigger, weaponForShot } from "./bodyFiring";
+import { inNoFireZone, type VehicleTarget } from "./shotChoice";
+import { createFireWatch, incomingFire } from "./incomingFire";
+import { driveProfileLine, driveProfileOf, predictStates } from "./driveProfile";
+import type { VehicleParams } from "../game/physics";
+import { ItemType, type Item } from "../formats/itm";
+import type { Armour } from "../game/weaponSpecs";
 import { botClassOf, buyList, classNameFor, type BotClass } from "./botLoadout";
 import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
-import type { Brain, BrainFactory, Intent, Observation } from "./brainSeam";
+import type { Brain, BrainFactory, DriveProfile, Intent, Observation } from "./brainSeam";
 import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
 import { loginRefusal } from "./loginRetry";
 import { readServerNotice } from "./serverNotices";
@@ -60,6 +66,7 @@ const SELF_WARP_MS = 1000;
 const DEFAULT_WARP_RADIUS = 48;
 const ANTIWARP_MS = 2500;
 const PING_LOG_MS = 30000;
+const MIN_RANGE_SEEN_MS = 4000;
 
 export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
   const { client, timers } = deps;
@@ -67,6 +74,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const info = (text: string) => log("info", text);
   const world = createWorldModel();
   const fireClock = createFireClock();
+  const trigger = createTrigger(fireClock);
+  const fireWatch = createFireWatch();
+  let profile: { params: VehicleParams; profile: DriveProfile } | null = null;
   const equipment = createEquipment();
   let savedDriver: { hp: number; energy: number } | null = null;
   const positionKeeper = createPositionKeeper();
@@ -249,6 +259,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       s.energy = s.maxEnergy;
       s.loadoutBought = false;
       resetFireClock(fireClock);
+      trigger.spent.clear();
       shedderNewLife(equipment.shedder);
       if (combat) {
         combat.state = createCombatState(s.maxHealth, s.maxEnergy);
@@ -330,6 +341,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         return onWarp(Number(e.warp_flags), Number(e.position_x), Number(e.position_y), Number(e.warp_radius), Number(e.yaw), false);
       case "PlayerState":
         s.inventoryHeld = new Map((e.inventory as [number, number][]) ?? []);
+        for (const id of trigger.spent) if ((s.inventoryHeld.get(cls?.arsenal.find((w) => w.itemId === id)?.useAmmoID || id) ?? 0) > 0) trigger.spent.delete(id);
         s.cash = Number(e.cash);
         if (Number(e.experience) > 0 || Number(e.experience_remaining) > 0) s.exp = Number(e.experience);
         return;
@@ -568,7 +580,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
           inventory: s.inventoryHeld,
           items: shared.zone.items,
           arsenal: cls.arsenal.map((w) => w.itemId),
-          currentWeaponId: (weaponFor() ?? cls.primary)?.itemId ?? 0,
+          currentWeaponId: (weaponForShot({ intent, cls, inventory: s.inventoryHeld, vehicleTarget: null }) ?? cls.primary)?.itemId ?? 0,
           activeUtilities: cls.activeUtilities,
           vehicleName: String(vehicle?.name ?? ""),
           normalWeight: weightOf("normalWeight", shared.rules.weightNormalMax),
@@ -615,44 +627,38 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const yawOf = () => (body ? ((Math.round(body.direction) % 240) + 240) % 240 : 0);
   const moveKeys = () => ["forward", "backward", "strafeLeft", "strafeRight"].filter((k) => intent[k as keyof Intent]).join("+") || "none";
 
-  const weaponFor = (): WeaponSpec | null => {
-    if (!cls) return null;
-    return cls.arsenal.find((w) => w.itemId === intent.fireWeaponId) ?? cls.primary;
+  const noFireHere = () => {
+    if (!shared || !copy) return false;
+    const zone = shared.zone;
+    const weapons = (cls?.arsenal ?? []).map((w) => zone.items.get(w.itemId)).filter((i): i is Item => i?.itemType === ItemType.Projectile);
+    return inNoFireZone(copy.level, shared.rules.noFireTerrains, s.x, s.y, weapons);
   };
 
-  const ammoOf = (w: WeaponSpec) => {
-    if (w.startAmmo < 0) return -1;
-    const ammoId = w.useAmmoID > 0 ? w.useAmmoID : w.itemId;
-    return s.inventoryHeld.get(ammoId) ?? 0;
+  const vehicleTargetOf = (): VehicleTarget | null => {
+    const v = intent.fireTargetVehicleId ? world.vehicles.get(intent.fireTargetVehicleId) : undefined;
+    if (!v || v.kind !== "Computer") return null;
+    const type = shared?.zone.vehicles.get(v.typeId) as Record<string, unknown> | undefined;
+    return { armours: (type?.armours as Armour[] | undefined) ?? [], weight: Number(type?.weight) || 0, distance: Math.hypot(v.x - s.x, v.y - s.y) };
   };
 
   const tryFire = (t: number): number => {
-    if (!intent.fire) return 0;
-    const w = weaponFor();
-    if (!w) return 0;
-    const owned = (s.inventoryHeld.get(w.itemId) ?? 0) > 0 || w.useAmmoID === w.itemId || (cls?.setup.botInventory.some((r) => r.itemId === w.itemId) ?? false);
-    const refusal = shotRefusal(fireClock, {
+    if (!cls) return 0;
+    const enemyDistances = recentPlayers(world, s.playerId, t, MIN_RANGE_SEEN_MS)
+      .filter((p) => s.team >= 0 && p.team >= 0 && p.team !== s.team && p.health > 0)
+      .map((p) => Math.hypot(p.x - s.x, p.y - s.y));
+    const moment = {
       nowMs: t,
-      weapon: w,
-      owned,
-      ammo: ammoOf(w),
+      intent,
+      cls,
+      inventory: s.inventoryHeld,
       energy: s.energy,
       antiFire: !!body && t < body.tickAntiFire,
-      noFireZone: false,
-      enemyInsideMinRange: w.minRange > 0 && enemiesSeen(t).some((p) => Math.hypot(p.x - s.x, p.y - s.y) < w.minRange),
-      reloading: false,
+      noFireZone: noFireHere(),
+      enemyDistances,
       moving: !!(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight),
-    });
-    if (refusal) return 0;
-    noteShot(fireClock, w, t);
-    s.energy = Math.max(0, s.energy - w.energyCost / 1000);
-    if (w.startAmmo >= 0) {
-      const ammoId = w.useAmmoID > 0 ? w.useAmmoID : w.itemId;
-      const left = (s.inventoryHeld.get(ammoId) ?? 0) - Math.max(1, w.ammoPerShot);
-      s.inventoryHeld.set(ammoId, Math.max(0, left));
-      if (left <= 0) info(`${w.name} is spent — silent until the next life`);
-    }
-    return w.itemId;
+      vehicleTarget: vehicleTargetOf(),
+    };
+    return pullTrigger(trigger, moment, (amount) => (s.energy = Math.max(0, s.energy - amount)), info);
   };
 
   const sendUpdate = (t: number) => {
@@ -683,7 +689,20 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
 
   // ---- what the brain sees -----------------------------------------------------------------
 
-  const enemiesSeen = (t: number) => recentPlayers(world, s.playerId, t, SEEN_MS).filter((p) => s.team >= 0 && p.team >= 0 && p.team !== s.team);
+  const driveProfile = () => {
+    const params = copy?.params ?? vehicleParamsOf(null);
+    if (profile?.params !== params) {
+      profile = { params, profile: driveProfileOf(params) };
+      info(driveProfileLine(profile.profile));
+    }
+    return profile.profile;
+  };
+
+  const fireWarnings = () => {
+    if (!combat || !shared) return [];
+    const self = { x: s.x, y: s.y, playerId: s.playerId, triggerRadius: Math.max(1, Number(copy?.vehicle?.triggerRadius) || 8) };
+    return incomingFire(fireWatch, combat.world.projectiles, shared.zone.items, combat.defs, self, copy?.level ?? null);
+  };
 
   function observe(): Observation {
     return buildObservation({
@@ -712,10 +731,13 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       copy,
       arsenal: cls?.arsenal ?? [],
       primary: cls?.primary ?? null,
-      ammoOf,
+      ammoOf: (w) => ammoOf(w, s.inventoryHeld),
       inventory: s.inventoryHeld,
       riding: equipment.ride.ridingId !== 0,
-      incomingFire: [],
+      incomingFire: fireWarnings(),
+      noFire: noFireHere(),
+      driveProfile: driveProfile(),
+      predict: (wanted, ticks) => (body ? predictStates(body, wanted, ticks, copy?.params ?? vehicleParamsOf(null), copy?.map ?? null, now()) : []),
       classId: Number(copy?.vehicle?.classId ?? 0) || 0,
       portalCache,
       carriedFlagId: carriedFlagId(world.flags, s.playerId),

@@ -10,9 +10,23 @@ export interface FireClock {
   lastWeapon: WeaponSpec | null;
   prefireSinceMs: number | null;
   prefireWeaponId: number;
+  /** Shots fired from the current clip, per weapon with a clip. */
+  clipShots: Map<number, number>;
+  reloadUntilMs: Map<number, number>;
 }
 
-export const createFireClock = (): FireClock => ({ lastShotMs: new Map(), lastAnyShotMs: -Infinity, lastWeapon: null, prefireSinceMs: null, prefireWeaponId: 0 });
+export const createFireClock = (): FireClock => ({
+  lastShotMs: new Map(),
+  lastAnyShotMs: -Infinity,
+  lastWeapon: null,
+  prefireSinceMs: null,
+  prefireWeaponId: 0,
+  clipShots: new Map(),
+  reloadUntilMs: new Map(),
+});
+
+/** A weapon with a clip reloads for its reload delay once the clip is empty. */
+export const isReloading = (clock: FireClock, weapon: WeaponSpec, nowMs: number) => nowMs < (clock.reloadUntilMs.get(weapon.itemId) ?? -Infinity);
 
 export interface ShotMoment {
   nowMs: number;
@@ -63,6 +77,13 @@ export function noteShot(clock: FireClock, weapon: WeaponSpec, nowMs: number): v
   clock.lastAnyShotMs = nowMs;
   clock.lastWeapon = weapon;
   clock.prefireSinceMs = null;
+  if (weapon.clip > 0) {
+    const shots = (clock.clipShots.get(weapon.itemId) ?? 0) + 1;
+    if (shots >= weapon.clip) {
+      clock.clipShots.set(weapon.itemId, 0);
+      clock.reloadUntilMs.set(weapon.itemId, nowMs + weapon.reloadDelay * 10);
+    } else clock.clipShots.set(weapon.itemId, shots);
+  }
 }
 
 /** A new life: weapon timers start afresh. */
@@ -71,4 +92,6 @@ export function resetFireClock(clock: FireClock): void {
   clock.lastAnyShotMs = -Infinity;
   clock.lastWeapon = null;
   clock.prefireSinceMs = null;
+  clock.clipShots.clear();
+  clock.reloadUntilMs.clear();
 }

@@ -208,6 +208,8 @@ export interface Intent {
   aimWorldY?: number;
   fire?: boolean;
   fireWeaponId?: number;
+  /** The computer vehicle the shot is aimed at: the body then picks the weapon that hurts its armour. */
+  fireTargetVehicleId?: number;
   spawn?: boolean;
   buy?: { itemId: number; quantity: number }[];
   usePortal?: number;
