@@ -1,6 +1,7 @@
 // Projectile flight in 10 ms ticks: spawning from an item, gravity and floor bounces, wall bounces,
 // lifetime, spin, homing and spiral motion, explosions with child items, trails, flashes and the
 // pool limits. Records are recycled, so the tick allocates only for events and explosions.
+import { datan2, dcos, dsin } from "./detTrig";
 import { screenToWorldAngle, worldToScreenAngle } from "./physics";
 import { TERRAIN_BLOCKED, TERRAIN_WALL, projectileTerrainStep, terrainResult } from "./projectileTerrain";
 import type { GraphicTiming, MotionExtension, ProjectileDef } from "./projectileDef";
@@ -182,17 +183,17 @@ export function fireProjectile(world: ProjectileWorld, def: ProjectileDef, o: Fi
   const rotationDeg = def.lowRotationAngle + r() * (highR - def.lowRotationAngle) + fin(o.aim ?? 0) / DEG;
   const direction = screenToWorldAngle(rotationDeg * DEG);
   const speed = def.muzzleVelocity / 1000;
-  let vx = speed * Math.cos(direction) * Math.cos(fireAngle);
-  let vy = speed * Math.sin(direction) * Math.cos(fireAngle);
-  let vz = speed * Math.sin(fireAngle);
+  let vx = speed * dcos(direction) * dcos(fireAngle);
+  let vy = speed * dsin(direction) * dcos(fireAngle);
+  let vz = speed * dsin(fireAngle);
   const svx = fin(o.shooterVx ?? 0);
   const svy = fin(o.shooterVy ?? 0);
   if (def.inheritedSpeed > 0) {
     vx += (svx * def.inheritedSpeed) / 1000;
     vy += (svy * def.inheritedSpeed) / 1000;
   } else if (def.inheritedSpeed < 0) {
-    const ux = Math.cos(direction);
-    const uy = Math.sin(direction);
+    const ux = dcos(direction);
+    const uy = dsin(direction);
     const along = ((svx * ux + svy * uy) * -def.inheritedSpeed) / 1000;
     vx += ux * along;
     vy += uy * along;
@@ -236,8 +237,8 @@ export function fireProjectile(world: ProjectileWorld, def: ProjectileDef, o: Fi
 /** Fires a multi-projectile item: each listed sub-projectile at its offset, then one "fire" event. */
 export function fireMultiProjectile(world: ProjectileWorld, def: ProjectileDef, defs: ReadonlyMap<number, ProjectileDef>, o: FireOptions): number {
   const aim = fin(o.aim ?? 0);
-  const c = Math.cos(aim);
-  const s = Math.sin(aim);
+  const c = dcos(aim);
+  const s = dsin(aim);
   let fired = 0;
   for (const child of def.children) {
     const cs = defs.get(child.itemId);
@@ -302,8 +303,8 @@ export function explode(world: ProjectileWorld, p: Projectile, def: ProjectileDe
       const f = 1 + (r() * 2 - 1) * 0.06;
       for (let q = 0; q < 4; q++) {
         const a = base + (q * Math.PI) / 2;
-        const cx = Math.cos(a);
-        const cy = Math.sin(a);
+        const cx = dcos(a);
+        const cy = dsin(a);
         const frag = setAnim(takeAnim(world), p.x + cx * 26 * f, p.y + cy * 26 * f * 0.7, cx * 0.7 * f, cy * 0.7 * f * 0.7, a, p.itemId, 0);
         frag.alpha = 0.25;
         world.explosions.push(frag);
@@ -356,8 +357,8 @@ function homing(p: Projectile, v2: MotionExtension, targets: readonly HomingTarg
       const d2 = dx * dx + dy * dy;
       if (d2 < 1 || d2 > best) continue;
       if (v2.homingAcquisitionAngle > 0) {
-        let diff = Math.atan2(dy, dx) - p.rotation;
-        diff = Math.atan2(Math.sin(diff), Math.cos(diff));
+        let diff = datan2(dy, dx) - p.rotation;
+        diff = datan2(dsin(diff), dcos(diff));
         if (Math.abs(diff) > v2.homingAcquisitionAngle * DEG) continue;
       }
       best = d2;
@@ -375,14 +376,14 @@ function homing(p: Projectile, v2: MotionExtension, targets: readonly HomingTarg
     tx += fin(t.vx) * ticks;
     ty += fin(t.vy) * ticks;
   }
-  const want = Math.atan2(ty - p.y, tx - p.x);
-  const cur = Math.atan2(p.ivy, p.ivx);
-  let diff = Math.atan2(Math.sin(want - cur), Math.cos(want - cur));
+  const want = datan2(ty - p.y, tx - p.x);
+  const cur = datan2(p.ivy, p.ivx);
+  let diff = datan2(dsin(want - cur), dcos(want - cur));
   const max = v2.homingTurnRate * DEG;
   if (diff > max) diff = max;
   if (diff < -max) diff = -max;
-  p.ivx = Math.trunc(Math.cos(cur + diff) * speed);
-  p.ivy = Math.trunc(Math.sin(cur + diff) * speed);
+  p.ivx = Math.trunc(dcos(cur + diff) * speed);
+  p.ivy = Math.trunc(dsin(cur + diff) * speed);
 }
 
 function floorAndCeiling(p: Projectile, level: SimLevel | null): { floor: number; ceiling: number } {
@@ -434,8 +435,8 @@ function stepOnce(world: ProjectileWorld, p: Projectile, def: ProjectileDef, tra
 
   if (def.rotationalEndTime > 0 && p.age >= def.rotationalStartTime && p.age < def.rotationalEndTime && p.currentRotSpeed !== 0) {
     const a = (p.currentRotSpeed / 1000) * 1.5 * DEG;
-    const c = Math.cos(a);
-    const s = Math.sin(a);
+    const c = dcos(a);
+    const s = dsin(a);
     const vx = p.ivx;
     p.ivx = Math.trunc(vx * c - p.ivy * s);
     p.ivy = Math.trunc(vx * s + p.ivy * c);
@@ -448,7 +449,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, def: ProjectileDef, tra
   if (v2 !== null && v2.spiralAmplitude !== 0 && v2.spiralFrequency !== 0) {
     const len = Math.sqrt(p.ivx * p.ivx + p.ivy * p.ivy);
     if (len > 0) {
-      const k = v2.spiralAmplitude * Math.cos(2 * Math.PI * v2.spiralFrequency * (p.age / 100)) * 0.1 * ISCALE;
+      const k = v2.spiralAmplitude * dcos(2 * Math.PI * v2.spiralFrequency * (p.age / 100)) * 0.1 * ISCALE;
       p.ivx += Math.trunc((-p.ivy / len) * k);
       p.ivy += Math.trunc((p.ivx / len) * k);
     }
@@ -515,7 +516,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, def: ProjectileDef, tra
       p.ivy = Math.trunc((terrainResult.vy * def.horizontalBounceSpeed) / 1000);
       p.wallBouncesLeft--;
       activateOnBounce(p, def);
-      if (p.ivx !== 0 || p.ivy !== 0) p.rotation = Math.atan2(p.ivy * 0.7, p.ivx);
+      if (p.ivx !== 0 || p.ivy !== 0) p.rotation = datan2(p.ivy * 0.7, p.ivx);
       world.events.push({ type: "bounce", x: p.x, y: p.y, itemId: p.itemId });
     } else {
       p.ix = terrainResult.x;
@@ -535,7 +536,7 @@ function stepOnce(world: ProjectileWorld, p: Projectile, def: ProjectileDef, tra
   if (p.z > p.peakZ) p.peakZ = p.z;
   const planar = Math.sqrt(p.vx * p.vx + p.vy * p.vy);
   p.planarSpeed = planar;
-  if (planar > 0.001) p.rotation = Math.atan2(p.vy * 0.7, p.vx);
+  if (planar > 0.001) p.rotation = datan2(p.vy * 0.7, p.vx);
 
   if (def.trailDelay > 0 && ++p.trailTimer >= def.trailDelay) {
     p.trailTimer = 0;
@@ -554,8 +555,8 @@ function addTrail(world: ProjectileWorld, p: Projectile, life: number): void {
     }
     return;
   }
-  const c = Math.cos(p.rotation);
-  const s = Math.sin(p.rotation);
+  const c = dcos(p.rotation);
+  const s = dsin(p.rotation);
   world.trails.push(setAnim(takeAnim(world), p.x - c * 12, p.y - s * 12, 0, 0, p.rotation, p.itemId, life));
 }
 

@@ -1,6 +1,7 @@
 // The offline bots in the live world: the "botMove" section runs the bot AI over the dummies, fires
 // the bots' shots and revives dead bots; the record here holds the AI's state, its settings (the
 // playground's dummy configuration) and its own seeded random stream.
+import { dcos, dsin } from "../game/detTrig";
 import type { Item } from "../formats/itm";
 import { createBotSystem, stepBots, type BotFrame, type BotShot, type BotSystem } from "../game/botAi/botBrain";
 import { defaultBotSettings, type BotActor, type BotSettings, type BotVehicle } from "../game/botAi/botTypes";
@@ -102,7 +103,7 @@ function fireShot(w: GameWorld, d: Dummy, s: BotShot): void {
   const barrel = n(rec?.barrelLength) || 20;
   const b = d.body;
   fireProjectile(w.projectiles, def, {
-    x: s.x + Math.cos(s.angle) * barrel, y: s.y + Math.sin(s.angle) * barrel, baseHeight: n(rec?.fireHeight, 28) || 28,
+    x: s.x + dcos(s.angle) * barrel, y: s.y + dsin(s.angle) * barrel, baseHeight: n(rec?.fireHeight, 28) || 28,
     owner: d.team === "player" ? "dummy_player" : "dummy_enemy", ownerDummyIdx: s.botIdx, aim: s.angle,
     shooterVx: b.vx / 1500, shooterVy: b.vy / 1500,
   });
@@ -114,7 +115,7 @@ function fireShot(w: GameWorld, d: Dummy, s: BotShot): void {
 function respawnPoint(w: GameWorld, random: RandomSource): { x: number; y: number } {
   const p = w.player;
   const a = random() * 2 * Math.PI;
-  const x = p.spawnX + Math.cos(a) * 200, y = p.spawnY + Math.sin(a) * 200;
+  const x = p.spawnX + dcos(a) * 200, y = p.spawnY + dsin(a) * 200;
   return (w.level && nearestWalkable(w.level, x, y)) || { x, y };
 }
 

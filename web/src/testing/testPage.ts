@@ -13,6 +13,8 @@ declare global {
     __mountWorldRenderTest?: (host: HTMLElement, tilesW?: number, tilesH?: number, gpuBake?: boolean) => Promise<import("./worldRenderMount").WorldRenderTest>;
     /** The scripted simulation run's per-tick hash, to compare with the one recorded in the tests. */
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
+    /** The seeded offline fight of four AI bots: its running hash and the samples kept along the way. */
+    __botFightRun?: () => Promise<{ hash: number; samples: number[]; shots: number }>;
     /** A client session over the page's network controller; for checks against a zone. */
     __mountNetSessionTest?: () => Promise<import("./netSessionMount").NetSessionTest>;
     /** A connected game canvas with a client session, for a fight between two pages through a zone. */
@@ -36,6 +38,10 @@ window.__buildTestZoneArchive = async () => (await import("./zoneCanvasMount")).
 window.__mountZoneCanvasTest = async (host, folder) => (await import("./zoneCanvasMount")).mountZoneCanvasTest(host, folder);
 window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worldRenderMount")).mountWorldRenderTest(host, w, h, gpu);
 window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
+window.__botFightRun = async () => {
+  const run = (await import("./botFight")).runFight();
+  return { hash: run.hash, samples: run.samples, shots: run.shots };
+};
 window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
 window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);
 window.__hdSettingsStore = async () => (await import("../stores/hdSettingsStore")).hdSettingsStore;

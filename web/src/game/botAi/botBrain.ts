@@ -1,6 +1,7 @@
 // One frame of the offline bots: scheduling and budgets, sight and team memory, target and aim, the
 // utility AI, orders, combat and idle movement, separation and walls, the movement integration, bot
 // weapons, NaN resets, and death and respawn.
+import { datan2, dcos, dsin } from "../detTrig";
 import type { RandomSource } from "../random";
 import type { SimLevel, VisionType } from "../terrain";
 import { createBotBrain, createNamePool, type NamePool } from "./botCreation";
@@ -233,8 +234,8 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
     const om = stepOrder(order, orderView(f, a, b, order, range, sys));
     if (om.steer) {
       const ang = steerAngle(b, me.x, me.y, om.goalX, om.goalY, steerCtx);
-      m.dx = Math.cos(ang);
-      m.dy = Math.sin(ang);
+      m.dx = dcos(ang);
+      m.dy = dsin(ang);
       m.power = 1;
     }
     m.brake = om.brake;
@@ -257,15 +258,15 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
         now: f.now, ticks, dtMs: f.dtMs * f.speed, behaviour, style, aggression: applied.aggression ?? 1, distance: d,
         ux: (enemy.x - me.x) / d, uy: (enemy.y - me.y) / d, preferred: preferredRange(intent, range), goalX: 0, goalY: 0, goalWeight: 0, random: f.random,
       });
-      const ang = Math.atan2(c.dy, c.dx);
-      const steered = steerAngle({ pathCache: null }, me.x, me.y, me.x + Math.cos(ang) * 64, me.y + Math.sin(ang) * 64, { ...steerCtx, pathfinding: false });
-      m.dx = Math.cos(steered);
-      m.dy = Math.sin(steered);
+      const ang = datan2(c.dy, c.dx);
+      const steered = steerAngle({ pathCache: null }, me.x, me.y, me.x + dcos(ang) * 64, me.y + dsin(ang) * 64, { ...steerCtx, pathfinding: false });
+      m.dx = dcos(steered);
+      m.dy = dsin(steered);
       m.power = Math.hypot(c.dx, c.dy) > 0.05 ? 1 : 0;
       if (c.dodge) {
         const push = thrustFor(v.params, ticks) * 1.4;
-        m.pushX += Math.cos(b.combatDodgeRad) * push;
-        m.pushY += Math.sin(b.combatDodgeRad) * push;
+        m.pushX += dcos(b.combatDodgeRad) * push;
+        m.pushY += dsin(b.combatDodgeRad) * push;
       }
     } else if (!order) idleMove(st, f, a, b, m, steerCtx);
   }
@@ -296,7 +297,7 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   if (look) {
     b._cachedDist = Math.hypot(look.x - me.x, look.y - me.y);
     b._cachedAimRad = aimAt(me.x, me.y, look, speed, b.aimSkill, b.aimBias, f.random);
-  } else if (m.power > 0) b._cachedAimRad = Math.atan2(m.dy, m.dx);
+  } else if (m.power > 0) b._cachedAimRad = datan2(m.dy, m.dx);
   if (behaviour !== "patrol" || look) faceAim(me, v.params, b._cachedAimRad, ticks);
   if (st.aiFireEnabled && slots.length) fireStep(st, f, a, i, b, slots);
 }
@@ -318,13 +319,13 @@ function idleMove(st: BotSettings, f: BotFrame, a: BotActor, b: BotBrain, m: Mov
       return;
     }
     const ang = steerAngle(b, me.x, me.y, node.x, node.y, steerCtx);
-    m.dx = Math.cos(ang);
-    m.dy = Math.sin(ang);
+    m.dx = dcos(ang);
+    m.dy = dsin(ang);
     m.power = 1;
     return;
   }
   a.orbitAngle += 0.001 * st.aiAggressiveness * f.dtMs * f.speed;
-  const tx = b.homeX + Math.cos(a.orbitAngle) * 100, ty = b.homeY + Math.sin(2 * a.orbitAngle) * 60;
+  const tx = b.homeX + dcos(a.orbitAngle) * 100, ty = b.homeY + dsin(2 * a.orbitAngle) * 60;
   m.dx = tx - me.x;
   m.dy = ty - me.y;
   m.power = Math.hypot(m.dx, m.dy) > 4 ? 0.5 : 0;
@@ -348,7 +349,7 @@ function fireStep(st: BotSettings, f: BotFrame, a: BotActor, i: number, b: BotBr
   const want = intentSlot >= 0 && intentSlot < slots.length ? intentSlot : wantedSlot(mode, slots, w, target ? d : Infinity, false);
   switchSlot(w, want, f.now);
   const slot = slots[w.slot];
-  const off = target ? Math.atan2(Math.sin(Math.atan2(target.y - me.y, target.x - me.x) - me.aimAngle), Math.cos(Math.atan2(target.y - me.y, target.x - me.x) - me.aimAngle)) : Math.PI;
+  const off = target ? datan2(dsin(datan2(target.y - me.y, target.x - me.x) - me.aimAngle), dcos(datan2(target.y - me.y, target.x - me.x) - me.aimAngle)) : Math.PI;
   const grenade = slot.info.category === "grenade";
   const clear = id === b.seen[0] || id === LOCAL_PLAYER && b.seen.includes(LOCAL_PLAYER);
   const canFire = target !== null && fireAllowed(d, slot.info.range, off, clear, grenade);

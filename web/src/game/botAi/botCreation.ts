@@ -1,5 +1,6 @@
 // A new bot: its name from the bot name list (no repeats until the list runs out), its side, its
 // brain's starting character (aim skill and bias, caution, strafe side, dodge timer) and its spawn point.
+import { dcos, dsin } from "../detTrig";
 import type { RandomSource } from "../random";
 import type { BotBrain, BotSide } from "./botTypes";
 
@@ -39,7 +40,7 @@ export function cautionOf(aggressiveness: number, random: RandomSource): number 
 /** The spawn of bot number `index` without a warp field: 200 px from the map spawn at -π/2 + index × 0.6. */
 export function ringSpawn(spawnX: number, spawnY: number, index: number): { x: number; y: number } {
   const a = -Math.PI / 2 + index * 0.6;
-  return { x: spawnX + Math.cos(a) * 200, y: spawnY + Math.sin(a) * 200 };
+  return { x: spawnX + dcos(a) * 200, y: spawnY + dsin(a) * 200 };
 }
 
 export function createBotBrain(random: RandomSource, aggressiveness: number, now: number, home: { x: number; y: number }, medic: boolean): BotBrain {

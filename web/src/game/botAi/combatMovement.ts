@@ -1,5 +1,6 @@
 // Combat movement: the preferred range, strafing with an eased side, approach or back-off by the
 // behaviour and the aggression, and sideways dodge bursts.
+import { datan2 } from "../detTrig";
 import type { RandomSource } from "../random";
 import type { BotBrain } from "./botTypes";
 import type { CombatStyle, Intent } from "./utility";
@@ -78,7 +79,7 @@ export function combatDirection(b: BotBrain, c: CombatInput): CombatMove {
     } else if (b.combatDodgeTimer <= 0) {
       b.combatDodgeTimer = 1500 + c.random() * 3000;
       b.combatDodgeDur = 150 + c.random() * 200;
-      b.combatDodgeRad = Math.atan2(c.uy, c.ux) + (c.random() < 0.5 ? -Math.PI / 2 : Math.PI / 2);
+      b.combatDodgeRad = datan2(c.uy, c.ux) + (c.random() < 0.5 ? -Math.PI / 2 : Math.PI / 2);
       dodge = true;
     }
   }

@@ -1,5 +1,6 @@
 // What a bot sees and whom it aims at: vision distance, cone and sight lines; the per-side team memory
 // of enemy sightings; the target choice (medics pick wounded allies); and the lead of its aim.
+import { datan2, dcos, dsin } from "../detTrig";
 import type { RandomSource } from "../random";
 import { hasLineOfSight, TILE_PX, type SimLevel, type VisionType } from "../terrain";
 import type { BotActor, BotSide, BotVehicle } from "./botTypes";
@@ -32,7 +33,7 @@ export function sees(bot: BotActor, v: BotVehicle, tx: number, ty: number, w: Si
   const dx = tx - b.x, dy = ty - b.y;
   if (Math.hypot(dx, dy) > range) return false;
   if (v.losAngle > 0 && v.losAngle < 360) {
-    const off = Math.abs(Math.atan2(Math.sin(Math.atan2(dy, dx) - b.aimAngle), Math.cos(Math.atan2(dy, dx) - b.aimAngle)));
+    const off = Math.abs(datan2(dsin(datan2(dy, dx) - b.aimAngle), dcos(datan2(dy, dx) - b.aimAngle)));
     if (off > ((v.losAngle / 2) * Math.PI) / 180) return false;
   }
   if (v.losXRay || w.losOff || !w.level) return true;
@@ -116,13 +117,13 @@ export function woundedAlly(bot: BotActor, selfIdx: number, actors: readonly Bot
  * ticks; the final angle is direct + (lead - direct) × aimSkill + the bot's bias + an error within ±(1 - aimSkill) × 0.25.
  */
 export function aimAt(fromX: number, fromY: number, t: { x: number; y: number; vx: number; vy: number }, speed: number, aimSkill: number, aimBias: number, random: RandomSource): number {
-  const direct = Math.atan2(t.y - fromY, t.x - fromX);
+  const direct = datan2(t.y - fromY, t.x - fromX);
   let lead = direct;
   if (speed > 0) {
     const flight = Math.min(Math.hypot(t.x - fromX, t.y - fromY) / speed, MAX_LEAD_TICKS);
-    lead = Math.atan2(t.y + (t.vy / 1500) * flight - fromY, t.x + (t.vx / 1500) * flight - fromX);
+    lead = datan2(t.y + (t.vy / 1500) * flight - fromY, t.x + (t.vx / 1500) * flight - fromX);
   }
-  const diff = Math.atan2(Math.sin(lead - direct), Math.cos(lead - direct));
+  const diff = datan2(dsin(lead - direct), dcos(lead - direct));
   return direct + diff * aimSkill + aimBias + (random() * 2 - 1) * (1 - aimSkill) * 0.25;
 }
 

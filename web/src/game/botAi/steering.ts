@@ -1,6 +1,7 @@
 // Steering toward a goal over the navigation grid: a cached path re-searched when the goal moves or its
 // time comes, waypoints passed and skipped ahead along clear lines, a thrust direction that bends
 // away from walls ahead, and the repulsion of wall tiles close by.
+import { datan2, dcos, dsin } from "../detTrig";
 import type { RandomSource } from "../random";
 import { findGridPath, isWalkableValue, NAV_TILE_PX as TILE, walkableAt as walkableTile, type NavGrid } from "../gridPath";
 import type { PathCache } from "./botTypes";
@@ -71,10 +72,10 @@ export function avoidWalls(g: NavGrid | null, x: number, y: number, desired: num
     const a = (i / 16) * 2 * Math.PI;
     let penalty = 0;
     for (let k = 1; k <= 3; k++) {
-      const px = x + Math.cos(a) * k * TILE, py = y + Math.sin(a) * k * TILE;
+      const px = x + dcos(a) * k * TILE, py = y + dsin(a) * k * TILE;
       if (!walkableTile(g, Math.floor(px / TILE), Math.floor(py / TILE))) penalty = Math.max(penalty, (4 - k) / 3);
     }
-    const score = Math.cos(a - desired) - 2 * penalty;
+    const score = dcos(a - desired) - 2 * penalty;
     if (score > bestScore) { bestScore = score; best = a; }
   }
   return best;
@@ -137,5 +138,5 @@ export function steerAngle(cache: { pathCache: PathCache | null }, x: number, y:
       aimY = next.y;
     }
   }
-  return avoidWalls(g, x, y, Math.atan2(aimY - y, aimX - x));
+  return avoidWalls(g, x, y, datan2(aimY - y, aimX - x));
 }

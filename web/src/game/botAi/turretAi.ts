@@ -2,6 +2,7 @@
 // and energy, picks the nearest enemy within its radii, weight band, arc and sight, leads it, turns at
 // its rotate speed and fires on its weapon's timing; it repairs and recharges over time. Connected
 // turrets only turn toward the fire angle the server gives.
+import { datan2, dcos, dsin } from "../detTrig";
 import { DIRECTIONS, directionOfAngle } from "../physics";
 import type { RandomSource } from "../random";
 
@@ -101,7 +102,7 @@ function pickTarget(t: TurretBody, r: TurretRules, targets: readonly TurretTarge
     const d = Math.hypot(a.x - t.x, a.y - t.y);
     if (d > fire || d > track || d >= bestD) return;
     if (r.trackingWeightHigh > 0 && (a.weight < r.trackingWeightLow || a.weight > r.trackingWeightHigh)) return;
-    if (!inTurretArc(directionOfAngle(Math.atan2(a.y - t.y, a.x - t.x)), r.angleStart, r.angleLength)) return;
+    if (!inTurretArc(directionOfAngle(datan2(a.y - t.y, a.x - t.x)), r.angleStart, r.angleLength)) return;
     if (r.obeyLos && ctx.sees && !ctx.sees(t.x, t.y, a.x, a.y)) return;
     best = i;
     bestD = d;
@@ -109,7 +110,7 @@ function pickTarget(t: TurretBody, r: TurretRules, targets: readonly TurretTarge
   return best;
 }
 
-const wrapPi = (a: number) => Math.atan2(Math.sin(a), Math.cos(a));
+const wrapPi = (a: number) => datan2(dsin(a), dcos(a));
 
 function turnToward(t: TurretBody, r: TurretRules, angle: number, dtMs: number): void {
   if (r.rotateSpeed <= 0) {
@@ -158,7 +159,7 @@ export function stepTurretAi(turrets: readonly TurretBody[], targets: readonly T
     if (!a || !a.alive) continue;
     const d = Math.hypot(a.x - t.x, a.y - t.y);
     const flight = d / (r.muzzleVelocity / 1000);
-    const aim = Math.atan2(a.y + (a.vy / 1500) * flight - t.y, a.x + (a.vx / 1500) * flight - t.x);
+    const aim = datan2(a.y + (a.vy / 1500) * flight - t.y, a.x + (a.vx / 1500) * flight - t.x);
     t.fireAngle = aim;
     turnToward(t, r, aim, ctx.dtMs);
     const w = t.weapon;
