@@ -11,6 +11,9 @@ import { publishProjectileItems } from "../render/gpu/projectileItems";
 import { hdSpriteManager } from "../render/gpu/hdSpriteManager";
 import { hdSwitchOn, setHdSwitch } from "../render/gpu/hdSpriteSets";
 import { hdSettingsStore } from "../stores/hdSettingsStore";
+import { appStore } from "../stores/appStore";
+import { invoke } from "../ipc/transport";
+import { loadBakedAtlasTextures } from "../render/hd/bakedAtlas";
 import { FrameCache } from "../render/world/frameCache";
 import { backendSpriteSource, ZoneSprites } from "../render/world/zoneSprites";
 import { engineSoundFrame, stopEngineSounds, type EngineActor } from "./engineSounds";
@@ -77,7 +80,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const pointLights = createPointLightLayer(r.layers.lighting);
   const mapObjects = createSceneMapObjects(ctx, tex, hud);
   const shields = createSceneShields(ctx, tex, hud);
-  const hd = createSceneHd(host.hd ?? { settings: () => hdSettingsStore.getState(), frames: hdSpriteManager, switchOn: hdSwitchOn, setSwitch: setHdSwitch });
+  const hd = createSceneHd(host.hd ?? {
+    settings: () => hdSettingsStore.getState(), frames: hdSpriteManager, switchOn: hdSwitchOn, setSwitch: setHdSwitch,
+    loadBaked: async (keys) => loadBakedAtlasTextures(keys, [(await invoke<string | null>("get_assets_path").catch(() => null)) ?? "", appStore.getState().upscaledAssetsPath ?? ""]),
+    log: (line) => console.log(line),
+  });
   const actors = createSceneActors(ctx, tex, hud, shields, paletted, hd);
   const shots = createSceneShots(ctx, tex, cinematic);
 

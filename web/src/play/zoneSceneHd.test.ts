@@ -101,6 +101,57 @@ describe("HD art in the zone scene", () => {
     expect(s.hd.lighting!.sunDir).not.toEqual([0.5, -0.5, 0.7]);
   });
 
+  it("with baked lighting chosen at the start, draws a frame that a bake covers pre-lit from its page, else live (said once)", async () => {
+    const page = Texture.from(document.createElement("canvas"));
+    for (const found of [new Map([[plain.key, { texture: page }]]), new Map()]) {
+      localStorage.clear();
+      const store = createHdSettingsStore();
+      store.getState().setHdEnabled(true);
+      const lines: string[] = [];
+      const asked: string[][] = [];
+      const hd = createSceneHd({
+        settings: () => store.getState(), frames: () => ({ frameFor: () => plain }), switchOn: () => true, setSwitch: () => {},
+        loadBaked: async (keys) => (asked.push([...keys]), found), log: (l) => lines.push(l),
+      });
+      const body: HdBody = { hdLit: null, hdTrue: null };
+      const layer = new Container();
+      for (let i = 0; i < 3; i++) {
+        hd.begin(i * 16);
+        hd.drawBody(body, layer, query, 100, 200, 5);
+        hd.end();
+        await new Promise((r) => setTimeout(r, 0));
+      }
+      expect(asked).toEqual([[plain.key]]);
+      if (found.size) {
+        expect(body.hdTrue!.visible).toBe(true);
+        expect(body.hdTrue!.mode).toBe(1);
+        expect(body.hdLit!.visible).toBe(false);
+        expect(lines).toEqual([]);
+      } else {
+        expect(body.hdTrue).toBeNull();
+        expect(body.hdLit!.visible).toBe(true);
+        expect(lines).toEqual(["[HD Baked] atlas unavailable, falling back to live PNGs"]);
+      }
+    }
+  });
+
+  it("asks for no baked pages when baked lighting is off", async () => {
+    localStorage.clear();
+    const store = createHdSettingsStore();
+    store.getState().setHdEnabled(true);
+    store.getState().setUseBakedLighting(false);
+    const asked: unknown[] = [];
+    const hd = createSceneHd({
+      settings: () => store.getState(), frames: () => ({ frameFor: () => plain }), switchOn: () => true, setSwitch: () => {},
+      loadBaked: async (keys) => (asked.push(keys), new Map()),
+    });
+    hd.begin(0);
+    hd.drawBody({ hdLit: null, hdTrue: null }, new Container(), query, 0, 0, 0);
+    hd.end();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(asked).toEqual([]);
+  });
+
   it("takes the manifest's well-typed recolour parameters and the team's colours as fractions", () => {
     expect(recolourOf({ classPlateHue: 30, classBaseS: "x", rangeC: [10, 200], satVal: [1] }, [0xff0000, 0x00ff00, 0x0000ff])).toEqual({
       classPlateHue: 30, rangeC: [10, 200], teamPrimary: [1, 0, 0], teamSecondary: [0, 1, 0], teamTertiary: [0, 0, 1],

@@ -3,7 +3,8 @@
 // true-colour frames recoloured with the team's colours through the paletted mesh, the others through
 // the normal-lit mesh under this frame's HD lighting (turned by the sun orbit). The HD frame is drawn
 // at the global blend over the 8-bit body, which stays hidden at full blend. The frames drawn are the
-// live HD sprites that an atlas bake renders.
+// live HD sprites that an atlas bake renders. With baked lighting chosen when the scene starts, a
+// plain frame that a bake covers is drawn pre-lit from its atlas page instead.
 import type { Container, Texture } from "pixi.js";
 import type { HdFrame, HdSpriteQuery } from "../render/gpu/hdSpriteSets";
 import { NormalLitMesh } from "../render/gpu/normalLitMesh";
@@ -28,6 +29,9 @@ export interface HdSceneDeps {
   /** The page's `__hdMan` switch. */
   switchOn: () => boolean;
   setSwitch: (on: boolean) => void;
+  /** The baked atlas textures of these frame keys (absent: not baked). */
+  loadBaked?: (keys: readonly string[]) => Promise<ReadonlyMap<string, { texture: Texture }>>;
+  log?: (line: string) => void;
 }
 
 /** The soldier body asked about: its sheet, its vehicle (whose id picks a set) and the body's saturation shift. */
@@ -81,6 +85,32 @@ export function createSceneHd(deps: HdSceneDeps): SceneHd {
   let shown = 0;
   let shownLast = 0;
   const live = new Map<string, BakeItem>();
+  // decided once per scene: a bake applies on the next map load
+  let useBaked: boolean | null = null;
+  const baked = new Map<string, Texture | null>();
+  const wanted = new Set<string>();
+  let loading = false;
+  let warned = false;
+  const bakedOf = (key: string): Texture | null | undefined => {
+    if (!useBaked || !deps.loadBaked) return null;
+    if (baked.has(key)) return baked.get(key);
+    wanted.add(key);
+    return undefined;
+  };
+  const loadWanted = () => {
+    if (loading || !wanted.size || !deps.loadBaked) return;
+    loading = true;
+    const keys = [...wanted];
+    wanted.clear();
+    const settle = (found: ReadonlyMap<string, { texture: Texture }>) => {
+      for (const k of keys) baked.set(k, found.get(k)?.texture ?? null);
+      if (!found.size && !warned) {
+        warned = true;
+        deps.log?.("[HD Baked] atlas unavailable, falling back to live PNGs");
+      }
+    };
+    deps.loadBaked(keys).then(settle, () => settle(new Map())).finally(() => void (loading = false));
+  };
 
   return {
     get lighting() {
@@ -88,6 +118,7 @@ export function createSceneHd(deps: HdSceneDeps): SceneHd {
     },
     begin(nowMs) {
       const s = deps.settings();
+      useBaked ??= s.useBakedLighting;
       enabled = s.hdEnabled;
       if (deps.switchOn() !== enabled) deps.setSwitch(enabled);
       blend = Math.min(1, Math.max(0, s.globalBlend));
@@ -101,7 +132,15 @@ export function createSceneHd(deps: HdSceneDeps): SceneHd {
         return 0;
       }
       if (!live.has(f.key)) live.set(f.key, { path: f.key, texture: f.tex, normalTex: null, frW: q.sprite.width, frH: q.sprite.height });
-      if (f.bandTex && f.recolor) {
+      const pre = f.bandTex && f.recolor ? null : bakedOf(f.key);
+      if (pre) {
+        if (v.hdLit) v.hdLit.visible = false;
+        const m = (v.hdTrue ??= layer.addChild(new PalettedMesh()));
+        m.setHdTexture(pre).setShaderAlpha(blend).setSize(f.lw, f.lh);
+        m.position.set(x + f.ox, y + f.oy);
+        m.zIndex = z;
+        m.visible = true;
+      } else if (f.bandTex && f.recolor) {
         if (v.hdLit) v.hdLit.visible = false;
         const m = (v.hdTrue ??= layer.addChild(new PalettedMesh()));
         m.setTrueColorTextures(f.tex, f.bandTex, !q.team).setTrueColorParams(recolourOf(f.recolor, q.team)).setShaderAlpha(blend).setSize(f.lw, f.lh);
@@ -126,6 +165,7 @@ export function createSceneHd(deps: HdSceneDeps): SceneHd {
       if (v.hdTrue) v.hdTrue.visible = false;
     },
     end() {
+      loadWanted();
       shownLast = shown;
       return shown;
     },
