@@ -54,6 +54,13 @@ import { useZoneServerSync } from "./useZoneServerSync";
 import { WarpLoadingScreen } from "./WarpLoadingScreen";
 import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
+import { HudOverlay } from "../../hud/HudOverlay";
+import { EscMenu } from "../../hud/menu/EscMenu";
+import { downloadText } from "../../hud/menu/download";
+import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
+import type { MenuPage } from "../../hud/menu/escMenu";
+import { DamageRecords } from "../../stores/damageRecords";
+import { hudStatusOf, offlineScoreOf } from "./hudFeeds";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
@@ -77,6 +84,12 @@ export default function PlaygroundView() {
   const uiHidden = usePlaygroundStore((s) => s.hideAllUi);
   const fullMapOpen = usePlaygroundStore((s) => s.morvaskHud.panels.radarExpanded);
   const activePanel = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
+  const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
+  const damageRecords = useMemo(() => new DamageRecords(), []);
+  const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
+  // The arena automation and "?arena" open the menu's arena page.
+  const arenaMenuOpen = menuPage === "select-arena";
+  const setArenaMenuOpen = (open: boolean) => setMenuPage(open ? "select-arena" : null);
   const canvasLink = useMemo(() => new PlaygroundCanvasLink({
     world: () => (gameRef.current ? worldOfHandle(gameRef.current) : undefined),
     ownedSkills: () => (netController.state === "in_zone" ? online.session.ownedSkills : null),
@@ -91,7 +104,6 @@ export default function PlaygroundView() {
   const [alias, setAlias] = useState(() => readSetting("playground-alias", "Player"));
   const [countdownText, setCountdownText] = useState<string | null>(null);
   const [accessNotice, setAccessNotice] = useState(false);
-  const [arenaMenuOpen, setArenaMenuOpen] = useState(false);
   const [rotateTime, setRotateTime] = useState(200);
   const [offlineSpeed, setOfflineSpeed] = useState(1);
   const [bannerDismissed, setBannerDismissed] = useState(false);
@@ -395,7 +407,7 @@ export default function PlaygroundView() {
         e.preventDefault();
         chatRef.current?.focus();
       } else if (e.code === "Escape") {
-        exit();
+        if (!menuPage) setMenuPage("main");
       }
     };
     window.addEventListener("keydown", onKey);
@@ -563,7 +575,7 @@ export default function PlaygroundView() {
         spectatorOnly={isSpectating && ready && playMode === "spectator"}
         accessNotice={accessNotice}
         countdownText={countdownText}
-        arenaMenu={arenaMenuOpen ? online.session.arenaList?.arenas ?? [] : null}
+        arenaMenu={null}
         onChangeArena={changeArena}
         onCloseArenaMenu={() => setArenaMenuOpen(false)}
         spectatingBanner={isSpectating && !bannerDismissed}
@@ -607,6 +619,19 @@ export default function PlaygroundView() {
         />
       )}
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel />}
+      {ready && !uiHidden && hudVisible && (
+        <HudOverlay
+          hud={() => gameRef.current?.getHudData() ?? null}
+          status={() => hudStatusOf(gameRef.current, connected ? online.session : null)}
+          feed={() => (connected ? online.session.killFeed : gameRef.current?.getKillFeed() ?? [])}
+          tickers={() => (connected ? [...online.session.tickers.values()] : [])}
+          offlineScore={() => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? []))}
+          ownName={() => (connected && netController.loginAlias) || alias}
+          records={damageRecords}
+          showKillFeed
+          onMenu={() => setMenuPage("main")}
+        />
+      )}
       {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
         <PlayerListPanel
           enabled={!showKeys}
@@ -630,6 +655,26 @@ export default function PlaygroundView() {
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       </div>
+      {menuPage && (
+        <EscMenu
+          page={menuPage}
+          onPage={setMenuPage}
+          connected={connected}
+          arenas={online.session.arenaList?.arenas ?? []}
+          joinArena={changeArena}
+          requestArenaList={() => void netController.sendChat("?arena", 0, "", 0).catch((err) => console.warn("[Net] sendChat failed:", err))}
+          charts={() => online.session}
+          requestChart={(type) => void netController.sendChartRequest(type).catch((err) => console.warn("[Net] sendChartRequest failed:", err))}
+          download={downloadText}
+          now={() => performance.now()}
+          onResume={() => setMenuPage(null)}
+          onQuit={() => {
+            setMenuPage(null);
+            exit();
+          }}
+          onToggleFullscreen={() => void toggleNativeFullscreen()}
+        />
+      )}
       {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}
       {showMacros && (
         <div className="absolute left-1/2 top-12 -translate-x-1/2">

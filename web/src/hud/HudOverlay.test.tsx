@@ -1,0 +1,50 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { DamageRecords } from "../stores/damageRecords";
+import { useCombatReportStore } from "../stores/useGameStores";
+import { HudOverlay, type HudOverlayProps } from "./HudOverlay";
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function props(over: Partial<HudOverlayProps> = {}): HudOverlayProps {
+  return {
+    hud: () => ({ fps: 58, zoom: 1.5, kills: 2, deaths: 1, cash: 300, bounty: 20, weightCarried: 120, weightMax: 100, weightStop: 150 }) as never,
+    status: () => ({ ping: 90, portalTimerRemaining: 0 }) as never,
+    feed: () => [],
+    tickers: () => [],
+    offlineScore: () => ({ teamNames: ["Titan Militia", "Collective Evil"], teamKills: [1, 0], kills: 2, deaths: 1 }),
+    ownName: () => "Me",
+    records: new DamageRecords(),
+    showKillFeed: true,
+    onMenu: () => {},
+    ...over,
+  };
+}
+
+describe("HUD overlay", () => {
+  it("shows the scores, performance, weight and status", () => {
+    const onMenu = vi.fn();
+    render(<HudOverlay {...props({ onMenu })} />);
+    expect(screen.getByTestId("hud-tickers").textContent).toContain("Titan Militia=1  Collective Evil=0");
+    expect(screen.getByTestId("hud-perf").textContent).toBe("58 fps 90 ms ×1.5");
+    expect(screen.getByTestId("hud-weight").textContent).toBe("120.0 kg (120%) partial");
+    expect(screen.getByTestId("hud-status").textContent).toContain("K:2 D:1 $300 B:20");
+    fireEvent.click(screen.getByText("MENU"));
+    expect(onMenu).toHaveBeenCalled();
+  });
+
+  it("lists kill-feed lines and opens the death report a second after the player's death", () => {
+    vi.useFakeTimers();
+    const now = performance.now();
+    const feed = [{ timestamp: now, victim: "Me", killer: "Bot1", killerTeam: "enemy", isSelfKill: false }];
+    render(<HudOverlay {...props({ feed: () => feed })} />);
+    expect(screen.getByTestId("kill-feed").textContent).toBe("Me killed by Bot1");
+    act(() => void vi.advanceTimersByTime(1100));
+    expect(screen.getByTestId("death-report").textContent).toContain("by Bot1");
+    act(() => useCombatReportStore.getState().dismissPlayerDeathReport());
+    expect(screen.queryByTestId("death-report")).toBeNull();
+  });
+});

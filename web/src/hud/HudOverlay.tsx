@@ -1,0 +1,135 @@
+// The modern HUD's page elements over the game canvas: tickers and timer, the kill feed, the
+// performance line, weight bar, portal box and status bar, and the death report card. Each part
+// has its own error guard. The parts read the canvas's snapshots through the given readers.
+import { useEffect, useMemo, useState } from "react";
+import type { HudData, HudStatus } from "../play/snapshots";
+import type { DamageRecords, DeathReport } from "../stores/damageRecords";
+import { useCombatReportStore } from "../stores/useGameStores";
+import { createDeathWatch } from "./deathWatch";
+import { DeathReportCard } from "./DeathReportCard";
+import { HudGuard } from "./HudGuard";
+import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, tickerColour, tickerLines, weightLine, zoomText, type OfflineScore, type PerfReading, type ServerTicker } from "./hudPanelRules";
+import { killFeedLook, killFeedText, visibleFeed, type FeedEntry } from "./killFeed";
+
+export interface HudOverlayProps {
+  hud(): HudData | null;
+  status(): HudStatus | null;
+  feed(): readonly FeedEntry[];
+  tickers(): readonly ServerTicker[];
+  /** Offline scores for tickers 1 and 2; none online. */
+  offlineScore(): OfflineScore | null;
+  ownName(): string;
+  records: DamageRecords;
+  showKillFeed: boolean;
+  onMenu(): void;
+}
+
+const REFRESH_MS = 100;
+
+export function HudOverlay(props: HudOverlayProps) {
+  const [now, setNow] = useState(() => performance.now());
+  const [perf, setPerf] = useState<{ reading: PerfReading; at: number } | null>(null);
+  const report = useCombatReportStore((s) => (s.playerDeathReportVisible ? (s.playerDeathReport as DeathReport | null) : null));
+  const watch = useMemo(
+    () =>
+      createDeathWatch({
+        ownName: props.ownName,
+        records: props.records,
+        schedule: (fn, ms) => void setTimeout(fn, ms),
+        show: (r) => useCombatReportStore.getState().setPlayerDeathReport(r),
+      }),
+    [], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  useEffect(() => {
+    const timer = setInterval(() => setNow(performance.now()), REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const hud = props.hud();
+  const status = props.status();
+  const feed = props.feed();
+  watch(feed);
+  // Feed times are page clock times (performance.now), like `now`.
+  const feedNow = now;
+  const reading = { fps: Math.round(hud?.fps ?? 60), ping: status?.ping ?? 0, zoom: hud?.zoom ?? 1 };
+  useEffect(() => {
+    if (perfChanged(perf?.reading ?? null, reading, now - (perf?.at ?? 0))) setPerf({ reading, at: now });
+  });
+  const shown = perf?.reading ?? reading;
+  const weight = hud && hud.weightMax > 0 ? weightLine(hud.weightCarried, hud.weightMax, hud.weightStop) : null;
+  const portal = status && status.portalTimerRemaining > 0 ? portalBoxText(status.portalTimerRemaining) : null;
+
+  return (
+    <div data-testid="hud-overlay" className="pointer-events-none absolute inset-0 z-10 text-xs">
+      <HudGuard name="tickers">
+        <div data-testid="hud-tickers" className="absolute right-2 top-2 flex flex-col items-end gap-1" style={{ opacity: 0.82 }}>
+          {tickerLines(props.tickers(), props.offlineScore()).map((t) => (
+            <div key={t.position} className="rounded-full px-2 py-0.5 text-white" style={{ background: tickerColour(t.position) }}>
+              {t.text}
+            </div>
+          ))}
+        </div>
+      </HudGuard>
+      {props.showKillFeed && (
+        <HudGuard name="killfeed">
+          <div data-testid="kill-feed" className="absolute bottom-40 left-2 flex flex-col gap-0.5">
+            {visibleFeed(feed, feedNow).map((e, i) => {
+              const look = killFeedLook(e, feedNow);
+              return (
+                <div
+                  key={`${e.timestamp}-${i}`}
+                  style={{
+                    color: `rgb(${look.colour.join(",")})`,
+                    opacity: look.opacity,
+                    fontSize: `${11 * look.fontScale}px`,
+                    fontWeight: look.bold ? "bold" : undefined,
+                    textShadow: look.glow ? "0 0 6px rgba(255,40,40,0.9)" : undefined,
+                  }}
+                >
+                  {killFeedText(e)}
+                </div>
+              );
+            })}
+          </div>
+        </HudGuard>
+      )}
+      <HudGuard name="perf">
+        <div data-testid="hud-perf" className="absolute left-2 top-2 rounded bg-black/50 px-1.5 py-0.5 font-mono">
+          <span style={{ color: fpsColour(shown.fps) }}>{shown.fps} fps</span>
+          {pingColour(shown.ping) && <span style={{ color: pingColour(shown.ping)! }}> {shown.ping} ms</span>}
+          <span className="text-gray-300"> {zoomText(shown.zoom)}</span>
+        </div>
+      </HudGuard>
+      {weight && (
+        <HudGuard name="weight">
+          <div data-testid="hud-weight" className="absolute bottom-8 right-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
+            {weight.kg} kg ({weight.percent}%){weight.label && <b className={weight.status === "over" ? "text-red-400" : "text-amber-300"}> {weight.label}</b>}
+          </div>
+        </HudGuard>
+      )}
+      {portal && (
+        <HudGuard name="portal">
+          <div data-testid="hud-portal" className="absolute left-1/2 top-24 -translate-x-1/2 rounded bg-purple-900/80 px-2 py-1 text-white">
+            {portal.line} <b>{portal.badge}</b>
+          </div>
+        </HudGuard>
+      )}
+      <HudGuard name="status">
+        <div data-testid="hud-status" className="pointer-events-auto absolute bottom-1 right-2 flex items-center gap-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
+          <span>{hud ? statusBarText(hud.kills, hud.deaths, hud.cash, hud.bounty) : ""}</span>
+          <span>{clock12(new Date())}</span>
+          <button type="button" className="btn-neon px-1" onClick={props.onMenu}>
+            MENU
+          </button>
+        </div>
+      </HudGuard>
+      {report && (
+        <HudGuard name="deathreport">
+          <div className="absolute left-1/2 top-1/4 -translate-x-1/2">
+            <DeathReportCard report={report} onClose={() => useCombatReportStore.getState().dismissPlayerDeathReport()} />
+          </div>
+        </HudGuard>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,228 @@
+// The game menu opened by ESC: a stack of pages in the classic menu's style. ESC goes to the
+// page's parent and closes the menu on "main". Built pages: main, charts (score and received
+// charts with sorting, ratio column and CSV export), game functions, select arena, create arena.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { arenaButton, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
+import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, scoreChartTable, sortRows, type Cell } from "./charts";
+
+export interface ChartSource {
+  scoreCharts: ReadonlyMap<number, { entries: { alias: string; squad: string; kills: number; deaths: number; [k: string]: number | string }[]; receivedAt: number }>;
+  displayCharts: ReadonlyMap<string, { title: string; columns: string; rows: string[]; receivedAt: number }>;
+}
+
+export interface EscMenuProps {
+  page: MenuPage;
+  onPage(page: MenuPage | null): void;
+  connected: boolean;
+  arenas: readonly { arena_name: string; player_count: number }[];
+  joinArena(name: string): void;
+  requestArenaList(): void;
+  charts(): ChartSource;
+  requestChart(chartType: number): void;
+  download(fileName: string, text: string): void;
+  now(): number;
+  onResume(): void;
+  onQuit(): void;
+  onToggleFullscreen(): void;
+}
+
+const item = "block w-full px-3 py-1 text-left hover:bg-cyan-900/60 disabled:opacity-40";
+
+function ChartTable({ title, columns, rows, download }: { title: string; columns: string[]; rows: Cell[][]; download: EscMenuProps["download"] }) {
+  const [sort, setSort] = useState<{ column: number; descending: boolean } | null>(null);
+  const [ratio, setRatio] = useState<number | null>(null);
+  const [highlight, setHighlight] = useState<{ column: number; value: Cell } | null>(null);
+  const sorted = sort ? sortRows(rows, sort.column, sort.descending) : rows;
+  const shown = ratio === null ? sorted : sorted.map((r) => r.map((c) => ratioCell(c, r[ratio])));
+  return (
+    <div data-testid="chart-table" className="overflow-auto">
+      {ratio !== null && (
+        <button type="button" className="text-amber-300" onClick={() => setRatio(null)}>
+          {ratioHeader(columns[ratio])}
+        </button>
+      )}
+      <table className="text-xs">
+        <thead>
+          <tr>
+            {columns.map((c, i) => (
+              <th key={c} className="cursor-pointer px-1" onClick={() => setSort(nextSort(sort, i, rows.some((r) => typeof r[i] === "number")))} onContextMenu={(e) => { e.preventDefault(); setRatio(i); }}>
+                {c}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {shown.map((r, ri) => (
+            <tr key={ri}>
+              {r.map((c, ci) => (
+                <td key={ci} className={`px-1 ${highlight?.column === ci && highlight.value === c ? "bg-amber-700/50" : ""}`} onClick={() => setHighlight({ column: ci, value: c })}>
+                  {c}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div className="mt-1 text-gray-400">Click headers to sort · click a value to highlight matches</div>
+      <button type="button" className="btn-neon mt-1 px-2" onClick={() => download(chartFileName(title), chartCsv(columns, sorted, ratio ?? undefined))}>
+        Export to File
+      </button>
+    </div>
+  );
+}
+
+function ChartsPage({ charts, requestChart, connected, now, download }: Pick<EscMenuProps, "charts" | "requestChart" | "connected" | "now" | "download">) {
+  const [choice, setChoice] = useState<{ kind: "score"; type: number; label: string } | { kind: "received"; title: string }>({ kind: "score", type: 2, label: "Current Game" });
+  const [, tick] = useState(0);
+  useEffect(() => {
+    const timer = setInterval(() => tick((v) => v + 1), 400);
+    return () => clearInterval(timer);
+  }, []);
+  // In a network game the current game's chart is asked for at once and every 10 s.
+  useEffect(() => {
+    if (!connected) return;
+    requestChart(2);
+    const timer = setInterval(() => requestChart(2), 10000);
+    return () => clearInterval(timer);
+  }, [connected, requestChart]);
+  const source = charts();
+  const received = [...source.displayCharts.values()].sort((a, b) => b.receivedAt - a.receivedAt);
+  let body: React.ReactNode;
+  if (choice.kind === "score") {
+    const chart = source.scoreCharts.get(choice.type);
+    if (!chart) body = <div>Requested from server — waiting for data…<div className="text-gray-400">(lifetime/daily/history charts need the zone's stat database; offline play has no server charts)</div></div>;
+    else {
+      const table = scoreChartTable(chart.entries.map((e) => {
+        const n = (k: string) => (typeof e[k] === "number" ? (e[k] as number) : 0);
+        const { alias, squad, kills, deaths, ...rest } = e;
+        return { name: alias, squad, kills, deaths, killPoints: n("killPoints"), deathPoints: n("deathPoints"), assistPoints: n("assistPoints"), bonusPoints: n("bonusPoints"), seconds: n("time"), extra: rest };
+      }));
+      body = (
+        <>
+          <div className="text-gray-400">{chartAge(now() - chart.receivedAt)}</div>
+          <ChartTable title={choice.label} columns={table.columns} rows={table.rows} download={download} />
+        </>
+      );
+    }
+  } else {
+    const chart = source.displayCharts.get(choice.title);
+    if (!chart) body = <div>Chart no longer available — re-run its ?command.</div>;
+    else {
+      const split = (line: string) => line.split(",").map((c) => c.trim()).map((c): Cell => (/^-?\d+(\.\d+)?$/.test(c) ? Number(c) : c));
+      body = <ChartTable title={chart.title} columns={chart.columns.split(",").map((c) => c.trim())} rows={chart.rows.map(split)} download={download} />;
+    }
+  }
+  return (
+    <div className="flex gap-3">
+      <div className="w-40 shrink-0">
+        <div className="text-gray-400">Score Charts</div>
+        {SCORE_CHARTS.map(([label, type]) => (
+          <button key={type} type="button" className={item} onClick={() => { setChoice({ kind: "score", type, label }); if (connected) requestChart(type); }}>
+            {label}
+          </button>
+        ))}
+        <div className="mt-2 text-gray-400">Received</div>
+        {received.map((c) => (
+          <button key={c.title} type="button" className={item} onClick={() => setChoice({ kind: "received", title: c.title })}>
+            {c.title}
+          </button>
+        ))}
+      </div>
+      <div className="min-w-0 flex-1">{body}</div>
+    </div>
+  );
+}
+
+function CreateArenaPage({ arenas, joinArena, now, onPage }: Pick<EscMenuProps, "arenas" | "joinArena" | "now" | "onPage">) {
+  const [name, setName] = useState("");
+  const [isPrivate, setPrivate] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+  const guard = useRef(newCreateArenaGuard());
+  const create = () => {
+    const out = pressCreateArena(name, isPrivate, arenas.map((a) => a.arena_name), guard.current, now());
+    if ("join" in out) {
+      joinArena(out.join);
+      onPage(null);
+    } else setMessage("error" in out ? out.error : out.confirm);
+  };
+  return (
+    <div className="flex flex-col gap-2">
+      <input className="input-neon" maxLength={15} placeholder="e.g. Duel Night" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => e.key === "Enter" && create()} />
+      <div className="flex gap-2">
+        <button type="button" className={isPrivate ? "" : "btn-neon px-2"} onClick={() => setPrivate(false)}>Public</button>
+        <button type="button" className={isPrivate ? "btn-neon px-2" : ""} onClick={() => setPrivate(true)}>Private (#)</button>
+      </div>
+      <div className="text-gray-400">
+        {isPrivate
+          ? "Private arenas are hidden from the arena list (moderators still see them) — share the exact name, # included, with the people you want in."
+          : "Public arenas appear in everyone’s arena list."}
+      </div>
+      {message && <div data-testid="create-arena-message" className="text-amber-300">{message}</div>}
+      <button type="button" className="btn-neon px-2" onClick={create}>Create & Join</button>
+    </div>
+  );
+}
+
+const TITLES: Partial<Record<MenuPage, string>> = { main: "Main Menu", charts: "Charts", "game-functions": "Game Functions", "select-arena": "Select Arena", "create-arena": "Create Arena" };
+
+export function EscMenu(props: EscMenuProps) {
+  const { page, onPage } = props;
+  const go = (next: MenuPage) => {
+    console.log("[ESC Menu] Navigating to:", next);
+    onPage(next);
+  };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.code !== "Escape") return;
+      e.stopPropagation();
+      e.preventDefault();
+      onPage(escParentPage(page));
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [page, onPage]);
+  useEffect(() => {
+    if (page === "select-arena" && props.arenas.length === 0) props.requestArenaList();
+  }, [page]); // eslint-disable-line react-hooks/exhaustive-deps
+  const mainItems = useMemo(
+    () => [
+      ["Charts...", () => go("charts")],
+      ["Game Functions...", () => go("game-functions")],
+      ["Toggle Fullscreen (Alt+Enter)", props.onToggleFullscreen],
+      ["Resume Game", props.onResume],
+      ["Quit Game", props.onQuit],
+    ] as const,
+    [props.onResume, props.onQuit, props.onToggleFullscreen], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  return (
+    <div data-testid="esc-menu" className="absolute inset-0 z-30 flex items-center justify-center bg-black/50 text-sm text-gray-100">
+      <div className="max-h-[85%] w-[44rem] max-w-[95%] overflow-auto rounded border border-cyan-500/60 bg-gray-900/95 p-3">
+        <div className="mb-2 text-center font-bold text-cyan-300">{TITLES[page] ?? page}</div>
+        {page === "main" && mainItems.map(([label, act]) => <button key={label} type="button" className={item} onClick={act}>{label}</button>)}
+        {page === "charts" && <ChartsPage charts={props.charts} requestChart={props.requestChart} connected={props.connected} now={props.now} download={props.download} />}
+        {page === "game-functions" && (
+          <>
+            <button type="button" className={item} disabled={!props.connected} onClick={() => go("select-arena")}>Change Arena...</button>
+            <button type="button" className={item} disabled={!props.connected} onClick={() => go("create-arena")}>Create Arena...</button>
+            <button type="button" className={item} onClick={() => go("main")}>-- Go Back --</button>
+          </>
+        )}
+        {page === "select-arena" &&
+          (props.arenas.length === 0 ? (
+            <div>Requesting arena list...</div>
+          ) : (
+            props.arenas.map((a) => {
+              const b = arenaButton(a);
+              return (
+                <button key={a.arena_name} type="button" className={`${item} ${b.dimmed ? "opacity-50" : ""}`} onClick={() => { props.joinArena(a.arena_name); onPage(null); }}>
+                  {b.text}
+                </button>
+              );
+            })
+          ))}
+        {page === "create-arena" && <CreateArenaPage arenas={props.arenas} joinArena={props.joinArena} now={props.now} onPage={onPage} />}
+        <div className="mt-2 text-center text-gray-400">Press ESC to resume</div>
+      </div>
+    </div>
+  );
+}
