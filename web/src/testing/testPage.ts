@@ -29,6 +29,8 @@ declare global {
     __hdSettingsStore?: () => Promise<typeof import("../stores/hdSettingsStore").hdSettingsStore>;
     /** HD sprite services (HSV filter, atlas bake and load) on the game renderer. */
     __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
+    /** The map editor's canvas on a generated map, for panning and opening benchmarks. */
+    __mountMapEditorBench?: (host: HTMLElement, objects: number, tiles: number) => Promise<import("./mapEditorMount").MapEditorBench>;
   }
 }
 
@@ -49,3 +51,4 @@ window.__mountHdSpritesTest = async (host) => (await import("./hdSpritesMount"))
 window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBotHostTest();
 window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);
 window.__mountSpriteShadersTest = async (host, preference) => (await import("./spriteShadersMount")).mountSpriteShadersTest(host, preference);
+window.__mountMapEditorBench = async (host, objects, tiles) => (await import("./mapEditorMount")).mountMapEditorBench(host, objects, tiles);
