@@ -2,7 +2,8 @@
 // image over 1024 pixels) and floor folder, "Reload All", objects placed on the grid, resized by
 // a handle, dragged and the drag undone and redone, a light and a two-way warp set in the
 // properties window (which moves and resizes), floor tiles painted and filled, "Save" through
-// the real map compiler and "Open" of the saved file, saved again unchanged. Dialogs are the
+// the real map compiler and "Open" of the saved file, saved again unchanged, then connected
+// crates placed through the connection picker and an arrow key. Dialogs are the
 // page's own picker, answered with a typed path. Screenshots of each step go to
 // build/e2e-output/map-editor/.
 
@@ -234,6 +235,24 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
   });
   assert.deepEqual(second.manifest.objects.map(kept), first.manifest.objects.map(kept));
   assert.deepEqual(second.manifest.floor_tiles, first.manifest.floor_tiles);
+
+  // Connections: from the compass, add the crate east of the crate and place it through the
+  // picker; with one east connection, ArrowRight then places the next one at once.
+  await page.getByRole("button", { name: "Objects", exact: true }).click();
+  await page.mouse.click(cx, cy - 200 * zoom);
+  await panel.getByTitle("East", { exact: true }).click();
+  const picker = page.getByTestId("connection-picker");
+  await picker.getByText("No connections defined").waitFor();
+  await picker.getByRole("button", { name: "✏️ Edit" }).click();
+  await picker.getByPlaceholder("Search assets...").fill("crate");
+  await picker.locator('[data-add-connection="walls/crate.png"]').click();
+  await picker.getByRole("button", { name: "✓ Edit Mode" }).click();
+  await picker.locator('[data-connection="walls/crate.png"]').click();
+  await picker.waitFor({ state: "detached" });
+  await status(page).getByText(/^3 objects/).waitFor();
+  await page.keyboard.press("ArrowRight");
+  await status(page).getByText(/^4 objects/).waitFor();
+  await page.screenshot({ path: join(outputDir, "11-connected.png") });
 
   // Refused calls of other views (the update check has no service here) are not the editor's.
   assert.deepEqual(pageErrors.filter((e) => !e.includes("Failed to load resource")), []);
