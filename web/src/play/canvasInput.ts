@@ -3,6 +3,7 @@ import { loadSavedZoom, saveZoom, wheelZoom } from "../game/world/viewControls";
 import type { GameWorld } from "./gameWorld";
 import { interactWithMapObject } from "./mapObjectOps";
 import { manualZoom } from "./cameraControl";
+import { isTypingKey } from "../lib/typingKey";
 
 const storage = () => {
   try {
@@ -26,15 +27,10 @@ export function attachWheelZoom(el: HTMLElement, w: GameWorld): () => void {
   return () => el.removeEventListener("wheel", onWheel);
 }
 
-const typing = (t: EventTarget | null) => {
-  const el = t as HTMLElement | null;
-  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable);
-};
-
 /** Space acts on the map object under the player (playground mode, not while typing). */
 export function attachInteractKey(w: GameWorld, target: Pick<Window, "addEventListener" | "removeEventListener"> = window): () => void {
   const onKey = (e: KeyboardEvent) => {
-    if (e.code !== "Space" || e.repeat || typing(e.target) || !w.config.playgroundMode || w.config.inputBlocked) return;
+    if (e.code !== "Space" || e.repeat || isTypingKey(e) || !w.config.playgroundMode || w.config.inputBlocked) return;
     if (interactWithMapObject(w)) e.preventDefault();
   };
   target.addEventListener("keydown", onKey as EventListener);

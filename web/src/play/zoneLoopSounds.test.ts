@@ -60,6 +60,23 @@ describe("zone loop sounds", () => {
     expect(f.extracts).toEqual(["/zone/Engines.blo::missing.wav"]);
   });
 
+  it("does not start a loop again while its start still waits for the audio to resume", async () => {
+    const f = fakeAudio(new Set(["/zone/Engines.blo::idle.wav"]));
+    let resume: () => void = () => {};
+    const waiting = new Promise<void>((r) => (resume = r));
+    f.audio.startLoopFromBlo = vi.fn(() => waiting.then(() => void f.loops.set("vehicle-idle", "idle.wav")));
+    const s = createZoneLoopSounds("/zone", [], { audio: f.audio, scan });
+    for (let i = 0; i < 5; i++) {
+      s.loop({ blobName: "engines.blo", blobId: "idle.wav" }, 0.4, "vehicle-idle", 0);
+      await flush();
+    }
+    expect(f.audio.startLoopFromBlo).toHaveBeenCalledTimes(1);
+    resume();
+    await flush();
+    s.loop({ blobName: "engines.blo", blobId: "idle.wav" }, 0.4, "vehicle-idle", 0);
+    expect(f.audio.startLoopFromBlo).toHaveBeenCalledTimes(2);
+  });
+
   it("plays the charge-up on its channel, and a stop during the load keeps it silent", async () => {
     const f = fakeAudio(new Set(["/zone/Engines.blo::charge.wav"]));
     const s = createZoneLoopSounds("/zone", [], { audio: f.audio, scan });

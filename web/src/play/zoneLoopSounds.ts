@@ -32,6 +32,7 @@ export function createZoneLoopSounds(folder: string, sharedFolders: readonly str
   const failed = new Set<string>();
   const resolved = new Map<string, string>();
   const resolving = new Set<string>();
+  const inFlight = new Set<string>();
   const channelGen = new Map<string, number>();
 
   const pathOf = async (archive: string): Promise<string> => {
@@ -61,9 +62,13 @@ export function createZoneLoopSounds(folder: string, sharedFolders: readonly str
     loop(ref, volume, key, pan) {
       const path = ready(ref);
       if (path === null) return;
+      // a start still waiting (for its load, or for the audio to resume after a user gesture) is not repeated
+      if (inFlight.has(key)) return;
       const entry = withExtension(ref.blobId, ".wav");
       const wasPending = audio.isLooping(key);
+      inFlight.add(key);
       void audio.startLoopFromBlo(path, entry, volume, key, pan).then(() => {
+        inFlight.delete(key);
         if (!wasPending && !audio.isLooping(key) && !audio.soundCache.has(`${path}::${entry}`)) failed.add(soundKey(ref));
       });
     },
