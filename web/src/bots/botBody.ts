@@ -16,6 +16,8 @@ import { createFireClock, resetFireClock } from "./botFiring";
 import { ammoOf, createTrigger, pullTrigger, weaponForShot } from "./bodyFiring";
 import { inNoFireZone, type VehicleTarget } from "./shotChoice";
 import { createFireWatch, incomingFire } from "./incomingFire";
+import { createNarrator, narrate } from "./narration";
+import { ownershipLine, slowPumpLine, type OwnershipWatch } from "./bodyDiagnostics";
 import { driveProfileLine, driveProfileOf, predictStates } from "./driveProfile";
 import type { VehicleParams } from "../game/physics";
 import { ItemType, type Item } from "../formats/itm";
@@ -94,6 +96,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let loopTimer: unknown = null;
   let lastPumpMs = 0;
   let lastPingLogMs = 0;
+  let loopStartedMs = 0;
+  const narrator = createNarrator();
+  const ownership: OwnershipWatch = { missingKey: null };
   let accumulator = 0;
   let unsubscribe: (() => void) | null = null;
   let stopped = false;
@@ -341,6 +346,10 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         return onWarp(Number(e.warp_flags), Number(e.position_x), Number(e.position_y), Number(e.warp_radius), Number(e.yaw), false);
       case "PlayerState":
         s.inventoryHeld = new Map((e.inventory as [number, number][]) ?? []);
+        if (cls) {
+          const line = ownershipLine(ownership, cls.arsenal, s.inventoryHeld);
+          if (line) info(line);
+        }
         for (const id of trigger.spent) if ((s.inventoryHeld.get(cls?.arsenal.find((w) => w.itemId === id)?.useAmmoID || id) ?? 0) > 0) trigger.spent.delete(id);
         s.cash = Number(e.cash);
         if (Number(e.experience) > 0 || Number(e.experience_remaining) > 0) s.exp = Number(e.experience);
@@ -449,6 +458,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const startLoop = () => {
     if (loopTimer !== null) return;
     lastPumpMs = now();
+    loopStartedMs = lastPumpMs;
     lastPingLogMs = lastPumpMs;
     loopTimer = timers.setInterval(pump, TICK_MS);
   };
@@ -458,10 +468,13 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const t = now();
     accumulator = Math.min(ACCUMULATOR_CAP_MS, accumulator + t - lastPumpMs);
     lastPumpMs = t;
-    while (accumulator >= TICK_MS) {
+    let ticks = 0;
+    for (; accumulator >= TICK_MS; ticks++) {
       accumulator -= TICK_MS;
       tick();
     }
+    const slow = slowPumpLine(now() - t, t - loopStartedMs, ticks);
+    if (slow) log("warn", slow);
     if (t - lastPingLogMs >= PING_LOG_MS) {
       lastPingLogMs = t;
       const ping = client.pingMs();
@@ -560,6 +573,12 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     if (s.lod >= 2 && Math.floor(s.tick / (10 * s.lod)) % 2 === 1) intent = { ...intent, fire: false };
     if (intent.chat?.text) client.sendChat(intent.chat.chatType ?? 2, intent.chat.text, intent.chat.recipient ?? "", intent.chat.bong ?? 0);
     carryOut();
+    if (config.sayThoughts && s.phase === "spawned" && cls) {
+      const weapon = weaponForShot({ intent, cls, inventory: s.inventoryHeld, vehicleTarget: null });
+      const moving = !!(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight);
+      const line = narrate(narrator, now(), weapon && { id: weapon.itemId, name: weapon.name }, intent.debug ?? "", !!intent.fire, moving);
+      if (line) client.sendChat(0, line);
+    }
   };
 
   const flush = () => {
