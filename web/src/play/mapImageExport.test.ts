@@ -72,7 +72,7 @@ describe("map image export", () => {
     const { d, drawn } = deps();
     const steps: string[] = [];
     await exportMapImageFrom(src, { maxTileX: 9, maxTileY: 9 }, (m) => void steps.push(m), {}, d);
-    expect(steps).toEqual(["Preparing", "160 × 160", "Rendered band 1/1", "Encoding JPEG...", "Saved Arena-render.jpg"]);
+    expect(steps).toEqual(["Preparing", "160 × 160", "Floor chunks 1/1", "Rendered band 1/1", "Encoding JPEG...", "Saved Arena-render.jpg"]);
     expect(d.download).toHaveBeenCalledWith("Arena-render.jpg", "jpeg:0.9");
     const at = (c: Rgba, p = 21) => c.data[(p * c.width + p) * 4];
     const floorOnly = at(drawn[0].chunk, 40);
@@ -80,6 +80,19 @@ describe("map image export", () => {
     const kept = deps();
     await exportMapImageFrom(src, { maxTileX: 9, maxTileY: 9 }, undefined, { includeShadowLight: true }, kept.d);
     expect(at(kept.drawn[0].chunk)).toBeLessThan(floorOnly);
+  });
+
+  it("lays the physics tiles of the region over the floors at 45 % unless left out", async () => {
+    const physics = (tx: number, ty: number) => (tx === 2 && ty === 1 ? 3 : tx === 4 && ty === 4 ? 31 : 0);
+    const src = { ...source(40, 40), physicsAt: physics };
+    const fills: unknown[][] = [];
+    const { d } = deps();
+    d.surface.mockImplementation(() => ({ drawChunk: () => {}, fillRect: (...a: unknown[]) => void fills.push(a), toJpeg: () => "jpeg" }) as never);
+    await exportMapImageFrom(src, { minTileX: 1, minTileY: 1, maxTileX: 9, maxTileY: 9 }, undefined, {}, d);
+    expect(fills).toEqual([[16, 0, 16, 16, 0xff0000, 0.45], [48, 48, 16, 16, 0x0044aa, 0.45]]);
+    fills.length = 0;
+    await exportMapImageFrom(src, { maxTileX: 9, maxTileY: 9 }, undefined, { includePhysics: false }, d);
+    expect(fills).toEqual([]);
   });
 
   it("answers without a map or with an empty region", async () => {

@@ -3,6 +3,7 @@
 // under "minimap-lvl::<level file>" (once per level); a full export downloads "<level>-render.jpg".
 import { bakeChunk, CHUNK_PX, CHUNK_TEX, TILE, type ChunkEntity, type ChunkLevel, type Rgba } from "../render/world/floorChunks";
 import { getThumbnail, putThumbnail } from "../services/thumbnailCache";
+import { physicsOverlayColour } from "../render/world/hudRules";
 import type { GameWorld } from "./gameWorld";
 
 export const THUMBNAIL_SIDE = 1536;
@@ -36,7 +37,12 @@ export interface MapImageSource {
   levelFile: string;
   /** The parts a floor chunk is baked from; null until the floors are loaded. */
   chunkParts(col: number, row: number): { level: ChunkLevel; floors: ReadonlyMap<number, Rgba>; entities: ChunkEntity[] } | null;
+  /** The physics value of a tile, for the physics layer; none leaves the layer out. */
+  physicsAt?(tx: number, ty: number): number;
 }
+
+export const PHYSICS_LAYER_ALPHA = 0.45;
+const STRIP_PROGRESS_EVERY = 50;
 
 const sources = new WeakMap<GameWorld, MapImageSource>();
 /** The zone scene tells which source the world's map image comes from (null when it goes). */
@@ -86,6 +92,8 @@ export function stripShadowLight(img: Rgba): Rgba {
 export interface Surface {
   /** Draws a baked chunk (514 px with its 1 px border) with its top-left world pixel at (x, y), scaled. */
   drawChunk(chunk: Rgba, x: number, y: number, scale: number): void;
+  /** Fills a rectangle with a 0xRRGGBB colour at the given opacity (the physics layer). */
+  fillRect?(x: number, y: number, w: number, h: number, colour: number, alpha: number): void;
   toJpeg(quality: number): string;
 }
 
@@ -120,15 +128,33 @@ export async function exportMapImageFrom(
   const stripped = new Map<Rgba, Rgba>();
   const strip = (e: ChunkEntity): ChunkEntity => {
     let entry = stripped.get(e.entry);
-    if (!entry) stripped.set(e.entry, (entry = stripShadowLight(e.entry)));
+    if (!entry) {
+      stripped.set(e.entry, (entry = stripShadowLight(e.entry)));
+      if (stripped.size % STRIP_PROGRESS_EVERY === 0) progress(`Stripping shadows ${stripped.size}`, 0);
+    }
     return { ...e, entry };
   };
+  const physicsAt = options.includePhysics !== false ? src.physicsAt : undefined;
+  /** The physics layer over the tile rows of one band, each non-zero tile in its colour. */
+  const drawPhysics = (ty0: number, ty1: number) => {
+    if (!physicsAt || !surface.fillRect) return;
+    const side = TILE * plan.scale;
+    for (let ty = Math.max(plan.minTileY, ty0); ty <= Math.min(plan.maxTileY, ty1); ty++)
+      for (let tx = plan.minTileX; tx <= plan.maxTileX; tx++) {
+        const colour = physicsOverlayColour(physicsAt(tx, ty));
+        if (colour) surface.fillRect((tx * TILE - originX) * plan.scale, (ty * TILE - originY) * plan.scale, side, side, colour, PHYSICS_LAYER_ALPHA);
+      }
+  };
   const originX = plan.minTileX * TILE, originY = plan.minTileY * TILE;
+  const chunkTiles = CHUNK_PX / TILE;
   const col0 = Math.floor(originX / CHUNK_PX), col1 = Math.floor(((plan.maxTileX + 1) * TILE - 1) / CHUNK_PX);
   const row0 = Math.floor(originY / CHUNK_PX), row1 = Math.floor(((plan.maxTileY + 1) * TILE - 1) / CHUNK_PX);
   const bands = Math.ceil((row1 - row0 + 1) / BAND_ROWS);
   for (let band = 0; band < bands; band++) {
-    for (let row = row0 + band * BAND_ROWS; row <= Math.min(row1, row0 + band * BAND_ROWS + BAND_ROWS - 1); row++) {
+    const bandFirst = row0 + band * BAND_ROWS;
+    const bandLast = Math.min(row1, bandFirst + BAND_ROWS - 1);
+    progress(`Floor chunks ${band + 1}/${bands}`, band / bands);
+    for (let row = bandFirst; row <= bandLast; row++) {
       for (let col = col0; col <= col1; col++) {
         const parts = src.chunkParts(col, row);
         if (!parts) continue;
@@ -139,6 +165,7 @@ export async function exportMapImageFrom(
         await deps.yieldToPage();
       }
     }
+    drawPhysics(bandFirst * chunkTiles, (bandLast + 1) * chunkTiles - 1);
     progress(`Rendered band ${band + 1}/${bands}`, (band + 1) / bands);
   }
   if (thumbnail) return deps.store(key, surface.toJpeg(THUMBNAIL_QUALITY), plan.width, plan.height);
@@ -172,6 +199,12 @@ function canvasSurface(width: number, height: number): Surface {
       sctx.putImageData(new ImageData(new Uint8ClampedArray(chunk.data), chunk.width, chunk.height), 0, 0);
       ctx.drawImage(scratch, x, y, chunk.width * scale, chunk.height * scale);
     },
+    fillRect(x, y, w, h, colour, alpha) {
+      ctx.globalAlpha = alpha;
+      ctx.fillStyle = `#${colour.toString(16).padStart(6, "0")}`;
+      ctx.fillRect(x, y, w, h);
+      ctx.globalAlpha = 1;
+    },
     toJpeg: (quality) => out.toDataURL("image/jpeg", quality),
   };
 }
@@ -189,10 +222,17 @@ const pageDeps: ExportDeps = {
   yieldToPage: () => new Promise((resolve) => setTimeout(resolve, 0)),
 };
 
+/** The source with the world's physics tiles, when the world has a level of the source's size. */
+function withPhysics(src: MapImageSource | null, w: GameWorld): MapImageSource | null {
+  const level = w.level;
+  if (!src || src.physicsAt || !level || level.width !== src.width || level.height !== src.height) return src;
+  return { ...src, physicsAt: (tx, ty) => level.physics[ty * level.width + tx] ?? 0 };
+}
+
 /** The handle's `exportMapImage` (request, progress, options). */
 export function mapImageOperation(w: GameWorld) {
   return (request?: MapImageRequest, progress?: MapImageProgress, options?: MapImageOptions) =>
-    exportMapImageFrom(sources.get(w) ?? null, request, progress, options, pageDeps).catch((err) =>
+    exportMapImageFrom(withPhysics(sources.get(w) ?? null, w), request, progress, options, pageDeps).catch((err) =>
       progress?.(`Export failed: ${err instanceof Error ? err.message : String(err)}`, 1),
     );
 }
