@@ -3,11 +3,13 @@
 // playground's dummy configuration) and its own seeded random stream.
 import { dcos, dsin } from "../game/detTrig";
 import type { Item } from "../formats/itm";
-import { createBotSystem, stepBots, type BotFrame, type BotShot, type BotSystem } from "../game/botAi/botBrain";
+import { createBotSystem, isLocalBot, stepBots, type BotFrame, type BotShot, type BotSystem } from "../game/botAi/botBrain";
 import { defaultBotSettings, type BotActor, type BotSettings, type BotVehicle } from "../game/botAi/botTypes";
 import type { BotWeaponInfo } from "../game/botAi/botWeapons";
 import type { NavGrid } from "../game/gridPath";
 import { analyseWeapon } from "../game/botAi/weaponAnalysis";
+import { portalJump, respawnPoint, sideTeamNumber } from "../game/botAi/botWarps";
+import { usableWarpFields } from "../game/world/mapObjects";
 import { fireProjectile } from "../game/projectiles";
 import { mulberry32, type RandomSource } from "../game/random";
 import { nearestWalkable, TILE_PX } from "../game/terrain";
@@ -112,11 +114,41 @@ function fireShot(w: GameWorld, d: Dummy, s: BotShot): void {
   d.stealthBreakTimer = w.nowMs;
 }
 
-function respawnPoint(w: GameWorld, random: RandomSource): { x: number; y: number } {
+const sideTeam = (w: GameWorld, d: BotActor) => {
+  const a = attachedOf(w);
+  return a ? sideTeamNumber(d.team, a.team, a.sys.warpFields) : -1;
+};
+
+/** A warp field of the bot's side, else 200 px from the map spawn (moved out of walls). */
+function respawnAt(w: GameWorld, d: BotActor, random: RandomSource): { x: number; y: number } {
   const p = w.player;
-  const a = random() * 2 * Math.PI;
-  const x = p.spawnX + dcos(a) * 200, y = p.spawnY + dsin(a) * 200;
-  return (w.level && nearestWalkable(w.level, x, y)) || { x, y };
+  const at = respawnPoint(attachedOf(w)?.sys.warpFields ?? [], sideTeam(w, d), { x: p.spawnX, y: p.spawnY }, random);
+  if (at.field) return at;
+  return (w.level && nearestWalkable(w.level, at.x, at.y)) || { x: at.x, y: at.y };
+}
+
+/** Bots that walk into a portal open to their side jump to a usable field of its destination group, with their flags. */
+function portalJumps(w: GameWorld, ai: BotAi): void {
+  const a = attachedOf(w);
+  if (!a || a.sys.portals.length === 0) return;
+  const list = w.dummies.list;
+  const living = 1 + list.filter((d) => d.alive).length;
+  list.forEach((d, i) => {
+    const brain = d.brain;
+    if (!brain || !d.alive || !isLocalBot(d)) return;
+    const team = sideTeam(w, d);
+    const fieldsOf = (group: number) => usableWarpFields(a.sys, group, team, living);
+    const bot = { x: d.body.x, y: d.body.y, ageMs: w.nowMs - brain._spawnTime, wasInside: brain.wasInsidePortal };
+    const { jump, inside } = portalJump(bot, a.sys.portals, team, fieldsOf, ai.random);
+    brain.wasInsidePortal = inside;
+    if (!jump) return;
+    d.body.x = d.body.prevX = jump.x;
+    d.body.y = d.body.prevY = jump.y;
+    brain.pathCache = null;
+    for (const f of a.sys.flags) {
+      if (f.isCarried && f.carriedByBotIdx === i) Object.assign(f, { x: jump.x, y: jump.y });
+    }
+  });
 }
 
 export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
@@ -129,7 +161,7 @@ export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
     mapWidthPx: (level?.width ?? 0) * TILE_PX, mapHeightPx: (level?.height ?? 0) * TILE_PX, spawn: { x: p.spawnX, y: p.spawnY },
     vehicleOf: (d) => botVehicle(w, d),
     weaponInfo: (id) => weaponInfo(w, id),
-    respawnPoint: (_d, random) => respawnPoint(w, random),
+    respawnPoint: (d, random) => respawnAt(w, d, random),
     fire: (s) => {
       ai.shots++;
       fireShot(w, w.dummies.list[s.botIdx], s);
@@ -141,4 +173,5 @@ export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
 function botMoveSection(w: GameWorld, ai: BotAi, dtMs: number): void {
   if (w.config.netConnected || !w.dummies.list.some((d) => d.isBot && !d.isNetPlayer)) return;
   stepBots(ai.system, botFrame(w, ai, dtMs));
+  if (!ai.system.settings.dbgDisableLIO) portalJumps(w, ai);
 }
