@@ -9,6 +9,7 @@ import type { BotWeaponInfo } from "../game/botAi/botWeapons";
 import type { NavGrid } from "../game/gridPath";
 import { analyseWeapon } from "../game/botAi/weaponAnalysis";
 import { portalJump, respawnPoint, sideTeamNumber } from "../game/botAi/botWarps";
+import { purchaseOnRespawn } from "../game/botAi/purchase";
 import { usableWarpFields } from "../game/world/mapObjects";
 import { fireProjectile } from "../game/projectiles";
 import { mulberry32, type RandomSource } from "../game/random";
@@ -167,11 +168,24 @@ export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
       fireShot(w, w.dummies.list[s.botIdx], s);
     },
     log: ai.log,
+    onRespawn: (d) => buyForBot(w, ai, d as Dummy, false),
   };
+}
+
+/** Buys the bot's build from the zone's store on a revive (or its first life) when bot purchasing is on. */
+function buyForBot(w: GameWorld, ai: BotAi, d: Dummy, firstLife: boolean): void {
+  const items = combatOf(w).items as unknown as ReadonlyMap<number, Item>;
+  const store = [...items.values()].map((it) => ({ id: it.id, name: String(it.name ?? ""), buyPrice: n(it.buyPrice), maxAllowed: n(it.maxAllowed) }));
+  const slots = (d.weaponSlots ??= []);
+  const result = purchaseOnRespawn(ai.system.settings.purchase, { cash: d.cash, vehicleId: d.vehicleId, classId: d.classId, slots }, store, firstLife, (id) => n(items.get(id)?.ammoID, id) || id);
+  if (!result) return;
+  d.cash = result.cash;
+  for (const line of result.skipped) ai.log(`[BOT BUY] ${d.name}: ${line}`);
 }
 
 function botMoveSection(w: GameWorld, ai: BotAi, dtMs: number): void {
   if (w.config.netConnected || !w.dummies.list.some((d) => d.isBot && !d.isNetPlayer)) return;
+  for (const d of w.dummies.list) if (isLocalBot(d) && !d.brain) buyForBot(w, ai, d, true);
   stepBots(ai.system, botFrame(w, ai, dtMs));
   if (!ai.system.settings.dbgDisableLIO) portalJumps(w, ai);
 }

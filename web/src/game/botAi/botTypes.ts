@@ -4,6 +4,7 @@ import type { PhysicsBody } from "../physicsBody";
 import type { VehicleParams } from "../physics";
 import type { BotOrder } from "./orders";
 import type { Intent } from "./utility";
+import { defaultPurchaseConfig, type BotPurchaseConfig } from "./purchase";
 
 export type BotSide = "player" | "enemy";
 export type Behaviour = "stationary" | "chase" | "strafe" | "patrol";
@@ -29,13 +30,14 @@ export interface BotSettings {
   dbgDisableTurrets: boolean;
   dbgDisableLIO: boolean;
   dbgDisableSeparation: boolean;
+  purchase: BotPurchaseConfig;
 }
 
 export const defaultBotSettings = (): BotSettings => ({
   aiBehavior: "stationary", aiCombatStyle: "aggressive", aiAggressiveness: 50, aiFireEnabled: false, weaponSwitchMode: "manual",
   loadout: [], bannedWeaponIds: [], respawnDelayMs: 10000, defaultRole: "assault", patrolWaypoints: { enemy: [], player: [] },
   dbgDisableBotAI: false, dbgDisableBotPathfinding: false, dbgDisableBotLOS: false, dbgDisableTurrets: false, dbgDisableLIO: false,
-  dbgDisableSeparation: false,
+  dbgDisableSeparation: false, purchase: defaultPurchaseConfig(),
 });
 
 /** What the AI reads and moves of a dummy. */

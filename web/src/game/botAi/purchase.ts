@@ -58,3 +58,37 @@ export function buyBuild(build: BotBuild, cash: number, store: readonly StoreIte
   }
   return out;
 }
+
+/** A bot's weapon with its ammunition, as the offline bots carry them. */
+export interface CarriedSlot { itemId: number; ammoItemId: number; ammo: number; capacity: number }
+
+/** How many of an item a bot owns: the weapons it holds plus ammunition of that item in its slots. */
+export function ownedCount(slots: readonly CarriedSlot[], itemId: number): number {
+  return slots.reduce((n, s) => n + (s.itemId === itemId ? 1 : 0) + (s.ammoItemId === itemId && s.itemId !== itemId ? s.ammo : 0), 0);
+}
+
+/** Adds bought items: ammunition to the slots that use it, a held weapon's count to its ammunition, else a new slot. */
+export function addBought(slots: CarriedSlot[], bought: readonly { itemId: number; quantity: number }[], ammoOf: (itemId: number) => number): void {
+  for (const b of bought) {
+    const user = slots.find((s) => s.ammoItemId === b.itemId && s.itemId !== b.itemId);
+    if (user) user.ammo += b.quantity;
+    else slots.push({ itemId: b.itemId, ammoItemId: ammoOf(b.itemId), ammo: b.quantity, capacity: 0 });
+  }
+}
+
+/** On a revive: the bot gains its cash per death, then buys its build with what it has. */
+export function purchaseOnRespawn(
+  c: BotPurchaseConfig,
+  bot: { cash: number; vehicleId: number; classId: number; slots: CarriedSlot[] },
+  store: readonly StoreItem[],
+  firstLife: boolean,
+  ammoOf: (itemId: number) => number = (id) => id,
+): PurchaseResult | null {
+  if (!c.enabled) return null;
+  const cash = firstLife ? c.startingCash : bot.cash + c.cashPerDeath;
+  const build = buildFor(c, bot.vehicleId, bot.classId);
+  if (!build) return { cash, bought: [], skipped: [] };
+  const result = buyBuild(build, cash, store, (id) => ownedCount(bot.slots, id));
+  addBought(bot.slots, result.bought, ammoOf);
+  return result;
+}
