@@ -3,7 +3,8 @@
 // a handle, dragged and the drag undone and redone, a light and a two-way warp set in the
 // properties window (which moves and resizes), floor tiles painted and filled, "Save" through
 // the real map compiler and "Open" of the saved file, saved again unchanged, then connected
-// crates placed through the connection picker and an arrow key. Dialogs are the
+// crates placed through the connection picker and an arrow key, and a warp's area destination
+// drawn and dragged on the map. Dialogs are the
 // page's own picker, answered with a typed path. Screenshots of each step go to
 // build/e2e-output/map-editor/.
 
@@ -253,6 +254,30 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
   await page.keyboard.press("ArrowRight");
   await status(page).getByText(/^4 objects/).waitFor();
   await page.screenshot({ path: join(outputDir, "11-connected.png") });
+
+  // An area destination drawn on the map for the left crate's warp, then dragged there (whole
+  // units), and the drag undone.
+  await page.mouse.click(cx - 500 * zoom, cy);
+  await panel.getByRole("button", { name: "✏️ Draw Area" }).click();
+  await panel.getByText(/Click and drag on the map to draw the destination area/).waitFor();
+  await page.mouse.move(cx - 400, cy - 150);
+  await page.mouse.down();
+  await page.mouse.move(cx - 300, cy - 100, { steps: 5 });
+  await page.mouse.up();
+  const destination = panel.getByText(/^Destination: Area/);
+  const areaAt = async () => (await destination.textContent()).match(/Area \((-?\d+), (-?\d+)\)/).slice(1).map(Number);
+  const drawn = await areaAt();
+  assert.ok(Math.abs(drawn[0] + 350 / zoom) < 5 && Math.abs(drawn[1] + 125 / zoom) < 5, String(drawn));
+  await page.mouse.move(cx - 350, cy - 125);
+  await page.mouse.down();
+  await page.mouse.move(cx - 250, cy - 125, { steps: 5 });
+  await page.mouse.up();
+  const dragged = await areaAt();
+  assert.ok(Math.abs(dragged[0] - drawn[0] - 100 / zoom) < 5 && dragged[1] === drawn[1], `${drawn} -> ${dragged}`);
+  await page.screenshot({ path: join(outputDir, "12-warp-area.png") });
+  await page.keyboard.press("Control+z");
+  await status(page).getByText("Undo: Update object").waitFor();
+  assert.deepEqual(await areaAt(), drawn);
 
   // Refused calls of other views (the update check has no service here) are not the editor's.
   assert.deepEqual(pageErrors.filter((e) => !e.includes("Failed to load resource")), []);

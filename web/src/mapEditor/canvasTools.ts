@@ -209,6 +209,11 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     const chosen = library.getState().selectedAssetId;
     // the click that picks a warp destination neither selects nor drags what it hits
     if (st.warpLinkingSourceId && !chosen) return linkWarp(hit, p);
+    // drawing a warp area keeps the selection (and so the warp's own panel) as it is
+    if (st.warpAreaDrawingSourceId && !chosen) {
+      gesture = { kind: "marquee", start: p, floor: false };
+      return;
+    }
     if (hit && st.selectedObjectIds.has(hit)) return startDrag(hit, p);
     if (st.repeatMode && chosen && !hit) {
       gesture = { kind: "repeat", start: snapped(chosen, p) };
