@@ -25,6 +25,7 @@ import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
 import { FullMapOverlay } from "./FullMapOverlay";
+import { HdPackBlock } from "../asset-pack/HdPackBlock";
 import { HdSpritesPanel } from "./HdSpritesPanel";
 import { invoke } from "../../ipc/transport";
 import { GameCanvas } from "../game/GameCanvas";
@@ -618,7 +619,7 @@ export default function PlaygroundView() {
           }}
         />
       )}
-      {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel />}
+      {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
       {ready && !uiHidden && hudVisible && (
         <HudOverlay
           hud={() => gameRef.current?.getHudData() ?? null}
