@@ -266,7 +266,7 @@ export function safeThumbnailFile(name: unknown): string | null {
   return /-(render|physics)\.jpe?g$/i.test(name) ? name : null;
 }
 
-function readManifest(body: unknown): ThumbnailManifest | null {
+export function readManifest(body: unknown): ThumbnailManifest | null {
   if (body === null || typeof body !== "object" || Array.isArray(body)) return null;
   const raw = body as Record<string, unknown>;
   const thumbnails: ThumbnailManifest["thumbnails"] = {};

@@ -2,7 +2,7 @@
 // and Ctrl+Shift+U shows a preview offer with sample notes.
 import { useEffect, useState } from "react";
 import type { UpdateOffer } from "./appUpdate";
-import { PREVIEW_NOTES } from "./releaseNotes";
+import { PREVIEW_NOTES } from "../account/releaseNotes";
 import { UpdatePrompt } from "./UpdatePrompt";
 import { checkForUpdate, fetchReleaseHistory, installUpdate } from "./updateService";
 import { errorText } from "../lib/errorText";

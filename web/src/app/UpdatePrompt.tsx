@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { PROJECT_PAGE_URL } from "./buildInfo";
 import { hasPatchNotes, updateBannerText, type ReleaseHistoryEntry, type UpdateOffer } from "./appUpdate";
-import { formatReleaseDate, sanitizeReleaseNotes } from "./releaseNotes";
+import { formatReleaseDate, sanitizeReleaseNotes } from "../account/releaseNotes";
 
 export interface UpdatePromptProps {
   offer: UpdateOffer;

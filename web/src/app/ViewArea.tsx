@@ -20,6 +20,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "floor-textures": lazy(() => import("../views/floor-textures/FloorTexturesView")),
   "light-lab": lazy(() => import("../views/light-lab/LightPixelLab")),
   "char-lab": lazy(() => import("../views/char-lab/CharLabView")),
+  admin: lazy(() => import("../views/admin/AdminView")),
 };
 
 export function resolveViewId(id: string): string {

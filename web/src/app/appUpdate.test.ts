@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { HostedClient } from "../account/hosted";
 import { createAppUpdate, hasPatchNotes, updateBannerText, type UpdateDeps } from "./appUpdate";
-import { formatReleaseDate, PREVIEW_NOTES, sanitizeReleaseNotes } from "./releaseNotes";
+import { formatReleaseDate, PREVIEW_NOTES, sanitizeReleaseNotes } from "../account/releaseNotes";
 
 type Events = Parameters<NonNullable<Parameters<NonNullable<Awaited<ReturnType<UpdateDeps["check"]>>>["downloadAndInstall"]>[0]>>[0];
 

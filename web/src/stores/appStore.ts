@@ -50,6 +50,10 @@ export interface AppSettings {
   defaultUpscaledAssetCategory: string;
   upscaledSheetsPath: string;
   aiDirectorRunsPath: string;
+  /** Where the release notes files are kept. */
+  patchNotesFolder: string;
+  /** Where the packaging step writes the release archive and its signature. */
+  releaseOutputFolder: string;
   copyToMapFolder: boolean;
   copyToInstall: boolean;
   copyToDev: boolean;
@@ -189,6 +193,8 @@ export const SETTINGS: { [K in keyof AppSettings]: SettingCodec } = {
   },
   upscaledSheetsPath: { key: "upscaled_sheets_path", words: "upscaled sheets path", kind: "text", fallback: "" },
   aiDirectorRunsPath: { key: "ai_director_runs_path", words: "AI director runs path", kind: "text", fallback: "" },
+  patchNotesFolder: { key: "patch_notes_folder", words: "patch notes folder", kind: "text", fallback: "" },
+  releaseOutputFolder: { key: "release_output_folder", words: "release output folder", kind: "text", fallback: "" },
   copyToMapFolder: { key: "copy_to_map_folder", words: "copy to map folder setting", kind: "bool", fallback: true },
   copyToInstall: { key: "copy_to_install", words: "copy to install setting", kind: "bool", fallback: true },
   copyToDev: { key: "copy_to_dev", words: "copy to dev setting", kind: "bool", fallback: true },

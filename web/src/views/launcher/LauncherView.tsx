@@ -15,6 +15,7 @@ import { readStored } from "../../stores/persisted";
 import { gameInstallPath, pushInstallPath } from "../../stores/gameInstallPath";
 import { getGameAudio } from "../../services/gameAudio";
 import { readNamedArenas } from "../../services/zoneSettings";
+import { ThumbnailManager } from "../admin/ThumbnailManager";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
 import {
@@ -115,6 +116,7 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
     return stored === "sm" || stored === "lg" ? stored : "md";
   });
   const [showGameFiles, setShowGameFiles] = useState(false);
+  const [showThumbnails, setShowThumbnails] = useState(false);
   const [loadStage] = useState(() => {
     const stage = readKey("mvk_load_stage");
     if (stage !== null) removeKey("mvk_load_stage");
@@ -475,6 +477,16 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
             onClose={() => setShowGameFiles(false)}
           />
         ) : null}
+        {showThumbnails && isAdmin ? (
+          <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70" onClick={() => setShowThumbnails(false)}>
+            <div role="dialog" aria-label="Admin: Zone Thumbnails" className="max-h-[85%] w-[860px] overflow-auto rounded border border-fuchsia-700 bg-gray-950 p-4" onClick={(e) => e.stopPropagation()}>
+              <button type="button" aria-label="Close" className="float-right" onClick={() => setShowThumbnails(false)}>
+                ✕
+              </button>
+              <ThumbnailManager />
+            </div>
+          </div>
+        ) : null}
         {loadStage && !stageDismissed ? (
           <div className="fixed left-1/2 top-4 z-40 flex -translate-x-1/2 items-center gap-3 rounded bg-amber-900/90 px-4 py-2 text-sm">
             <span>Last load stopped at:</span>
@@ -576,7 +588,7 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
               <>
                 <span data-testid="logged-in-account">{account}</span>
                 {isAdmin ? (
-                  <button type="button" className="btn-neon-magenta">
+                  <button type="button" className="btn-neon-magenta" onClick={() => setShowThumbnails(true)}>
                     Admin
                   </button>
                 ) : null}
