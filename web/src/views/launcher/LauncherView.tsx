@@ -1,6 +1,6 @@
 // The zone launcher: local and online zones with pings and populations, the account box,
 // the alias, the arena and Enter. Shown by the playground while no zone is loaded.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { md5Hex } from "../../account/md5";
 import { checkAlphaAccess } from "../../account/hosted";
 import { accountLogin, type Invoke } from "../../account/authStore";
@@ -15,7 +15,6 @@ import { readStored } from "../../stores/persisted";
 import { gameInstallPath, pushInstallPath } from "../../stores/gameInstallPath";
 import { getGameAudio } from "../../services/gameAudio";
 import { readNamedArenas } from "../../services/zoneSettings";
-import { ThumbnailManager } from "../admin/ThumbnailManager";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
 import {
@@ -79,6 +78,9 @@ function enterOffline(cfg: string, mode?: string): void {
 const NO_RECENT: readonly string[] = [];
 
 /** `recentZones`: the playground's recently entered .cfg files, newest first, listed as offline entries. */
+// Administrators only: loaded when the "Admin" button first opens it.
+const ThumbnailManager = lazy(() => import("../admin/ThumbnailManager").then((m) => ({ default: m.ThumbnailManager })));
+
 export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?: readonly string[] } = {}) {
   const serverPath = useLocalServerStore((s) => s.serverPath);
   const serverStatus = useLocalServerStore((s) => s.serverStatus);
@@ -483,7 +485,9 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
               <button type="button" aria-label="Close" className="float-right" onClick={() => setShowThumbnails(false)}>
                 ✕
               </button>
-              <ThumbnailManager />
+              <Suspense fallback={<div>Loading...</div>}>
+                <ThumbnailManager />
+              </Suspense>
             </div>
           </div>
         ) : null}
