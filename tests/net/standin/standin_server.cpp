@@ -550,6 +550,13 @@ void Server::answer_game(const Bytes& p, uint64_t now_ms) {
             if (script_.self && script_.spawn && vehicle != -1) spawn_self(now_ms);
             break;
         }
+        case 2:  // CS_SetBanner: the player's 432-byte banner
+            note("banner " + std::to_string(p.size() - 1) + " first=" + std::to_string(p.size() >= 3 ? unsigned(p[1] | (p[2] << 8)) : 0u));
+            break;
+        case 19:  // CS_BannerTo: u16 player id, then the banner
+            if (p.size() < 3) break;
+            note("banner-to " + std::to_string(uint16_t(p[1] | (p[2] << 8))) + " " + std::to_string(p.size() - 3));
+            break;
         case 43:  // CS_RequestSpectator: the player to watch
             if (p.size() < 3) break;
             observed_.spectate_requests.push_back(uint16_t(p[1] | (p[2] << 8)));

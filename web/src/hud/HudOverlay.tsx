@@ -62,7 +62,7 @@ export function HudOverlay(props: HudOverlayProps) {
   return (
     <div data-testid="hud-overlay" className="pointer-events-none absolute inset-0 z-10 text-xs">
       <HudGuard name="tickers">
-        <div data-testid="hud-tickers" className="absolute right-2 top-2 flex flex-col items-end gap-1" style={{ opacity: 0.82 }}>
+        <div data-testid="hud-tickers" className="absolute right-2 top-28 flex flex-col items-end gap-1" style={{ opacity: 0.82 }}>
           {tickerLines(props.tickers(), props.offlineScore()).map((t) => (
             <div key={t.position} className="rounded-full px-2 py-0.5 text-white" style={{ background: tickerColour(t.position) }}>
               {t.text}
@@ -94,7 +94,7 @@ export function HudOverlay(props: HudOverlayProps) {
         </HudGuard>
       )}
       <HudGuard name="perf">
-        <div data-testid="hud-perf" className="absolute left-2 top-2 rounded bg-black/50 px-1.5 py-0.5 font-mono">
+        <div data-testid="hud-perf" className="absolute left-2 top-10 rounded bg-black/50 px-1.5 py-0.5 font-mono">
           <span style={{ color: fpsColour(shown.fps) }}>{shown.fps} fps</span>
           {pingColour(shown.ping) && <span style={{ color: pingColour(shown.ping)! }}> {shown.ping} ms</span>}
           <span className="text-gray-300"> {zoomText(shown.zoom)}</span>
