@@ -17,6 +17,7 @@ import {
 } from "./perception";
 import { beginBotFrame, botTicks, brainRuns, checkHang, createBotScheduler, endBotFrame, takeLosScan, takePathSearch, type BotScheduler } from "./scheduler";
 import { steerAngle, wallNear, wallRepulsion } from "./steering";
+import { freshPatrol, patrolStep } from "./patrol";
 import { botLoadout, fireAllowed, stepFireCycle, switchSlot, wantedSlot, type BotSlot, type BotWeaponInfo } from "./botWeapons";
 import { appliedIntent, evaluateUtility, UTILITY_EVERY_MS, type UtilityInputs } from "./utility";
 
@@ -268,7 +269,7 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
         m.pushX += dcos(b.combatDodgeRad) * push;
         m.pushY += dsin(b.combatDodgeRad) * push;
       }
-    } else if (!order) idleMove(st, f, a, b, m, steerCtx);
+    } else if (!order) idleMove(st, { ...f, memory: sys.memory }, a, b, m, steerCtx);
   }
   if (thrustOff) {
     m.power = 0;
@@ -302,26 +303,28 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   if (st.aiFireEnabled && slots.length) fireStep(st, f, a, i, b, slots);
 }
 
-function idleMove(st: BotSettings, f: BotFrame, a: BotActor, b: BotBrain, m: MoveInput, steerCtx: Parameters<typeof steerAngle>[5]): void {
+function idleMove(st: BotSettings, f: BotFrame & { memory: TeamMemory }, a: BotActor, b: BotBrain, m: MoveInput, steerCtx: Parameters<typeof steerAngle>[5]): void {
   const me = a.body;
   const points = st.patrolWaypoints[a.team] ?? [];
   if (st.aiBehavior === "patrol" && points.length) {
-    let node = points.find((p) => p.id === b.patrolNodeId);
-    if (!node) {
-      node = points[Math.floor(f.random() * points.length)];
-      b.patrolNodeId = node.id;
+    let remembered: { x: number; y: number } | null = null;
+    let nearest = Infinity;
+    for (const [, mem] of f.memory[a.team]) {
+      const dist = Math.hypot(mem.x - me.x, mem.y - me.y);
+      if (f.now - mem.at < 4000 && dist < nearest) [remembered, nearest] = [{ x: mem.x, y: mem.y }, dist];
     }
-    if (Math.hypot(node.x - me.x, node.y - me.y) <= 100) {
-      b.patrolHistory.push(node.id);
-      if (b.patrolHistory.length > 32) b.patrolHistory.shift();
-      const next = points.filter((p) => p.id === node!.next || (node!.next === null && false));
-      b.patrolNodeId = next.length ? next[Math.floor(f.random() * next.length)].id : (points[0]?.id ?? -1);
-      return;
-    }
-    const ang = steerAngle(b, me.x, me.y, node.x, node.y, steerCtx);
+    const move = patrolStep((b.patrol ??= freshPatrol()), {
+      nowMs: f.now, dtMs: f.dtMs * f.speed, x: me.x, y: me.y, facing: me.aimAngle, points, caution: b.cautionLevel,
+      aggressiveness: st.aiAggressiveness, wallNear: wallNear(f.grid, me.x, me.y), remembered, seen: null, random: f.random,
+    });
+    b.patrolState = move.debug === "patrol: engaging" ? "engaging" : b.patrol.mode === "scanning" ? "scanning" : "traveling";
+    if (move.faceAngle !== null) b._cachedAimRad = move.faceAngle;
+    m.brake = move.brake;
+    if (!move.goal || move.power <= 0) return;
+    const ang = steerAngle(b, me.x, me.y, move.goal.x, move.goal.y, steerCtx);
     m.dx = dcos(ang);
     m.dy = dsin(ang);
-    m.power = 1;
+    m.power = move.power;
     return;
   }
   a.orbitAngle += 0.001 * st.aiAggressiveness * f.dtMs * f.speed;

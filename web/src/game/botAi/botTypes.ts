@@ -4,6 +4,7 @@ import type { PhysicsBody } from "../physicsBody";
 import type { VehicleParams } from "../physics";
 import type { BotOrder } from "./orders";
 import type { Intent } from "./utility";
+import type { PatrolState } from "./patrol";
 import { defaultPurchaseConfig, type BotPurchaseConfig } from "./purchase";
 
 export type BotSide = "player" | "enemy";
@@ -128,4 +129,6 @@ export interface BotBrain {
   patrolPauseUntil: number;
   patrolScanAngle: number;
   wasInsidePortal: boolean;
+  /** The patrol round's state (absent until the bot first patrols). */
+  patrol?: PatrolState;
 }
