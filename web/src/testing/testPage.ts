@@ -31,6 +31,8 @@ declare global {
     __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
     /** The map editor's canvas on a generated map, for panning and opening benchmarks. */
     __mountMapEditorBench?: (host: HTMLElement, objects: number, tiles: number) => Promise<import("./mapEditorMount").MapEditorBench>;
+    /** Brush strokes per second on a 2048 x 2048 texture on one path of the blending tools. */
+    __runBrushBench?: (path: import("../views/converter/brushPaths").BrushPath, strokes: number, side?: number) => ReturnType<typeof import("./brushBench").runBrushBench>;
   }
 }
 
@@ -52,3 +54,4 @@ window.__mountBotHostTest = async () => (await import("./botHostMount")).mountBo
 window.__runBotRelayBench = async (addr, clients, seconds, batch) => (await import("./botRelayBench")).runBotRelayBench(addr, clients, seconds, batch);
 window.__mountSpriteShadersTest = async (host, preference) => (await import("./spriteShadersMount")).mountSpriteShadersTest(host, preference);
 window.__mountMapEditorBench = async (host, objects, tiles) => (await import("./mapEditorMount")).mountMapEditorBench(host, objects, tiles);
+window.__runBrushBench = async (path, strokes, side) => (await import("./brushBench")).runBrushBench(path, strokes, side);

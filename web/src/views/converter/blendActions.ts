@@ -61,6 +61,8 @@ export function paintCell(index: number, points: [number, number][]): Promise<vo
         blend: source,
       });
     }
+    // A worker that died while holding the pixels gave nothing back: the cell keeps its image.
+    if (image.data.length !== image.width * image.height * 4) return;
     blendStore.getState().updateCell(index, { imageData: image, hasUnsavedChanges: true });
     if (index === 0) blendStore.getState().set({ workingImage: image });
   });

@@ -66,22 +66,27 @@ function startWorker(): Promise<boolean> {
 async function strokeInWorker(image: Rgba, stroke: Stroke): Promise<void> {
   if (!(await startWorker()) || !worker) throw new Error("Brush worker is not available");
   const id = nextId++;
-  const pixels = new Uint8ClampedArray(image.data);
+  // The image's own buffer moves to the worker and back; a view into a larger buffer is copied.
+  const whole = image.data.byteOffset === 0 && image.data.byteLength === image.data.buffer.byteLength;
+  const pixels = whole ? image.data : new Uint8ClampedArray(image.data);
   const blendCopy = stroke.blend ? new Uint8ClampedArray(stroke.blend.data) : null;
   const type: BrushRequestType = stroke.kind === "blend" ? "applyBlendBrush" : "applySeamlessEdgeBrush";
   const request: BrushRequest = {
     type, id,
-    imageData: { data: pixels.buffer, width: image.width, height: image.height },
+    imageData: { data: pixels.buffer as ArrayBuffer, width: image.width, height: image.height },
     blendData: blendCopy && stroke.blend ? { data: blendCopy.buffer, width: stroke.blend.width, height: stroke.blend.height } : null,
     params: { radius: stroke.radius, strength: stroke.strength, mode: stroke.mode, ...stroke.edges },
     strokePoints: stroke.points,
   };
   const answer = await new Promise<BrushAnswer>((resolve) => {
     waiting.set(id, resolve);
-    worker!.postMessage(request, [pixels.buffer, ...(blendCopy ? [blendCopy.buffer] : [])]);
+    worker!.postMessage(request, [pixels.buffer as ArrayBuffer, ...(blendCopy ? [blendCopy.buffer] : [])]);
   });
-  if (answer.type === "error") throw new Error(answer.error);
-  image.data.set(new Uint8ClampedArray(answer.imageData.data));
+  if (answer.type === "error") {
+    if (whole && answer.imageData) image.data = new Uint8ClampedArray(answer.imageData.data);
+    throw new Error(answer.error);
+  }
+  image.data = new Uint8ClampedArray(answer.imageData.data);
 }
 
 // ---- WebGL ----------------------------------------------------------------------------------
