@@ -15,3 +15,17 @@ export function levelOfDetail(nearestRealPx: number | null, enemyWithin1200: boo
   return lod;
 }
 
+
+/** The level of detail among the players seen: the swarm's own bots (its alias prefix and digits) do not count as real players. */
+export function swarmLevelOfDetail(seen: readonly { alias: string; x: number; y: number; team: number; health: number }[], alias: string, x: number, y: number, team: number): number {
+  const prefix = alias.replace(/\d+$/, "").replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const swarm = new RegExp(`^${prefix}\\d+$`, "i");
+  let nearest: number | null = null;
+  let enemyClose = false;
+  for (const p of seen) {
+    const d = Math.hypot(p.x - x, p.y - y);
+    if (!swarm.test(p.alias) && (nearest === null || d < nearest)) nearest = d;
+    if (p.team !== team && team >= 0 && p.health > 0 && d <= 1200) enemyClose = true;
+  }
+  return levelOfDetail(nearest, enemyClose);
+}

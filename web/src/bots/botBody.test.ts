@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { BotEvent } from "../net/zoneLink";
 import { mulberry32 } from "../game/random";
 import { createBotBody, decisionOffset, levelOfDetail } from "./botBody";
-import { botConfigFor, type StartSpec } from "./botConfig";
+import { botConfigFor, type BotConfig, type StartSpec } from "./botConfig";
 import { directBrainFactory } from "./directBrain";
 import type { BrainFactory, Intent } from "./brainSeam";
 import { fakeClient } from "./testing/fakeClient";
@@ -24,12 +24,12 @@ const spec: StartSpec = {
   hostSeat: 0,
 };
 
-function harness(zone = false, brainFactory: BrainFactory = directBrainFactory, withObjects = false) {
+function harness(zone = false, brainFactory: BrainFactory = directBrainFactory, withObjects = false, over: Partial<BotConfig> = {}) {
   const clock = manualTimers();
   const net = fakeClient();
   const lines: [string, string][] = [];
   const base = botConfigFor({ ...spec, serverXmlPath: FIXTURE_SERVER_XML }, { alias: "Bot1", bindAddr: "127.0.0.2", botIndex: 0, globalSeat: 0 }, { log: () => {} });
-  const config = zone ? { ...base, skill: "Marine", dynamicSkill: false } : base;
+  const config = { ...(zone ? { ...base, skill: "Marine", dynamicSkill: false } : base), ...over };
   const bot = createBotBody(config, {
     client: net.client,
     files: zone ? fixtureZoneFiles({ objects: withObjects }) : createMemoryFs(),
@@ -268,6 +268,24 @@ describe("bot body: map objects", () => {
     expect(seen.switches.map((s) => s.doorIds)).toEqual([[100, 101]]);
     expect(seen.doors).toHaveLength(2);
     expect(seen.lioFlags).toEqual([{ id: 301, x: 380, y: 250, team: 2, carrierId: 0 }]);
+  });
+});
+
+describe("bot body: round host", () => {
+  it("a lone host sends its commands in order once spawned, never logging them, and skips the level of detail", () => {
+    const h = harness(false, () => ({ name: "still", decide: () => ({}) }), false, { serverCommands: ["*auth secret", "*ac random s 5"], rosterSize: 1 });
+    h.bot.start();
+    h.net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    h.clock.advance(300);
+    h.net.deliver(bind(77), spawnWarp);
+    h.clock.advance(1400);
+    expect(h.net.named("chat")).toEqual([]);
+    h.clock.advance(1400);
+    expect(h.net.named("chat")).toEqual([
+      ["chat", 0, "*auth secret"],
+      ["chat", 0, "*ac random s 5"],
+    ]);
+    expect(h.lines.filter(([, text]) => text.includes("secret"))).toEqual([]);
   });
 });
 

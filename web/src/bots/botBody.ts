@@ -27,10 +27,11 @@ import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
 import type { Brain, BrainFactory, DriveProfile, Intent, Observation } from "./brainSeam";
 import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
 import { loginRefusal } from "./loginRetry";
-import { readServerNotice } from "./serverNotices";
+import { applyServerNotice } from "./serverNotices";
 import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
-import { decisionOffset, levelOfDetail } from "./bodyTiming";
+import { decisionOffset, levelOfDetail, swarmLevelOfDetail } from "./bodyTiming";
+import { createRoundHost, roundHostStep, type RoundHost } from "./roundHost";
 import type { BodyClient } from "./bodyClient";
 
 export type { BodyClient };
@@ -66,9 +67,9 @@ const SEEN_MS = 3000;
 const WARP_HOLD_MS = 600;
 const SELF_WARP_MS = 1000;
 const DEFAULT_WARP_RADIUS = 48;
-const ANTIWARP_MS = 2500;
 const PING_LOG_MS = 30000;
 const MIN_RANGE_SEEN_MS = 4000;
+const SEATED_SEEN_MS = 5000;
 
 export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
   const { client, timers } = deps;
@@ -97,6 +98,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let lastPumpMs = 0;
   let lastPingLogMs = 0;
   let loopStartedMs = 0;
+  let roundHost: RoundHost | null = null;
   const narrator = createNarrator();
   const ownership: OwnershipWatch = { missingKey: null };
   let accumulator = 0;
@@ -374,7 +376,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         return;
       case "Chat":
       case "ArenaMessage":
-        return onNotice(String(e.message ?? ""));
+        return applyServerNotice(s, String(e.message ?? ""), shared?.zone.items.values() ?? [], now());
       case "LioUpdate":
         if (copy) applyZoneSwitches(copy, (e.updates as { switch_id: number; open: boolean }[]) ?? [], now(), info);
         return;
@@ -382,20 +384,6 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         log("error", `disconnected: ${String(e.reason ?? "")}`);
         stop();
         return;
-    }
-  };
-
-  const onNotice = (message: string) => {
-    const notice = readServerNotice(message);
-    if (!notice) return;
-    const t = now();
-    if (notice.kind === "antiwarp") s.antiWarpUntilMs = t + ANTIWARP_MS;
-    else if (notice.kind === "round") s.lastRoundMs = t;
-    else if (notice.kind === "seriesDone") s.seriesDoneMs = t;
-    else {
-      const wanted = notice.itemName.toLowerCase();
-      const item = shared ? [...shared.zone.items.values()].find((i) => String(i.name).toLowerCase() === wanted) : undefined;
-      if (item) s.inventoryHeld.set(item.id, (s.inventoryHeld.get(item.id) ?? 0) + 1);
     }
   };
 
@@ -495,6 +483,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       unconfirm("unspec confirmed but no spawn warp within 4s (server spawn failed?) — reverting to spectator stream + retrying");
       return;
     }
+    hostRound(t);
     if (s.phase === "dead") return deadTick(t);
     if (s.phase !== "spawned" || !body) return;
     if (!s.loadoutBought && healthy()) buyLoadout();
@@ -548,19 +537,15 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
 
   const evaluateLod = (t: number) => {
     s.lodAtMs = t;
-    if (config.serverCommands) {
-      s.lod = 1;
-      return;
-    }
-    const swarm = new RegExp(`^${config.alias.replace(/\d+$/, "").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\d+$`, "i");
-    let nearest: number | null = null;
-    let enemyClose = false;
-    for (const p of recentPlayers(world, s.playerId, t, SEEN_MS)) {
-      const d = Math.hypot(p.x - s.x, p.y - s.y);
-      if (!swarm.test(p.alias) && (nearest === null || d < nearest)) nearest = d;
-      if (p.team !== s.team && s.team >= 0 && p.health > 0 && d <= 1200) enemyClose = true;
-    }
-    s.lod = levelOfDetail(nearest, enemyClose);
+    s.lod = config.serverCommands ? 1 : swarmLevelOfDetail(recentPlayers(world, s.playerId, t, SEEN_MS), config.alias, s.x, s.y, s.team);
+  };
+
+  const hostRound = (t: number) => {
+    if (!config.serverCommands || s.spawnCount === 0) return;
+    roundHost ??= createRoundHost(config.serverCommands);
+    const seated = recentPlayers(world, s.playerId, t, SEATED_SEEN_MS).length + 1;
+    const moment = { nowMs: t, rosterSize: config.rosterSize, seated, lastRoundMs: s.lastRoundMs, seriesDoneMs: s.seriesDoneMs };
+    roundHostStep(roundHost, moment, (command) => client.sendChat(0, command), info);
   };
 
   const decide = () => {

@@ -16,3 +16,29 @@ export function readServerNotice(message: string): ServerNotice | null {
   if (added) return { kind: "itemAdded", itemName: added[1].trim() };
   return null;
 }
+
+const ANTIWARP_MS = 2500;
+
+export interface NoticeState {
+  antiWarpUntilMs: number;
+  lastRoundMs: number;
+  seriesDoneMs: number;
+  inventoryHeld: Map<number, number>;
+}
+
+/** Applies a chat or arena message to the body's state; `items` names the zone's items. */
+export function applyServerNotice(state: NoticeState, message: string, items: Iterable<{ id: number; name: unknown }>, nowMs: number): void {
+  const notice = readServerNotice(message);
+  if (!notice) return;
+  if (notice.kind === "antiwarp") state.antiWarpUntilMs = nowMs + ANTIWARP_MS;
+  else if (notice.kind === "round") state.lastRoundMs = nowMs;
+  else if (notice.kind === "seriesDone") state.seriesDoneMs = nowMs;
+  else {
+    const wanted = notice.itemName.toLowerCase();
+    for (const item of items) {
+      if (String(item.name).toLowerCase() !== wanted) continue;
+      state.inventoryHeld.set(item.id, (state.inventoryHeld.get(item.id) ?? 0) + 1);
+      return;
+    }
+  }
+}
