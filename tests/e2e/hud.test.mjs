@@ -5,7 +5,7 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -57,6 +57,18 @@ after(async () => {
   await stopStandin(standin).catch(() => {});
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
+
+/** Width and height from a JPEG's start-of-frame segment. */
+function jpegSize(bytes) {
+  for (let at = 2; at + 9 < bytes.length; ) {
+    if (bytes[at] !== 0xff) throw new Error(`not a JPEG segment at ${at}`);
+    const marker = bytes[at + 1];
+    const length = bytes.readUInt16BE(at + 2);
+    if (marker >= 0xc0 && marker <= 0xc2) return [bytes.readUInt16BE(at + 7), bytes.readUInt16BE(at + 5)];
+    at += 2 + length;
+  }
+  throw new Error("no start-of-frame segment");
+}
 
 async function waitForLine(what, match, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
@@ -113,6 +125,22 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await menu.waitFor({ state: "detached" });
   await waitForLine("the new arena's join", "arena-join Duel");
   await page.screenshot({ path: join(outputDir, "3-arena-created.png") });
+
+  // The full map exports the whole level as a JPEG of 48 × 32 tiles of 16 px.
+  await page.locator("body").click({ position: { x: 500, y: 300 } });
+  await page.keyboard.press("F3");
+  const fullMap = page.getByTestId("full-map");
+  await fullMap.waitFor();
+  const download = page.waitForEvent("download");
+  await fullMap.getByRole("button", { name: "Export Full Map" }).click();
+  const file = await download;
+  const saved = join(outputDir, file.suggestedFilename());
+  await file.saveAs(saved);
+  assert.equal(file.suggestedFilename(), "arena-render.jpg");
+  assert.deepEqual(jpegSize(readFileSync(saved)), [768, 512]);
+  await page.screenshot({ path: join(outputDir, "4-full-map.png") });
+  await page.keyboard.press("Escape");
+  await fullMap.waitFor({ state: "detached" });
 
   assert.deepEqual(pageErrors, []);
   await page.close();
