@@ -18,6 +18,7 @@ import {
 import { beginBotFrame, botTicks, brainRuns, checkHang, createBotScheduler, endBotFrame, takeLosScan, takePathSearch, type BotScheduler } from "./scheduler";
 import { steerAngle, wallNear, wallRepulsion } from "./steering";
 import { freshPatrol, patrolStep } from "./patrol";
+import { coverTiles, tacticalStyle, type CombatStyle } from "./tactical";
 import { botLoadout, fireAllowed, stepFireCycle, switchSlot, wantedSlot, type BotSlot, type BotWeaponInfo } from "./botWeapons";
 import { appliedIntent, evaluateUtility, UTILITY_EVERY_MS, type UtilityInputs } from "./utility";
 
@@ -254,7 +255,9 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   if (!suppressesCombat(order) && !(order && m.power > 0) && behaviour !== "stationary") {
     if (enemy) {
       const d = Math.hypot(enemy.x - me.x, enemy.y - me.y) || 1;
-      const style = applied.style ?? (st.aiCombatStyle === "holdAngles" || st.aiCombatStyle === "push" ? st.aiCombatStyle : null);
+      const configured = st.aiCombatStyle === "holdAngles" || st.aiCombatStyle === "push" ? st.aiCombatStyle : null;
+      const situational = switchModeOf(st) === "tactical" ? tacticalStyleOf(st, f, a, i, enemy) : null;
+      const style = applied.style ?? (situational ? (situational === "aggressive" ? null : situational) : configured);
       const c = combatDirection(b, {
         now: f.now, ticks, dtMs: f.dtMs * f.speed, behaviour, style, aggression: applied.aggression ?? 1, distance: d,
         ux: (enemy.x - me.x) / d, uy: (enemy.y - me.y) / d, preferred: preferredRange(intent, range), goalX: 0, goalY: 0, goalWeight: 0, random: f.random,
@@ -301,6 +304,24 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   } else if (m.power > 0) b._cachedAimRad = datan2(m.dy, m.dx);
   if (behaviour !== "patrol" || look) faceAim(me, v.params, b._cachedAimRad, ticks);
   if (st.aiFireEnabled && slots.length) fireStep(st, f, a, i, b, slots);
+}
+
+/** The style tactical mode takes from the bot's situation (null keeps the configured one). */
+function tacticalStyleOf(st: BotSettings, f: BotFrame, a: BotActor, i: number, threat: { x: number; y: number }): CombatStyle | null {
+  const me = a.body;
+  let allies = 0, enemies = 0;
+  f.actors.forEach((d, j) => {
+    if (j === i || !d.alive) return;
+    const dist = Math.hypot(d.body.x - me.x, d.body.y - me.y);
+    if (d.team === a.team && dist <= 200) allies++;
+    else if (d.team !== a.team && dist <= 500) enemies++;
+  });
+  if (a.team === "enemy" && f.player.alive && !f.player.spectating && Math.hypot(f.player.x - me.x, f.player.y - me.y) <= 500) enemies++;
+  return tacticalStyle({
+    alliesWithin200: allies, enemiesWithin500: enemies, hp: a.hp / Math.max(1, a.maxHp),
+    damagedWithin2000: a.lastDamagedTime > 0 && f.now - a.lastDamagedTime < RECENT_HIT_MS,
+    nearCover: coverTiles(f.grid, me.x, me.y, threat).length > 0, aggressiveness: st.aiAggressiveness,
+  });
 }
 
 function idleMove(st: BotSettings, f: BotFrame & { memory: TeamMemory }, a: BotActor, b: BotBrain, m: MoveInput, steerCtx: Parameters<typeof steerAngle>[5]): void {
