@@ -155,6 +155,7 @@ export function BlendCanvas() {
         onPointerLeave={onUp}
         onWheel={onWheel}
       />
+      {s.previewMode === "offset" && <span className="text-xs text-cyan-300">Seams centered at 50%, 50%</span>}
       <div className="flex flex-wrap gap-1 text-xs">
         <button type="button" className="btn-neon px-2" onClick={() => s.gridTextures.forEach((c, i) => c && s.updateCell(i, { dragOffset: { x: snapOffset(c.dragOffset.x, s.snapThreshold * 4, true), y: snapOffset(c.dragOffset.y, s.snapThreshold * 4, true) } }))}>
           Quick Snap

@@ -7,7 +7,7 @@ import { blendStore, type BrushProcessingMode, type GridSide } from "../../store
 import { useAppStore } from "../../stores/useAppStore";
 import { BLEND_MODES, BLEND_TECHNIQUES } from "../../workers/brushKernels";
 import {
-  blendGridEdges, exitBlendMode, loadSecondTexture, loadTextureInto, redoStroke, saveBlend, saveBlendCopy, undoStroke,
+  blendGridEdges, enterOffsetView, exitBlendMode, leaveOffsetView, loadSecondTexture, loadTextureInto, redoStroke, saveBlend, saveBlendCopy, undoStroke,
 } from "./blendActions";
 import { CONVERTER_EXTENSIONS, lastBrowseDirectory } from "./imageInput";
 
@@ -182,6 +182,10 @@ export function BlendTools({ onExit }: { onExit: () => void }) {
         </label>
       </fieldset>
       <div className="flex flex-wrap items-center gap-2 text-xs">
+        <label className="flex items-center gap-1">
+          <input type="checkbox" aria-label="Offset view" checked={s.previewMode === "offset"} disabled={!a?.imageData}
+            onChange={(e) => (e.target.checked ? enterOffsetView() : leaveOffsetView())} /> Offset view
+        </label>
         <label className="flex items-center gap-1">
           <input type="checkbox" checked={s.historyEnabled} onChange={(e) => s.set({ historyEnabled: e.target.checked })} /> History
         </label>

@@ -4,7 +4,7 @@ import { errorText } from "../../lib/errorText";
 import { blendStore, copyImage, newGridCell, type GridCell } from "../../stores/blendStore";
 import { useAppStore } from "../../stores/useAppStore";
 import {
-  blendNeighbourSeam, rotated, techniqueDab, withHsv, type Rgba,
+  blendNeighbourSeam, offsetModeProblem, offsetSeamDab, rotated, shiftHalf, techniqueDab, withHsv, type Rgba,
 } from "../../workers/brushKernels";
 import { loadRgba, saveRgba, seamlessCopyPath } from "./blendFiles";
 import { brushPathsAvailable, resolveBrushPath, runStroke } from "./brushPaths";
@@ -48,6 +48,11 @@ export function paintCell(index: number, points: [number, number][]): Promise<vo
     const partner = s.gridTextures[partnerOf(index)]?.imageData ?? null;
     const source = s.sprayPaintSource ?? partner;
     const technique = s.blendTechnique;
+    if (s.previewMode === "offset" && index === 0) {
+      for (const [x, y] of points) offsetSeamDab(image, x, y, s.brushSize, s.brushStrength);
+      blendStore.getState().updateCell(index, { imageData: image, hasUnsavedChanges: true });
+      return;
+    }
     const pathTechnique = technique === "seamless-edge" || technique === "normal-blend";
     if (source && !pathTechnique) {
       for (const [x, y] of points) techniqueDab(image, source, x, y, s.brushSize, s.brushStrength, technique, s.blendTechniqueParams);
@@ -116,7 +121,36 @@ function saveTarget(): { index: number; cell: GridCell } | null {
   return cell?.imageData && cell.path ? { index, cell } : null;
 }
 
+/**
+ * Shows texture A shifted by half its size so its seams meet in the middle, where the brush
+ * blends across them; refused with a warning for textures above the size limit.
+ */
+export function enterOffsetView(): boolean {
+  const s = blendStore.getState();
+  const cell = s.gridTextures[0];
+  if (!cell?.imageData || s.previewMode === "offset") return false;
+  const problem = offsetModeProblem(cell.imageData.width, cell.imageData.height);
+  if (problem) {
+    useAppStore.getState().addError(problem);
+    return false;
+  }
+  s.updateCell(0, { imageData: shiftHalf(cell.imageData) });
+  s.set({ previewMode: "offset" });
+  return true;
+}
+
+/** Shifts texture A back into place. */
+export function leaveOffsetView(): void {
+  const s = blendStore.getState();
+  if (s.previewMode !== "offset") return;
+  const cell = s.gridTextures[0];
+  if (cell?.imageData) s.updateCell(0, { imageData: shiftHalf(cell.imageData, true) });
+  s.set({ previewMode: "result" });
+}
+
 async function writeCell(copy: boolean): Promise<string | null> {
+  await queue;
+  leaveOffsetView();
   const target = saveTarget();
   if (!target) return null;
   const s = blendStore.getState();

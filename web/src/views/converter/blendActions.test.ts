@@ -1,0 +1,50 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../../ipc/transport", () => ({ invoke: vi.fn() }));
+import { blendStore, newGridCell } from "../../stores/blendStore";
+import { useAppStore } from "../../stores/useAppStore";
+import { enterOffsetView, leaveOffsetView, paintCell } from "./blendActions";
+
+const image = (w: number, h: number) => {
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let i = 0; i < data.length; i++) data[i] = (i * 13) & 255;
+  return { data, width: w, height: h };
+};
+
+beforeEach(() => blendStore.getState().reset());
+
+describe("offset view", () => {
+  it("shifts texture A by half and back, painting across the centre lines in between", async () => {
+    const original = image(16, 8);
+    blendStore.getState().setCell(0, newGridCell(original, "/a.png"));
+    expect(enterOffsetView()).toBe(true);
+    expect(blendStore.getState().previewMode).toBe("offset");
+    expect(Array.from(blendStore.getState().gridTextures[0]!.imageData!.data.slice(0, 4))).toEqual(
+      Array.from(original.data.slice((4 * 16 + 8) * 4, (4 * 16 + 8) * 4 + 4)),
+    );
+    leaveOffsetView();
+    expect(Array.from(blendStore.getState().gridTextures[0]!.imageData!.data)).toEqual(Array.from(original.data));
+
+    const big = image(64, 64);
+    blendStore.getState().setCell(0, newGridCell(big, "/a.png"));
+    blendStore.getState().setBrushSize(5);
+    enterOffsetView();
+    await paintCell(0, [[32, 32]]);
+    leaveOffsetView();
+    const after = blendStore.getState().gridTextures[0]!;
+    expect(after.hasUnsavedChanges).toBe(true);
+    expect(Array.from(after.imageData!.data)).not.toEqual(Array.from(big.data));
+    // Back in place the painted seams lie at the corners; the middle, far from them, is untouched.
+    const mid = (32 * 64 + 32) * 4;
+    expect(Array.from(after.imageData!.data.slice(mid, mid + 4))).toEqual(Array.from(big.data.slice(mid, mid + 4)));
+    expect(Array.from(after.imageData!.data.slice(0, 4))).not.toEqual(Array.from(big.data.slice(0, 4)));
+  });
+
+  it("refuses a texture above 16,777,216 pixels with a warning", () => {
+    const addError = vi.spyOn(useAppStore.getState(), "addError").mockImplementation(() => {});
+    blendStore.getState().setCell(0, newGridCell({ data: new Uint8ClampedArray(4), width: 4097, height: 4096 }, "/big.png"));
+    expect(enterOffsetView()).toBe(false);
+    expect(blendStore.getState().previewMode).toBe("result");
+    expect(addError).toHaveBeenCalledWith(expect.stringMatching(/too large for offset mode/));
+  });
+});
