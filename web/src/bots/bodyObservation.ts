@@ -4,12 +4,36 @@
 import type { BotZone } from "../game/botBuilds";
 import type { WeaponSpec } from "../game/weaponSpecs";
 import type { BotZoneCopy } from "./botZoneCopy";
+import type { BodyState } from "./bodyState";
+import type { PhysicsBody } from "../game/physics";
 import type { DriveProfile, IncomingProjectile, Intent, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon, PredictedState } from "./brainSeam";
 import { recentPlayers, type WorldModel, type WorldPlayer } from "./worldModel";
 import { observedLioFlags } from "./flagAndSwitchUse";
 import { observedDoors, observedPortals, observedSwitches, observedWarps, type PortalCache } from "./zoneObjectView";
 
 export const SEEN_MS = 3000;
+
+/** The bot itself as the brain sees it. */
+export function observedSelf(s: BodyState, body: PhysicsBody | null, copy: BotZoneCopy | null): ObservedSelf {
+  return {
+    playerId: s.playerId,
+    x: s.x,
+    y: s.y,
+    vx: body?.vx ?? 0,
+    vy: body?.vy ?? 0,
+    direction: body?.direction ?? 0,
+    health: s.hp,
+    maxHealth: s.maxHealth,
+    energy: s.energy,
+    maxEnergy: s.maxEnergy,
+    alive: s.alive,
+    bounty: s.bounty,
+    weight: 0,
+    vehicleTypeId: s.vehicleTypeId,
+    radius: copy?.map.radius ?? 8,
+    topSpeed: copy?.params.rollTopSpeed ?? 2400,
+  };
+}
 
 export interface ObservationInput {
   nowMs: number;

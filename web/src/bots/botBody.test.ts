@@ -182,6 +182,15 @@ describe("bot body: playing", () => {
     h.net.deliver(bind(41));
     expect(h.lines).toContainEqual(["info", "riding vehicle 41"]);
     expect(h.bot.observe().riding).toBe(true);
+    // The ride dies under the bot: it goes on on foot, and resyncs when the server still shows the ride alive.
+    h.net.deliver({ type: "VehicleDeath", kill_type: 0, player_id: 5, vehicle_id: 41, killer_id: 9, points: 0, personal_points: 0, personal_exp: 0, personal_cash: 0, pos_x: 0, pos_y: 0, pos_z: 0, yaw: 0 });
+    expect(h.bot.state()).toMatchObject({ phase: "spawned", alive: true });
+    expect(h.bot.observe().riding).toBe(false);
+    h.net.deliver({ type: "VehiclesUpdate", vehicles: [car(41, 430)] });
+    h.net.clear();
+    h.clock.advance(700);
+    expect(h.net.named("playerJoin")).toEqual([["playerJoin", 77]]);
+    expect(h.lines).toContainEqual(["info", "ride-death eject: ride still alive server-side after 700ms — sent resync join to base"]);
   });
 
   it("an unspawned bot is inspected with team -1 and no enemies", () => {

@@ -32,12 +32,14 @@ import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentU
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
 import { decisionOffset, levelOfDetail, swarmLevelOfDetail } from "./bodyTiming";
 import { createRoundHost, roundHostStep, type RoundHost } from "./roundHost";
+import { createRecovery, ghostResyncDue, noteEjection, rideDeathResyncDue } from "./bodyRecovery";
+import { setRiding } from "./vehicleEntry";
 import type { BodyClient } from "./bodyClient";
 
 export type { BodyClient };
 export { decisionOffset, levelOfDetail };
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
-import { buildObservation } from "./bodyObservation";
+import { buildObservation, observedSelf } from "./bodyObservation";
 import { createBodyState, type BodyState } from "./bodyState";
 import { carriedFlagId, carryFlag, createObjectUse, openNearSwitches, pickUpNearFlags } from "./flagAndSwitchUse";
 import type { PortalCache } from "./zoneObjectView";
@@ -78,6 +80,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const world = createWorldModel();
   const fireClock = createFireClock();
   const trigger = createTrigger(fireClock);
+  const recovery = createRecovery();
   const fireWatch = createFireWatch();
   let profile: { params: VehicleParams; profile: DriveProfile } | null = null;
   const equipment = createEquipment();
@@ -363,7 +366,12 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
         }
         return;
       case "VehicleDeath":
-        if (isSelf(Number(e.player_id)) && s.phase === "spawned") {
+        if (equipment.ride.ridingId !== 0 && Number(e.vehicle_id) === equipment.ride.ridingId) {
+          noteEjection(recovery, equipment.ride.ridingId, now());
+          setRiding(equipment.ride, 0, now());
+          endRide();
+          info("ride destroyed under us — ejected on foot");
+        } else if (isSelf(Number(e.player_id)) && s.phase === "spawned") {
           s.phase = "dead";
           s.alive = false;
           s.deadSinceMs = now();
@@ -485,6 +493,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     }
     hostRound(t);
     if (s.phase === "dead") return deadTick(t);
+    recoveryChecks(t);
     if (s.phase !== "spawned" || !body) return;
     if (!s.loadoutBought && healthy()) buyLoadout();
     if (t - s.lodAtMs >= LOD_EVAL_MS) evaluateLod(t);
@@ -502,6 +511,20 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     openNearSwitches(objectUse, zoneCopy, moment, client, info);
     pickUpNearFlags(objectUse, zoneCopy.shared.objects, moment, client, info);
     carryFlag(objectUse, zoneCopy.shared.objects, moment, client, info);
+  };
+
+  const recoveryChecks = (t: number) => {
+    if (rideDeathResyncDue(recovery, t, (id) => (world.vehicles.get(id)?.health ?? 0) > 0)) {
+      info("ride-death eject: ride still alive server-side after 700ms — sent resync join to base");
+      client.sendPlayerJoin(s.baseVehicleId);
+    }
+    const seenType = world.players.get(s.playerId)?.vehicleTypeId ?? 0;
+    const simulated = Number(copy?.vehicle?.id ?? 0);
+    const warning = s.phase === "spawned" ? ghostResyncDue(recovery, t, seenType, String(shared?.zone.vehicles.get(seenType)?.name ?? ""), simulated) : null;
+    if (!warning) return;
+    log("warn", warning);
+    client.sendPlayerJoin(s.baseVehicleId);
+    suppress(300);
   };
 
   const streamSpectator = (t: number) => {
@@ -711,24 +734,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   function observe(): Observation {
     return buildObservation({
       nowMs: now(),
-      self: {
-        playerId: s.playerId,
-        x: s.x,
-        y: s.y,
-        vx: body?.vx ?? 0,
-        vy: body?.vy ?? 0,
-        direction: body?.direction ?? 0,
-        health: s.hp,
-        maxHealth: s.maxHealth,
-        energy: s.energy,
-        maxEnergy: s.maxEnergy,
-        alive: s.alive,
-        bounty: s.bounty,
-        weight: 0,
-        vehicleTypeId: s.vehicleTypeId,
-        radius: copy?.map.radius ?? 8,
-        topSpeed: copy?.params.rollTopSpeed ?? 2400,
-      },
+      self: observedSelf(s, body, copy),
       team: s.team,
       world,
       zone: shared?.zone ?? null,
