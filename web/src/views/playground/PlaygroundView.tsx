@@ -392,6 +392,12 @@ export default function PlaygroundView() {
     [],
   );
 
+  /** A chat line; "?arena" in a zone also opens the menu's arena page. */
+  const submitLine = (text: string) => {
+    if (/^\?arena\s*$/i.test(text.trim()) && netController.state === "in_zone") setMenuPage("select-arena");
+    submit(text);
+  };
+
   const { forceSend, netLink, spectatingRef } = usePositionSender(level, online, isSpectating, gameRef, zoneAssetsRef);
 
   useEffect(() => {
@@ -654,7 +660,7 @@ export default function PlaygroundView() {
         />
       )}
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
-      <PlayModeChatWindow ref={chatRef} onSubmit={submit} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
+      <PlayModeChatWindow ref={chatRef} onSubmit={submitLine} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       </div>
       {menuPage && (
         <EscMenu
@@ -676,7 +682,7 @@ export default function PlaygroundView() {
           onToggleFullscreen={() => void toggleNativeFullscreen()}
         />
       )}
-      {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submit} onClose={() => setShowSocial(false)} />}
+      {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submitLine} onClose={() => setShowSocial(false)} />}
       {showMacros && (
         <div className="absolute left-1/2 top-12 -translate-x-1/2">
           <MacroPanel folder={appDataFolder} listFiles={listMacroFiles} onClose={() => setShowMacros(false)} />
