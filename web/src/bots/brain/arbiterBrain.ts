@@ -12,6 +12,7 @@ import { followPath, freshFollower } from "./pathFollower";
 import { personalityTuning, retreatReason, retreatRule } from "./personalityRules";
 import { clearShot } from "./sightLines";
 import { dodgeStep, freshDodge, freshMedic, freshThreat, medicStep, threatStep } from "./reactions";
+import { pickStrafe, STRAFE_STYLES, strafeHoldMs, weaponClassOf, type StrafePick } from "./strafeArchetypes";
 import { personalityTarget, type PersonalityTargetState } from "./zoneTargets";
 
 const ENGAGE_RANGE_PX = 600;
@@ -77,13 +78,14 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
       .sort((a, b) => distance(o.self, a) - distance(o.self, b))[0];
     if (!foe) return null;
     const d = distance(o.self, foe);
+    const weapon = o.weapon;
+    const style = STRAFE_STYLES[pickStrafe(strafe, o.nowMs, weaponClassOf(weapon), options.personality?.strafeWeights ?? {}, random)];
     if (o.nowMs >= flipAtMs) {
       side = side === 1 ? -1 : 1;
-      flipAtMs = o.nowMs + 300 + random() * 380;
+      flipAtMs = o.nowMs + strafeHoldMs(style, 1, random);
     }
     const toFoe = directionTo(o.self.x, o.self.y, foe.x, foe.y);
-    const weapon = o.weapon;
-    const preferred = weapon ? Math.max(80, weapon.effectiveRange * 0.8) : 300;
+    const preferred = (weapon ? Math.max(80, weapon.effectiveRange * 0.8) : 300) * style.rangeFactor;
     let keys = keysToward(o.self.direction, (toFoe + 60 * side + 240) % 240);
     if (d > preferred * 1.25) keys = keysToward(o.self.direction, toFoe);
     else if (d < preferred * 0.75) keys = { ...keys, forward: false, backward: true };
@@ -134,6 +136,7 @@ export function arbiterBrain(name: string, options: ArbiterOptions, random: Rand
     return { score: 0.08, channels: ["movement", "aim"], weights: { aim: 0.05 }, intent: walkTo(o, wander), debug: "wander" };
   }
 
+  const strafe: StrafePick = { archetype: null, nextPickMs: 0 };
   const dodgeState = freshDodge();
   const threatState = freshThreat();
   const medicState = freshMedic();
