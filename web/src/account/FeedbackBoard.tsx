@@ -10,6 +10,8 @@ import {
   restInsert,
   restSelect,
   TITLE_MAX,
+  BUG_CATEGORIES,
+  FEATURE_CATEGORIES,
   upvoteFeedback,
   validateFeedback,
   type FeedbackEntry,
@@ -18,25 +20,6 @@ import {
 } from "./hosted";
 import { hostedClient, useAuthStore } from "./services";
 
-export const BUG_CATEGORIES: [string, string][] = [
-  ["rendering", "Rendering"],
-  ["physics", "Physics / Movement"],
-  ["networking", "Networking / Sync"],
-  ["ui", "UI / HUD"],
-  ["weapons", "Weapons / Items"],
-  ["map", "Map / LIO"],
-  ["audio", "Audio"],
-  ["other", "Other"],
-];
-export const FEATURE_CATEGORIES: [string, string][] = [
-  ["gameplay", "Gameplay"],
-  ["ui-ux", "UI / UX"],
-  ["weapons-items", "Weapons / Items"],
-  ["maps-zones", "Maps / Zones"],
-  ["social", "Social / Chat"],
-  ["new-mechanic", "New Mechanic"],
-  ["other", "Other"],
-];
 
 const categoriesOf = (type: FeedbackType) => (type === "bug" ? BUG_CATEGORIES : FEATURE_CATEGORIES);
 

@@ -175,17 +175,6 @@ export const FEEDBACK_STATUSES: [string, string][] = [
   ["wontfix", "Won't Fix"],
 ];
 
-export const FEEDBACK_CATEGORIES: [string, string][] = [
-  ["rendering", "Rendering"],
-  ["physics", "Physics / Movement"],
-  ["networking", "Networking / Sync"],
-  ["ui", "UI / HUD"],
-  ["weapons", "Weapons / Items"],
-  ["map", "Map / LIO"],
-  ["audio", "Audio"],
-  ["other", "Other"],
-];
-
 /** Sets a card's status; true when the service took it. */
 export async function moveFeedbackCard(
   access: Pick<AdminAccess, "adminFetch" | "urlOf">,

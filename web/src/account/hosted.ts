@@ -450,3 +450,24 @@ export async function upvoteFeedback(client: HostedClient, entry: FeedbackEntry,
   const ok = await restUpdate(client, "feedback", `id=eq.${filterValue(String(entry.id))}`, fields);
   return ok ? { ...entry, ...fields } : entry;
 }
+
+// Categories offered for bug reports and feature requests; the admin board filters by the bug ones.
+export const BUG_CATEGORIES: [string, string][] = [
+  ["rendering", "Rendering"],
+  ["physics", "Physics / Movement"],
+  ["networking", "Networking / Sync"],
+  ["ui", "UI / HUD"],
+  ["weapons", "Weapons / Items"],
+  ["map", "Map / LIO"],
+  ["audio", "Audio"],
+  ["other", "Other"],
+];
+export const FEATURE_CATEGORIES: [string, string][] = [
+  ["gameplay", "Gameplay"],
+  ["ui-ux", "UI / UX"],
+  ["weapons-items", "Weapons / Items"],
+  ["maps-zones", "Maps / Zones"],
+  ["social", "Social / Chat"],
+  ["new-mechanic", "New Mechanic"],
+  ["other", "Other"],
+];

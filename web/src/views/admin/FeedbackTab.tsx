@@ -1,8 +1,8 @@
 // The administrators' feedback board: one column per status; a card moves by its status choice or
 // by dragging it onto another column.
 import { useEffect, useState } from "react";
-import { deleteFeedbackCard, FEEDBACK_CATEGORIES, FEEDBACK_STATUSES, feedbackBoardQuery, moveFeedbackCard } from "../../account/adminDashboard";
-import { restInsert, restSelect, type FeedbackEntry } from "../../account/hosted";
+import { deleteFeedbackCard, FEEDBACK_STATUSES, feedbackBoardQuery, moveFeedbackCard } from "../../account/adminDashboard";
+import { BUG_CATEGORIES, restInsert, restSelect, type FeedbackEntry } from "../../account/hosted";
 import { hostedClient } from "../../account/services";
 import { confirm } from "../../ipc/plugins/dialog";
 import { adminAccess, localDate } from "./adminServices";
@@ -67,7 +67,7 @@ function AddEntry({ onAdded }: { onAdded(): void }) {
         <option value="feature">Feature</option>
       </select>
       <select aria-label="Category" className="rounded bg-gray-800" value={draft.category} onChange={(e) => setDraft({ ...draft, category: e.target.value })}>
-        {FEEDBACK_CATEGORIES.map(([c, label]) => <option key={c} value={c}>{label}</option>)}
+        {BUG_CATEGORIES.map(([c, label]) => <option key={c} value={c}>{label}</option>)}
       </select>
       <select aria-label="Status" className="rounded bg-gray-800" value={draft.status} onChange={(e) => setDraft({ ...draft, status: e.target.value })}>
         {FEEDBACK_STATUSES.map(([s, label]) => <option key={s} value={s}>{label}</option>)}
