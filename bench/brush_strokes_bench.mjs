@@ -18,7 +18,7 @@ try {
   for (const [path, n] of Object.entries(strokes)) {
     const side = Number(process.env.BRUSH_SIDE ?? 2048);
     const r = await page.evaluate(({ path, n, side }) => window.__runBrushBench(path, n, side), { path, n, side });
-    console.log(r.available ? `brush strokes per second on ${side} x ${side}, ${path}: ${r.strokesPerSecond.toFixed(1)} (${n} strokes)` : `brush strokes per second, ${path}: not available in this browser`);
+    console.log(r.available ? `brush strokes per second on ${side} x ${side}, ${path}: ${r.strokesPerSecond.toFixed(1)} (${n} strokes)` : `brush strokes per second on ${side} x ${side}, ${path}: not available (no WebGL in this browser, or too large for the native path)`);
   }
 } finally {
   await browser.close();

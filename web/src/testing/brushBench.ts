@@ -1,9 +1,10 @@
 // Brush strokes per second on a SIDE x SIDE texture (2048 unless given), on one of the blending tools' paths.
-import { resolveBrushPath, runStroke, webglAvailable, type BrushPath } from "../views/converter/brushPaths";
+import { nativeBrushProblem, resolveBrushPath, runStroke, webglAvailable, type BrushPath } from "../views/converter/brushPaths";
 
 
 export async function runBrushBench(path: BrushPath, strokes: number, SIDE = 2048): Promise<{ path: BrushPath; strokesPerSecond: number; available: boolean }> {
   if (path === "webgl" && !webglAvailable()) return { path, strokesPerSecond: 0, available: false };
+  if (path === "native" && nativeBrushProblem(SIDE, SIDE)) return { path, strokesPerSecond: 0, available: false };
   const image = { data: new Uint8ClampedArray(SIDE * SIDE * 4), width: SIDE, height: SIDE };
   for (let i = 0; i < image.data.length; i++) image.data[i] = (i * 37) & 255;
   const blend = { data: new Uint8ClampedArray(256 * 256 * 4).fill(128), width: 256, height: 256 };

@@ -48,3 +48,20 @@ describe("offset view", () => {
     expect(addError).toHaveBeenCalledWith(expect.stringMatching(/too large for offset mode/));
   });
 });
+
+describe("native brush on a large texture", () => {
+  it("paints nothing and says why once, whatever the number of dabs", async () => {
+    const { invoke } = await import("../../ipc/transport");
+    vi.mocked(invoke).mockClear();
+    const addError = vi.spyOn(useAppStore.getState(), "addError").mockImplementation(() => {});
+    const big = { data: new Uint8ClampedArray(2048 * 2048 * 4).fill(7), width: 2048, height: 2048 };
+    blendStore.getState().setCell(0, newGridCell(big, "/big.png"));
+    blendStore.getState().set({ brushProcessingMode: "native" });
+    await paintCell(0, [[10, 10]]);
+    await paintCell(0, [[20, 20]]);
+    expect(invoke).not.toHaveBeenCalled();
+    expect(addError).toHaveBeenCalledTimes(1);
+    expect(addError).toHaveBeenCalledWith(expect.stringContaining("2048 × 2048"));
+    expect(blendStore.getState().gridTextures[0]!.hasUnsavedChanges).toBeFalsy();
+  });
+});

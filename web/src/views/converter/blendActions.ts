@@ -7,7 +7,7 @@ import {
   blendNeighbourSeam, offsetModeProblem, offsetSeamDab, rotated, shiftHalf, techniqueDab, withHsv, type Rgba,
 } from "../../workers/brushKernels";
 import { loadRgba, saveRgba, seamlessCopyPath } from "./blendFiles";
-import { brushPathsAvailable, resolveBrushPath, runStroke } from "./brushPaths";
+import { brushPathsAvailable, nativeBrushProblem, resolveBrushPath, runStroke } from "./brushPaths";
 
 /** Puts a texture into a grid cell (A is cell 0, B the cell after it). */
 export async function loadTextureInto(index: number, path: string): Promise<void> {
@@ -37,6 +37,7 @@ export function paintableCell(index: number): boolean {
 }
 
 let queue: Promise<void> = Promise.resolve();
+let lastNativeRefusal: string | null = null;
 
 /** Paints points (cell pixels) on a cell; strokes run one after another. */
 export function paintCell(index: number, points: [number, number][]): Promise<void> {
@@ -57,7 +58,15 @@ export function paintCell(index: number, points: [number, number][]): Promise<vo
     if (source && !pathTechnique) {
       for (const [x, y] of points) techniqueDab(image, source, x, y, s.brushSize, s.brushStrength, technique, s.blendTechniqueParams);
     } else {
-      const path = resolveBrushPath(s.brushProcessingMode, brushPathsAvailable());
+      const path = resolveBrushPath(s.brushProcessingMode, brushPathsAvailable(image.width, image.height));
+      const refusal = path === "native" ? nativeBrushProblem(image.width, image.height) : null;
+      if (refusal) {
+        // One message per texture size, not one per dab of the stroke.
+        if (refusal !== lastNativeRefusal) useAppStore.getState().addError(refusal);
+        lastNativeRefusal = refusal;
+        return;
+      }
+      lastNativeRefusal = null;
       await runStroke(path, image, {
         kind: source && !s.selfSeamlessMode ? "blend" : "seamless-edge",
         points, radius: s.brushSize, strength: s.brushStrength,

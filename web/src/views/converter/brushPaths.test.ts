@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 vi.mock("../../ipc/transport", () => ({ invoke: vi.fn() }));
 import { invoke } from "../../ipc/transport";
-import { resolveBrushPath, runStroke, type Stroke } from "./brushPaths";
+import { brushPathsAvailable, nativeBrushProblem, resolveBrushPath, runStroke, type Stroke } from "./brushPaths";
 
 const none = { webgl: false, worker: false, native: false };
 
@@ -39,5 +39,30 @@ describe("brush paths", () => {
     const image = { data: new Uint8ClampedArray(4 * 4 * 4).fill(50), width: 4, height: 4 };
     await runStroke("native", image, { ...stroke(), points: [[0, 0], [3, 3]] });
     expect(image.data.every((v) => v === 50)).toBe(true);
+  });
+
+  it.each([
+    [1024, 1024, true],
+    [512, 2048, true],
+    [1025, 1024, false],
+    [2048, 2048, false],
+  ] as const)("the native path takes %i × %i: %s", (width, height, fits) => {
+    expect(nativeBrushProblem(width, height) === null).toBe(fits);
+    expect(brushPathsAvailable(width, height).native).toBe(fits);
+  });
+
+  it("auto never picks native for a texture the command's JSON cannot carry", () => {
+    const available = { ...brushPathsAvailable(2048, 2048), webgl: false, worker: false };
+    expect(resolveBrushPath("auto", available)).toBe("cpu");
+  });
+
+  it("refuses a 2048 × 2048 native stroke without building the request", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.mocked(invoke).mockClear();
+    const image = { data: new Uint8ClampedArray(2048 * 2048 * 4).fill(50), width: 2048, height: 2048 };
+    await runStroke("native", image, stroke());
+    expect(invoke).not.toHaveBeenCalled();
+    expect(image.data[0]).toBe(50);
+    expect(String(errors.mock.calls.at(-1)?.[1])).toContain("up to 1,048,576 pixels");
   });
 });

@@ -233,7 +233,24 @@ function strokeOnGpu(image: Rgba, stroke: Stroke): void {
 
 // ---- native and CPU -------------------------------------------------------------------------
 
+// The back-end commands take and answer the pixels as a JSON array of numbers, up to four
+// characters per channel. Past 1024 × 1024 the request (and the arrays the page builds for it
+// and for the answer) grows to hundreds of megabytes and the page runs out of memory, so larger
+// textures never take this path.
+export const NATIVE_BRUSH_MAX_PIXELS = 1024 * 1024;
+
+/** Why the native path cannot paint a width × height texture, or null when it can. */
+export function nativeBrushProblem(width: number, height: number): string | null {
+  if (width * height <= NATIVE_BRUSH_MAX_PIXELS) return null;
+  return (
+    `Native (Back End) brush takes textures up to ${NATIVE_BRUSH_MAX_PIXELS.toLocaleString("en-US")} pixels ` +
+    `(1024 × 1024); this one is ${width} × ${height}. Choose another processing mode.`
+  );
+}
+
 async function strokeNative(image: Rgba, stroke: Stroke): Promise<void> {
+  const problem = nativeBrushProblem(image.width, image.height);
+  if (problem) throw new Error(problem);
   const base = { imageData: Array.from(image.data), width: image.width, height: image.height };
   const radius = Math.max(1, Math.round(stroke.radius));
   const points = stroke.points.map(([x, y]) => [Math.max(0, Math.round(x)), Math.max(0, Math.round(y))]);
@@ -261,7 +278,12 @@ export function resolveBrushPath(mode: BrushProcessingMode, available: { webgl: 
   return "cpu";
 }
 
-export const brushPathsAvailable = () => ({ webgl: webglAvailable(), worker: typeof Worker !== "undefined", native: true });
+/** The paths that can paint a width × height texture here. */
+export const brushPathsAvailable = (width: number, height: number) => ({
+  webgl: webglAvailable(),
+  worker: typeof Worker !== "undefined",
+  native: nativeBrushProblem(width, height) === null,
+});
 
 /**
  * Runs a stroke on `path`. A failed native stroke keeps the image unchanged (logged); the other
