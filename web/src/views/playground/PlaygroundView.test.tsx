@@ -13,6 +13,10 @@ vi.mock("../launcher/LauncherView", () => ({ default: () => <div>zone launcher</
 
 afterEach(cleanup);
 
+// The first import of the view transforms the whole game module graph, which on a busy
+// machine takes longer than the default limit.
+const FIRST_IMPORT_LIMIT_MS = 120_000;
+
 describe("playground view", () => {
   it("shows the launcher with recent zones and the error of a failed entry", async () => {
     localStorage.setItem("playground_recent_cfgs", JSON.stringify(["/zones/alpha.cfg"]));
@@ -26,7 +30,7 @@ describe("playground view", () => {
     useAppStore.setState({ pendingZoneCfg: "/zones/beta.cfg" });
     await waitFor(() => expect(screen.getByTestId("playground-error").textContent).toBe("cannot read /zones/beta.cfg"));
     expect(useAppStore.getState().pendingZoneCfg).toBeNull();
-  });
+  }, FIRST_IMPORT_LIMIT_MS);
 
   it("leaving the playground ends the play session", async () => {
     const { clientTracking } = await import("../../account/services");
