@@ -21,6 +21,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "light-lab": lazy(() => import("../views/light-lab/LightPixelLab")),
   "char-lab": lazy(() => import("../views/char-lab/CharLabView")),
   admin: lazy(() => import("../views/admin/AdminView")),
+  asteroids: lazy(() => import("../views/asteroids/AsteroidsView")),
 };
 
 export function resolveViewId(id: string): string {

@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { mulberry32 } from "../../game/random";
-import { arcadeBossStats, arcadeLevelForScore, asteroidPieceSizes, parseArcadeCommand } from "./arcadeRules";
+import {
+  STAT_UPGRADES, WEAPON_UPGRADES, arcadeBossStats, arcadeLevelForScore, asteroidPieceSizes, parseArcadeCommand,
+} from "./arcadeRules";
 import {
   ARCADE_FRAME_MS, NO_INPUT, type ArcadeState, advanceArcade, applyArcadeCommand, chooseBossRushOpponent,
-  newArcadeState, stepArcade,
+  newArcadeState, stepArcade, takeUpgrades,
 } from "./arcadeStep";
 
 const FIELD = { width: 800, height: 600 };
@@ -197,5 +199,39 @@ describe("frame pacing and hits", () => {
     for (let i = 0; i < 60; i++) stepArcade(state, NO_INPUT, random);
     expect(state.autopilot).toBe(false);
     expect(state.shotsFired).toBe(shots);
+  });
+});
+
+describe("level-up choices", () => {
+  it("offers 3 upgrades not at their maximum, and with all at their maximum play goes on", () => {
+    const state = quietState();
+    state.upgrades.thrust = 5;
+    state.level = 1;
+    state.score = 1000;
+    runFrames(state, 90);
+    expect(state.phase).toBe("upgradeChoice");
+    expect(state.upgradeOffer.stat).toHaveLength(3);
+    expect(state.upgradeOffer.stat.map((u) => u.type)).not.toContain("thrust");
+
+    const maxed = quietState();
+    for (const info of [...STAT_UPGRADES, ...WEAPON_UPGRADES]) maxed.upgrades[info.type] = info.maxLevel;
+    maxed.score = 1000;
+    runFrames(maxed, 90);
+    expect(maxed.phase).toBe("playing");
+  });
+
+  it("a killed boss in normal play scores 1000 × boss level and offers one stat and one weapon upgrade", () => {
+    const state = quietState();
+    state.score = 10000;
+    state.level = 5;
+    applyArcadeCommand(state, "eye", mulberry32(1));
+    state.bosses[0].health = 0;
+    runFrames(state, 90);
+    expect(state.score).toBe(11000);
+    expect(state.phase).toBe("bossBonus");
+    expect(state.upgradeOffer.stat).toHaveLength(3);
+    expect(state.upgradeOffer.weapon).toHaveLength(3);
+    takeUpgrades(state, [state.upgradeOffer.stat[0], state.upgradeOffer.weapon[0]]);
+    expect(state.phase).toBe("playing");
   });
 });

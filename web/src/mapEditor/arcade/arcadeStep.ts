@@ -246,8 +246,11 @@ function runPending(state: ArcadeState, random: RandomSource): void {
       spawnBoss(state, ARCADE_BOSS_TYPES[Math.floor(random() * ARCADE_BOSS_TYPES.length)], state.level / 5);
     } else {
       state.upgradeOffer = { stat: pickUpgrades([...STAT_UPGRADES, ...WEAPON_UPGRADES], state.upgrades, 3, random), weapon: [] };
-      state.phase = "upgradeChoice";
-      state.banner = "Select an upgrade to continue";
+      // With every upgrade at its maximum there is nothing to choose: play goes on.
+      if (state.upgradeOffer.stat.length > 0) {
+        state.phase = "upgradeChoice";
+        state.banner = "Select an upgrade to continue";
+      }
     }
   } else if (state.bossRush.active) {
     state.lives = Math.min(MAX_LIVES, state.lives + 1);
@@ -260,8 +263,10 @@ function runPending(state: ArcadeState, random: RandomSource): void {
       stat: pickUpgrades(STAT_UPGRADES, state.upgrades, 3, random),
       weapon: pickUpgrades(WEAPON_UPGRADES, state.upgrades, 3, random),
     };
-    state.phase = "bossBonus";
-    state.banner = "Choose one stat AND one weapon upgrade";
+    if (state.upgradeOffer.stat.length + state.upgradeOffer.weapon.length > 0) {
+      state.phase = "bossBonus";
+      state.banner = "Choose one stat AND one weapon upgrade";
+    }
   }
 }
 

@@ -1,0 +1,50 @@
+// Draws one arcade frame on a 2D canvas.
+import type { ArcadeState } from "../../mapEditor/arcade/arcadeStep";
+
+export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): void {
+  const { width, height } = state.field;
+  ctx.fillStyle = "#05060c";
+  ctx.fillRect(0, 0, width, height);
+  ctx.strokeStyle = "#c8c8d0";
+  ctx.lineWidth = 1.5;
+  for (const a of state.asteroids) {
+    ctx.save();
+    ctx.translate(a.position.x, a.position.y);
+    ctx.rotate((a.rotation * Math.PI) / 180);
+    ctx.beginPath();
+    a.outline.forEach((p, i) => (i === 0 ? ctx.moveTo(p.x, p.y) : ctx.lineTo(p.x, p.y)));
+    ctx.closePath();
+    ctx.stroke();
+    ctx.restore();
+  }
+  for (const boss of state.bosses) {
+    ctx.strokeStyle = boss.invincible > 0 ? "#888" : "#ff4466";
+    ctx.beginPath();
+    ctx.arc(boss.position.x, boss.position.y, boss.size, 0, Math.PI * 2);
+    ctx.stroke();
+    ctx.fillStyle = "#ff4466";
+    ctx.fillRect(boss.position.x - boss.size, boss.position.y - boss.size - 10, (2 * boss.size * boss.health) / boss.maxHealth, 4);
+    ctx.fillText(boss.name, boss.position.x - boss.size, boss.position.y - boss.size - 14);
+  }
+  ctx.fillStyle = "#ffee88";
+  for (const b of state.bullets) ctx.fillRect(b.position.x - 1.5, b.position.y - 1.5, 3, 3);
+  const ship = state.ship;
+  if (state.invulnerable % 10 < 6) {
+    ctx.save();
+    ctx.translate(ship.position.x, ship.position.y);
+    ctx.rotate((ship.rotation * Math.PI) / 180);
+    ctx.strokeStyle = state.shields > 0 ? "#00ffff" : "#ffffff";
+    ctx.beginPath();
+    ctx.moveTo(14, 0);
+    ctx.lineTo(-10, 9);
+    ctx.lineTo(-6, 0);
+    ctx.lineTo(-10, -9);
+    ctx.closePath();
+    ctx.stroke();
+    ctx.restore();
+  }
+  ctx.fillStyle = "#ffffff";
+  ctx.font = "14px monospace";
+  ctx.fillText(`Score ${state.score}   Level ${state.level}   Lives ${state.lives}   Shields ${state.shields}`, 12, 20);
+  ctx.fillText(state.autopilot ? "🤖 AI is flying... Click or press a key to take control" : "🎮 MANUAL CONTROL", 12, height - 12);
+}
