@@ -1,14 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { BotEvent } from "../net/zoneLink";
 import { mulberry32 } from "../game/random";
-import { createBotBody, decisionOffset, levelOfDetail } from "./botBody";
+import { createBotBody } from "./botBody";
+import { decisionOffset, levelOfDetail } from "./bodyTiming";
 import { botConfigFor, type BotConfig, type StartSpec } from "./botConfig";
 import { directBrainFactory } from "./directBrain";
 import type { BrainFactory, Intent } from "./brainSeam";
 import { fakeClient } from "./testing/fakeClient";
 import { manualTimers } from "./testing/manualTimers";
 import { createMemoryFs } from "./workerFiles";
-import { BULLETS_ID, FIXTURE_SERVER_XML, fixtureZoneFiles, MARINE_SKILL_ID, RIFLE_ID } from "./testing/zoneFixture";
+import { BULLETS_ID, FIXTURE_SERVER_XML, fixtureZoneFiles, MARINE_SKILL_ID, RIFLE_ID, SCOUT_SKILL_ID } from "./testing/zoneFixture";
 
 const spec: StartSpec = {
   addr: "127.0.0.1:5000",
@@ -277,6 +278,24 @@ describe("bot body: map objects", () => {
     expect(seen.switches.map((s) => s.doorIds)).toEqual([[100, 101]]);
     expect(seen.doors).toHaveLength(2);
     expect(seen.lioFlags).toEqual([{ id: 301, x: 380, y: 250, team: 2, carrierId: 0 }]);
+  });
+});
+
+describe("bot body: class re-roll", () => {
+  it("re-rolls a random class the zone never grants to one not yet denied, and buys that instead", () => {
+    const clock = manualTimers();
+    const net = fakeClient();
+    const lines: string[] = [];
+    const base = botConfigFor({ ...spec, serverXmlPath: FIXTURE_SERVER_XML }, { alias: "Bot1", bindAddr: "127.0.0.2", botIndex: 0, globalSeat: 0 }, { log: () => {} });
+    const bot = createBotBody({ ...base, skill: null, dynamicSkill: true }, { client: net.client, files: fixtureZoneFiles({ scout: true }), timers: clock.timers, log: (_, text) => lines.push(text), random: mulberry32(7), brainFactory: directBrainFactory });
+    bot.start();
+    net.deliver({ type: "Connected" }, { type: "ArenaEntered" }, enter(5, "Bot1", 1));
+    clock.advance(230 + 3000 * 5);
+    const [first, ...rest] = net.named("shopSkill").map((c) => c[1]);
+    const other = first === MARINE_SKILL_ID ? SCOUT_SKILL_ID : MARINE_SKILL_ID;
+    expect(rest.slice(0, 3)).toEqual([first, first, first]);
+    expect(lines.filter((l) => l.startsWith("class re-roll"))).toHaveLength(1);
+    expect(rest[3]).toBe(other);
   });
 });
 

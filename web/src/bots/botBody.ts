@@ -30,14 +30,12 @@ import { loginRefusal } from "./loginRetry";
 import { applyServerNotice } from "./serverNotices";
 import { createPositionKeeper, sentPosition, sentVelocity, updateDue, type SentUpdate } from "./updateCadence";
 import type { BotContext, LogLevel, WorkerBot } from "./workerRuntime";
-import { decisionOffset, levelOfDetail, swarmLevelOfDetail } from "./bodyTiming";
+import { decisionOffset, swarmLevelOfDetail } from "./bodyTiming";
 import { createRoundHost, roundHostStep, type RoundHost } from "./roundHost";
 import { createRecovery, ghostResyncDue, noteEjection, rideDeathResyncDue } from "./bodyRecovery";
 import { setRiding } from "./vehicleEntry";
 import type { BodyClient } from "./bodyClient";
-
 export type { BodyClient };
-export { decisionOffset, levelOfDetail };
 import { applyWorldEvent, createWorldModel, recentPlayers } from "./worldModel";
 import { buildObservation, observedSelf } from "./bodyObservation";
 import { createBodyState, type BodyState } from "./bodyState";
@@ -72,6 +70,7 @@ const DEFAULT_WARP_RADIUS = 48;
 const PING_LOG_MS = 30000;
 const MIN_RANGE_SEEN_MS = 4000;
 const SEATED_SEEN_MS = 5000;
+const MAX_REROLLS = 3;
 
 export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { state: () => BodyState; pump: () => void; observe: () => Observation } {
   const { client, timers } = deps;
@@ -102,6 +101,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let lastPingLogMs = 0;
   let loopStartedMs = 0;
   let roundHost: RoundHost | null = null;
+  const deniedClasses = new Set<string>();
   const narrator = createNarrator();
   const ownership: OwnershipWatch = { missingKey: null };
   let accumulator = 0;
@@ -126,19 +126,20 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       shared = null;
       return;
     }
-    const className = classNameFor(config, shared.zone);
-    cls = className ? botClassOf(shared.zone, className, config.dynamicSkill) : null;
-    if (className && !cls) info(`class "${className}" not found in the zone's skill file — keeping the default vehicle`);
-    const vehicle = (cls && shared.zone.vehicles.get(cls.setup.vehicleId)) ?? shared.startVehicle;
-    copy = copyZoneFor(shared, vehicle ?? null, () => {});
-    s.zoneDefaultVehicleId = shared.startVehicle?.id ?? 0;
-    if (cls) {
-      s.skill = cls.resolvedSkill.name;
-      s.primary = cls.primary ? { name: cls.primary.name, fireDelay: cls.primary.fireDelay, drain: cls.primary.drain } : null;
-      s.arsenal = cls.arsenal.map((w) => ({ id: w.itemId, name: w.name }));
-    }
-    applyVehicleStats((vehicle ?? null) as Record<string, unknown> | null);
+    adoptClass(shared, classNameFor(config, shared.zone));
     combat = createCombatModel(shared.zone.items, deps.random, s.maxHealth, s.maxEnergy);
+  };
+
+  const adoptClass = (zone: ZoneShared, className: string | null) => {
+    cls = className ? botClassOf(zone.zone, className, config.dynamicSkill) : null;
+    if (className && !cls) info(`class "${className}" not found in the zone's skill file — keeping the default vehicle`);
+    const vehicle = (cls && zone.zone.vehicles.get(cls.setup.vehicleId)) ?? zone.startVehicle;
+    copy = copyZoneFor(zone, vehicle ?? null, () => {});
+    s.zoneDefaultVehicleId = zone.startVehicle?.id ?? 0;
+    s.skill = cls?.resolvedSkill.name ?? s.skill;
+    s.primary = cls?.primary ? { name: cls.primary.name, fireDelay: cls.primary.fireDelay, drain: cls.primary.drain } : null;
+    s.arsenal = cls?.arsenal.map((w) => ({ id: w.itemId, name: w.name })) ?? [];
+    applyVehicleStats((vehicle ?? null) as Record<string, unknown> | null);
   };
 
   const invulnerableFor = () => (shared && shared.rules.warpDamageIgnoreTime > 0 ? shared.rules.warpDamageIgnoreTime * 10 : 1000);
@@ -229,6 +230,14 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     if (s.classSends === limit) {
       s.classSends++;
       info(`class "${cls.resolvedSkill.name}" never confirmed — running the zone's default vehicle`);
+      if (!cls.rerollable || !shared || deniedClasses.size >= MAX_REROLLS) return;
+      deniedClasses.add(cls.resolvedSkill.name.toLowerCase());
+      const next = classNameFor({ ...config, skill: null }, shared.zone, deniedClasses);
+      if (!next || deniedClasses.has(next.toLowerCase())) return;
+      info(`class re-roll ${deniedClasses.size}/${MAX_REROLLS}: "${cls.resolvedSkill.name}" → "${next}"`);
+      adoptClass(shared, next);
+      s.classSentAtMs = -1;
+      s.classSends = 0;
       return;
     }
     s.classSends++;

@@ -102,7 +102,9 @@ export function loadZoneShared(files: MemoryFs, serverXmlPath: string): ZoneShar
   const location = locateZone(files, serverXmlPath);
   const lvlPath = location.files.LvlFile;
   if (!lvlPath) throw new Error(`${location.configPath} names no LvlFile`);
-  const key = `${serverXmlPath.toLowerCase()}|${lvlPath.toLowerCase()}|${location.files.VehFile ?? ""}|${location.files.LioFile ?? ""}`;
+  // The sizes keep a worker given changed files under the same names from reusing the old parse.
+  const sizes = Object.values(location.files).map((path) => (path && files.exists(path) ? (files.readFile(path) as Uint8Array).length : -1));
+  const key = `${serverXmlPath.toLowerCase()}|${lvlPath.toLowerCase()}|${location.files.VehFile ?? ""}|${location.files.LioFile ?? ""}|${sizes.join(",")}`;
   const cached = sharedCache.get(key);
   if (cached) return cached;
   const zone = loadBotZone(files, serverXmlPath);

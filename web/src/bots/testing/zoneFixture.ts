@@ -83,9 +83,13 @@ export interface FixtureOptions {
   objects?: boolean;
   /** The rifle fires without ammunition of its own (no inventory needed to shoot). */
   freeRifle?: boolean;
+  /** A second class, "Scout" (skill 3), driving a second car with the rifle. */
+  scout?: boolean;
 }
 
-export function fixtureZoneFiles({ objects: withObjects = false, freeRifle = false }: FixtureOptions = {}): MemoryFs {
+export const SCOUT_SKILL_ID = 3;
+
+export function fixtureZoneFiles({ objects: withObjects = false, freeRifle = false, scout = false }: FixtureOptions = {}): MemoryFs {
   const fs = createMemoryFs();
   const item = (kind: number, id: number, fields: Partial<Item>): Item => ({ ...createItem(kind, []), id, ...fields }) as Item;
   const items = [
@@ -95,12 +99,14 @@ export function fixtureZoneFiles({ objects: withObjects = false, freeRifle = fal
   const car: Vehicle = { ...createVehicle(VehicleType.Car, []), id: 2, name: "Trooper", classId: 2, hitpoints: 900, energyMax: 500, weight: 100 };
   (car.inventoryItems as number[])[0] = RIFLE_ID;
   const marine = { ...createSkill([]), skillId: MARINE_SKILL_ID, name: "Marine", defaultVehicleId: 2, category: "Classes" };
+  const scoutCar: Vehicle = { ...car, inventoryItems: [...(car.inventoryItems as number[])], id: 3, name: "Runner", classId: 3 };
+  const scoutSkill = { ...createSkill([]), skillId: SCOUT_SKILL_ID, name: "Scout", defaultVehicleId: 3, category: "Classes" };
   fs.writeFile(FIXTURE_SERVER_XML, '<server><zoneConfig value="zone.cfg"/></server>');
   fs.writeFile("C:/srv/zone.cfg", `LvlFile=zone.lvl\r\nVehFile=zone.veh\r\nItmFile=zone.itm\r\nRpgFile=zone.rpg\r\n${withObjects ? "LioFile=zone.lio\r\n" : ""}`);
   if (withObjects) fs.writeFile("C:/srv/zone.lio", LIOParser.serialize(fixtureObjects()));
   fs.writeFile("C:/srv/zone.lvl", LVLParser.serialize(fixtureLevel()));
   fs.writeFile("C:/srv/zone.itm", serializeItemFile({ items, filePath: "" }));
-  fs.writeFile("C:/srv/zone.veh", serializeVehicleFile({ vehicles: [car], filePath: "", items: [] }));
-  fs.writeFile("C:/srv/zone.rpg", serializeSkillFile({ skills: [marine], filePath: "" }));
+  fs.writeFile("C:/srv/zone.veh", serializeVehicleFile({ vehicles: scout ? [car, scoutCar] : [car], filePath: "", items: [] }));
+  fs.writeFile("C:/srv/zone.rpg", serializeSkillFile({ skills: scout ? [marine, scoutSkill] : [marine], filePath: "" }));
   return fs;
 }
