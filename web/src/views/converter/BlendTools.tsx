@@ -1,13 +1,13 @@
 // The converter's second tab: brush, edges, techniques, processing path, the grid's tools,
 // history and saving of the texture blending tools.
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { errorText } from "../../lib/errorText";
 import { pickOpenFile } from "../../services/fileAccess";
 import { blendStore, type BrushProcessingMode, type GridSide } from "../../stores/blendStore";
 import { useAppStore } from "../../stores/useAppStore";
 import { BLEND_MODES, BLEND_TECHNIQUES } from "../../workers/brushKernels";
 import {
-  blendGridEdges, enterOffsetView, exitBlendMode, leaveOffsetView, loadSecondTexture, loadTextureInto, redoStroke, saveBlend, saveBlendCopy, undoStroke,
+  blendGridEdges, enterOffsetView, mirrorSeamBrushOn, setMirrorSeamBrush, exitBlendMode, leaveOffsetView, loadSecondTexture, loadTextureInto, redoStroke, saveBlend, saveBlendCopy, undoStroke,
 } from "./blendActions";
 import { CONVERTER_EXTENSIONS, lastBrowseDirectory } from "./imageInput";
 
@@ -62,6 +62,7 @@ function useBlendKeys() {
 
 export function BlendTools({ onExit }: { onExit: () => void }) {
   const s = blendStore();
+  const [mirrorOn, setMirrorOn] = useState(mirrorSeamBrushOn);
   const currentFile = useAppStore((a) => a.currentFile);
   useBlendKeys();
   useEffect(() => {
@@ -182,6 +183,9 @@ export function BlendTools({ onExit }: { onExit: () => void }) {
         </label>
       </fieldset>
       <div className="flex flex-wrap items-center gap-2 text-xs">
+        <button type="button" className={`${btn} ${mirrorOn ? "bg-cyan-500/30 text-cyan-100" : ""}`} aria-pressed={mirrorOn}
+          title="Strokes pull pixels toward their mirror across the enabled edges (CPU)"
+          onClick={() => (setMirrorSeamBrush(!mirrorOn), setMirrorOn(!mirrorOn))}>🪞 Mirror Seam</button>
         <label className="flex items-center gap-1">
           <input type="checkbox" aria-label="Offset view" checked={s.previewMode === "offset"} disabled={!a?.imageData}
             onChange={(e) => (e.target.checked ? enterOffsetView() : leaveOffsetView())} /> Offset view

@@ -65,3 +65,27 @@ describe("native brush on a large texture", () => {
     expect(blendStore.getState().gridTextures[0]!.hasUnsavedChanges).toBeFalsy();
   });
 });
+
+describe("mirror seam brush", () => {
+  it("pulls the painted pixels toward their mirror across the enabled edges only", async () => {
+    const { setMirrorSeamBrush } = await import("./blendActions");
+    const img = image(16, 8);
+    blendStore.getState().setCell(0, newGridCell(img, "/a.png"));
+    blendStore.getState().set({ blendLeft: true, blendRight: true, blendTop: false, blendBottom: false });
+    blendStore.getState().setBrushSize(3);
+    blendStore.getState().setBrushStrength(1);
+    setMirrorSeamBrush(true);
+    try {
+      await paintCell(0, [[2, 4]]);
+    } finally {
+      setMirrorSeamBrush(false);
+    }
+    const out = blendStore.getState().gridTextures[0]!.imageData!.data;
+    // At the brush centre the weight is full: the pixel takes its horizontal mirror (x 13), not its vertical one.
+    const at = (4 * 16 + 2) * 4, mirror = (4 * 16 + 13) * 4;
+    expect(Array.from(out.slice(at, at + 3))).toEqual(Array.from(img.data.slice(mirror, mirror + 3)));
+    expect(out[at + 3]).toBe(img.data[at + 3]);
+    const far = (4 * 16 + 9) * 4;
+    expect(Array.from(out.slice(far, far + 4))).toEqual(Array.from(img.data.slice(far, far + 4)));
+  });
+});

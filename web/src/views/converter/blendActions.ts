@@ -4,7 +4,7 @@ import { errorText } from "../../lib/errorText";
 import { blendStore, copyImage, newGridCell, type GridCell } from "../../stores/blendStore";
 import { useAppStore } from "../../stores/useAppStore";
 import {
-  blendNeighbourSeam, offsetModeProblem, offsetSeamDab, rotated, shiftHalf, techniqueDab, withHsv, type Rgba,
+  blendNeighbourSeam, mirrorSeamDab, offsetModeProblem, offsetSeamDab, rotated, shiftHalf, techniqueDab, withHsv, type Rgba,
 } from "../../workers/brushKernels";
 import { loadRgba, saveRgba, seamlessCopyPath } from "./blendFiles";
 import { brushPathsAvailable, nativeBrushProblem, resolveBrushPath, runStroke } from "./brushPaths";
@@ -38,6 +38,13 @@ export function paintableCell(index: number): boolean {
 
 let queue: Promise<void> = Promise.resolve();
 let lastNativeRefusal: string | null = null;
+let mirrorSeamBrush = false;
+
+/** With the mirror seam brush on, strokes on a cell pull pixels toward their mirror across the enabled edges. */
+export function setMirrorSeamBrush(on: boolean): void {
+  mirrorSeamBrush = on;
+}
+export const mirrorSeamBrushOn = () => mirrorSeamBrush;
 
 /** Paints points (cell pixels) on a cell; strokes run one after another. */
 export function paintCell(index: number, points: [number, number][]): Promise<void> {
@@ -52,6 +59,13 @@ export function paintCell(index: number, points: [number, number][]): Promise<vo
     if (s.previewMode === "offset" && index === 0) {
       for (const [x, y] of points) offsetSeamDab(image, x, y, s.brushSize, s.brushStrength);
       blendStore.getState().updateCell(index, { imageData: image, hasUnsavedChanges: true });
+      return;
+    }
+    if (mirrorSeamBrush) {
+      const horizontal = s.blendLeft || s.blendRight, vertical = s.blendTop || s.blendBottom;
+      for (const [x, y] of points) mirrorSeamDab(image, x, y, s.brushSize, s.brushStrength, horizontal, vertical);
+      blendStore.getState().updateCell(index, { imageData: image, hasUnsavedChanges: true });
+      if (index === 0) blendStore.getState().set({ workingImage: image });
       return;
     }
     const pathTechnique = technique === "seamless-edge" || technique === "normal-blend";
