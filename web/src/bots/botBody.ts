@@ -18,7 +18,7 @@ import { inNoFireZone, type VehicleTarget } from "./shotChoice";
 import { createFireWatch, incomingFire } from "./incomingFire";
 import { createNarrator, narrate } from "./narration";
 import { ownershipLine, slowPumpLine, type OwnershipWatch } from "./bodyDiagnostics";
-import { driveProfileLine, driveProfileOf, predictStates } from "./driveProfile";
+import { driveProfileLine, driveProfileOf, inputOfIntent, predictStates } from "./driveProfile";
 import type { VehicleParams } from "../game/physics";
 import { ItemType, type Item } from "../formats/itm";
 import type { Armour } from "../game/weaponSpecs";
@@ -645,19 +645,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   };
 
   const inputOf = (t: number) => {
-    const input = createInput();
-    if (t < s.holdUntilMs) return input;
-    input.forward = !!intent.forward;
-    input.backward = !!intent.backward;
-    input.strafeLeft = !!intent.strafeLeft;
-    input.strafeRight = !!intent.strafeRight;
-    input.rotateLeft = !!intent.rotateLeft;
-    input.rotateRight = !!intent.rotateRight;
-    if (intent.aimWorldX !== undefined && intent.aimWorldY !== undefined) {
-      input.mouseWorldX = intent.aimWorldX;
-      input.mouseWorldY = intent.aimWorldY;
-    }
-    return input;
+    return t < s.holdUntilMs ? createInput() : inputOfIntent(intent);
   };
 
   const yawOf = () => (body ? ((Math.round(body.direction) % 240) + 240) % 240 : 0);

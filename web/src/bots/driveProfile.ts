@@ -47,8 +47,8 @@ export function driveProfileOf(params: VehicleParams): DriveProfile {
 export const driveProfileLine = (p: DriveProfile) => `[drive] profile: topSpeed=${p.topSpeed}vx stopDist=${p.stopDistance}px strafe=${p.strafe}`;
 
 /** The state `ticks` physics ticks ahead with the intent's keys and aim: every second state and the last. */
-export function predictStates(from: PhysicsBody, intent: Intent, ticks: number, params: VehicleParams, map: VehicleMap | null, nowMs: number): PredictedState[] {
-  const body: PhysicsBody = { ...from };
+/** The movement keys and mouse aim that a brain's intent holds down. */
+export function inputOfIntent(intent: Intent) {
   const input = createInput();
   input.forward = !!intent.forward;
   input.backward = !!intent.backward;
@@ -56,11 +56,17 @@ export function predictStates(from: PhysicsBody, intent: Intent, ticks: number, 
   input.strafeRight = !!intent.strafeRight;
   input.rotateLeft = !!intent.rotateLeft;
   input.rotateRight = !!intent.rotateRight;
-  const aimed = intent.aimWorldX !== undefined && intent.aimWorldY !== undefined;
-  if (aimed) {
-    input.mouseWorldX = intent.aimWorldX!;
-    input.mouseWorldY = intent.aimWorldY!;
+  if (intent.aimWorldX !== undefined && intent.aimWorldY !== undefined) {
+    input.mouseWorldX = intent.aimWorldX;
+    input.mouseWorldY = intent.aimWorldY;
   }
+  return input;
+}
+
+export function predictStates(from: PhysicsBody, intent: Intent, ticks: number, params: VehicleParams, map: VehicleMap | null, nowMs: number): PredictedState[] {
+  const body: PhysicsBody = { ...from };
+  const input = inputOfIntent(intent);
+  const aimed = intent.aimWorldX !== undefined && intent.aimWorldY !== undefined;
   const out: PredictedState[] = [];
   for (let i = 1; i <= ticks; i++) {
     movementStep(body, input, params, stepOptions({ map, nowMs: nowMs + i * 10, mode: aimed ? "mouse" : "keyboard" }));
