@@ -55,10 +55,12 @@ const num = (v: unknown) => {
 const MAX_REACH = 20000;
 const MEMO = new WeakMap<ReadonlyMap<number, Item>, Map<number, WeaponSpec | null>>();
 
-/** The projectile a weapon fires: itself, or the first child or slot (depth ≤ 4) that is a projectile with speed, else the first projectile. */
-export function projectileOf(item: Item, items: ReadonlyMap<number, Item>): Item | null {
-  if (item.itemType === ItemType.Projectile) return item;
+/** Every projectile a weapon fires: itself, or its children and slots that are projectiles
+ * (depth ≤ 4), in order; `dedup` keeps one of each item id. */
+export function projectilesOf(weapon: Item, items: ReadonlyMap<number, Item>, dedup = false): Item[] {
+  if (weapon.itemType === ItemType.Projectile) return [weapon];
   const found: Item[] = [];
+  const seen = new Set<number>();
   const walk = (it: Item, depth: number) => {
     if (depth > 4) return;
     const ids =
@@ -68,14 +70,22 @@ export function projectileOf(item: Item, items: ReadonlyMap<number, Item>): Item
           ? ((it.slots as number[]) ?? [])
           : [];
     for (const id of ids) {
-      if (!(id > 0)) continue;
-      const child = items.get(id);
+      const child = id > 0 ? items.get(id) : undefined;
       if (!child) continue;
-      if (child.itemType === ItemType.Projectile) found.push(child);
-      else walk(child, depth + 1);
+      if (child.itemType !== ItemType.Projectile) walk(child, depth + 1);
+      else if (!dedup || !seen.has(id)) {
+        seen.add(id);
+        found.push(child);
+      }
     }
   };
-  walk(item, 1);
+  walk(weapon, 1);
+  return found;
+}
+
+/** The projectile a weapon fires: itself, or the first child or slot (depth ≤ 4) that is a projectile with speed, else the first projectile. */
+export function projectileOf(item: Item, items: ReadonlyMap<number, Item>): Item | null {
+  const found = projectilesOf(item, items);
   return found.find((p) => num(p.muzzleVelocity) > 0) ?? found[0] ?? null;
 }
 

@@ -3,6 +3,7 @@
 // damage per second it takes to kill it.
 import { ItemType, type Item } from "../../formats/itm";
 import { armourChain, DAMAGE_TYPES, ENERGY_TYPE, throughArmour } from "../combatRules";
+import { projectilesOf } from "../weaponSpecs";
 import { dpsOf } from "./weaponAnalysis";
 
 type Fields = Record<string, unknown>;
@@ -32,31 +33,7 @@ export interface DpsRow {
 }
 
 /** The projectiles one shot of the weapon releases (the item itself when it is one), children walked 4 deep. */
-export function shotProjectiles(weapon: Item, items: ReadonlyMap<number, Item>, dedup: boolean): Item[] {
-  if (weapon.itemType === ItemType.Projectile) return [weapon];
-  const found: Item[] = [];
-  const seen = new Set<number>();
-  const walk = (it: Item, depth: number) => {
-    if (depth > 4) return;
-    const ids =
-      it.itemType === ItemType.MultiUse
-        ? ((it.children as { itemID: number }[]) ?? []).map((c) => c?.itemID)
-        : it.itemType === ItemType.Multi
-          ? ((it.slots as number[]) ?? [])
-          : [];
-    for (const id of ids) {
-      const child = id > 0 ? items.get(id) : undefined;
-      if (!child) continue;
-      if (child.itemType !== ItemType.Projectile) walk(child, depth + 1);
-      else if (!dedup || !seen.has(id)) {
-        seen.add(id);
-        found.push(child);
-      }
-    }
-  };
-  walk(weapon, 1);
-  return found;
-}
+export const shotProjectiles = projectilesOf;
 
 /** One row per vehicle: the weapon's shot through the vehicle's own armour. */
 export function dpsRows(weapon: Item, items: ReadonlyMap<number, Item>, vehicles: readonly Fields[], options: DpsOptions): DpsRow[] {
