@@ -1,7 +1,7 @@
 // The numbers of the DPS calculator: what one shot of a weapon does to each vehicle of the zone
 // through that vehicle's armour, per damage type, and how many shots, how long and how much
 // damage per second it takes to kill it.
-import { ItemType, type Item } from "../../formats/itm";
+import type { Item } from "../../formats/itm";
 import { armourChain, DAMAGE_TYPES, ENERGY_TYPE, throughArmour } from "../combatRules";
 import { projectilesOf } from "../weaponSpecs";
 import { dpsOf } from "./weaponAnalysis";
