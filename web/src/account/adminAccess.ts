@@ -57,20 +57,21 @@ export function parseJson<T = unknown>(answer: { text: string }): T | null {
 const JSON_UPSERT = { "Content-Type": "application/json", Prefer: "resolution=merge-duplicates" };
 
 export function createAdminAccess(deps: AdminAccessDeps) {
-  let key = "";
+  // The service key, held in memory for the life of the page.
+  let adminServiceKey = "";
 
-  const keyHeaders = () => ({ apikey: key, Authorization: `Bearer ${key}` });
+  const keyHeaders = () => ({ apikey: adminServiceKey, Authorization: `Bearer ${adminServiceKey}` });
 
   function getAdminKey(): string {
-    return key;
+    return adminServiceKey;
   }
 
   async function setAdminKey(text: string): Promise<void> {
-    key = text.trim();
-    await deps.invoke("admin_key_save", { key }).catch(() => {});
+    adminServiceKey = text.trim();
+    await deps.invoke("admin_key_save", { key: adminServiceKey }).catch(() => {});
   }
 
-  const hasAdminKey = () => key !== "";
+  const hasAdminKey = () => adminServiceKey !== "";
 
   /** A key left in the page's storage moves to the key file; the entry goes once the file has it. */
   async function takeOverLegacyKey(): Promise<boolean> {
@@ -89,17 +90,17 @@ export function createAdminAccess(deps: AdminAccessDeps) {
       // kept where it was, so a failed save loses no key
     }
     if (!trimmed) return false;
-    key = trimmed;
+    adminServiceKey = trimmed;
     return true;
   }
 
   async function ensureAdminKey(): Promise<boolean> {
-    if (key) return true;
+    if (adminServiceKey) return true;
     if (await takeOverLegacyKey()) return true;
     try {
       const stored = (await deps.invoke<string>("admin_key_load")).trim();
       if (!stored) return false;
-      key = stored;
+      adminServiceKey = stored;
       return true;
     } catch {
       return false;

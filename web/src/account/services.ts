@@ -41,6 +41,10 @@ export const clientTracking = createClientTracking({
 });
 
 export const zonePermissions = createPermissionLookup(hostedClient);
+/** The zone permission of an account: mode, with a reason for "disabled" and "spectator". */
+export const getZonePermission = (accountName: string, zoneCfg: string) => zonePermissions.get(accountName, zoneCfg);
+/** Empties the permission cache (after the admin view edits the table). */
+export const clearZonePermissionCache = () => zonePermissions.clear();
 
 export const useAdminStore = hookOf<AdminState>(createAdminStore(createAdminCheck(hostedClient)));
 

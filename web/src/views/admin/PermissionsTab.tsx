@@ -2,7 +2,8 @@
 import { useEffect, useState } from "react";
 import type { PermissionMode, PermissionRow } from "../../account/adminAccess";
 import { deletePermissionRule, editorZones, MODE_BADGES, MODE_CHOICES, modeBadge, savePermission, zoneLabel } from "../../account/adminDashboard";
-import { adminAccess, byName, clearPermissionCache, installZones, joinedZones } from "./adminServices";
+import { clearZonePermissionCache } from "../../account/services";
+import { adminAccess, byName, installZones, joinedZones } from "./adminServices";
 
 const ALL_USERS = "";
 const accountKey = (row: PermissionRow) => row.account_name ?? ALL_USERS;
@@ -34,13 +35,13 @@ export function PermissionsTab() {
 
   const save = async (account: string | null, zone: string, mode: PermissionMode) => {
     setStatus("Saving...");
-    const result = await savePermission(adminAccess, account, zone, mode, clearPermissionCache);
+    const result = await savePermission(adminAccess, account, zone, mode, clearZonePermissionCache);
     setStatus(result.line);
     if (result.ok) reload();
   };
   const remove = async (id: number | string | undefined) => {
     if (id === undefined) return;
-    const result = await deletePermissionRule(adminAccess, id, clearPermissionCache);
+    const result = await deletePermissionRule(adminAccess, id, clearZonePermissionCache);
     setStatus(result.line);
     if (result.ok) reload();
   };

@@ -19,8 +19,8 @@ import {
   type DefaultPermission,
 } from "../../account/adminDashboard";
 import { restSelect } from "../../account/hosted";
-import { hostedClient } from "../../account/services";
-import { adminAccess, clearPermissionCache, installZones, localDate } from "./adminServices";
+import { clearZonePermissionCache, hostedClient } from "../../account/services";
+import { adminAccess, installZones, localDate } from "./adminServices";
 
 function Counter({ label, value }: { label: string; value: number }) {
   return (
@@ -196,7 +196,7 @@ function AlphaAccess() {
       return;
     }
     setStatus("Adding...");
-    setStatus(await grantAccess(adminAccess, name, rules, clearPermissionCache, setStatus));
+    setStatus(await grantAccess(adminAccess, name, rules, clearZonePermissionCache, setStatus));
     setName("");
     reload();
   };

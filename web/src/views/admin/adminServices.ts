@@ -1,6 +1,6 @@
 // The page's admin access over the back end's key file and proxy, and the helpers the tabs share.
 import { createAdminAccess } from "../../account/adminAccess";
-import { hostedClient, zonePermissions } from "../../account/services";
+import { hostedClient } from "../../account/services";
 import { invoke } from "../../ipc/transport";
 import { gameInstallPath } from "../../stores/gameInstallPath";
 import { listZoneConfigs, onlineZones, type Invoke } from "../../account/adminAccess";
@@ -16,8 +16,6 @@ function pageStorage(): Storage | null {
 export const adminAccess = createAdminAccess({ invoke: invoke as Invoke, hosted: hostedClient, storage: pageStorage() });
 
 export const thumbnailDeps = { access: adminAccess, hosted: hostedClient };
-
-export const clearPermissionCache = () => zonePermissions.clear();
 
 export const installZones = () => listZoneConfigs(invoke as Invoke, () => gameInstallPath());
 

@@ -4,7 +4,7 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, useS
 import { md5Hex } from "../../account/md5";
 import { checkAlphaAccess } from "../../account/hosted";
 import { accountLogin, type Invoke } from "../../account/authStore";
-import { clientTracking, hostedClient, useAdminStore, useAuthStore, zonePermissions } from "../../account/services";
+import { clientTracking, getZonePermission, hostedClient, useAdminStore, useAuthStore } from "../../account/services";
 import { invoke } from "../../ipc/transport";
 import { errorText } from "../../lib/errorText";
 import { netController } from "../../net/netController";
@@ -177,7 +177,7 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
         wallClock: () => Date.now(),
         sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
         checkAlpha: (name) => checkAlphaAccess(hostedClient, name),
-        permission: (acc, cfg) => zonePermissions.get(acc, cfg),
+        permission: (acc, cfg) => getZonePermission(acc, cfg),
         ticket: () => ticketRef.current,
         autoLogin: async () => {
           const c = credentialsRef.current;

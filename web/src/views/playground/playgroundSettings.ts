@@ -1,6 +1,6 @@
 // The playground's own settings in local storage, the play mode of a zone about to load, the
 // zone .cfg remembered per server address and the detected game install folder.
-import { useAuthStore, zonePermissions } from "../../account/services";
+import { getZonePermission, useAuthStore } from "../../account/services";
 import { invoke } from "../../ipc/transport";
 import { netController } from "../../net/netController";
 import { readStored } from "../../stores/persisted";
@@ -38,7 +38,7 @@ export async function recheckMode(cfgPath: string): Promise<void> {
   const cfgName = fileNameOf(cfgPath).toLowerCase();
   const account = useAuthStore.getState().loggedInAccount || readSetting("playground-alias", "Player");
   try {
-    const permission = await zonePermissions.get(account, cfgName);
+    const permission = await getZonePermission(account, cfgName);
     writeSetting("pendingZoneMode", permission.mode);
     console.log(`[Permissions] Zone ${cfgName} mode=${permission.mode} account=${account}`);
   } catch {
