@@ -353,3 +353,6 @@ export function createLioStore() {
 }
 
 export const lioStore = createLioStore();
+
+/** The object store as a React hook (the store itself is one). */
+export const useLioStore = lioStore;
