@@ -180,6 +180,18 @@ after(async () => {
     await invokeInPage(page, server, "stop_zone_server").catch(() => {});
     await invokeInPage(page, server, "net_disconnect").catch(() => {});
   }
+  // The zone runs in a process group of its own and outlives the program when a test failed
+  // before "Stop"; its processes hold this runner's pipes, so end them here.
+  const pidFile = folder && join(folder, "zone.pids");
+  if (pidFile && existsSync(pidFile)) {
+    for (const pid of readFileSync(pidFile, "utf8").split("\n").filter(Boolean).map(Number)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // already ended
+      }
+    }
+  }
   await browser?.close().catch(() => {});
   await server?.stop().catch(() => {});
   await new Promise((resolve) => (stub ? stub.close(resolve) : resolve()));

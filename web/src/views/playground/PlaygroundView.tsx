@@ -214,6 +214,7 @@ export default function PlaygroundView() {
   const exitNow = () => {
     countdown.cancel();
     loader.cancel();
+    online.leftZone();
     if (netController.state !== "disconnected") void netController.disconnect();
     void clientTracking.endSession().catch(() => undefined);
     saveZoneState(loadedZone.current);

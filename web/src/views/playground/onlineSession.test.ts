@@ -92,6 +92,16 @@ describe("zone resync", () => {
     expect(h.loads).toEqual([]);
   });
 
+  it("leaves a zone the player exited alone while its disconnect is on its way, until a new connection", () => {
+    const h = harness({ cfgForAddress: () => "/g/zone.cfg" });
+    h.online.leftZone();
+    h.online.resync();
+    expect(h.loads).toEqual([]);
+    h.controller.connectionGen = 4;
+    h.online.resync();
+    expect(h.loads).toEqual([["/g/zone.cfg", 4]]);
+  });
+
   it("falls back to the local server's zone config, else stays on the zone list", () => {
     const local = harness({ localServer: () => ({ folder: "/srv", zoneConfig: "z.cfg", port: 2000 }) });
     local.controller.address = "127.0.0.1:2000";

@@ -170,6 +170,14 @@ export class PlaygroundOnline {
     return this.session.spectatorMode;
   }
 
+  /**
+   * The player left the zone's view: its connection is being closed, so until a new connection
+   * the resync must not load the zone back while the disconnect is still on its way.
+   */
+  leftZone(): void {
+    this.resyncedGen = this.d.controller.connectionGen;
+  }
+
   /** Loads the zone of the connection when the controller is in a zone the view has not loaded. */
   resync(): void {
     const c = this.d.controller;
