@@ -23,14 +23,19 @@ describe("typing keys", () => {
     expect(isTypingKey(key("a", el))).toBe(typing);
   });
 
-  it("counts one character or Tab without Ctrl, Alt or Meta, and a focused field holds the key", () => {
+  it("every key aimed at or focused in a text field is typing: arrows, Enter and chords too", () => {
     const input = element("<input>");
-    expect([key("Tab", input), key("é", input), key("Enter", input), key("ArrowLeft", input)].map(isTypingKey)).toEqual([true, true, false, false]);
-    expect([key("a", input, { ctrlKey: true }), key("a", input, { altKey: true }), key("a", input, { metaKey: true })].map(isTypingKey)).toEqual([false, false, false]);
+    const keys = [key("Tab", input), key("é", input), key("Enter", input), key("ArrowLeft", input), key("Escape", input)];
+    const chords = [key("a", input, { ctrlKey: true }), key("ArrowRight", input, { ctrlKey: true }), key("a", input, { altKey: true }), key("a", input, { metaKey: true })];
+    expect([...keys, ...chords].map(isTypingKey)).toEqual(new Array(9).fill(true));
     input.focus();
-    expect(isTypingKey(key("w", document.body))).toBe(true);
+    expect(isTypingKey(key("ArrowUp", document.body))).toBe(true);
     expect(isTextTarget(null)).toBe(true);
     input.blur();
     expect(isTextTarget(document.body)).toBe(false);
+    expect(isTypingKey(key("ArrowUp", document.body))).toBe(false);
+    const box = element('<input type="checkbox">');
+    box.focus();
+    expect(isTypingKey(key("ArrowUp", box))).toBe(false);
   });
 });

@@ -16,9 +16,10 @@ export function isTextTarget(target: EventTarget | null): boolean {
   return typeof document !== "undefined" && isTextElement(document.activeElement);
 }
 
-/** A one-character key or Tab without Ctrl, Alt or Meta, aimed at a text field. */
-export function isTypingKey(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "altKey" | "metaKey" | "target">): boolean {
-  if (e.ctrlKey || e.altKey || e.metaKey) return false;
-  if (e.key !== "Tab" && [...e.key].length !== 1) return false;
+/**
+ * Any key aimed at (or with focus in) a text field is typing, modifiers and arrows included: the
+ * field owns the caret keys, Enter and its own shortcuts, so a game or view shortcut must not act too.
+ */
+export function isTypingKey(e: Pick<KeyboardEvent, "target">): boolean {
   return isTextTarget(e.target);
 }

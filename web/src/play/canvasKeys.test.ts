@@ -49,6 +49,30 @@ describe("canvas keys", () => {
     field.remove();
   });
 
+  it("arrows and Ctrl+arrows typed into a focused chat field never steer; a focused checkbox leaves the keys to the game", () => {
+    const { w } = setup();
+    const chat = document.createElement("div");
+    chat.contentEditable = "true";
+    Object.defineProperty(chat, "isContentEditable", { value: true });
+    chat.tabIndex = 0;
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    document.body.append(chat, box);
+    try {
+      chat.focus();
+      for (const ctrlKey of [false, true]) {
+        chat.dispatchEvent(new KeyboardEvent("keydown", { code: "ArrowUp", key: "ArrowUp", ctrlKey, bubbles: true }));
+        expect(w.player.input.forward).toBe(false);
+      }
+      box.focus();
+      box.dispatchEvent(new KeyboardEvent("keydown", { code: "ArrowUp", key: "ArrowUp", bubbles: true }));
+      expect(w.player.input.forward).toBe(true);
+    } finally {
+      chat.remove();
+      box.remove();
+    }
+  });
+
   it("left Ctrl keeps the movement; right Ctrl with the zoom keys zooms by 1.12² into the manual view", () => {
     const { w } = setup();
     key("keydown", "ArrowUp", { ctrl: true });

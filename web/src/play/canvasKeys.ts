@@ -1,10 +1,11 @@
 // The keyboard of the game canvas in playground mode: menus first (their keys never reach the game),
 // then the fixed keys, then the bound actions of the active key bindings (movement, zoom with right Ctrl,
-// exit vehicle, spectating). Ignored while typing in an input field.
+// exit vehicle, spectating). Every key typed into a text field is left to the field.
 import { WHEEL_FACTOR } from "../game/camera";
 import { fixedKeyAction, nextPanel, type FixedAction } from "../game/world/fixedKeys";
 import { actionFor, MOVEMENT_ACTIONS, MovementKeys, resetInput, type MovementAction } from "../game/world/inputState";
 import type { KeyBinding } from "../keys/keyBindings";
+import { isTypingKey } from "../lib/typingKey";
 import { applyViewPreset, cameraState, manualZoom, spectateStep, spectatorWarp } from "./cameraControl";
 import { canvasUi, changed, closeMenu, menuKey, type CanvasAction } from "./canvasMenus";
 import type { GameWorld } from "./gameWorld";
@@ -14,11 +15,6 @@ import { clearMoveOrder } from "./playerOrders";
 import { exitVehicle } from "./vehicleOps";
 
 type Target = Pick<Window, "addEventListener" | "removeEventListener">;
-
-export const typingIn = (t: EventTarget | null) => {
-  const el = t as HTMLElement | null;
-  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || !!el.isContentEditable);
-};
 
 /** What the playground shows that the keys depend on: the classic HUD and the active debug panel. */
 export interface KeyUiState { classicHud: () => boolean; panel: () => string | null }
@@ -40,7 +36,7 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
 
   // Capture phase: an open menu takes its keys before anything else sees them.
   const menuCapture = (e: KeyboardEvent) => {
-    if (!canvasUi(w).menu || typingIn(e.target)) return;
+    if (!canvasUi(w).menu || isTypingKey(e)) return;
     if (menuKey(w, e, act)) {
       e.preventDefault();
       e.stopImmediatePropagation();
@@ -95,7 +91,7 @@ export function attachCanvasKeys(w: GameWorld, bindings: () => readonly KeyBindi
 
   const down = (e: KeyboardEvent) => {
     if (e.code === "ControlRight") rightCtrl = true;
-    if (!w.config.playgroundMode || typingIn(e.target)) return;
+    if (!w.config.playgroundMode || isTypingKey(e)) return;
     const all = bindings();
     const bound = actionFor(all, e);
     const f = fixedKeyAction(e, { spectating: w.config.spectator, classicHud: ui.classicHud(), objectMenuOpen: !!canvasUi(w).menu });
