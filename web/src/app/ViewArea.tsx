@@ -22,6 +22,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "char-lab": lazy(() => import("../views/char-lab/CharLabView")),
   admin: lazy(() => import("../views/admin/AdminView")),
   asteroids: lazy(() => import("../views/asteroids/AsteroidsView")),
+  "asset-mapping": lazy(() => import("../views/asset-mapping/AssetMappingView")),
 };
 
 export function resolveViewId(id: string): string {
