@@ -2,7 +2,7 @@
 // and the net; it closes itself after 10 s or with "×".
 import { useEffect, useState } from "react";
 import type { DeathReport } from "../stores/damageRecords";
-import { damageTypeBar, DEATH_REPORT_SHOWN_MS, formatDamageAmount, netDamageText, reportHeadline, reportTypeTotals } from "./deathReport";
+import { damageTypeBar, DEATH_REPORT_SHOWN_MS, formatDamageAmount, netDamageText, reportHeadline, reportTypeTotals, TIMELINE_HEIGHT_PX, TIMELINE_WIDTH_PX, timelineBars } from "./deathReport";
 
 export function DeathReportCard({ report, onClose }: { report: DeathReport; onClose(): void }) {
   const [open, setOpen] = useState<number | null>(null);
@@ -30,6 +30,13 @@ export function DeathReportCard({ report, onClose }: { report: DeathReport; onCl
         </div>
       )}
       <div className="mt-1 text-gray-400">{Math.round(report.windowMs / 1000)}s Timeline</div>
+      {report.timeline && (
+        <div data-testid="death-timeline" className="flex items-end bg-white/5" style={{ width: TIMELINE_WIDTH_PX, height: TIMELINE_HEIGHT_PX }}>
+          {timelineBars(report.timeline).map((h, i) => (
+            <div key={i} className="bg-red-500/80" style={{ flex: 1, height: h }} />
+          ))}
+        </div>
+      )}
       {report.sources.map((s, i) => (
         <div key={s.sourceIdx} className="cursor-pointer" onClick={() => setOpen(open === i ? null : i)}>
           <div className="flex justify-between">

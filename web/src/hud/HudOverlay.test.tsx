@@ -47,4 +47,16 @@ describe("HUD overlay", () => {
     act(() => useCombatReportStore.getState().dismissPlayerDeathReport());
     expect(screen.queryByTestId("death-report")).toBeNull();
   });
+
+  it("a spectator's BATTLE button shows the battle summary of other deaths, each line opening its report", () => {
+    const now = performance.now();
+    const feed = [{ timestamp: now, victim: "Bob", killer: "Ann", killerTeam: "enemy", isSelfKill: false }];
+    render(<HudOverlay {...props({ feed: () => feed, spectating: () => true, bodyIndex: () => 3 })} />);
+    act(() => useCombatReportStore.getState().setBattleSummaryVisible(false));
+    expect(screen.queryByTestId("battle-summary")).toBeNull();
+    fireEvent.click(screen.getByText("BATTLE"));
+    expect(screen.getByTestId("battle-summary").textContent).toContain("Ann killed Bob0");
+    fireEvent.click(screen.getByText("Bob"));
+    expect(screen.getByTestId("death-report").textContent).toContain("by Ann");
+  });
 });

@@ -5,7 +5,8 @@ import { useEffect, useMemo, useState } from "react";
 import type { HudData, HudStatus } from "../play/snapshots";
 import type { DamageRecords, DeathReport } from "../stores/damageRecords";
 import { useCombatReportStore } from "../stores/useGameStores";
-import { createDeathWatch } from "./deathWatch";
+import { BattleSummaryCard } from "./BattleSummaryCard";
+import { createDeathWatch, NO_BODY_INDEX } from "./deathWatch";
 import { DeathReportCard } from "./DeathReportCard";
 import { HudGuard } from "./HudGuard";
 import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, tickerColour, tickerLines, weightLine, zoomText, type OfflineScore, type PerfReading, type ServerTicker } from "./hudPanelRules";
@@ -22,6 +23,10 @@ export interface HudOverlayProps {
   records: DamageRecords;
   showKillFeed: boolean;
   onMenu(): void;
+  /** Whether the player only watches: other deaths go to the battle summary. */
+  spectating?(): boolean;
+  /** A body's index in the world by its name (NO_BODY_INDEX when none). */
+  bodyIndex?(name: string): number;
 }
 
 const REFRESH_MS = 100;
@@ -37,13 +42,31 @@ export function HudOverlay(props: HudOverlayProps) {
         records: props.records,
         schedule: (fn, ms) => void setTimeout(fn, ms),
         show: (r) => useCombatReportStore.getState().setPlayerDeathReport(r),
+        spectating: () => props.spectating?.() ?? false,
+        bodyIndex: (name) => props.bodyIndex?.(name) ?? NO_BODY_INDEX,
+        addSpectatorReport: (r) => useCombatReportStore.getState().addSpectatorReport(r),
       }),
     [], // eslint-disable-line react-hooks/exhaustive-deps
   );
   useEffect(() => {
-    const timer = setInterval(() => setNow(performance.now()), REFRESH_MS);
-    return () => clearInterval(timer);
-  }, []);
+    const timer = setInterval(() => {
+      setNow(performance.now());
+      useCombatReportStore.getState().checkBattleEnd(performance.now());
+    }, REFRESH_MS);
+    const off = props.records.subscribe((r) => useCombatReportStore.getState().recordCombatActivity(r.timestamp));
+    return () => {
+      clearInterval(timer);
+      off();
+    };
+  }, [props.records]);
+  const spectating = props.spectating?.() ?? false;
+  const summaryVisible = useCombatReportStore((s) => s.battleSummaryVisible);
+  const spectatorReports = useCombatReportStore((s) => s.spectatorReports as DeathReport[]);
+  // A spectator's reports belong to the time they watched.
+  useEffect(() => {
+    if (!spectating) useCombatReportStore.getState().clearSpectatorReports();
+  }, [spectating]);
+  useEffect(() => () => useCombatReportStore.getState().clearSpectatorReports(), []);
 
   const hud = props.hud();
   const status = props.status();
@@ -118,6 +141,11 @@ export function HudOverlay(props: HudOverlayProps) {
         <div data-testid="hud-status" className="pointer-events-auto absolute bottom-1 right-2 flex items-center gap-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
           <span>{hud ? statusBarText(hud.kills, hud.deaths, hud.cash, hud.bounty) : ""}</span>
           <span>{clock12(new Date())}</span>
+          {spectating && (
+            <button type="button" className="btn-neon px-1" onClick={() => useCombatReportStore.getState().setBattleSummaryVisible(!summaryVisible)}>
+              BATTLE
+            </button>
+          )}
           <button type="button" className="btn-neon px-1" onClick={props.onMenu}>
             MENU
           </button>
@@ -127,6 +155,13 @@ export function HudOverlay(props: HudOverlayProps) {
         <HudGuard name="deathreport">
           <div className="absolute left-1/2 top-1/4 -translate-x-1/2">
             <DeathReportCard report={report} onClose={() => useCombatReportStore.getState().dismissPlayerDeathReport()} />
+          </div>
+        </HudGuard>
+      )}
+      {spectating && summaryVisible && spectatorReports.length > 0 && (
+        <HudGuard name="battlesummary">
+          <div className="absolute left-2 top-1/4">
+            <BattleSummaryCard reports={spectatorReports} onClose={() => useCombatReportStore.getState().setBattleSummaryVisible(false)} />
           </div>
         </HudGuard>
       )}

@@ -47,6 +47,15 @@ export function damageTimeline(records: readonly DamageRecord[], victimIdx: numb
   return buckets;
 }
 
+export const TIMELINE_WIDTH_PX = 260;
+export const TIMELINE_HEIGHT_PX = 32;
+
+/** Bar heights of the timeline chart, the largest bucket at full height. */
+export function timelineBars(buckets: readonly number[], heightPx = TIMELINE_HEIGHT_PX): number[] {
+  const top = Math.max(0, ...buckets);
+  return buckets.map((b) => (top > 0 ? Math.round((Math.max(0, b) / top) * heightPx) : 0));
+}
+
 export function reportHeadline(report: DeathReport): { damage: string; energy: string; by: string; others: string } {
   const health = report.sources.reduce((a, s) => a + s.healthDamage, 0);
   const energy = report.sources.reduce((a, s) => a + s.energyDamage, 0);

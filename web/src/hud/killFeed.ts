@@ -8,6 +8,7 @@ export interface FeedEntry {
   victimBounty?: number;
   /** "player" is the own side. */
   killerTeam: string;
+  victimTeam?: string;
   isSelfKill: boolean;
 }
 

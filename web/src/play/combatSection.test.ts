@@ -5,6 +5,7 @@ import { projectileDef } from "../game/projectileDef";
 import { fireProjectile } from "../game/projectiles";
 import { mulberry32 } from "../game/random";
 import { emptyLevel } from "../game/terrain";
+import { DamageRecords } from "../stores/damageRecords";
 import { combatOf, setCombatItems, shakeCamera } from "./combatSection";
 import { setCombatTerrains } from "./combatZone";
 import { createGameHandle } from "./gameHandle";
@@ -13,6 +14,8 @@ import { installMapObjects } from "./mapObjectOps";
 
 const SHELL = { id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, damageKineticInner: 150, damageKineticRadius: 10,
   damageExplosiveInner: 40, damageExplosiveOuter: 40, damageExplosiveRadius: 60 };
+
+const SHELL_NAME: Record<string, unknown> = { ...SHELL };
 
 function arena() {
   const w = createGameWorld(() => 0, mulberry32(5));
@@ -68,6 +71,27 @@ describe("the frame's hit pass", () => {
     expect(combatOf(w).numbers).toEqual([]);
     flyAt(w, 1092, 1000);
     expect(combatOf(w).numbers).toEqual([expect.objectContaining({ target: i, hp: 80 })]);
+  });
+});
+
+describe("damage records of the death reports", () => {
+  it("a bot's hits on the local player are recorded per damage type and sum to the health lost; the report names the weapon and the bot", () => {
+    const { w, h } = arena();
+    const records = new DamageRecords();
+    combatOf(w).onDamage = (r) => records.add(r);
+    SHELL_NAME.name = "Shell";
+    setCombatItems(w, [SHELL_NAME]);
+    h.spawnDummy("Ann", 1400, 1400);
+    w.stats.maxHp = w.stats.hp = 1000;
+    fireProjectile(w.projectiles, w.defs.get(10)!, { x: 992, y: 1000, owner: "enemy", ownerDummyIdx: 0, aim: 0, baseHeight: 20 }, false);
+    for (let t = 1; t <= 40; t++) stepGame(w, 16, 16, 1000 + t * 16);
+    const lost = 1000 - w.stats.hp;
+    expect(lost).toBeGreaterThan(0);
+    expect(records.records.every((r) => r.targetIdx === -1 && r.sourceIdx === 0 && r.sourceName === "Ann" && r.weaponName === "Shell")).toBe(true);
+    const report = records.deathReport({ index: -1, name: "Me", team: "player", maxHealth: 1000, maxEnergy: 0 }, { index: 0, name: "Ann", team: "enemy" }, w.nowMs);
+    expect(report.totalTaken).toBe(lost);
+    expect(report.sources).toEqual([expect.objectContaining({ sourceName: "Ann", healthDamage: lost, perType: [150, lost - 150, 0, 0, 0, 0] })]);
+    expect(report.sources[0].weapons.Shell.damage).toBe(lost);
   });
 });
 

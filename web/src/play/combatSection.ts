@@ -20,6 +20,8 @@ import { meterHit } from "./damageMeter";
 import { pushCombatLog } from "./combatLog";
 import { attachedOf, listenerView } from "./mapObjectState";
 import { pageHitRing, type HitRing } from "./hitAudit";
+import { damageRecordsOf, healingRecord } from "./damageRecording";
+import type { DamageRecord } from "../stores/damageRecords";
 
 type Fields = Record<string, unknown>;
 
@@ -68,6 +70,8 @@ export interface CombatWorld {
   onRespawn: () => void;
   /** Hits the local player's shots made on remote players, confirmed by the zone's health news. */
   hitRing: HitRing;
+  /** Every damage and healing record of the local fights (the local player is target -1), for the death reports. */
+  onDamage: (record: DamageRecord) => void;
 }
 
 export interface PendingBlast {
@@ -99,7 +103,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       items, book: createKillBook(), teamKillsAllowed: true, energyShield: false, respawnDelayMs: 3000, fire: installLocalFire(w, items), net: null,
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
-      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity }, hitRing: pageHitRing,
+      deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity }, hitRing: pageHitRing, onDamage: () => {},
     };
     worlds.set(w, c);
     const self = c;
@@ -134,9 +138,15 @@ function stateOfDummy(d: Dummy): CombatState {
 export function healLocalPlayer(w: GameWorld, c: CombatWorld, amount: number, energy: boolean, ms: number): void {
   const st = w.stats;
   if (!w.player.alive || !(amount > 0)) return;
+  const before = energy ? st.energy : st.hp;
   if (ms > 0) c.heals.push({ amount, energy, startMs: w.nowMs, endMs: w.nowMs + ms, given: 0 });
   else if (energy) st.energy = Math.min(st.maxEnergy, st.energy + amount);
   else st.hp = Math.min(st.maxHp, st.hp + amount);
+  const gained = ms > 0 ? amount : (energy ? st.energy : st.hp) - before;
+  if (gained > 0) {
+    const name = w.readAlias(w.nowMs) || "You";
+    c.onDamage(healingRecord(gained, energy, { targetIdx: LOCAL_PLAYER, sourceIdx: LOCAL_PLAYER, sourceName: name, sourceTeam: "player", weaponName: "", timestamp: w.nowMs }));
+  }
   if (!energy) recordDamageNumber(c.numbers, { target: -1, x: w.player.body.x, y: w.player.body.y, healed: amount, maxHp: st.maxHp, maxEnergy: st.maxEnergy }, w.nowMs);
 }
 
@@ -171,12 +181,17 @@ function targetsOf(w: GameWorld, c: CombatWorld): Live[] {
   return out;
 }
 
-function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, killerIdx: number, result: DamageResult | null): void {
+function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, killerIdx: number, result: DamageResult | null, itemId: number): void {
   const t = live.target;
   if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
     recordDamageNumber(c.numbers, { target: t.idx, x: t.x, y: t.y, result, maxHp: t.state.maxHp, maxEnergy: t.state.maxEnergy }, w.nowMs);
   const killerName = killerIdx >= 0 ? (w.dummies.list[killerIdx]?.name ?? "enemy") : killerOwner === "player" ? w.readAlias(w.nowMs) || "You" : "enemy";
   const killer = { name: killerName, side: sideOfOwner(killerOwner) };
+  if (result && (result.hpDamage !== 0 || result.energyDamage !== 0)) {
+    const weapon = c.items.get(itemId)?.name;
+    const source = { targetIdx: t.idx, sourceIdx: killerIdx, sourceName: killerName, sourceTeam: killer.side, weaponName: typeof weapon === "string" ? weapon : `#${itemId}`, timestamp: w.nowMs };
+    for (const record of damageRecordsOf(result, source)) c.onDamage(record);
+  }
   if (result && (result.hpDamage !== 0 || result.energyDamage !== 0))
     pushCombatLog(c.fire.combatLog, { kind: "damage", atMs: w.nowMs, source: killerName, target: t.name, hp: result.hpDamage, energy: result.energyDamage, perType: [...result.perType] });
   if (live.dummy) {
@@ -380,7 +395,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         continue;
       }
       const result = damageTarget(item, p, hit, rules);
-      settle(w, c, l, p.owner, p.ownerDummyIdx, result);
+      settle(w, c, l, p.owner, p.ownerDummyIdx, result, p.itemId);
       if (result && !l.dummy) shakeFor(w, c, item);
     }
     for (const e of w.projectiles.events) {
@@ -401,7 +416,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         if (h.target.isRemote) {
           if (ev.ownerDummyIdx === LOCAL_PLAYER && sideOfOwner(ev.owner) === "player") creditHit(w, c, l, ev.itemId);
         } else {
-          settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result);
+          settle(w, c, l, ev.owner, ev.ownerDummyIdx, h.result, ev.itemId);
           if (h.result && !l.dummy) shakeFor(w, c, item);
         }
       }

@@ -4,6 +4,7 @@ import type { Texture, TextureSource } from "pixi.js";
 import type { Ref } from "react";
 import type { AimMode } from "../game/physics";
 import type { SimLevel } from "../game/terrain";
+import type { DamageRecord } from "../stores/damageRecords";
 import type { CanvasAction } from "./canvasMenus";
 import type { CombatTerrain } from "./combatZone";
 import type { GameHandle } from "./gameHandle";
@@ -58,6 +59,8 @@ export interface GameCanvasProps {
   onCanvasAction?: CanvasAction;
   /** Connected: a repair, item-maker or vehicle-maker use for the zone (item, x, y, direction mod 256, target net id). */
   onNetUseItem?: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
+  /** Each damage or healing record of the local fights (the local player is target -1). */
+  onDamage?: (record: DamageRecord) => void;
   /** An explosion of the local player's own projectile. */
   onNetExplosion?: (x: number, y: number, z: number, itemId: number) => void;
   /** The zone's terrains 0-15 (health rate, weapon safety) and its hit trigger delay, for the combat passes. */

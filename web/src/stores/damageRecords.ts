@@ -33,6 +33,8 @@ export interface DeathReport {
   sources: SourceSummary[];
   totalTaken: number;
   totalHealed: number;
+  /** Damage taken per 500 ms of the window, oldest first (when known). */
+  timeline?: number[];
 }
 
 const KEEP_OVER = 2000;

@@ -124,6 +124,7 @@ export function GameCanvas(props: GameCanvasProps) {
     combat.fire.onNetUseItem = (itemId, x, y, dir, target) => propsRef.current.onNetUseItem?.(itemId, x, y, dir, target);
     combat.onNetExplosion = (x, y, z, itemId) => propsRef.current.onNetExplosion?.(x, y, z, itemId);
     combat.onRespawn = () => propsRef.current.onRespawn?.();
+    combat.onDamage = (record) => propsRef.current.onDamage?.(record);
     combat.fire.sound = (name) => propsRef.current.mapObjectNet?.playUiSound?.(name);
     combat.net = props.netConnected ? controllerCombatNet : null;
   }, [props.netConnected, world]);

@@ -61,7 +61,7 @@ import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
 import { DamageRecords } from "../../stores/damageRecords";
-import { hudStatusOf, offlineScoreOf } from "./hudFeeds";
+import { bodyIndexOf, hudStatusOf, offlineScoreOf } from "./hudFeeds";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
@@ -520,6 +520,7 @@ export default function PlaygroundView() {
         onNetExplosion={(x, y, z, item) => void (netController.state === "in_zone" && netLink.onNetExplosion(x, y, z, item))}
         respawnDelayMs={respawnDelayMs}
         onRespawn={respawnedOffline}
+        onDamage={(record) => damageRecords.add(record)}
         onShotFired={(x, y, item, time) => void (netController.state === "in_zone" && netLink.onShotFired(x, y, item, time))}
         onWorldScene={(scene) => void (canvasLink.scene = scene)}
         onCanvasAction={(action, detail) =>
@@ -638,6 +639,8 @@ export default function PlaygroundView() {
           records={damageRecords}
           showKillFeed
           onMenu={() => setMenuPage("main")}
+          spectating={() => spectatingRef.current}
+          bodyIndex={(name) => bodyIndexOf(gameRef.current, name)}
         />
       )}
       {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (

@@ -1,6 +1,6 @@
 // What the HUD overlay reads from the game and the online session.
 import type { OfflineScore } from "../../hud/hudPanelRules";
-import type { GameHandle } from "../../play/gameHandle";
+import { worldOfHandle, type GameHandle } from "../../play/gameHandle";
 import type { HudStatus } from "../../play/snapshots";
 
 interface SessionHud {
@@ -29,4 +29,12 @@ export function offlineScoreOf(game: GameHandle | null, teamNames: readonly stri
     kills: hud.kills,
     deaths: hud.deaths,
   };
+}
+
+/** A body's index in the world by its name (case-insensitive), or -2 when none has it. */
+export function bodyIndexOf(game: GameHandle | null, name: string): number {
+  const world = game ? worldOfHandle(game) : undefined;
+  const wanted = name.toLowerCase();
+  const i = world?.dummies.list.findIndex((d) => d.name.toLowerCase() === wanted) ?? -1;
+  return i >= 0 ? i : -2;
 }
