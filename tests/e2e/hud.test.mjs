@@ -1,6 +1,7 @@
 // The game HUD and menu in Chromium against the stand-in zone server: the modern HUD over a
-// zone entered from the launcher, the active banner sent on arrival (the stand-in logs it), and
-// the ESC menu's "Create Arena" joining a new arena after the second press. Screenshots of
+// zone entered from the launcher, the active banner sent on arrival (the stand-in logs it), a score
+// chart the stand-in sends shown on the ESC menu's charts page, and "Create Arena" joining a new
+// arena after the second press. Screenshots of
 // each step are kept.
 
 import { after, before, test } from "node:test";
@@ -70,6 +71,16 @@ function jpegSize(bytes) {
   throw new Error("no start-of-frame segment");
 }
 
+/** The zone's current-game chart (type 2, a "Flags" stat column) with one entry for Ann, as hex for the stand-in's "send". */
+function scoreChartHex() {
+  const columns = Buffer.alloc(128);
+  columns.write("Flags");
+  const values = Buffer.alloc(22 * 4);
+  // vehicle deaths and kills, kill, death, assist and bonus points, kills, deaths, spare, play seconds, zone stats
+  [1, 1, 40, 7, 5, 3, 4, 2, 0, 754, 2].forEach((v, i) => values.writeInt32LE(v, i * 4));
+  return Buffer.concat([Buffer.from([45, 2]), columns, Buffer.from("Ann\0Red\0"), Buffer.alloc(2), values]).toString("hex");
+}
+
 async function waitForLine(what, match, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
@@ -110,21 +121,31 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   // The active banner reaches the zone in the wire form: 432 bytes, red as RGB565 0xF800.
   await waitForLine("the banner", "banner 432 first=63488");
 
-  // ESC opens the menu; a new arena needs a second press of "Create & Join".
+  // ESC opens the menu; the charts page asks for the current game's chart and shows the one the zone sends.
   await page.locator("body").click({ position: { x: 500, y: 300 } });
   await page.keyboard.press("Escape");
   const menu = page.getByTestId("esc-menu");
   await menu.getByText("Main Menu").waitFor();
+  await menu.getByText("Charts...").click();
+  await waitForLine("the chart request", "chart-request 2");
+  standin.stdin.write(`send ${scoreChartHex()}\n`);
+  const chartRow = menu.getByTestId("chart-table").locator("tr").filter({ hasText: "Ann" });
+  await chartRow.waitFor();
+  assert.deepEqual(await chartRow.locator("td").allTextContents(), ["Ann", "Red", "48", "4", "2", "40", "7", "5", "3", "12:34", "2"]);
+  await page.screenshot({ path: join(outputDir, "2-score-chart.png") });
+  await page.keyboard.press("Escape");
+
+  // A new arena needs a second press of "Create & Join".
   await menu.getByText("Game Functions...").click();
   await menu.getByText("Create Arena...").click();
   await menu.getByPlaceholder("e.g. Duel Night").fill("Duel");
   await menu.getByText("Create & Join").click();
   await menu.getByTestId("create-arena-message").getByText("\"Duel\" doesn't exist — press Create again to make it.").waitFor();
-  await page.screenshot({ path: join(outputDir, "2-create-arena.png") });
+  await page.screenshot({ path: join(outputDir, "3-create-arena.png") });
   await menu.getByText("Create & Join").click();
   await menu.waitFor({ state: "detached" });
   await waitForLine("the new arena's join", "arena-join Duel");
-  await page.screenshot({ path: join(outputDir, "3-arena-created.png") });
+  await page.screenshot({ path: join(outputDir, "4-arena-created.png") });
 
   // The full map exports the whole level as a JPEG of 48 × 32 tiles of 16 px.
   await page.locator("body").click({ position: { x: 500, y: 300 } });
@@ -138,7 +159,7 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await file.saveAs(saved);
   assert.equal(file.suggestedFilename(), "arena-render.jpg");
   assert.deepEqual(jpegSize(readFileSync(saved)), [768, 512]);
-  await page.screenshot({ path: join(outputDir, "4-full-map.png") });
+  await page.screenshot({ path: join(outputDir, "5-full-map.png") });
   await page.keyboard.press("Escape");
   await fullMap.waitFor({ state: "detached" });
 

@@ -557,6 +557,10 @@ void Server::answer_game(const Bytes& p, uint64_t now_ms) {
             if (p.size() < 3) break;
             note("banner-to " + std::to_string(uint16_t(p[1] | (p[2] << 8))) + " " + std::to_string(p.size() - 3));
             break;
+        case 17:  // CS_ChartRequest: chart type, then 64 bytes of options
+            if (p.size() < 2) break;
+            note("chart-request " + std::to_string(unsigned(p[1])));
+            break;
         case 43:  // CS_RequestSpectator: the player to watch
             if (p.size() < 3) break;
             observed_.spectate_requests.push_back(uint16_t(p[1] | (p[2] << 8)));

@@ -3,10 +3,10 @@
 // charts with sorting, ratio column and CSV export), game functions, select arena, create arena.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { arenaButton, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
-import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, scoreChartTable, sortRows, type Cell } from "./charts";
+import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, scoreChartTable, scoreEntryOf, sortRows, zoneStatColumns, type Cell, type ScoreChartRecord } from "./charts";
 
 export interface ChartSource {
-  scoreCharts: ReadonlyMap<number, { entries: { alias: string; squad: string; kills: number; deaths: number; [k: string]: number | string }[]; receivedAt: number }>;
+  scoreCharts: ReadonlyMap<number, { columns: string; entries: ScoreChartRecord[]; receivedAt: number }>;
   displayCharts: ReadonlyMap<string, { title: string; columns: string; rows: string[]; receivedAt: number }>;
 }
 
@@ -92,11 +92,8 @@ function ChartsPage({ charts, requestChart, connected, now, download }: Pick<Esc
     const chart = source.scoreCharts.get(choice.type);
     if (!chart) body = <div>Requested from server — waiting for data…<div className="text-gray-400">(lifetime/daily/history charts need the zone's stat database; offline play has no server charts)</div></div>;
     else {
-      const table = scoreChartTable(chart.entries.map((e) => {
-        const n = (k: string) => (typeof e[k] === "number" ? (e[k] as number) : 0);
-        const { alias, squad, kills, deaths, ...rest } = e;
-        return { name: alias, squad, kills, deaths, killPoints: n("killPoints"), deathPoints: n("deathPoints"), assistPoints: n("assistPoints"), bonusPoints: n("bonusPoints"), seconds: n("time"), extra: rest };
-      }));
+      const stats = zoneStatColumns(chart.columns);
+      const table = scoreChartTable(chart.entries.map((e) => scoreEntryOf(e, stats)));
       body = (
         <>
           <div className="text-gray-400">{chartAge(now() - chart.receivedAt)}</div>

@@ -96,6 +96,40 @@ export interface ScoreEntry {
 
 const STANDARD_SCORE_COLUMNS = ["Name", "Squad", "Points", "Kills", "Deaths", "K Pts", "D Pts", "Assist", "Bonus", "Time"];
 
+/** A score chart entry as the client event carries it. */
+export interface ScoreChartRecord {
+  alias: string;
+  squad: string;
+  [field: string]: number | string;
+}
+
+const ZONE_STATS = 12;
+
+/**
+ * The zone's own stat columns of a chart: the names in its column text (comma or tab separated)
+ * belong to zonestat1, zonestat2… in order; a name that is one of the standard columns is left out.
+ */
+export function zoneStatColumns(columnsText: string): { name: string; field: string }[] {
+  const names = columnsText.split(/[,\t]/).map((n) => n.replace(/\0/g, "").trim());
+  const out: { name: string; field: string }[] = [];
+  names.slice(0, ZONE_STATS).forEach((name, i) => {
+    if (name && !STANDARD_SCORE_COLUMNS.some((s) => s.toLowerCase() === name.toLowerCase())) out.push({ name, field: `zonestat${i + 1}` });
+  });
+  return out;
+}
+
+/** One chart entry read for the table: the event's point fields, play time and the zone's stats by column name. */
+export function scoreEntryOf(record: ScoreChartRecord, stats: readonly { name: string; field: string }[]): ScoreEntry {
+  const n = (k: string) => (typeof record[k] === "number" && Number.isFinite(record[k]) ? (record[k] as number) : 0);
+  const extra: Record<string, Cell> = {};
+  for (const s of stats) extra[s.name] = n(s.field);
+  return {
+    name: String(record.alias ?? ""), squad: String(record.squad ?? ""), kills: n("kills"), deaths: n("deaths"),
+    killPoints: n("kill_points"), deathPoints: n("death_points"), assistPoints: n("assist_points"), bonusPoints: n("bonus_points"),
+    seconds: n("play_seconds"), extra,
+  };
+}
+
 /** The score chart's table: the standard columns plus the zone's own stats, by points descending. */
 export function scoreChartTable(entries: readonly ScoreEntry[]): { columns: string[]; rows: Cell[][] } {
   const extraNames = [...new Set(entries.flatMap((e) => Object.keys(e.extra)))].filter((n) => !STANDARD_SCORE_COLUMNS.some((s) => s.toLowerCase() === n.toLowerCase()));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chartCsv, chartFileName, kdText, nextSort, ratioCell, scoreChartTable, serverChartOf, sortRows } from "./charts";
+import { chartCsv, chartFileName, kdText, nextSort, ratioCell, scoreChartTable, scoreEntryOf, serverChartOf, sortRows, zoneStatColumns } from "./charts";
 import { arenaButton, arenaNameCheck, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
 import { isNativeFullscreen, toggleNativeFullscreen } from "./fullscreen";
 
@@ -76,6 +76,19 @@ describe("chart tables", () => {
     expect(table.columns.slice(-2)).toEqual(["Time", "Flags"]);
     expect(table.rows.map((r) => [r[0], r[2], r[9], r[10]])).toEqual([["high", 15, "2:05", ""], ["low", 6, "2:05", 2]]);
     expect([kdText(3, 0), kdText(0, 0), kdText(5, 2)]).toEqual(["3.0", "0.0", "2.5"]);
+  });
+
+  it("reads a chart entry's point fields, play time and zone stats under the event's names", () => {
+    const stats = zoneStatColumns("Flags,Kills\tCaps\0\0");
+    expect(stats).toEqual([{ name: "Flags", field: "zonestat1" }, { name: "Caps", field: "zonestat3" }]);
+    const record = {
+      alias: "Ann", squad: "Wolves", vehicle_deaths: 9, vehicle_kills: 9, kill_points: 40, death_points: 7, assist_points: 5, bonus_points: 3,
+      kills: 4, deaths: 2, play_seconds: 754, zonestat1: 2, zonestat2: 99, zonestat3: 1,
+    };
+    const table = scoreChartTable([scoreEntryOf(record, stats)]);
+    expect(table.columns).toEqual(["Name", "Squad", "Points", "Kills", "Deaths", "K Pts", "D Pts", "Assist", "Bonus", "Time", "Flags", "Caps"]);
+    expect(table.rows[0]).toEqual(["Ann", "Wolves", 48, 4, 2, 40, 7, 5, 3, "12:34", 2, 1]);
+    expect(scoreEntryOf({ alias: "Bo", squad: "" }, []).killPoints).toBe(0);
   });
 });
 
