@@ -2,8 +2,8 @@
 // blended with the brush and the grid's seam blend, then "Save Copy" and "Save"; the palette
 // editor on a generated man.blo (hue shift, PNG snapshot, a short WebM whose duration is set);
 // floor tiles laid out, saved and exported; an .itm loaded in the light lab; the character lab
-// opened. Dialogs are the page's own picker, answered with a typed path. Screenshots of each
-// step go to build/e2e-output/labs/.
+// recolouring generated HD sets live. Dialogs are the page's own picker, answered with a typed
+// path. Screenshots of each step go to build/e2e-output/labs/.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -185,9 +185,48 @@ test("light lab loads an .itm; the character lab opens", async () => {
   await page.waitForTimeout(500);
   await shot("5-light-lab");
 
+  // Two true-colour HD sets (sl and heavy) with one direction drawn: grey art whose band marks it
+  // all as a secondary team colour area.
+  const pack = join(work, "hd-pack");
+  for (const set of ["sl", "heavy"]) {
+    const folder = join(pack, "hd", set);
+    mkdirSync(join(folder, "walk"), { recursive: true });
+    const frames = Array.from({ length: 64 }, (_, d) => (d === 32 ? Array.from({ length: 12 }, () => ({ x: 0, y: 0, w: 16, h: 16 })) : []));
+    const manifest = { truecolor: true, recolor: { classPlateHue: 0 }, indexed: false, cell: 16, scale: 0.125, anims: { walk: { dirs: 64, cols: 12, frames } } };
+    writeFileSync(join(folder, "manifest.json"), JSON.stringify(manifest));
+    const fill = (rgba) => Array.from({ length: 192 * 16 }, () => rgba).flat();
+    await savePng(page, server, join(folder, "walk", "d32.png"), 192, 16, fill([128, 128, 128, 255]));
+    await savePng(page, server, join(folder, "walk", "d32_band.png"), 192, 16, fill([100, 0, 0, 255]));
+  }
+  await page.evaluate((folder) => localStorage.setItem("upscaled_assets_path", folder), pack);
   await openView("char-lab");
   await page.getByText("CHAR LAB").waitFor();
-  await page.getByTestId("char-lab-status").getByText(/sets ready:/).waitFor();
+  await page.getByTestId("char-lab-status").waitFor({ state: "detached", timeout: 20000 });
+  // the pixel of set A a little off its anchor (28 % and 52 % of the 900 x 600 canvas)
+  const pixelOfA = async () => {
+    await page.waitForTimeout(300);
+    const png = await page.getByTestId("char-lab-canvas").locator("canvas").screenshot();
+    return page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const ctx = c.getContext("2d");
+      ctx.drawImage(img, 0, 0);
+      return [...ctx.getImageData(272, 332, 1, 1).data];
+    }, png.toString("base64"));
+  };
+  const titan = await pixelOfA();
+  assert.ok(titan[1] > titan[0] + 20 && titan[1] > titan[2] + 20, `Titan's green on the team area: ${titan}`);
   await shot("6-char-lab");
+  await page.getByTestId("char-lab-recolour").getByRole("button", { name: "Collective" }).click();
+  const collective = await pixelOfA();
+  assert.ok(collective[0] > collective[1] + 20 && collective[0] > collective[2] + 20, `Collective's red on the team area: ${collective}`);
+  await page.getByLabel("No team").check();
+  const authored = await pixelOfA();
+  assert.ok(Math.max(...authored.slice(0, 3)) - Math.min(...authored.slice(0, 3)) <= 3, `no team draws the grey art as authored: ${authored}`);
+  await shot("7-char-lab-no-team");
   assert.deepEqual(pageErrors.filter((e) => !/Failed to load resource|404/.test(e)), []);
 });

@@ -1,11 +1,15 @@
-// "CHAR LAB": two HD character sets side by side in 64 directions, walking, standing or dying.
-import { Application, Container, Graphics, Sprite, type Texture } from "pixi.js";
+// "CHAR LAB": two HD character sets side by side in 64 directions, walking, standing or dying, with
+// live team recolouring of true-colour sets.
+import { Application, Container, Graphics, RendererType, Sprite, type Texture } from "pixi.js";
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../lib/errorText";
 import { CHAR_LAB_DIRECTIONS, CHAR_LAB_FRAMES, charLabFrame, type CharLabAnimation } from "../../render/gpu/charLabFrames";
 import { HD_SET_KEYS, type HdSetKey } from "../../render/gpu/hdSets";
 import { hdSpriteManager } from "../../render/gpu/hdSpriteManager";
-import { hdSwitchOn, setHdSwitch } from "../../render/gpu/hdSpriteSets";
+import { hdSwitchOn, setHdSwitch, type HdFrame } from "../../render/gpu/hdSpriteSets";
+import { PalettedMesh } from "../../render/gpu/palettedMesh";
+import { charLabRecolourParams, INITIAL_RECOLOUR, type CharLabRecolour } from "./charLabRecolour";
+import { RecolourControls } from "./RecolourControls";
 
 const SPRITE_NAME: Record<HdSetKey, string> = { man: "man", heavy: "heavyman", medic: "medicman", jt: "jtman", infil: "infilman", eng: "engman", sl: "slman" };
 
@@ -18,6 +22,38 @@ interface LabState {
   playing: boolean;
   frameMs: number;
   spin: boolean;
+  recolour: CharLabRecolour;
+}
+
+interface Side { outline: Graphics; sprite: Sprite; mesh: PalettedMesh | null }
+
+/**
+ * Draws a frame centred on its offset from the anchor: a banded frame recoloured through the paletted
+ * mesh, a plain one as authored; an indexed frame without its band texture is hidden.
+ */
+function drawFrame(side: Side, frame: HdFrame<Texture> | null, s: LabState): void {
+  const { sprite, mesh } = side;
+  if (!frame || (frame.indexed && !frame.bandTex)) {
+    sprite.visible = false;
+    if (mesh) mesh.visible = false;
+    return;
+  }
+  const w = frame.lw * s.zoom, h = frame.lh * s.zoom, x = frame.ox * s.zoom, y = frame.oy * s.zoom;
+  if (!mesh) {
+    sprite.texture = frame.tex;
+    sprite.anchor.set(0.5);
+    sprite.width = w;
+    sprite.height = h;
+    sprite.position.set(x, y);
+    sprite.visible = true;
+    return;
+  }
+  sprite.visible = false;
+  if (frame.bandTex) mesh.setTrueColorTextures(frame.tex, frame.bandTex, s.recolour.noTeam).setTrueColorParams(charLabRecolourParams(s.recolour, frame.recolor));
+  else mesh.setHdTexture(frame.tex);
+  mesh.setSize(w, h);
+  mesh.position.set(x, y);
+  mesh.visible = true;
 }
 
 /** "sets ready: ..." while any set still loads, else null. */
@@ -32,7 +68,7 @@ function readiness(): string | null {
 
 export default function CharLabView() {
   const host = useRef<HTMLDivElement>(null);
-  const [state, setState] = useState<LabState>({ setA: "sl", setB: "heavy", animation: "walk", direction: 32, zoom: 3, playing: true, frameMs: 90, spin: false });
+  const [state, setState] = useState<LabState>({ setA: "sl", setB: "heavy", animation: "walk", direction: 32, zoom: 3, playing: true, frameMs: 90, spin: false, recolour: INITIAL_RECOLOUR });
   const [status, setStatus] = useState<string | null>("sets ready: none");
   const live = useRef(state);
   live.current = state;
@@ -59,14 +95,18 @@ export default function CharLabView() {
         ready = true;
         if (gone) return app.destroy(true, { children: true });
         host.current?.appendChild(app.canvas);
-        const sides = [0.28, 0.72].map((fx) => {
+        // the recolour runs in the paletted mesh's program; the 2D canvas fallback draws the art as authored
+        const gpu = app.renderer.type === RendererType.WEBGL || app.renderer.type === RendererType.WEBGPU;
+        const sides: Side[] = [0.28, 0.72].map((fx) => {
           const layer = new Container();
           layer.position.set(app.screen.width * fx, app.screen.height * 0.52);
           const outline = new Graphics();
           const sprite = new Sprite();
+          const mesh = gpu ? new PalettedMesh() : null;
           layer.addChild(outline, sprite);
+          if (mesh) layer.addChild(mesh);
           app.stage.addChild(layer);
-          return { outline, sprite };
+          return { outline, sprite, mesh };
         });
         let counter = 0, sinceFrame = 0, sinceSpin = 0;
         app.ticker.add((t) => {
@@ -83,7 +123,7 @@ export default function CharLabView() {
             }
           }
           [s.setA, s.setB].forEach((key, i) => {
-            const { outline, sprite } = sides[i];
+            const { outline } = sides[i];
             const size = 128 * s.zoom;
             outline.clear().rect(-size / 2, -size / 2, size, size).stroke({ color: 0x00ffff, alpha: 0.4, width: 1 })
               .moveTo(-8, 0).lineTo(8, 0).moveTo(0, -8).lineTo(0, 8).stroke({ color: 0xff00ff, width: 1 });
@@ -92,13 +132,7 @@ export default function CharLabView() {
               { name: SPRITE_NAME[key], rowCount: CHAR_LAB_DIRECTIONS, width: 128, columnCount: columns },
               charLabFrame(s.animation, s.direction, counter, columns),
             );
-            // An indexed frame needs its band texture to be shown.
-            if (!frame || (frame.indexed && !frame.bandTex)) return void (sprite.visible = false);
-            sprite.visible = true;
-            sprite.texture = frame.tex as Texture;
-            sprite.width = frame.lw * s.zoom;
-            sprite.height = frame.lh * s.zoom;
-            sprite.position.set(-frame.ox * s.zoom, -frame.oy * s.zoom);
+            drawFrame(sides[i], frame, s);
           });
         });
       })
@@ -136,6 +170,7 @@ export default function CharLabView() {
         <button type="button" className="btn-neon px-2" onClick={() => set({ playing: !state.playing })}>{state.playing ? "⏸" : "▶"}</button>
         <label className="flex items-center gap-1"><input type="checkbox" checked={state.spin} onChange={(e) => set({ spin: e.target.checked })} /> Spin</label>
       </div>
+      <RecolourControls value={state.recolour} onChange={(recolour) => set({ recolour })} />
       <div ref={host} data-testid="char-lab-canvas" />
     </div>
   );
