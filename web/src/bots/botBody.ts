@@ -22,7 +22,8 @@ import { driveProfileLine, driveProfileOf, inputOfIntent, predictStates } from "
 import type { VehicleParams } from "../game/physics";
 import { ItemType, type Item } from "../formats/itm";
 import type { Armour } from "../game/weaponSpecs";
-import { botClassOf, buyList, classNameFor, type BotClass } from "./botLoadout";
+import { classList } from "../game/botBuilds";
+import { botClassOf, classNameFor, planLoadout, weightLimits, type BotClass } from "./botLoadout";
 import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
 import type { Brain, BrainFactory, DriveProfile, Intent, Observation } from "./brainSeam";
 import { applyZoneSwitches, copyZoneFor, loadZoneShared, NO_ZONE_ASSETS_TEXT, vehicleParamsOf, type BotZoneCopy, type ZoneShared } from "./botZoneCopy";
@@ -92,6 +93,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let shared: ZoneShared | null = null;
   let copy: BotZoneCopy | null = null;
   let cls: BotClass | null = null;
+  let shopGuns: number[] = []; // added by earlier lives' shop builds, pruned when a new build drops them
+  let shopZone: boolean | undefined;
   let combat: CombatModel | null = null;
   let body: PhysicsBody | null = null;
   let intent: Intent = {};
@@ -557,8 +560,19 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const buyLoadout = () => {
     s.loadoutBought = true;
     if (!shared || !cls) return;
-    const buys = buyList(shared.zone, cls, s.inventoryHeld);
+    shopZone ??= classList(shared.zone).shopZone;
+    const build = config.randomBuilds ? "random" : config.ovd && shopZone ? "smart" : "none";
+    const plan = planLoadout({
+      ...{ zone: shared.zone, cls, held: s.inventoryHeld, cash: s.cash, startCash: shared.rules.startCash, build, globalSeat: config.globalSeat },
+      ...{ energy: s.maxEnergy > 0 ? s.maxEnergy : null, previousShopGuns: shopGuns, ...weightLimits(shared, cls) },
+    });
+    if (plan.pruned.length > 0) info(`[chaos] kit re-comp: pruned ${plan.pruned.join(", ")}`);
+    [shopGuns, cls.arsenal, cls.primary] = [plan.shopGuns, plan.arsenal, plan.primary];
+    s.arsenal = plan.arsenal.map((w) => ({ id: w.itemId, name: w.name }));
+    s.primary = plan.primary ? { name: plan.primary.name, fireDelay: plan.primary.fireDelay, drain: plan.primary.drain } : null;
+    const { buys } = plan;
     equipment.lastBuyList = new Set(buys.map((b) => b.itemId));
+    for (const sale of plan.sells) client.sendShop(sale.itemId, -sale.quantity);
     const delay = s.spawnCount > 1 ? (config.globalSeat % 12) * 300 : 0;
     const send = () => {
       if (!stopped) for (const b of buys) client.sendShop(b.itemId, b.quantity);
@@ -608,7 +622,6 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const ready = s.phase === "spawned" && s.confirmed;
     if (ready && shared && cls) {
       const vehicle = (shared.zone.vehicles.get(cls.setup.vehicleId) ?? shared.startVehicle) as Record<string, unknown> | null;
-      const weightOf = (key: string, fallback: number) => (Number(vehicle?.[key]) > 0 ? Number(vehicle?.[key]) : fallback);
       const gone = shedWeight(
         equipment,
         {
@@ -619,8 +632,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
           currentWeaponId: (weaponForShot({ intent, cls, inventory: s.inventoryHeld, vehicleTarget: null }) ?? cls.primary)?.itemId ?? 0,
           activeUtilities: cls.activeUtilities,
           vehicleName: String(vehicle?.name ?? ""),
-          normalWeight: weightOf("normalWeight", shared.rules.weightNormalMax),
-          stopWeight: weightOf("stopWeight", shared.rules.weightStopMax),
+          ...weightLimits(shared, cls),
           x: s.x,
           y: s.y,
         },
