@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { answerFilePicker, collectPageErrors, launchBrowser, startServer } from "./harness.mjs";
+import { answerFilePicker, collectPageErrors, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
 import { addSprite, discPicture, savePng } from "./libraryFixtures.mjs";
 
 const outputDir = process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/labs", import.meta.url).pathname;
@@ -96,6 +96,22 @@ test("texture blending: brush and grid, Save Copy and Save", async () => {
   for (let i = 1; i <= 8; i++) await page.mouse.move(box.x + box.width * (0.3 + i * 0.02), box.y + box.height * 0.4);
   await page.mouse.up();
   await page.getByRole("button", { name: "🔗 Blend Edges" }).click();
+
+  // A third column, and a texture dropped on the window over its cell (the shell's "drag-drop"
+  // event with the native path and the window point) fills that cell.
+  const dropped = join(work, "art", "water.png");
+  await savePng(page, server, dropped, 32, 32, Array.from({ length: 32 * 32 }, () => [20, 120, 230, 255]).flat());
+  await page.getByTitle("Add cells right").click();
+  const cellPixel = () => page.evaluate(() => [...document.querySelector("[data-testid=blend-canvas]").getContext("2d").getImageData(530, 100, 1, 1).data]);
+  assert.notDeepEqual(await cellPixel(), [20, 120, 230, 255]);
+  const grid = await canvas.boundingBox();
+  const at = { x: Math.round(grid.x + (grid.width * 530) / 640), y: Math.round(grid.y + (grid.height * 100) / 480) };
+  await invokeInPage(page, server, "plugin:event|emit_to", { target: "main", event: "drag-drop", payload: { paths: [dropped], position: at } });
+  await page.waitForFunction(() => {
+    const px = document.querySelector("[data-testid=blend-canvas]").getContext("2d").getImageData(530, 100, 1, 1).data;
+    return px[0] === 20 && px[1] === 120 && px[2] === 230;
+  });
+  assert.equal(await page.getByText(dropped).count(), 0, "a drop on a cell does not replace the image to convert");
   await shot("1-blend");
 
   await page.getByRole("button", { name: "📄 Save Copy" }).click();

@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import { blendStore, type GridCell } from "../../stores/blendStore";
 import { withHsv, type Rgba } from "../../workers/brushKernels";
-import { commitStroke, paintCell, paintableCell } from "./blendActions";
+import { commitStroke, paintCell, paintableCell, setGridDropLocator } from "./blendActions";
+import { cellBox, gridCellAt } from "./blendGrid";
 
 const VIEW_W = 640;
 const VIEW_H = 480;
@@ -15,14 +16,6 @@ function cellCanvas(img: Rgba, cell: GridCell): HTMLCanvasElement {
   c.height = img.height;
   c.getContext("2d")?.putImageData(new ImageData(new Uint8ClampedArray(shown.data), img.width, img.height), 0, 0);
   return c;
-}
-
-/** Where cell `i` lies on the canvas. */
-function cellBox(i: number, cols: number, unit: number, cell: GridCell | null) {
-  const col = i % cols, row = Math.floor(i / cols);
-  const off = cell?.dragOffset ?? { x: 0, y: 0 };
-  const sc = cell?.scale ?? { x: 1, y: 1 };
-  return { x: col * unit + off.x, y: row * unit + off.y, w: unit * sc.x, h: unit * sc.y };
 }
 
 /** An offset that lands within the threshold of the neighbour's edge (offset 0) snaps onto it. */
@@ -73,22 +66,32 @@ export function BlendCanvas() {
     });
   }, [s.gridTextures, s.gridCols, s.gridRows, s.showSeamGuides, s.seamGuideOpacity, unit]);
 
-  const hit = (e: React.PointerEvent | React.WheelEvent) => {
+  const toCanvas = (clientX: number, clientY: number) => {
     const rect = canvas.current!.getBoundingClientRect();
-    const x = ((e.clientX - rect.left) * VIEW_W) / rect.width;
-    const y = ((e.clientY - rect.top) * VIEW_H) / rect.height;
-    for (let i = s.gridTextures.length - 1; i >= 0; i--) {
-      const cell = s.gridTextures[i];
-      const box = cellBox(i, s.gridCols, unit, cell);
-      if (x < box.x || y < box.y || x >= box.x + box.w || y >= box.y + box.h) continue;
-      const img = cell?.imageData;
-      const px: [number, number] | null = img
-        ? [Math.floor(((x - box.x) / box.w) * img.width), Math.floor(((y - box.y) / box.h) * img.height)]
-        : null;
-      return { index: i, x, y, px };
-    }
-    return null;
+    return { x: ((clientX - rect.left) * VIEW_W) / rect.width, y: ((clientY - rect.top) * VIEW_H) / rect.height };
   };
+  const hit = (e: React.PointerEvent | React.WheelEvent) => {
+    const { x, y } = toCanvas(e.clientX, e.clientY);
+    const i = gridCellAt(x, y, s.gridTextures, s.gridCols, unit);
+    if (i < 0) return null;
+    const box = cellBox(i, s.gridCols, unit, s.gridTextures[i]);
+    const img = s.gridTextures[i]?.imageData;
+    const px: [number, number] | null = img ? [Math.floor(((x - box.x) / box.w) * img.width), Math.floor(((y - box.y) / box.h) * img.height)] : null;
+    return { index: i, x, y, px };
+  };
+
+  // Files dropped on the window land in the cell under the drop point.
+  useEffect(() => {
+    setGridDropLocator((clientX, clientY) => {
+      if (!canvas.current) return -1;
+      const rect = canvas.current.getBoundingClientRect();
+      if (clientX < rect.left || clientY < rect.top || clientX >= rect.right || clientY >= rect.bottom) return -1;
+      const { x, y } = toCanvas(clientX, clientY);
+      const b = blendStore.getState();
+      return gridCellAt(x, y, b.gridTextures, b.gridCols, Math.floor(Math.min(VIEW_W / b.gridCols, VIEW_H / b.gridRows)));
+    });
+    return () => setGridDropLocator(null);
+  }, []);
 
   const mode = space ? "move" : s.interactionMode;
 
@@ -107,9 +110,7 @@ export function BlendCanvas() {
   const onMove = (e: React.PointerEvent) => {
     const d = drag.current;
     if (!d) return;
-    const rect = canvas.current!.getBoundingClientRect();
-    const x = ((e.clientX - rect.left) * VIEW_W) / rect.width;
-    const y = ((e.clientY - rect.top) * VIEW_H) / rect.height;
+    const { x, y } = toCanvas(e.clientX, e.clientY);
     if (d.kind === "paint") {
       const cell = s.gridTextures[d.index];
       const img = cell?.imageData;

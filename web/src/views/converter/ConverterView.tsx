@@ -14,7 +14,7 @@ import { optionsWithPreset, presetsStore } from "../../stores/converterPresets";
 import { SettingsForm } from "./SettingsForm";
 import { blendStore, cellHasPendingEdits } from "../../stores/blendStore";
 import { BlendTools } from "./BlendTools";
-import { cellOutput } from "./blendActions";
+import { cellOutput, dropOnGrid } from "./blendActions";
 import { editedPath, saveRgba, uniquePath } from "./blendFiles";
 
 type ConvertChoice = "A" | "B" | "both";
@@ -41,7 +41,7 @@ export function convertProblem(bloFilename: string, category: string, descriptio
   return descriptionProblem(description) ?? maxColorsProblem(maxColors);
 }
 
-function useDroppedFiles(onPath: (path: string) => void) {
+function useDroppedFiles(onPath: (path: string, position: { x: number; y: number } | null) => void) {
   const [hovering, setHovering] = useState(false);
   useEffect(() => {
     let depth = 0;
@@ -66,10 +66,11 @@ function useDroppedFiles(onPath: (path: string) => void) {
     window.addEventListener("drop", drop);
     let unlisten: (() => void) | null = null;
     let gone = false;
-    listen<{ paths: string[] }>("drag-drop", (e) => {
+    listen<{ paths: string[]; position?: { x: number; y: number } }>("drag-drop", (e) => {
       setHovering(false);
       const first = (e.payload?.paths ?? []).find((p) => CONVERTER_EXTENSIONS.includes(extensionOfPath(p)));
-      if (first) onPath(first);
+      const at = e.payload?.position;
+      if (first) onPath(first, at && Number.isFinite(at.x) && Number.isFinite(at.y) ? at : null);
     })
       .then((u) => (gone ? u() : (unlisten = u)))
       .catch((err) => console.error("Failed to listen for dropped files:", err));
@@ -83,6 +84,12 @@ function useDroppedFiles(onPath: (path: string) => void) {
     };
   }, [onPath]);
   return hovering;
+}
+
+/** A drop on a cell of the blend grid fills that cell; anywhere else it becomes the image to convert. */
+function onDroppedFile(path: string, at: { x: number; y: number } | null): void {
+  if (at && dropOnGrid(path, at.x, at.y)) return;
+  void loadImagePath(path);
 }
 
 /** Runs the automatic conversion another view asked for, once per image. */
@@ -133,7 +140,7 @@ export default function ConverterView() {
   const pendingEdits = blendCells.some(cellHasPendingEdits);
   const twoTextures = !!texturePaths[0] && !!texturePaths[1];
   const [typed, setTyped] = useState("");
-  const hovering = useDroppedFiles(loadImagePath);
+  const hovering = useDroppedFiles(onDroppedFile);
   useAutoConvert();
 
   useEffect(() => installDeveloperHooks(window.location.search), []);

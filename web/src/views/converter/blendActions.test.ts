@@ -1,9 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../../ipc/transport", () => ({ invoke: vi.fn() }));
+vi.mock("./blendFiles", async (original) => ({
+  ...(await original<typeof import("./blendFiles")>()),
+  loadRgba: vi.fn(async (path: string) => {
+    if (path.endsWith("broken.png")) throw new Error("not an image");
+    return { data: new Uint8ClampedArray(4 * 4 * 4).fill(200), width: 4, height: 4 };
+  }),
+}));
 import { blendStore, newGridCell } from "../../stores/blendStore";
 import { useAppStore } from "../../stores/useAppStore";
-import { enterOffsetView, leaveOffsetView, paintCell } from "./blendActions";
+import { dropOnGrid, enterOffsetView, leaveOffsetView, paintCell, setGridDropLocator } from "./blendActions";
 
 const image = (w: number, h: number) => {
   const data = new Uint8ClampedArray(w * h * 4);
@@ -87,5 +94,33 @@ describe("mirror seam brush", () => {
     expect(out[at + 3]).toBe(img.data[at + 3]);
     const far = (4 * 16 + 9) * 4;
     expect(Array.from(out.slice(far, far + 4))).toEqual(Array.from(img.data.slice(far, far + 4)));
+  });
+});
+
+describe("files dropped on the blend grid", () => {
+  it("fill the cell under the drop point; a drop beside the grid or with no grid shown is left to the converter", async () => {
+    const s = blendStore.getState();
+    s.addGridCells("right");
+    s.addGridCells("bottom");
+    // a 2 x 2 grid of 100 px cells at the window's top-left corner
+    setGridDropLocator((x, y) => (x < 0 || y < 0 || x >= 200 || y >= 200 ? -1 : Math.floor(y / 100) * 2 + Math.floor(x / 100)));
+    try {
+      expect(dropOnGrid("/art/b.png", 150, 20)).toBe(true);
+      expect(dropOnGrid("/art/d.png", 150, 150)).toBe(true);
+      expect(dropOnGrid("/art/away.png", 450, 20)).toBe(false);
+      await vi.waitFor(() => expect(blendStore.getState().gridTextures[3]?.path).toBe("/art/d.png"));
+      const cells = blendStore.getState().gridTextures;
+      expect(cells.map((c) => c?.path ?? null)).toEqual([null, "/art/b.png", null, "/art/d.png"]);
+      expect(blendStore.getState().textureBPath).toBe("/art/b.png");
+      expect(cells[3]!.imageData!.width).toBe(4);
+
+      const addError = vi.spyOn(useAppStore.getState(), "addError").mockImplementation(() => {});
+      expect(dropOnGrid("/art/broken.png", 20, 150)).toBe(true);
+      await vi.waitFor(() => expect(addError).toHaveBeenCalledWith("Failed to load image: not an image"));
+      expect(blendStore.getState().gridTextures[2]).toBeNull();
+    } finally {
+      setGridDropLocator(null);
+    }
+    expect(dropOnGrid("/art/c.png", 20, 20)).toBe(false);
   });
 });

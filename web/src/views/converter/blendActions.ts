@@ -26,6 +26,25 @@ export async function loadSecondTexture(path: string): Promise<void> {
   await loadTextureInto(1, path);
 }
 
+/** Finds the grid cell under a window point (client pixels), or -1; set while the grid is shown. */
+export type GridDropLocator = (clientX: number, clientY: number) => number;
+let gridDropLocator: GridDropLocator | null = null;
+
+export function setGridDropLocator(locator: GridDropLocator | null): void {
+  gridDropLocator = locator;
+}
+
+/**
+ * A file dropped on a cell of the shown blend grid becomes that cell's texture; false when the drop
+ * missed the grid (the converter then takes it as its image).
+ */
+export function dropOnGrid(path: string, clientX: number, clientY: number): boolean {
+  const index = gridDropLocator?.(clientX, clientY) ?? -1;
+  if (index < 0) return false;
+  void loadTextureInto(index, path).catch((err) => useAppStore.getState().addError("Failed to load image: " + errorText(err)));
+  return true;
+}
+
 const partnerOf = (index: number) => (index === 0 ? 1 : index === 1 ? 0 : -1);
 
 /** The cells a brush may paint under the edit target. */
