@@ -1,6 +1,7 @@
 // The game HUD and menu in Chromium against the stand-in zone server: the modern HUD over a
 // zone entered from the launcher, the active banner sent on arrival (the stand-in logs it), a score
-// chart the stand-in sends shown on the ESC menu's charts page, and "Create Arena" joining a new
+// chart the stand-in sends shown on the ESC menu's charts page, a banner drawn in the banner
+// editor sent to a ticked player (the stand-in logs it), and "Create Arena" joining a new
 // arena after the second press. Screenshots of
 // each step are kept.
 
@@ -135,17 +136,35 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await page.screenshot({ path: join(outputDir, "2-score-chart.png") });
   await page.keyboard.press("Escape");
 
-  // A new arena needs a second press of "Create & Join".
+  // The banner editor replaces the menu; a drawn banner goes to the player ticked in the list.
+  await page.keyboard.press("Escape");
+  await menu.waitFor({ state: "detached" });
+  await page.getByTestId("player-row").filter({ hasText: "Ann" }).click();
+  await page.locator("body").click({ position: { x: 500, y: 300 } });
+  await page.keyboard.press("Escape");
   await menu.getByText("Game Functions...").click();
+  await menu.getByText("Edit Banner...").click();
+  const editor = page.getByTestId("banner-editor");
+  await editor.getByTestId("banner-canvas").click({ position: { x: 5, y: 5 } });
+  await editor.getByText("*unsaved").waitFor();
+  await editor.getByRole("button", { name: "Send" }).click();
+  await editor.getByRole("button", { name: "Yes" }).click();
+  await editor.getByText("Sent to Ann").waitFor();
+  await waitForLine("the banner sent to Ann", "banner-to 7 432");
+  await page.screenshot({ path: join(outputDir, "3-banner-editor.png") });
+  await editor.getByRole("button", { name: "Back" }).click();
+  await editor.getByRole("button", { name: "Discard" }).click();
+
+  // A new arena needs a second press of "Create & Join".
   await menu.getByText("Create Arena...").click();
   await menu.getByPlaceholder("e.g. Duel Night").fill("Duel");
   await menu.getByText("Create & Join").click();
   await menu.getByTestId("create-arena-message").getByText("\"Duel\" doesn't exist — press Create again to make it.").waitFor();
-  await page.screenshot({ path: join(outputDir, "3-create-arena.png") });
+  await page.screenshot({ path: join(outputDir, "4-create-arena.png") });
   await menu.getByText("Create & Join").click();
   await menu.waitFor({ state: "detached" });
   await waitForLine("the new arena's join", "arena-join Duel");
-  await page.screenshot({ path: join(outputDir, "4-arena-created.png") });
+  await page.screenshot({ path: join(outputDir, "5-arena-created.png") });
 
   // The full map exports the whole level as a JPEG of 48 × 32 tiles of 16 px.
   await page.locator("body").click({ position: { x: 500, y: 300 } });
@@ -159,7 +178,7 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await file.saveAs(saved);
   assert.equal(file.suggestedFilename(), "arena-render.jpg");
   assert.deepEqual(jpegSize(readFileSync(saved)), [768, 512]);
-  await page.screenshot({ path: join(outputDir, "5-full-map.png") });
+  await page.screenshot({ path: join(outputDir, "6-full-map.png") });
   await page.keyboard.press("Escape");
   await fullMap.waitFor({ state: "detached" });
 

@@ -1,6 +1,6 @@
 // The values of a zone's .cfg that the playground hands to the game and uses itself: teams and
 // side names, named arenas, the per-terrain action delays and the play settings of the canvas.
-import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type ZoneSettings as ZoneRecord, type ZoneTerrain } from "../formats/zoneCfg";
+import { parseZoneSettings, TERRAIN_COUNT, zoneSideNames, type TeamColors, type ZoneSettings as ZoneRecord, type ZoneTerrain } from "../formats/zoneCfg";
 
 export { TERRAIN_COUNT };
 
@@ -13,7 +13,7 @@ export interface TerrainDelays {
 export type TerrainSettings = ZoneTerrain;
 
 export interface ZoneSettings {
-  teams: { id: number; name: string }[];
+  teams: { id: number; name: string; colors?: TeamColors | null }[];
   /** The two side names. */
   sides: [string, string];
   namedArenas: string[];
@@ -32,7 +32,7 @@ export interface ZoneSettings {
 /** The playground's values of the zone settings record. */
 export function playgroundZoneSettings(s: ZoneRecord): ZoneSettings {
   return {
-    teams: s.teams.map((t) => ({ id: t.id, name: t.name })),
+    teams: s.teams.map((t) => ({ id: t.id, name: t.name, colors: t.colors })),
     sides: zoneSideNames(s.teams),
     namedArenas: s.namedArenas.map((a) => a.name),
     terrains: s.terrains,

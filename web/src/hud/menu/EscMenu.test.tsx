@@ -27,6 +27,8 @@ function Host(props: Partial<EscMenuProps> & { start?: MenuPage; seen?: (p: Menu
       onResume={() => {}}
       onQuit={() => {}}
       onToggleFullscreen={() => {}}
+      banners={{ selectedPlayer: () => null, sendBannerTo: async () => {} }}
+      uniforms={{ settings: () => ({ colours: null, classHue: 0, classSat: 0, classVal: 0 }), onChange: () => {}, serverColours: () => null, copyText: async () => {} }}
       {...props}
     />
   );
@@ -63,5 +65,47 @@ describe("ESC menu", () => {
     fireEvent.click(screen.getByText("Lag / Chart"));
     fireEvent.click(screen.getByText("Export to File"));
     expect(download).toHaveBeenCalledWith("Lag_Chart.csv", "#,Name,Ping\r\n1,'=evil,80\r\n2,bob,0");
+  });
+
+  it("opens the uniform editor in place of the menu, writes its changes and copies the Colors line", async () => {
+    vi.useFakeTimers();
+    const onChange = vi.fn();
+    const copyText = vi.fn(async () => {});
+    const uniforms = { settings: () => ({ colours: null, classHue: 0, classSat: 0, classVal: 0 }), onChange, serverColours: () => [0xff0000, 0x00ff00, 0x0000ff], copyText };
+    render(<Host start="game-functions" uniforms={uniforms} />);
+    fireEvent.click(screen.getByText("Edit Uniform Colors..."));
+    expect(screen.queryByTestId("esc-menu")).toBeNull();
+    expect(screen.getByTestId("uniform-state").textContent).toBe("Using server team colors");
+    fireEvent.keyDown(window, { key: "2", code: "Digit2" });
+    fireEvent.change(screen.getByLabelText("Colour"), { target: { value: "#0A00AB" } });
+    expect(screen.getByTestId("uniform-state").textContent).toBe("Custom colors active (local only)");
+    vi.advanceTimersByTime(149);
+    expect(onChange).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(onChange).toHaveBeenLastCalledWith({ colours: [{ r: 255, g: 0, b: 0 }, { r: 10, g: 0, b: 171 }, { r: 0, g: 0, b: 255 }], classHue: 0, classSat: 0, classVal: 0 });
+    fireEvent.click(screen.getByText("Copy CFG"));
+    expect(copyText).toHaveBeenCalledWith("Colors=0xFF0000,0x0A00AB,0x0000FF");
+    fireEvent.click(screen.getByText("Reset"));
+    vi.advanceTimersByTime(150);
+    expect(onChange).toHaveBeenLastCalledWith({ colours: null, classHue: 0, classSat: 0, classVal: 0 });
+    fireEvent.keyDown(window, { code: "Escape" });
+    expect(screen.getByText("Edit Banner...")).toBeTruthy();
+    vi.useRealTimers();
+  });
+
+  it("sends the banner to the ticked player only, after the confirmation", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    const sendBannerTo = vi.fn(async () => {});
+    let ticked: { id: number; alias: string } | null = null;
+    render(<Host start="game-functions" banners={{ selectedPlayer: () => ticked, sendBannerTo }} />);
+    fireEvent.click(screen.getByText("Edit Banner..."));
+    fireEvent.click(screen.getByText("Send"));
+    expect(screen.getByTestId("banner-status").textContent).toBe("No player ticked");
+    ticked = { id: 7, alias: "Ann" };
+    fireEvent.click(screen.getByText("Send"));
+    fireEvent.click(screen.getByText("Yes"));
+    expect(sendBannerTo).toHaveBeenCalledWith(7, expect.any(Uint8Array));
+    expect((sendBannerTo.mock.calls[0] as unknown[])[1]).toHaveLength(432);
+    expect(await screen.findByText("Sent to Ann")).toBeTruthy();
   });
 });

@@ -3,6 +3,8 @@
 // charts with sorting, ratio column and CSV export), game functions, select arena, create arena.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { arenaButton, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
+import { BannerEditor, type BannerEditorProps } from "../banners/BannerEditor";
+import { UniformEditor, type UniformEditorProps } from "../banners/UniformEditor";
 import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, scoreChartTable, scoreEntryOf, sortRows, zoneStatColumns, type Cell, type ScoreChartRecord } from "./charts";
 
 export interface ChartSource {
@@ -24,6 +26,10 @@ export interface EscMenuProps {
   onResume(): void;
   onQuit(): void;
   onToggleFullscreen(): void;
+  /** What the banner editor needs: the ticked player and the send. */
+  banners: Pick<BannerEditorProps, "selectedPlayer" | "sendBannerTo">;
+  /** What the uniform editor needs: the local uniform settings and the zone's colours. */
+  uniforms: Pick<UniformEditorProps, "settings" | "onChange" | "serverColours" | "copyText">;
 }
 
 const item = "block w-full px-3 py-1 text-left hover:bg-cyan-900/60 disabled:opacity-40";
@@ -163,6 +169,13 @@ function CreateArenaPage({ arenas, joinArena, now, onPage }: Pick<EscMenuProps, 
 const TITLES: Partial<Record<MenuPage, string>> = { main: "Main Menu", charts: "Charts", "game-functions": "Game Functions", "select-arena": "Select Arena", "create-arena": "Create Arena" };
 
 export function EscMenu(props: EscMenuProps) {
+  const [editor, setEditor] = useState<"banner" | "uniform" | null>(null);
+  if (editor === "banner") return <BannerEditor {...props.banners} onClose={() => setEditor(null)} />;
+  if (editor === "uniform") return <UniformEditor {...props.uniforms} onClose={() => setEditor(null)} />;
+  return <MenuPages {...props} openEditor={setEditor} />;
+}
+
+function MenuPages(props: EscMenuProps & { openEditor(editor: "banner" | "uniform"): void }) {
   const { page, onPage } = props;
   const go = (next: MenuPage) => {
     console.log("[ESC Menu] Navigating to:", next);
@@ -199,6 +212,8 @@ export function EscMenu(props: EscMenuProps) {
         {page === "charts" && <ChartsPage charts={props.charts} requestChart={props.requestChart} connected={props.connected} now={props.now} download={props.download} />}
         {page === "game-functions" && (
           <>
+            <button type="button" className={item} onClick={() => props.openEditor("banner")}>Edit Banner...</button>
+            <button type="button" className={item} onClick={() => props.openEditor("uniform")}>Edit Uniform Colors...</button>
             <button type="button" className={item} disabled={!props.connected} onClick={() => go("select-arena")}>Change Arena...</button>
             <button type="button" className={item} disabled={!props.connected} onClick={() => go("create-arena")}>Create Arena...</button>
             <button type="button" className={item} onClick={() => go("main")}>-- Go Back --</button>

@@ -57,6 +57,7 @@ import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
 import { HudOverlay } from "../../hud/HudOverlay";
 import { EscMenu } from "../../hud/menu/EscMenu";
+import { escMenuEditorLinks } from "./escMenuLinks";
 import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
@@ -684,6 +685,10 @@ export default function PlaygroundView() {
             exit();
           }}
           onToggleFullscreen={() => void toggleNativeFullscreen()}
+          {...escMenuEditorLinks(() => gameRef.current, online, () => {
+            const teamId = connected ? online.session.ownTeam?.teamId ?? 0 : 0;
+            return settingsRef.current?.teams.find((t) => t.id === teamId)?.colors ?? null;
+          })}
         />
       )}
       {showSocial && <SocialChatPanel ref={socialRef} onSubmit={submitLine} onClose={() => setShowSocial(false)} />}
