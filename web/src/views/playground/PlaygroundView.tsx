@@ -63,6 +63,10 @@ import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
 import { DamageRecords } from "../../stores/damageRecords";
 import { bodyIndexOf, hudStatusOf, offlineScoreOf } from "./hudFeeds";
+import { minimapMarkerInputOf } from "./minimapFeed";
+import { PanelSelector } from "../../hud/PanelSelector";
+import { MapPanel } from "../../hud/MapPanel";
+import { minimapClickWarps } from "../../hud/minimapRules";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
@@ -440,6 +444,18 @@ export default function PlaygroundView() {
     });
   }, [connected, netController.arenaName]);
 
+  // The map panel's minimap asks for warps through the store.
+  useEffect(
+    () =>
+      usePlaygroundStore.subscribe((s) => {
+        if (!s.playgroundWarpTo) return;
+        const { x, y } = s.playgroundWarpTo;
+        usePlaygroundStore.getState().setPlaygroundWarpTo(null);
+        gameRef.current?.warpToPosition(x, y);
+      }),
+    [],
+  );
+
   const fullMapActors = useMemo(
     () => () => mapActorsOf(gameRef.current, spectatingRef.current),
     [], // eslint-disable-line react-hooks/exhaustive-deps
@@ -629,6 +645,13 @@ export default function PlaygroundView() {
         />
       )}
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
+      {ready && !uiHidden && !hudVisible && <PanelSelector />}
+      {ready && !uiHidden && !hudVisible && activePanel === "map" && (
+        <MapPanel
+          markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
+          canWarp={() => minimapClickWarps(netController.state === "in_zone", spectatingRef.current)}
+        />
+      )}
       {ready && !uiHidden && hudVisible && (
         <HudOverlay
           hud={() => gameRef.current?.getHudData() ?? null}
