@@ -15,6 +15,9 @@ export interface BodyClient {
   sendShopSkill(skillId: number): void;
   sendShop(itemId: number, quantity: number): void;
   sendPlayerDrop(itemId: number, quantity: number, x: number, y: number): void;
+  sendPlayerPortal(portalId: number): void;
+  sendPlayerUseItem(itemId: number, x: number, y: number, direction: number, target?: number): void;
+  sendPlayerPickup(dropId: number, quantity: number): void;
   sendPlayerUpdate(state: PlayerUpdateState): void;
   sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
   sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;

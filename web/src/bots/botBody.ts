@@ -23,6 +23,7 @@ import type { VehicleParams } from "../game/physics";
 import { ItemType, type Item } from "../formats/itm";
 import type { Armour } from "../game/weaponSpecs";
 import { classList } from "../game/botBuilds";
+import { carryOutBodyUse, createActionClock } from "./bodyActions";
 import { botClassOf, classNameFor, planLoadout, weightLimits, type BotClass } from "./botLoadout";
 import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
 import type { Brain, BrainFactory, DriveProfile, Intent, Observation } from "./brainSeam";
@@ -87,6 +88,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   let savedDriver: { hp: number; energy: number } | null = null;
   const positionKeeper = createPositionKeeper();
   const objectUse = createObjectUse();
+  const actionClock = createActionClock();
+  let holdStill = false; // winding up a charge item
   const portalCache: PortalCache = new Map();
   const offset = decisionOffset(config.id);
   let brain: Brain = deps.brainFactory(config.brain, { alias: config.alias, globalSeat: config.globalSeat, random: deps.random, log: info });
@@ -622,25 +625,13 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const ready = s.phase === "spawned" && s.confirmed;
     if (ready && shared && cls) {
       const vehicle = (shared.zone.vehicles.get(cls.setup.vehicleId) ?? shared.startVehicle) as Record<string, unknown> | null;
-      const gone = shedWeight(
-        equipment,
-        {
-          nowMs: t,
-          inventory: s.inventoryHeld,
-          items: shared.zone.items,
-          arsenal: cls.arsenal.map((w) => w.itemId),
-          currentWeaponId: (weaponForShot({ intent, cls, inventory: s.inventoryHeld, vehicleTarget: null }) ?? cls.primary)?.itemId ?? 0,
-          activeUtilities: cls.activeUtilities,
-          vehicleName: String(vehicle?.name ?? ""),
-          ...weightLimits(shared, cls),
-          x: s.x,
-          y: s.y,
-        },
-        client,
-        flush,
-        info,
-      );
+      const weapon = (weaponForShot({ intent, cls, inventory: s.inventoryHeld, vehicleTarget: null }) ?? cls.primary)?.itemId ?? 0;
+      const shed = { nowMs: t, inventory: s.inventoryHeld, items: shared.zone.items, arsenal: cls.arsenal.map((w) => w.itemId), currentWeaponId: weapon };
+      const place = { activeUtilities: cls.activeUtilities, vehicleName: String(vehicle?.name ?? ""), ...weightLimits(shared, cls), x: s.x, y: s.y };
+      const gone = shedWeight(equipment, { ...shed, ...place }, client, flush, info);
       if (gone !== null) cls.arsenal = cls.arsenal.filter((w) => w.itemId !== gone);
+      const parts = { world, client, cls, zone: shared, level: copy?.level ?? null, vehicle, direction: yawOf(), antiFire: !!body && t < body.tickAntiFire };
+      holdStill = carryOutBodyUse(intent, actionClock, t, { state: s, ...parts, healthy: healthy(), flush, log: info });
     }
     if (intent.enterVehicle !== undefined) enterVehicle(equipment, world, intent.enterVehicle, ready, s.x, s.y, t, client, flush, info);
     if (intent.exitVehicle && exitVehicle(equipment, world, s.playerId, s.baseVehicleId, s.phase === "spawned", t, client, info)) endRide();
@@ -657,7 +648,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   };
 
   const inputOf = (t: number) => {
-    return t < s.holdUntilMs ? createInput() : inputOfIntent(intent);
+    return t < s.holdUntilMs || holdStill ? createInput() : inputOfIntent(intent);
   };
 
   const yawOf = () => (body ? ((Math.round(body.direction) % 240) + 240) % 240 : 0);

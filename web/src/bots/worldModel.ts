@@ -17,6 +17,8 @@ export interface WorldPlayer {
   health: number;
   direction: number;
   bounty: number;
+  /** The active utilities its last update reported. */
+  equip: number[];
   /** Arrival time of the last position; 0 before any. */
   seenAtMs: number;
 }
@@ -53,7 +55,7 @@ export const createWorldModel = (): WorldModel => ({ players: new Map(), vehicle
 function playerOf(world: WorldModel, id: number): WorldPlayer {
   let player = world.players.get(id);
   if (!player) {
-    player = { id, alias: "", team: -1, teamName: "", vehicleTypeId: 0, vehicleId: 0, x: 0, y: 0, vx: 0, vy: 0, health: 0, direction: 0, bounty: 0, seenAtMs: 0 };
+    player = { id, alias: "", team: -1, teamName: "", vehicleTypeId: 0, vehicleId: 0, x: 0, y: 0, vx: 0, vy: 0, health: 0, direction: 0, bounty: 0, equip: [], seenAtMs: 0 };
     world.players.set(id, player);
   }
   return player;
@@ -100,6 +102,7 @@ export function applyWorldEvent(world: WorldModel, event: BotEvent, nowMs: numbe
       p.health = num(e.health);
       p.vehicleId = num(e.vehicle_id);
       p.direction = num(e.direction);
+      if (Array.isArray(e.active_equip)) p.equip = (e.active_equip as unknown[]).map((id) => num(id)).filter((id) => id > 0);
       p.seenAtMs = nowMs;
       return;
     }
