@@ -1,4 +1,8 @@
 // Mouse-wheel zoom of the game canvas: a notch zooms by 1.12 (1.02 with Ctrl) within the limits, saved for next time.
+import { openProduceMenu, produceMenuKey, produceMenuOpen } from "./produceOps";
+import { isProduceKey } from "../game/world/produceMenu";
+import { closeRepairPicker, selectRepairTarget } from "../game/repairPicker";
+import { combatOf } from "./combatSection";
 import { loadSavedZoom, saveZoom, wheelZoom } from "../game/world/viewControls";
 import type { GameWorld } from "./gameWorld";
 import { interactWithMapObject } from "./mapObjectOps";
@@ -30,8 +34,25 @@ export function attachWheelZoom(el: HTMLElement, w: GameWorld): () => void {
 /** Space acts on the map object under the player (playground mode, not while typing). */
 export function attachInteractKey(w: GameWorld, target: Pick<Window, "addEventListener" | "removeEventListener"> = window): () => void {
   const onKey = (e: KeyboardEvent) => {
-    if (e.code !== "Space" || e.repeat || isTypingKey(e) || !w.config.playgroundMode || w.config.inputBlocked) return;
-    if (interactWithMapObject(w)) e.preventDefault();
+    if (e.repeat || isTypingKey(e) || !w.config.playgroundMode || w.config.inputBlocked) return;
+    // An open produce menu takes its keys first (Escape, Space, 1-9, 0, Q-Y).
+    if (produceMenuOpen(w) && isProduceKey(e.code)) {
+      produceMenuKey(w, e.code);
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      return;
+    }
+    // An offered repair picker: digits 1-9 pick a vehicle, Escape closes it.
+    const repair = combatOf(w).fire.repair;
+    if (repair.offered.length > 0 && (e.code === "Escape" || /^Digit[1-9]$/.test(e.code))) {
+      if (e.code === "Escape") closeRepairPicker(repair);
+      else selectRepairTarget(repair, Number(e.code.slice(5)) - 1);
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      return;
+    }
+    if (e.code !== "Space") return;
+    if (openProduceMenu(w) || interactWithMapObject(w)) e.preventDefault();
   };
   target.addEventListener("keydown", onKey as EventListener);
   return () => target.removeEventListener("keydown", onKey as EventListener);

@@ -108,6 +108,7 @@ export function combatOf(w: GameWorld): CombatWorld {
     worlds.set(w, c);
     const self = c;
     c.fire.heal = (amount, energy, ms) => healLocalPlayer(w, self, amount, energy, ms);
+    c.fire.healRunning = () => self.heals.some((h) => w.nowMs < h.endMs);
     installHitPass(w, c);
     installPlayerCombat(w, c);
   }

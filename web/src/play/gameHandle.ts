@@ -19,18 +19,14 @@ import { playgroundOperations } from "./playgroundOps";
 import { structureOperations } from "./structureOps";
 import { replayOperations } from "./replayOps";
 import { botOperations } from "./botOps";
+import { weaponOperations } from "./weaponOps";
+import { produceOperations } from "./produceOps";
+import { prewarmTeamTextures } from "./teamPrewarm";
 
 /** Operations that are present but do nothing until their section exists. */
 export const LATER_OPERATIONS = [
-  // local weapon use
-  "setLocalCarryingBall", "setFiringWeapon", "setInventoryFiring", "refillAmmo",
-  "enterSpectatorMode", "checkEnergyCost", "deductEnergy",
-  "setRepairPickerCallback", "selectRepairTarget", "switchVehicle", "setProduceMenuCallback",
-  // read-outs of later sections
-  "getDummyUtilities", "getNearbyProduceMenu",
-  "getProduceMenuAt", "getTurretAllProducts", "getRepairCandidateCount",
-  // remote players and server news
-  "setNetPing", "prewarmTeamTextures",
+  // the dummies' utilities (bot panels)
+  "getDummyUtilities",
 ] as const;
 
 export type LaterOperation = (typeof LATER_OPERATIONS)[number];
@@ -64,6 +60,12 @@ export function createGameHandle(w: GameWorld) {
     setZoom(zoom: number) {
       w.camera.zoom = clampZoom(zoom);
     },
+    /** The round-trip time to the zone, for the HUD. */
+    setNetPing(ms: number) {
+      if (finite(ms) && ms >= 0) w.hudStatus.ping = ms;
+    },
+    /** Bakes the team textures of these vehicles before players in them are first drawn. */
+    prewarmTeamTextures: (vehicleIds: readonly number[]) => prewarmTeamTextures(w, Array.isArray(vehicleIds) ? vehicleIds : []),
     toggleTargetLock() {
       toggleTargetLock(w.targetLock, p.alive, p.body, "player", w.dummies.list);
     },
@@ -199,7 +201,7 @@ export function createGameHandle(w: GameWorld) {
     setPlacementMode: (mode: "route" | "flag" | "patrol" | "warp" | null, wait = false) => setPlacementMode(w, mode, wait),
     getPlacement: () => canvasUi(w).placement,
   };
-  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w), ...replayOperations(w), ...botOperations(w) };
+  const handle = { ...later, ...ops, ...mapObjectOperations(w), ...vehicleOperations(w), ...warpOperations(w), ...groundOperations(w), ...remoteOperations(w), ...placement, ...playgroundOperations(w), ...structureOperations(w), ...replayOperations(w), ...botOperations(w), ...weaponOperations(w), ...produceOperations(w) };
   worlds.set(handle, w);
   return handle;
 }

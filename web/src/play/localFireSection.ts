@@ -1,15 +1,20 @@
 // The "localFire" pass: whether the local player's selected item is used this frame, the gates that may
 // refuse it, and the shots that leave (from the barrel, at the aim, with the player's velocity).
-import { createLocalWeapon, fireReleased, startGates, useOnce, type ShooterState, type UiSound } from "../game/localWeapon";
+import { createLocalWeapon, fireReleased, REFUSAL_SOUND_GAP_MS, startGates, useOnce, type ShooterState, type UiSound } from "../game/localWeapon";
 import { fireMultiProjectile, fireProjectile } from "../game/projectiles";
 import { TILE_PX, terrainAt } from "../game/terrain";
-import { weaponStep } from "../game/weapons";
 import type { GameWorld } from "./gameWorld";
 import { ItemType } from "../formats/itm";
 import { repairAmount } from "../game/combatRules";
 import { createDamageMeter, meterNewClip, meterShot, type DamageMeter } from "./damageMeter";
 import { pushCombatLog, type CombatLogEntry } from "./combatLog";
 import type { SoundRef } from "../game/world/mapObjects";
+import { createRepairPicker, picksVehicle, pickRepairTarget, repairCandidates, type RepairPicker, type RepairSource } from "../game/repairPicker";
+import { partialReloadTimeMs, reloadTimeMs, weaponStep } from "../game/weapons";
+import { VEL_SCALE } from "../game/physics";
+import { attachedOf, logicPasses } from "./mapObjectState";
+import { COMPUTER_VEHICLE } from "../game/world/netTurrets";
+import { makeItem, makeVehicle } from "./makerUses";
 
 export interface LocalFire {
   /** A one-frame fire request from the handle. */
@@ -35,6 +40,20 @@ export interface LocalFire {
   meter: DamageMeter;
   /** Weapon phase changes here; the hit pass adds the damage. */
   combatLog: CombatLogEntry[];
+  /** The zone says the player carries the ball. */
+  carryingBall: boolean;
+  /** The inventory's fire key is held (it fires the selected item). */
+  inventoryFiring: boolean;
+  /** Connected: which friendly vehicle a vehicle repair mends. */
+  repair: RepairPicker;
+  /** Whether a heal over time of the player is running (a repair item then waits). */
+  healRunning: () => boolean;
+  /** The item selected before a temporary switch to fire another; back when its prefire ends without a shot. */
+  restoreItemId: number | null;
+  /** The last shot that left: its time and item, for the other items' `fireDelayOther`. */
+  lastShot: { atMs: number; itemId: number } | null;
+  /** When the player's selected item last sat idle with a partly used clip. */
+  idleSinceMs: number | null;
 }
 
 /** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
@@ -55,13 +74,24 @@ function soundOf(v: unknown): SoundRef | null {
     : null;
 }
 
+/** Friendly vehicles a vehicle repair may mend: the map's turrets and parked vehicles. */
+export function repairSources(w: GameWorld): RepairSource[] {
+  const a = attachedOf(w);
+  if (!a) return [];
+  return [
+    ...a.hv.turrets.map((t) => ({ key: `turret:${t.key ?? t.netVehicleId}`, kind: "turret" as const, netVehicleId: t.netVehicleId, vehicleId: t.type, x: t.x, y: t.y, alive: t.alive, friendly: t.playerSide })),
+    ...a.hv.parked.map((v) => ({ key: `vehicle:${v.id}`, kind: "vehicle" as const, netVehicleId: v.serverVehicleId, vehicleId: v.vehicleId, x: v.x, y: v.y, alive: v.alive, friendly: v.team === "player" })),
+  ];
+}
+
 const num = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
 
 export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record<string, unknown>>): LocalFire {
   const lf: LocalFire = {
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, prefireSound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
-    spent: () => {}, meter: createDamageMeter(), combatLog: [],
+    spent: () => {}, meter: createDamageMeter(), combatLog: [], carryingBall: false, inventoryFiring: false, repair: createRepairPicker(),
+    healRunning: () => false, restoreItemId: null, lastShot: null, idleSinceMs: null,
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -89,32 +119,34 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     wasAlive = p.alive;
     const def = w.defs.get(w.itemId);
     const item = items.get(w.itemId);
-    const wanted = !c.spectator && p.alive && (lf.autoFire || (c.playgroundMode && (p.input.fire || lf.request)));
+    const held = c.playgroundMode && (p.input.fire || lf.request || lf.inventoryFiring);
     lf.request = false;
     if (!def || !item) return;
-    if (!wanted) {
+    const moving = p.input.forward || p.input.backward || p.input.strafeLeft || p.input.strafeRight || w.moveOrder.active;
+    if (item.movementCancelsPrefire && moving && w.weapon.phase === "prefiring") endPrefire();
+    const wanted = !c.spectator && p.alive && (lf.autoFire || w.weapon.phase === "prefiring" || held) && !notWanted(item, moving);
+    if (!wanted || !(lf.autoFire || held)) {
       fireReleased(lw);
-      if (w.weapon.phase === "prefiring") {
-        w.weapon.phase = "idle";
-        w.callbacks.stopPrefireSound();
-      }
-      // Continuous fire ends with the input; the next use goes through the gates again, and the
-      // item's cooldown still spaces the shots. Left "firing", a later single request would only
-      // add one frame to a timer that stopped with the release, and never fire.
-      if (w.weapon.phase === "firing") w.weapon.phase = "idle";
+      idle(item, dt);
       return;
     }
+    lf.idleSinceMs = null;
+    const a = attachedOf(w);
     const level = w.level;
     const tx = Math.floor(p.body.x / TILE_PX);
     const ty = Math.floor(p.body.y / TILE_PX);
-    const terrain = level && tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? terrainAt(level, ty * level.width + tx) : 0;
+    const terrain = level && tx >= 0 && ty >= 0 && tx < level.width && ty < level.height ? Math.max(0, terrainAt(level, ty * level.width + tx)) : 0;
     const shooter: ShooterState = {
       side: "player", x: p.body.x, y: p.body.y, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, cash: w.stats.cash,
-      aliveSinceMs: lf.aliveSinceMs, carryingFlag: false, carryingBall: false, terrain, inventory: lf.inventory,
+      aliveSinceMs: lf.aliveSinceMs, carryingFlag: carriesFlag(), carryingBall: lf.carryingBall, terrain, inventory: lf.inventory,
     };
+    const built = item.itemType === ItemType.VehicleMaker ? a?.catalog.vehicle(num(item.vehicleID)) : undefined;
     const ctx = {
       now: w.nowMs, random: w.projectiles.random, noAmmo: c.noAmmo, terrainSafety: lf.terrainSafety,
       sinks: { sound: lf.sound, message: lf.message, log: lf.log },
+      skillPasses: !c.netConnected && a ? logicPasses(a, item.skillLogic, false) : undefined,
+      builtVehicle: built && num(built.type) === COMPUTER_VEHICLE ? built : null,
+      turrets: (a?.hv.turrets ?? []).filter((t) => t.alive).map((t) => ({ vehicleId: t.type, side: t.playerSide ? "player" : "enemy", builtByPlayer: t.builtByMe, x: t.x, y: t.y })),
     };
     const writeBack = () => {
       w.stats.energy = shooter.energy;
@@ -128,32 +160,140 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     const height = num(veh?.fireHeight) || 28;
     const ammoId = num(item.ammoID);
     for (let i = 0; i < uses; i++) {
+      const a0 = p.body.aimAngle;
+      const x = p.body.x + Math.cos(a0) * barrel;
+      const y = p.body.y + Math.sin(a0) * barrel * 0.7;
+      let target = -1;
+      if (c.netConnected && item.itemType === ItemType.Repair && picksVehicle(item)) {
+        const pick = pickRepairTarget(lf.repair, repairCandidates(p.body.x, p.body.y, a0, num(item.repairDistance), repairSources(w)), w.nowMs);
+        if (pick.kind !== "target") {
+          // The shot that did not leave goes back into the clip.
+          if (w.weapon.capacity > 0) w.weapon.ammo = Math.min(w.weapon.capacity, w.weapon.ammo + 1);
+          if (pick.kind === "none") refuseNoTarget();
+          continue;
+        }
+        target = pick.target.netVehicleId;
+      }
       const had = lf.inventory.get(ammoId) ?? 0;
       const outcome = useOnce(lw, w.weapon, item, shooter, ctx);
       const taken = had - (lf.inventory.get(ammoId) ?? 0);
       if (ammoId > 0 && taken > 0) lf.spent(ammoId, taken);
       if (outcome !== "left") continue;
-      const a = p.body.aimAngle;
-      const x = p.body.x + Math.cos(a) * barrel;
-      const y = p.body.y + Math.sin(a) * barrel * 0.7;
       const zoneUse = c.netConnected && ZONE_USES.has(item.itemType);
-      if (zoneUse) lf.onNetUseItem(w.itemId, x, y, Math.round(p.body.direction) % 256, -1);
+      if (zoneUse) lf.onNetUseItem(w.itemId, x, y, Math.round(p.body.direction) % 256, target);
       if (item.itemType === ItemType.Repair) {
         if (repairsSelf(item, c.netConnected)) {
           const energy = num(item.repairType) === 2;
           lf.heal(repairAmount(item, energy ? w.stats.maxEnergy : w.stats.maxHp), energy, Math.max(0, num(item.repairTime)) * 10);
         }
+      } else if (item.itemType === ItemType.ItemMaker) {
+        if (!zoneUse) makeItemOffline(item, x, y);
+      } else if (item.itemType === ItemType.VehicleMaker) {
+        if (built) makeVehicle(w, built, x, y, zoneUse);
       } else if (!zoneUse) {
-        const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
+        const o = { x, y, baseHeight: height, owner: "player", ownerDummyIdx: -1, aim: a0, shooterVx: p.body.vx / 100, shooterVy: p.body.vy / 100 };
         if (def.children.length > 0) fireMultiProjectile(w.projectiles, def, w.defs, o);
         else fireProjectile(w.projectiles, def, o);
       }
+      lf.lastShot = { atMs: w.nowMs, itemId: w.itemId };
+      lf.restoreItemId = null;
+      recoil(item, a0);
       w.stats.lastShotX = x;
       w.stats.lastShotY = y;
       meterShot(lf.meter);
       lf.onShotFired(x, y, w.itemId, w.nowMs);
     }
     writeBack();
+  };
+  const endPrefire = () => {
+    w.weapon.phase = "idle";
+    w.callbacks.stopPrefireSound();
+    if (lf.restoreItemId !== null) {
+      w.itemId = lf.restoreItemId;
+      lf.restoreItemId = null;
+    }
+  };
+  const refuseNoTarget = () => {
+    lf.log("[Fire] BLOCKED no repair target");
+    if (w.nowMs - lw.lastRefusalSoundMs >= REFUSAL_SOUND_GAP_MS) {
+      lw.lastRefusalSoundMs = w.nowMs;
+      lf.sound("cantFire");
+    }
+  };
+  const carriesFlag = () => attachedOf(w)?.sys.flags.some((f) => f.isCarried && f.carriedByBotIdx === -1) ?? false;
+  /** Uses that are not wanted although fire is held. */
+  const notWanted = (item: Record<string, unknown>, moving: boolean): boolean => {
+    if (moving && item.movementCancelsPrefire && num(item.prefireDelay) > 0 && w.weapon.phase === "idle") return true;
+    if (item.itemType === ItemType.Repair && lf.healRunning()) return true;
+    const last = lf.lastShot;
+    if (last && last.itemId !== w.itemId) {
+      const other = num(items.get(last.itemId)?.fireDelayOther);
+      const max = num(item.maxFireDelay, -1);
+      const wait = Math.min(other, max >= 0 ? max : Infinity) * 10;
+      if (w.nowMs - last.atMs < wait) return true;
+    }
+    return false;
+  };
+  const hasInventoryAmmo = (item: Record<string, unknown>) => {
+    const id = num(item.ammoID);
+    return w.config.noAmmo || id <= 0 || (lf.inventory.get(id) ?? 0) > 0;
+  };
+  /** No use this frame: a dead player's prefire ends, an emptied clip reloads, an idle partly used clip refills. */
+  const idle = (item: Record<string, unknown>, dt: number) => {
+    const ws = w.weapon;
+    const def = w.defs.get(w.itemId)!;
+    const ms = dt * w.config.speed;
+    if (ws.phase === "prefiring") {
+      endPrefire();
+    } else if (ws.phase === "firing") {
+      if (ws.capacity > 0 && ws.ammo <= 0) {
+        if (hasInventoryAmmo(item)) {
+          ws.phase = "reloading";
+          ws.timer = 0;
+        } else {
+          ws.phase = "idle";
+          lf.sound("noAmmo");
+        }
+      } else ws.phase = "idle";
+    } else if (ws.phase === "reloading") {
+      if (!hasInventoryAmmo(item)) ws.phase = "idle";
+      else {
+        ws.timer += ms > 0 ? ms : 0;
+        if (ws.timer >= reloadTimeMs(def)) {
+          ws.ammo = ws.capacity;
+          ws.timer = 0;
+          ws.phase = "idle";
+        }
+      }
+    }
+    if (ws.phase !== "idle" || !(ws.capacity > 0 && ws.ammo < ws.capacity) || !hasInventoryAmmo(item)) {
+      lf.idleSinceMs = null;
+      return;
+    }
+    lf.idleSinceMs ??= w.nowMs;
+    if (w.nowMs - lf.idleSinceMs >= partialReloadTimeMs(def)) {
+      ws.ammo = ws.capacity;
+      lf.idleSinceMs = null;
+    }
+  };
+  /** Recoil pushes the vehicle back along the aim and sideways, in the view's squashed directions. */
+  const recoil = (item: Record<string, unknown>, aim: number) => {
+    const h = num(item.recoilHorizontal);
+    const v = num(item.recoilVertical);
+    if (h === 0 && v === 0) return;
+    const a = Math.atan2(Math.sin(aim) * 0.7, Math.cos(aim));
+    const b = w.player.body;
+    b.ivx = Math.trunc(b.ivx - h * Math.cos(a) + v * Math.sin(a));
+    b.ivy = Math.trunc(b.ivy - h * Math.sin(a) - v * Math.cos(a));
+    b.vx = b.ivx / VEL_SCALE;
+    b.vy = b.ivy / VEL_SCALE;
+  };
+  const makeItemOffline = (item: Record<string, unknown>, x: number, y: number) => {
+    const id = num(item.itemMakerItemID);
+    const q = num(item.itemMakerQuantity);
+    if (id <= 0) return;
+    if (q < 0) w.callbacks.addToInventory(id, -q);
+    else makeItem(w, id, q || 1, x, y);
   };
   return lf;
 }

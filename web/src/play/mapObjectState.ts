@@ -17,6 +17,8 @@ export interface MapObjectNet {
   sendPlayerJoin?: (serverVehicleId: number) => void;
   sendPlayerDrop?: (itemId: number, quantity: number, x: number, y: number) => void;
   sendPlayerPickup?: (dropId: number, quantity: number) => void;
+  /** A product (menu slot 0-15) of a production turret the zone knows. */
+  sendPlayerProduce?: (computerVehicleId: number, produceItemIndex: number) => void;
   onFlagInteract?: (pickedUp: boolean, flagId: number) => void;
   onNetVehicleExit?: () => void;
   /** The player's vehicle changed: the record driven now and its innate items (null = back in the own vehicle). */

@@ -3,6 +3,7 @@
 // sprites and procedural visuals with trails, the starfield, fog of war, the physics overlay and the
 // in-world HUD (name plates, bars, damage numbers, effect timers). Each layer has its own module;
 // this one sets them up, draws them in order each frame and tears them down.
+import { setTeamPrewarm } from "./teamPrewarm";
 import type { Texture } from "pixi.js";
 import { cameraTransform } from "../game/camera";
 import { createDisposal, disposeFrame } from "../render/frameTiming";
@@ -90,7 +91,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
 
   function draw(rr: GameRenderer, w: GameWorld, nowMs: number, dtMs: number) {
     scene.world = w;
-    if (drawnWorld !== w) setMapImageSource((drawnWorld = w), mapSource);
+    if (drawnWorld !== w) {
+      if (drawnWorld) setTeamPrewarm(drawnWorld, null);
+      setMapImageSource((drawnWorld = w), mapSource);
+      setTeamPrewarm(w, (ids) => tex.prebakeTeams(ids.map((id) => ctx.vehiclesById.get(id) ?? null)));
+    }
     const view = rr.app.renderer;
     const t = cameraTransform(w.camera, view.width, view.height, 1);
     rr.world.position.set(t.x, t.y);
@@ -146,7 +151,10 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     if (loopSounds) stopEngineSounds(loopSounds);
     dayNight.destroy();
     pointLights.destroy();
-    if (drawnWorld) setMapImageSource(drawnWorld, null);
+    if (drawnWorld) {
+      setMapImageSource(drawnWorld, null);
+      setTeamPrewarm(drawnWorld, null);
+    }
     ground.gpuBaker?.destroy();
     tex.destroy();
     paletted.destroy();

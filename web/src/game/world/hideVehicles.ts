@@ -77,13 +77,28 @@ const spawnOf = (sys: MapObjectSystem, ref: SpawnRef | null | undefined): { hide
 };
 
 function newTurret(h: HideState, index: number, sp: HideSpawn, v: Rec, cat: VehicleCatalog, myTeam: number, team: number): MapTurret {
+  return turretOf(v, cat, {
+    key: `hide-turret-${h.id}-${index}`, type: -h.hideId, x: sp.x, y: sp.y, playerSide: team < 0 || team === myTeam, netTeamId: team,
+    hideId: h.hideId, spawn: { hide: h.id, index },
+  });
+}
+
+export interface TurretPlace {
+  key: string; type: number; x: number; y: number; playerSide: boolean; netTeamId: number; hideId: number; spawn: SpawnRef | null;
+  /** Made by the player's own vehicle-maker item (at this time). */
+  builtAt?: number;
+}
+
+/** A living turret of vehicle record `v` at full hit points and energy with a full clip. */
+export function turretOf(v: Rec, cat: VehicleCatalog, at: TurretPlace): MapTurret {
   const weapon = turretWeapon(v, cat);
   const hp = Math.max(1, n(v.hitpoints, 100));
   const en = Math.max(0, n(v.energyMax));
+  const built = at.builtAt !== undefined;
   return {
-    key: `hide-turret-${h.id}-${index}`, type: -h.hideId, x: sp.x, y: sp.y, z: 0, health: hp, maxHealth: hp, energy: en, maxEnergy: en,
-    alive: true, fireAngle: 0, rotation: 0, playerSide: team < 0 || team === myTeam, netVehicleId: -1, netTeamId: team, builtByMe: false,
-    optimisticMakerAt: -Infinity, hideId: h.hideId, spawn: { hide: h.id, index }, weapon, ammo: weapon?.clip ?? 0, lastShotAt: -Infinity, reloadUntil: 0,
+    key: at.key, type: at.type, x: at.x, y: at.y, z: 0, health: hp, maxHealth: hp, energy: en, maxEnergy: en,
+    alive: true, fireAngle: 0, rotation: 0, playerSide: at.playerSide, netVehicleId: -1, netTeamId: at.netTeamId, builtByMe: built,
+    optimisticMakerAt: built ? at.builtAt! : -Infinity, hideId: at.hideId, spawn: at.spawn, weapon, ammo: weapon?.clip ?? 0, lastShotAt: -Infinity, reloadUntil: 0,
     rules: turretRules(v, n(weapon ? cat.item(weapon.itemId)?.muzzleVelocity : 0)),
   };
 }

@@ -17,6 +17,7 @@ export function useZoneServerSync(canvasLink: PlaygroundCanvasLink, online: Play
       sendPlayerSwitch: (open: boolean, id: number) => void (online() && netController.sendPlayerSwitch(open, id).catch(warn("sendPlayerSwitch"))),
       sendPlayerJoin: (vehicle: number) => void (online() && netController.sendPlayerJoin(vehicle).catch(warn("CS_PlayerJoin"))),
       sendPlayerPickup: (drop: number, quantity: number) => void (online() && netController.sendPlayerPickup(drop, quantity).catch(warn("sendPlayerPickup"))),
+      sendPlayerProduce: (vehicle: number, index: number) => void (online() && netController.sendPlayerProduce(vehicle, index).catch(warn("sendPlayerProduce"))),
       sendPlayerDrop: (item: number, quantity: number, x: number, y: number) =>
         void (online() && netController.sendPlayerDrop(item, quantity, x, y).catch(warn("sendPlayerDrop"))),
       log: (m: string) => console.warn(m),
