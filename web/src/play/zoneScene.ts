@@ -13,7 +13,9 @@ import { hdSpriteManager } from "../render/gpu/hdSpriteManager";
 import { hdSwitchOn, setHdSwitch } from "../render/gpu/hdSpriteSets";
 import { hdSettingsStore } from "../stores/hdSettingsStore";
 import { appStore } from "../stores/appStore";
-import { invoke } from "../ipc/transport";
+import { convertFileSrc, invoke } from "../ipc/transport";
+import { assetMappingStore } from "../stores/assetMappingStore";
+import { entityFrame } from "../render/world/lvlScene";
 import { loadBakedAtlasTextures } from "../render/hd/bakedAtlas";
 import { FrameCache } from "../render/world/frameCache";
 import { backendSpriteSource, ZoneSprites } from "../render/world/zoneSprites";
@@ -31,6 +33,7 @@ import { loadZoneScene, zoneCfgReader } from "./zoneSceneLoad";
 import { createSceneMapObjects } from "./zoneSceneMapObjects";
 import { createSceneOverlays } from "./zoneSceneOverlays";
 import { createSceneHd } from "./zoneSceneHd";
+import { createSceneHdMap, fetchHdImage, hdImageTexture } from "./zoneSceneHdMap";
 import { createScenePaletted } from "./zoneScenePaletted";
 import { createSceneShields } from "./zoneSceneShields";
 import { createSceneShots } from "./zoneSceneShots";
@@ -67,6 +70,23 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const paletted = createScenePaletted(ctx, sprites);
   const tex = createSceneTextures(ctx, sprites, dispose, paletted);
   const ground = createGround(assets.lvl);
+  const hdFolders = async () => [(await invoke<string | null>("get_assets_path").catch(() => null)) ?? "", appStore.getState().upscaledAssetsPath ?? ""];
+  ground.hdMap = createSceneHdMap<ImageBitmap>({
+    enabled: () => hdSettingsStore.getState().hdEnabled,
+    lookup: (blo, zpk, frame) => assetMappingStore.getState().getMappingByZpk(blo, zpk, frame),
+    bases: async () => (await hdFolders()).filter((b) => b !== ""),
+    exists: (path) => invoke<boolean>("file_exists", { path }),
+    loadImage: (path) => fetchHdImage(convertFileSrc(path)),
+    sizeOf: (image) => ({ width: image.width, height: image.height }),
+    textureOf: hdImageTexture,
+    log: (line) => console.log(line),
+  }, {
+    ready: () => scene.entitiesReady && ground.floorImages !== null,
+    floorsById: ground.floorsById,
+    floorSize: (id) => ground.floorImages?.get(id) ?? null,
+    placed: () => ground.placed,
+    frameOf: (p) => entityFrame(p, 0),
+  });
   const mapSource = groundMapSource(ctx, ground);
   let drawnWorld: GameWorld | null = null;
   let loopSounds: ZoneLoopSounds | null = host.loopSounds ?? null;
@@ -83,7 +103,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
   const shields = createSceneShields(ctx, tex, hud);
   const hd = createSceneHd(host.hd ?? {
     settings: () => hdSettingsStore.getState(), frames: hdSpriteManager, switchOn: hdSwitchOn, setSwitch: setHdSwitch,
-    loadBaked: async (keys) => loadBakedAtlasTextures(keys, [(await invoke<string | null>("get_assets_path").catch(() => null)) ?? "", appStore.getState().upscaledAssetsPath ?? ""]),
+    loadBaked: async (keys) => loadBakedAtlasTextures(keys, await hdFolders()),
     log: (line) => console.log(line),
   });
   const actors = createSceneActors(ctx, tex, hud, shields, paletted, hd);

@@ -1,16 +1,18 @@
 // The ground of the zone scene: the level's floor chunks with the static map entities baked in,
 // and the entities drawn as sprites of their own (animated or lit), culled to the view.
-import { RendererType, Sprite, Texture } from "pixi.js";
+import { CanvasSource, RendererType, Sprite, Texture } from "pixi.js";
 import type { LvlLevel } from "../formats/lvl";
 import { ChunkLayer } from "../render/world/chunkLayer";
 import type { ChunkEntity, ChunkLevel, Rgba } from "../render/world/floorChunks";
 import { GpuChunkBaker } from "../render/world/gpuChunkBake";
+import { bakeHdChunk, chunkHasHdFloor } from "../render/world/hdChunkBake";
 import { EntityIndex, entityFrame, floorRefs, lvlChunkLevel, type PlacedEntity } from "../render/world/lvlScene";
 import { chunkEntryOf } from "../render/world/spriteTextures";
 import { bakedKey, type SpriteRef } from "../render/world/zoneSprites";
 import type { MapImageSource } from "./mapImageExport";
 import type { RenderSettings } from "./renderSettings";
 import type { ZoneSceneContext } from "./zoneSceneContext";
+import type { SceneHdMap } from "./zoneSceneHdMap";
 import type { SceneTextures } from "./zoneSceneTextures";
 
 export interface ZoneGround {
@@ -25,12 +27,16 @@ export interface ZoneGround {
   chunkEntries: Map<string, ChunkEntity["entry"]>;
   entitySprites: Map<number, Sprite>;
   shownEntities: Set<number>;
+  /** HD floors and map objects (none: legacy art only). */
+  hdMap: SceneHdMap | null;
+  /** Entity sprites now showing their HD image. */
+  hdEntities: Set<number>;
 }
 
 export function createGround(lvl: LvlLevel): ZoneGround {
   return {
     chunkLevel: lvlChunkLevel(lvl), floorsById: floorRefs(lvl), placed: [], index: new EntityIndex([]), floorImages: null,
-    chunks: null, gpuBaker: null, chunkEntries: new Map(), entitySprites: new Map(), shownEntities: new Set(),
+    chunks: null, gpuBaker: null, chunkEntries: new Map(), entitySprites: new Map(), shownEntities: new Set(), hdMap: null, hdEntities: new Set(),
   };
 }
 
@@ -42,11 +48,13 @@ export function markStarfieldFloors(ground: ZoneGround, lvl: LvlLevel, cfg: Rend
   ground.chunkLevel.overrideFloors = over;
 }
 
-export function chunkEntitiesOf(ground: ZoneGround, col: number, row: number): ChunkEntity[] {
+/** The static entities baked into a chunk; with `liveHd`, objects showing HD art are left to their own sprites. */
+export function chunkEntitiesOf(ground: ZoneGround, col: number, row: number, liveHd = false): ChunkEntity[] {
   const out: ChunkEntity[] = [];
   for (const i of ground.index.inChunk(col, row)) {
     const p = ground.placed[i];
-    if (!p.inChunk) continue;
+    // an object with HD art draws as a sprite of its own
+    if (!p.inChunk || (liveHd && ground.hdMap?.object(i))) continue;
     const frame = entityFrame(p, 0);
     const key = `${bakedKey(p.ref)}#${frame}`;
     let entry = ground.chunkEntries.get(key);
@@ -62,8 +70,14 @@ export function buildChunks(ctx: ZoneSceneContext, ground: ZoneGround, floors: R
   // the GPU bake needs WebGL; the 2D-canvas fallback renderer bakes on the CPU
   const gpuBaker = r.app.renderer.type === RendererType.WEBGL || r.app.renderer.type === RendererType.WEBGPU ? new GpuChunkBaker(r.app.renderer, ground.chunkLevel, floors) : null;
   ground.gpuBaker = gpuBaker;
-  ground.chunks = new ChunkLayer(r.layers.floor, ground.chunkLevel, floors, (col, row) => chunkEntitiesOf(ground, col, row), dispose,
+  ground.chunks = new ChunkLayer(r.layers.floor, ground.chunkLevel, floors, (col, row) => chunkEntitiesOf(ground, col, row, true), dispose,
     gpuBaker ? (col, row, ents) => (gpuBaker.canBake(col, row) ? gpuBaker.bake(col, row, ents) : null) : null);
+  ground.chunks.hdBake = (col, row, ents) => {
+    const hd = ground.hdMap?.floors();
+    if (!hd?.size || !chunkHasHdFloor(ground.chunkLevel, col, row, hd)) return null;
+    const canvas = bakeHdChunk(ground.chunkLevel, col, row, floors, hd, ents);
+    return canvas ? new Texture({ source: new CanvasSource({ resource: canvas, scaleMode: "linear" }) }) : null;
+  };
 }
 
 /** The map image bakes every chunk of the level from the loaded floors and the map entities. */
@@ -77,6 +91,7 @@ export function groundMapSource(ctx: ZoneSceneContext, ground: ZoneGround): MapI
 
 export function drawGround(ctx: ZoneSceneContext, ground: ZoneGround, tex: SceneTextures, nowMs: number, x0: number, y0: number, x1: number, y1: number): void {
   const stats = ctx.scene.stats;
+  if (ground.hdMap?.frame()) ground.chunks?.reset();
   if (ground.chunks) {
     ground.chunks.update(x0, y0, x1, y1);
     stats.chunks = ground.chunks.size;
@@ -93,7 +108,12 @@ function drawEntities(ctx: ZoneSceneContext, ground: ZoneGround, tex: SceneTextu
   for (const i of ground.shownEntities) if (!vis.has(i)) { const s = ground.entitySprites.get(i); if (s) s.visible = false; }
   for (const i of vis) {
     const p = ground.placed[i];
-    if (p.inChunk) continue;
+    const hd = ground.hdMap?.object(i) ?? null;
+    if (p.inChunk && !hd) {
+      const s = ground.entitySprites.get(i);
+      if (s) s.visible = false;
+      continue;
+    }
     let s = ground.entitySprites.get(i);
     if (!s) {
       s = new Sprite(Texture.EMPTY);
@@ -105,7 +125,19 @@ function drawEntities(ctx: ZoneSceneContext, ground: ZoneGround, tex: SceneTextu
       ctx.r.layers.entities.addChild(s);
       ground.entitySprites.set(i, s);
     }
-    tex.drawFrame(s, p.ref, p.sprite, entityFrame(p, nowMs));
+    if (hd) {
+      s.texture = hd.texture;
+      s.renderable = true;
+      s.position.set(hd.x, hd.y);
+      s.setSize(hd.w, hd.h);
+      ground.hdEntities.add(i);
+    } else {
+      if (ground.hdEntities.delete(i)) {
+        s.position.set(p.x, p.y);
+        s.scale.set(1);
+      }
+      tex.drawFrame(s, p.ref, p.sprite, entityFrame(p, nowMs));
+    }
     s.visible = true;
     shown++;
   }

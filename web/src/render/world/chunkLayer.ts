@@ -1,7 +1,7 @@
 // Floor chunks on the GPU renderer: the visible chunks are baked (CPU bake) once, cached by chunk key
 // with a bound on their number, and shown as sprites in the floor layer.
 import { CanvasSource, Container, Sprite, Texture } from "pixi.js";
-import { bakeChunk, CHUNK_PX, chunkKey, type ChunkEntity, type ChunkLevel, type Rgba } from "./floorChunks";
+import { bakeChunk, CHUNK_PX, CHUNK_TEX, chunkKey, type ChunkEntity, type ChunkLevel, type Rgba } from "./floorChunks";
 
 export const MAX_CACHED_CHUNKS = 64;
 
@@ -38,6 +38,8 @@ export class ChunkLayer {
   private chunks = new Map<number, { sprite: Sprite; used: number }>();
   private frame = 0;
   bakes = 0;
+  /** Bakes a chunk with HD floor art (a texture of any size, drawn over the chunk's square), or null. */
+  hdBake: ((col: number, row: number, entities: readonly ChunkEntity[]) => Texture | null) | null = null;
 
   constructor(
     private parent: Container,
@@ -61,10 +63,11 @@ export class ChunkLayer {
         let c = this.chunks.get(key);
         if (!c) {
           const entities = this.entitiesOf(col, row);
-          const texture = this.gpuBake?.(col, row, entities) ?? chunkTexture(bakeChunk(this.level, col, row, this.floors, entities));
+          const texture = this.hdBake?.(col, row, entities) ?? this.gpuBake?.(col, row, entities) ?? chunkTexture(bakeChunk(this.level, col, row, this.floors, entities));
           this.bakes++;
           const sprite = new Sprite(texture);
           sprite.position.set(col * CHUNK_PX - 1, row * CHUNK_PX - 1);
+          sprite.setSize(CHUNK_TEX, CHUNK_TEX);
           this.parent.addChild(sprite);
           this.chunks.set(key, (c = { sprite, used: 0 }));
         }
@@ -81,6 +84,16 @@ export class ChunkLayer {
         this.chunks.delete(key);
       }
     }
+  }
+
+  /** Drops every baked chunk, so the next update bakes the view afresh (HD art came or went). */
+  reset() {
+    for (const c of this.chunks.values()) {
+      c.sprite.removeFromParent();
+      this.dispose(c.sprite.texture);
+      c.sprite.destroy();
+    }
+    this.chunks.clear();
   }
 
   get size() { return this.chunks.size; }
