@@ -24,6 +24,7 @@ import { ItemType, type Item } from "../formats/itm";
 import type { Armour } from "../game/weaponSpecs";
 import { classList } from "../game/botBuilds";
 import { carryOutBodyUse, createActionClock } from "./bodyActions";
+import { bodyUpkeep, createUpkeepClock } from "./bodyUpkeep";
 import { botClassOf, classNameFor, planLoadout, weightLimits, type BotClass } from "./botLoadout";
 import { inspectionOf, statusOf, type BotReportState } from "./botStatus";
 import type { Brain, BrainFactory, DriveProfile, Intent, Observation } from "./brainSeam";
@@ -89,6 +90,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
   const positionKeeper = createPositionKeeper();
   const objectUse = createObjectUse();
   const actionClock = createActionClock();
+  const upkeepClock = createUpkeepClock();
+  let home: { x: number; y: number } | null = null; // where this life spawned
   let holdStill = false; // winding up a charge item
   const portalCache: PortalCache = new Map();
   const offset = decisionOffset(config.id);
@@ -277,6 +280,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     if ((flags & 0x10) !== 0) body.vx = body.vy = 0;
     if (yaw !== null) body.direction = ((yaw % 240) + 240) % 240;
     if (isSpawn) {
+      home = { x: px, y: py };
       s.spawnCount++;
       s.phase = "spawned";
       s.alive = true;
@@ -630,8 +634,11 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       const place = { activeUtilities: cls.activeUtilities, vehicleName: String(vehicle?.name ?? ""), ...weightLimits(shared, cls), x: s.x, y: s.y };
       const gone = shedWeight(equipment, { ...shed, ...place }, client, flush, info);
       if (gone !== null) cls.arsenal = cls.arsenal.filter((w) => w.itemId !== gone);
+      const leavingOrCarrying = noFireHere() || carriedFlagId(world.flags, s.playerId) !== 0;
+      const upkeep = { world, cls, items: shared.zone.items, vehicle, home, teamplay: config.personality?.teamplay ?? null, lastHitMs: combat?.lastHit?.ms ?? null };
+      const regroup = bodyUpkeep(upkeepClock, t, { state: s, ...upkeep, leavingOrCarrying, log: info });
       const parts = { world, client, cls, zone: shared, level: copy?.level ?? null, vehicle, direction: yawOf(), antiFire: !!body && t < body.tickAntiFire };
-      holdStill = carryOutBodyUse(intent, actionClock, t, { state: s, ...parts, healthy: healthy(), flush, log: info });
+      holdStill = carryOutBodyUse(regroup ? { ...intent, useWarpItem: regroup } : intent, actionClock, t, { state: s, ...parts, healthy: healthy(), flush, log: info });
     }
     if (intent.enterVehicle !== undefined) enterVehicle(equipment, world, intent.enterVehicle, ready, s.x, s.y, t, client, flush, info);
     if (intent.exitVehicle && exitVehicle(equipment, world, s.playerId, s.baseVehicleId, s.phase === "spawned", t, client, info)) endRide();
