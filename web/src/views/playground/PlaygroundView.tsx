@@ -56,6 +56,7 @@ import { WarpLoadingScreen } from "./WarpLoadingScreen";
 import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
 import { HudOverlay } from "../../hud/HudOverlay";
+import { PlaygroundLegacyScreen } from "./PlaygroundLegacyScreen";
 import { EscMenu } from "../../hud/menu/EscMenu";
 import { escMenuEditorLinks } from "./escMenuLinks";
 import { downloadText } from "../../hud/menu/download";
@@ -91,6 +92,7 @@ export default function PlaygroundView() {
   const fullMapOpen = usePlaygroundStore((s) => s.morvaskHud.panels.radarExpanded);
   const activePanel = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
   const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
+  const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
   const damageRecords = useMemo(() => new DamageRecords(), []);
   const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
   // The arena automation and "?arena" open the menu's arena page.
@@ -652,7 +654,19 @@ export default function PlaygroundView() {
           canWarp={() => minimapClickWarps(netController.state === "in_zone", spectatingRef.current)}
         />
       )}
-      {ready && !uiHidden && hudVisible && (
+      {ready && !uiHidden && hudVisible && legacyUi && (
+        <PlaygroundLegacyScreen
+          game={() => gameRef.current}
+          online={online}
+          connected={() => netController.state === "in_zone"}
+          cfgPath={loadState.currentCfg}
+          items={() => (zoneAssetsRef.current?.items?.items ?? []) as unknown as Record<string, unknown>[]}
+          level={level}
+          say={(message) => say(message, "feedback")}
+          onMenu={() => setMenuPage("main")}
+        />
+      )}
+      {ready && !uiHidden && hudVisible && !legacyUi && (
         <HudOverlay
           hud={() => gameRef.current?.getHudData() ?? null}
           status={() => hudStatusOf(gameRef.current, connected ? online.session : null)}
@@ -667,7 +681,7 @@ export default function PlaygroundView() {
           bodyIndex={(name) => bodyIndexOf(gameRef.current, name)}
         />
       )}
-      {ready && !uiHidden && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
+      {ready && !uiHidden && !legacyUi && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
         <PlayerListPanel
           enabled={!showKeys}
           rows={() => {
