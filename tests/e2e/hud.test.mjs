@@ -166,6 +166,22 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await waitForLine("the new arena's join", "arena-join Duel");
   await page.screenshot({ path: join(outputDir, "5-arena-created.png") });
 
+  // The option pages and the command reference walk back with ESC.
+  await page.locator("body").click({ position: { x: 500, y: 300 } });
+  await page.keyboard.press("Escape");
+  await menu.getByText("Options...").click();
+  await menu.getByText("Graphic Options...").click();
+  await menu.getByText("Debug Overlays").waitFor();
+  await page.screenshot({ path: join(outputDir, "6-graphic-options.png") });
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Escape");
+  await menu.getByText("Command Reference...").click();
+  await menu.getByTestId("command-reference").getByText("? Squad Commands").waitFor();
+  await page.screenshot({ path: join(outputDir, "7-command-reference.png") });
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Escape");
+  await menu.waitFor({ state: "detached" });
+
   // The full map exports the whole level as a JPEG of 48 × 32 tiles of 16 px.
   await page.locator("body").click({ position: { x: 500, y: 300 } });
   await page.keyboard.press("F3");
@@ -178,7 +194,7 @@ test("the HUD shows over the zone, the active banner goes out and the ESC menu c
   await file.saveAs(saved);
   assert.equal(file.suggestedFilename(), "arena-render.jpg");
   assert.deepEqual(jpegSize(readFileSync(saved)), [768, 512]);
-  await page.screenshot({ path: join(outputDir, "6-full-map.png") });
+  await page.screenshot({ path: join(outputDir, "8-full-map.png") });
   await page.keyboard.press("Escape");
   await fullMap.waitFor({ state: "detached" });
 

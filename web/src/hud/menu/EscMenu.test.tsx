@@ -2,9 +2,22 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useState } from "react";
 import { EscMenu, type EscMenuProps } from "./EscMenu";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 import type { MenuPage } from "./escMenu";
+import type { MenuGameLinks } from "./menuLinks";
 
 afterEach(cleanup);
+
+const gameLinks = (over: Partial<MenuGameLinks> = {}): MenuGameLinks => ({
+  volume: () => 50, setVolume: () => {}, aimMode: () => "mouse", toggleAimMode: () => {}, gameSpeed: () => 1, setGameSpeed: () => {},
+  sendAllowSpectator: async () => {}, sendChat: () => {}, runCommand: () => {}, weapons: () => [], generateWaypoints: () => [],
+  scoreboard: () => [
+    { name: "Ann", team: "Red", ping: 40, vehicle: "Tank", kills: 3, deaths: 0, bounty: 5, hp: 80, energy: 60, status: "alive", spectator: false },
+    { name: "Spec", team: "spec", ping: 200, vehicle: "", kills: 0, deaths: 0, bounty: 0, hp: 0, energy: 0, status: "dead", spectator: true },
+    { name: "Bob", team: "Blue", ping: 160, vehicle: "Tank", kills: 1, deaths: 2, bounty: 0, hp: 10, energy: 0, status: "alive", spectator: false },
+  ],
+  ...over,
+});
 
 function Host(props: Partial<EscMenuProps> & { start?: MenuPage; seen?: (p: MenuPage | null) => void }) {
   const [page, setPage] = useState<MenuPage | null>(props.start ?? "main");
@@ -28,6 +41,7 @@ function Host(props: Partial<EscMenuProps> & { start?: MenuPage; seen?: (p: Menu
       onQuit={() => {}}
       onToggleFullscreen={() => {}}
       banners={{ selectedPlayer: () => null, sendBannerTo: async () => {} }}
+      game={gameLinks()}
       uniforms={{ settings: () => ({ colours: null, classHue: 0, classSat: 0, classVal: 0 }), onChange: () => {}, serverColours: () => null, copyText: async () => {} }}
       {...props}
     />
@@ -107,5 +121,38 @@ describe("ESC menu", () => {
     expect(sendBannerTo).toHaveBeenCalledWith(7, expect.any(Uint8Array));
     expect((sendBannerTo.mock.calls[0] as unknown[])[1]).toHaveLength(432);
     expect(await screen.findByText("Sent to Ann")).toBeTruthy();
+  });
+
+  it("shows the live scoreboard without idle spectators, filtered by name", () => {
+    render(<Host start="charts" />);
+    fireEvent.click(screen.getByText("Live Scoreboard"));
+    const board = screen.getByTestId("live-scoreboard");
+    expect([...board.querySelectorAll("tbody tr")].map((r) => r.textContent)).toEqual(["AnnRed40Tank303.058060alive", "BobBlue160Tank120.50100alive"]);
+    expect(board.querySelector("tbody td:nth-child(3)")!.className).toContain("text-green-400");
+    fireEvent.change(screen.getByPlaceholderText("Filter by name..."), { target: { value: "bo" } });
+    expect(screen.getByText("2 player(s) (1 shown)")).toBeTruthy();
+  });
+
+  it("asks the zone for a server chart as a chat command and shows the matching received chart", () => {
+    const sendChat = vi.fn();
+    render(<Host start="charts" game={gameLinks({ sendChat })} />);
+    fireEvent.click(screen.getByText("Lag Chart"));
+    expect(sendChat).toHaveBeenCalledWith("?lagchart");
+    expect(screen.getAllByText("=evil").length).toBe(1);
+    fireEvent.click(screen.getByText("Squad Members"));
+    expect(screen.getByText("(?squadchart — offline play has no server charts)")).toBeTruthy();
+  });
+
+  it("walks the options pages and writes a graphic option to the debug overlays", () => {
+    render(<Host start="main" />);
+    fireEvent.click(screen.getByText("Options..."));
+    fireEvent.click(screen.getByText("Graphic Options..."));
+    const select = screen.getByText("Legacy (Classic)").closest("select")!;
+    fireEvent.change(select, { target: { value: "legacy" } });
+    expect(usePlaygroundStore.getState().debugOverlays.uiStyle).toBe("legacy");
+    fireEvent.keyDown(window, { code: "Escape" });
+    fireEvent.click(screen.getByText("Sound Options..."));
+    fireEvent.click(screen.getByText("Mute"));
+    expect(screen.getByText("Unmute")).toBeTruthy();
   });
 });

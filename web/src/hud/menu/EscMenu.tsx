@@ -5,7 +5,12 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { arenaButton, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
 import { BannerEditor, type BannerEditorProps } from "../banners/BannerEditor";
 import { UniformEditor, type UniformEditorProps } from "../banners/UniformEditor";
-import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, scoreChartTable, scoreEntryOf, sortRows, zoneStatColumns, type Cell, type ScoreChartRecord } from "./charts";
+import { FeedbackBoard } from "../../account/FeedbackBoard";
+import { KeyBindingsEditor } from "../../keys/KeyBindingsEditor";
+import { CommandReference, DummyConfigPage, LiveScoreboard, SquadPage } from "./GamePages";
+import { FontOptionsPage, GraphicOptionsPage, MiscOptionsPage, SoundOptionsPage } from "./OptionPages";
+import type { MenuGameLinks } from "./menuLinks";
+import { chartAge, chartCsv, chartFileName, nextSort, ratioCell, ratioHeader, SCORE_CHARTS, serverChartOf, scoreChartTable, scoreEntryOf, sortRows, zoneStatColumns, type Cell, type ScoreChartRecord } from "./charts";
 
 export interface ChartSource {
   scoreCharts: ReadonlyMap<number, { columns: string; entries: ScoreChartRecord[]; receivedAt: number }>;
@@ -30,6 +35,9 @@ export interface EscMenuProps {
   banners: Pick<BannerEditorProps, "selectedPlayer" | "sendBannerTo">;
   /** What the uniform editor needs: the local uniform settings and the zone's colours. */
   uniforms: Pick<UniformEditorProps, "settings" | "onChange" | "serverColours" | "copyText">;
+  game: MenuGameLinks;
+  /** The item store's entry in the menu, when the store is built. */
+  storeEntry?: { label: string; open(): void };
 }
 
 const item = "block w-full px-3 py-1 text-left hover:bg-cyan-900/60 disabled:opacity-40";
@@ -77,8 +85,14 @@ function ChartTable({ title, columns, rows, download }: { title: string; columns
   );
 }
 
-function ChartsPage({ charts, requestChart, connected, now, download }: Pick<EscMenuProps, "charts" | "requestChart" | "connected" | "now" | "download">) {
-  const [choice, setChoice] = useState<{ kind: "score"; type: number; label: string } | { kind: "received"; title: string }>({ kind: "score", type: 2, label: "Current Game" });
+const SERVER_CHARTS = [["Player Chart", "playerchart", "player"], ["Lag Chart", "lagchart", "lag"], ["Chat Channels", "chatchart", "chat"], ["Squad Members", "squadchart", "squad"]] as const;
+type ServerChart = (typeof SERVER_CHARTS)[number];
+type ChartChoice = { kind: "live" } | { kind: "score"; type: number; label: string } | { kind: "server"; chart: ServerChart } | { kind: "received"; title: string };
+
+const splitChartLine = (line: string) => line.split(",").map((c) => c.trim()).map((c): Cell => (/^-?\d+(\.\d+)?$/.test(c) ? Number(c) : c));
+
+function ChartsPage({ charts, requestChart, connected, now, download, game }: Pick<EscMenuProps, "charts" | "requestChart" | "connected" | "now" | "download" | "game">) {
+  const [choice, setChoice] = useState<ChartChoice>({ kind: "score", type: 2, label: "Current Game" });
   const [, tick] = useState(0);
   useEffect(() => {
     const timer = setInterval(() => tick((v) => v + 1), 400);
@@ -93,16 +107,35 @@ function ChartsPage({ charts, requestChart, connected, now, download }: Pick<Esc
   }, [connected, requestChart]);
   const source = charts();
   const received = [...source.displayCharts.values()].sort((a, b) => b.receivedAt - a.receivedAt);
+  const waiting = (note: string, refresh?: () => void) => (
+    <div>
+      Requested from server — waiting for data…<div className="text-gray-400">{note}</div>
+      {refresh && <button type="button" className="btn-neon mt-1 px-2" onClick={refresh}>Refresh</button>}
+    </div>
+  );
+  const askServer = (c: ServerChart) => game.sendChat(`?${c[1]}`);
   let body: React.ReactNode;
-  if (choice.kind === "score") {
+  if (choice.kind === "live") body = <LiveScoreboard game={game} />;
+  else if (choice.kind === "server") {
+    const shown = received.find((c) => serverChartOf(c.title) === choice.chart[2]);
+    if (!shown) body = waiting(`(?${choice.chart[1]} — offline play has no server charts)`, () => askServer(choice.chart));
+    else
+      body = (
+        <>
+          <div className="text-gray-400">{chartAge(now() - shown.receivedAt)} <button type="button" className="btn-neon px-2" onClick={() => askServer(choice.chart)}>Refresh</button></div>
+          <ChartTable title={shown.title} columns={shown.columns.split(",").map((c) => c.trim())} rows={shown.rows.map(splitChartLine)} download={download} />
+        </>
+      );
+  } else if (choice.kind === "score") {
     const chart = source.scoreCharts.get(choice.type);
-    if (!chart) body = <div>Requested from server — waiting for data…<div className="text-gray-400">(lifetime/daily/history charts need the zone's stat database; offline play has no server charts)</div></div>;
+    const type = choice.type;
+    if (!chart) body = waiting("(lifetime/daily/history charts need the zone's stat database; offline play has no server charts)", connected ? () => requestChart(type) : undefined);
     else {
       const stats = zoneStatColumns(chart.columns);
       const table = scoreChartTable(chart.entries.map((e) => scoreEntryOf(e, stats)));
       body = (
         <>
-          <div className="text-gray-400">{chartAge(now() - chart.receivedAt)}</div>
+          <div className="text-gray-400">{chartAge(now() - chart.receivedAt)} {connected && <button type="button" className="btn-neon px-2" onClick={() => requestChart(type)}>Refresh</button>}</div>
           <ChartTable title={choice.label} columns={table.columns} rows={table.rows} download={download} />
         </>
       );
@@ -111,17 +144,23 @@ function ChartsPage({ charts, requestChart, connected, now, download }: Pick<Esc
     const chart = source.displayCharts.get(choice.title);
     if (!chart) body = <div>Chart no longer available — re-run its ?command.</div>;
     else {
-      const split = (line: string) => line.split(",").map((c) => c.trim()).map((c): Cell => (/^-?\d+(\.\d+)?$/.test(c) ? Number(c) : c));
-      body = <ChartTable title={chart.title} columns={chart.columns.split(",").map((c) => c.trim())} rows={chart.rows.map(split)} download={download} />;
+      body = <ChartTable title={chart.title} columns={chart.columns.split(",").map((c) => c.trim())} rows={chart.rows.map(splitChartLine)} download={download} />;
     }
   }
   return (
     <div className="flex gap-3">
       <div className="w-40 shrink-0">
+        <button type="button" className={item} onClick={() => setChoice({ kind: "live" })}>Live Scoreboard</button>
         <div className="text-gray-400">Score Charts</div>
         {SCORE_CHARTS.map(([label, type]) => (
           <button key={type} type="button" className={item} onClick={() => { setChoice({ kind: "score", type, label }); if (connected) requestChart(type); }}>
             {label}
+          </button>
+        ))}
+        <div className="mt-2 text-gray-400">Server Charts</div>
+        {SERVER_CHARTS.map((c) => (
+          <button key={c[1]} type="button" className={item} onClick={() => { setChoice({ kind: "server", chart: c }); askServer(c); }}>
+            {c[0]}
           </button>
         ))}
         <div className="mt-2 text-gray-400">Received</div>
@@ -166,7 +205,11 @@ function CreateArenaPage({ arenas, joinArena, now, onPage }: Pick<EscMenuProps, 
   );
 }
 
-const TITLES: Partial<Record<MenuPage, string>> = { main: "Main Menu", charts: "Charts", "game-functions": "Game Functions", "select-arena": "Select Arena", "create-arena": "Create Arena" };
+const TITLES: Record<MenuPage, string> = {
+  main: "Main Menu", charts: "Charts", "game-functions": "Game Functions", options: "Options", "command-reference": "Command Reference", feedback: "Bug Report / Feedback",
+  "graphic-options": "Graphic Options", "font-options": "Display Settings", "sound-options": "Sound Options", "misc-options": "Misc. Options", "keyboard-config": "Keyboard Config",
+  "dummy-config": "Dummy AI Config", squad: "Squad", "select-arena": "Select Arena", "create-arena": "Create Arena",
+};
 
 export function EscMenu(props: EscMenuProps) {
   const [editor, setEditor] = useState<"banner" | "uniform" | null>(null);
@@ -198,27 +241,58 @@ function MenuPages(props: EscMenuProps & { openEditor(editor: "banner" | "unifor
     () => [
       ["Charts...", () => go("charts")],
       ["Game Functions...", () => go("game-functions")],
+      ["Options...", () => go("options")],
+      ["Command Reference...", () => go("command-reference")],
+      ["Bug Report / Feedback...", () => go("feedback")],
+      ...(props.storeEntry ? [[props.storeEntry.label, props.storeEntry.open] as const] : []),
       ["Toggle Fullscreen (Alt+Enter)", props.onToggleFullscreen],
       ["Resume Game", props.onResume],
       ["Quit Game", props.onQuit],
     ] as const,
-    [props.onResume, props.onQuit, props.onToggleFullscreen], // eslint-disable-line react-hooks/exhaustive-deps
+    [props.onResume, props.onQuit, props.onToggleFullscreen, props.storeEntry], // eslint-disable-line react-hooks/exhaustive-deps
   );
   return (
     <div data-testid="esc-menu" className="absolute inset-0 z-30 flex items-center justify-center bg-black/50 text-sm text-gray-100">
       <div className="max-h-[85%] w-[44rem] max-w-[95%] overflow-auto rounded border border-cyan-500/60 bg-gray-900/95 p-3">
-        <div className="mb-2 text-center font-bold text-cyan-300">{TITLES[page] ?? page}</div>
+        <div className="mb-2 text-center font-bold text-cyan-300">{TITLES[page]}</div>
         {page === "main" && mainItems.map(([label, act]) => <button key={label} type="button" className={item} onClick={act}>{label}</button>)}
-        {page === "charts" && <ChartsPage charts={props.charts} requestChart={props.requestChart} connected={props.connected} now={props.now} download={props.download} />}
+        {page === "charts" && <ChartsPage charts={props.charts} requestChart={props.requestChart} connected={props.connected} now={props.now} download={props.download} game={props.game} />}
         {page === "game-functions" && (
           <>
+            <button type="button" className={item} disabled>Skills...</button>
+            <button type="button" className={item} onClick={() => go("squad")}>Squad...</button>
             <button type="button" className={item} onClick={() => props.openEditor("banner")}>Edit Banner...</button>
             <button type="button" className={item} onClick={() => props.openEditor("uniform")}>Edit Uniform Colors...</button>
-            <button type="button" className={item} disabled={!props.connected} onClick={() => go("select-arena")}>Change Arena...</button>
-            <button type="button" className={item} disabled={!props.connected} onClick={() => go("create-arena")}>Create Arena...</button>
+            <button type="button" className={item} disabled>Team...</button>
+            {props.connected && <button type="button" className={item} onClick={() => go("select-arena")}>Change Arena...</button>}
+            {props.connected && <button type="button" className={item} onClick={() => go("create-arena")}>Create Arena...</button>}
+            <button type="button" className={item} disabled>Change Zones...</button>
+            <button type="button" className={item} disabled>View Map</button>
+            <button type="button" className={item} onClick={() => go("dummy-config")}>Dummy AI Config...</button>
             <button type="button" className={item} onClick={() => go("main")}>-- Go Back --</button>
           </>
         )}
+        {page === "options" && (
+          <>
+            <button type="button" className={item} onClick={() => go("font-options")}>Display Settings...</button>
+            <button type="button" className={item} disabled>Message Options...</button>
+            <button type="button" className={item} disabled>Resolution...</button>
+            <button type="button" className={item} onClick={() => go("graphic-options")}>Graphic Options...</button>
+            <button type="button" className={item} onClick={() => go("sound-options")}>Sound Options...</button>
+            <button type="button" className={item} onClick={() => go("keyboard-config")}>Keyboard Config...</button>
+            <button type="button" className={item} onClick={() => go("misc-options")}>Misc. Options...</button>
+            <button type="button" className={item} onClick={() => go("main")}>-- Go Back --</button>
+          </>
+        )}
+        {page === "graphic-options" && <GraphicOptionsPage onToggleFullscreen={props.onToggleFullscreen} />}
+        {page === "font-options" && <FontOptionsPage />}
+        {page === "sound-options" && <SoundOptionsPage game={props.game} />}
+        {page === "misc-options" && <MiscOptionsPage game={props.game} connected={props.connected} />}
+        {page === "keyboard-config" && <KeyBindingsEditor onClose={() => onPage("options")} />}
+        {page === "feedback" && <FeedbackBoard />}
+        {page === "command-reference" && <CommandReference onBack={() => go("main")} />}
+        {page === "squad" && <SquadPage game={props.game} />}
+        {page === "dummy-config" && <DummyConfigPage game={props.game} />}
         {page === "select-arena" &&
           (props.arenas.length === 0 ? (
             <div>Requesting arena list...</div>

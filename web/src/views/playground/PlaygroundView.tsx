@@ -58,7 +58,7 @@ import { ReplayBar } from "./ReplayBar";
 import { HudOverlay } from "../../hud/HudOverlay";
 import { PlaygroundLegacyScreen } from "./PlaygroundLegacyScreen";
 import { EscMenu } from "../../hud/menu/EscMenu";
-import { escMenuEditorLinks } from "./escMenuLinks";
+import { escMenuEditorLinks, escMenuGameLinks } from "./escMenuLinks";
 import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
@@ -722,6 +722,13 @@ export default function PlaygroundView() {
             exit();
           }}
           onToggleFullscreen={() => void toggleNativeFullscreen()}
+          game={escMenuGameLinks({
+            game: () => gameRef.current, online, connected: () => connected, level: () => levelRef.current, alias: () => (connected && netController.loginAlias) || alias,
+            volume: [() => volume, (v) => { setVolume(v); writeSetting("playground-volume", String(v)); }],
+            aimMode: [() => aimMode, () => { const next = aimMode === "mouse" ? "keyboard" : "mouse"; setAimMode(next); writeSetting("playground-aimMode", next); }],
+            gameSpeed: [() => offlineSpeed, setOfflineSpeed],
+            runCommand: submitLine,
+          })}
           {...escMenuEditorLinks(() => gameRef.current, online, () => {
             const teamId = connected ? online.session.ownTeam?.teamId ?? 0 : 0;
             return settingsRef.current?.teams.find((t) => t.id === teamId)?.colors ?? null;
