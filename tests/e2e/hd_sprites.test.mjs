@@ -1,15 +1,16 @@
 // HD sprite services in Chromium (software WebGL) against the loopback backend: the HSV sprite
 // filter's picture read back against its reference on the processor; baked atlases of generated
 // textures written to a folder and loaded back; the playground's "HD Sprites" panel on an offline
-// zone, whose lighting settings survive a reload while the HD overlay switch does not. Screenshots are kept.
+// zone, whose lighting settings survive a reload while the HD overlay switch does not; HD floors
+// and map objects of a generated zone drawn from their asset mappings. Screenshots are kept.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchBrowser, startMountPage } from "./harness.mjs";
-import { enterRecentZone, startOfflineZone } from "./playgroundFixtures.mjs";
+import { invokeInPage, launchBrowser, startMountPage, startServer } from "./harness.mjs";
+import { enterRecentZone, startOfflineZone, writeZone } from "./playgroundFixtures.mjs";
 
 const outputDir =
   process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/hd_sprites", import.meta.url).pathname;
@@ -254,5 +255,87 @@ test("the HD Sprites panel keeps its lighting settings over a reload but not the
   } finally {
     await browser.close().catch(() => {});
     await zone.stop().catch(() => {});
+  }
+});
+
+/** Pixels of a screenshot of the page near each colour (within 12 per channel). */
+async function countNear(p, png, colours) {
+  return p.evaluate(
+    async ({ data, colours }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const ctx = canvas.getContext("2d");
+      ctx.drawImage(image, 0, 0);
+      const px = ctx.getImageData(0, 0, image.width, image.height).data;
+      const counts = Object.fromEntries(Object.keys(colours).map((k) => [k, 0]));
+      for (let i = 0; i < px.length; i += 4)
+        for (const [k, c] of Object.entries(colours)) if (c.every((v, j) => Math.abs(px[i + j] - v) <= 12)) counts[k]++;
+      return counts;
+    },
+    { data: png.toString("base64"), colours },
+  );
+}
+
+test("with HD art on, a zone's mapped floor and wall objects draw their HD images", async () => {
+  const folder = mkdtempSync(join(tmpdir(), "morvask-e2e-hd-map-"));
+  const zoneFolder = join(folder, "zone");
+  const game = join(folder, "game");
+  const hd = join(folder, "hd");
+  for (const dir of [zoneFolder, game, join(hd, "map textures", "arena"), join(hd, "map objects", "arena")]) mkdirSync(dir, { recursive: true });
+  const cfg = await writeZone(zoneFolder, game);
+  const server = await startServer({ env: { XDG_DATA_HOME: join(folder, "data") } });
+  const browser = await launchBrowser();
+  try {
+    const p = await browser.context.newPage();
+    const errors = [];
+    p.on("pageerror", (err) => errors.push(err.message));
+    await p.setViewportSize({ width: 960, height: 600 });
+    await p.goto(server.url);
+    const colours = { floor: [250, 200, 20], wall: [20, 220, 120] };
+    const image = (rgb) => Array.from({ length: 64 * 64 }, () => [...rgb, 255]).flat();
+    await invokeInPage(p, server, "save_image_data", { imageData: image(colours.floor), width: 64, height: 64, outputPath: join(hd, "map textures", "arena", "floor.png") });
+    await invokeInPage(p, server, "save_image_data", { imageData: image(colours.wall), width: 64, height: 64, outputPath: join(hd, "map objects", "arena", "wall.png") });
+    const mapping = (id, zpkName, upscaledAssetPath) => ({ id, zpkRef: { bloFileName: "arena.blo", zpkName }, upscaledAssetPath, scaleFactor: 1, offsetX: 0, offsetY: 0, createdAt: 0, modifiedAt: 0 });
+    const mappings = [mapping("m1", "floor.zpk", "map textures/arena/floor.png"), mapping("m2", "wall.zpk", "Map Objects/arena/wall.png")];
+    await p.evaluate(({ cfg, game, hd, mappings }) => {
+      localStorage.setItem("active_view", "playground");
+      localStorage.setItem("playground_recent_cfgs", JSON.stringify([cfg]));
+      localStorage.setItem("morvask_install_path", game);
+      localStorage.setItem("upscaled_assets_path", hd);
+      localStorage.setItem("asset-mapping-store", JSON.stringify({ state: { mappings }, version: 0 }));
+      localStorage.setItem("itm_playground_panels", JSON.stringify({ activePanel: "hd-sprites", panelPosition: { x: -1, y: -1 } }));
+    }, { cfg, game, hd, mappings });
+    await p.reload();
+    const row = p.getByRole("option", { name: /^arena\b/ });
+    await row.getByText("LOCAL").waitFor();
+    await row.dblclick();
+    await p.getByTestId("playground-game").waitFor({ timeout: 30000 });
+    await p.getByTestId("warp-loading").waitFor({ state: "detached", timeout: 30000 });
+    await p.waitForTimeout(500);
+    const before = await countNear(p, await p.screenshot({ path: join(outputDir, "hd_map_off.png") }), colours);
+    assert.deepEqual(before, { floor: 0, wall: 0 });
+
+    await p.getByTestId("hd-sprites-panel").getByText("Mapped Sprites (1 unique, 2 total)").waitFor();
+    await p.getByTestId("hd-sprites-panel").getByLabel("HD Overlay Active").check();
+    let after = before;
+    for (let i = 0; i < 40 && (after.floor < 20000 || after.wall < 2000); i++) {
+      await p.waitForTimeout(250);
+      after = await countNear(p, await p.screenshot({ path: join(outputDir, "hd_map_on.png") }), colours);
+    }
+    assert.ok(after.floor >= 20000, `HD floor pixels: ${after.floor}`);
+    assert.ok(after.wall >= 2000, `HD wall pixels: ${after.wall}`);
+
+    await p.getByTestId("hd-sprites-panel").getByLabel("HD Overlay Active").uncheck();
+    await p.waitForTimeout(500);
+    assert.deepEqual(await countNear(p, await p.screenshot(), colours), { floor: 0, wall: 0 }, "switched off, the legacy art returns");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close().catch(() => {});
+    await server.stop().catch(() => {});
+    rmSync(folder, { recursive: true, force: true });
   }
 });

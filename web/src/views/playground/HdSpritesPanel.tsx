@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { autoSun } from "../../render/hd/sunMotion";
 import { pickDirectory } from "../../services/fileAccess";
+import { assetMappingStore } from "../../stores/assetMappingStore";
 import { hdSettingsStore, type HdCinematicParams, type HdLightingParams } from "../../stores/hdSettingsStore";
 
 export const PANEL_WIDTH = 400;
@@ -46,15 +47,17 @@ function Slider(props: { label: string; value: number; min: number; max: number;
 }
 
 export interface HdSpritesPanelProps {
-  /** The asset mappings (archive name of each). */
+  /** The asset mappings (archive name of each); the page's asset-mapping store's by default. */
   mappings?: readonly { bloName: string }[];
   /** The HD Character Pack block, shown under the overlay switch. */
   characterPack?: ReactNode;
   store?: typeof hdSettingsStore;
 }
 
-export function HdSpritesPanel({ mappings = [], characterPack = null, store = hdSettingsStore }: HdSpritesPanelProps) {
+export function HdSpritesPanel({ mappings: given, characterPack = null, store = hdSettingsStore }: HdSpritesPanelProps) {
   const s = useStore(store);
+  const stored = useStore(assetMappingStore, (m) => m.mappings);
+  const mappings = given ?? stored.map((m) => ({ bloName: m.zpkRef.bloFileName }));
   const [playing, setPlaying] = useState(false);
   const [autoSunOn, setAutoSunOn] = useState(true);
   const [cycleSeconds, setCycleSeconds] = useState(10);
