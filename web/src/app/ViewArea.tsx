@@ -23,6 +23,8 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   admin: lazy(() => import("../views/admin/AdminView")),
   asteroids: lazy(() => import("../views/asteroids/AsteroidsView")),
   "asset-mapping": lazy(() => import("../views/asset-mapping/AssetMappingView")),
+  "vehicle-editor": lazy(() => import("../views/vehicle-editor/VehicleEditorView")),
+  "skills-editor": lazy(() => import("../views/skills-editor/SkillsEditorView")),
 };
 
 export function resolveViewId(id: string): string {

@@ -31,6 +31,7 @@ function setup(files: Record<string, string>, level: LevelConfig | null = null) 
       if (text === undefined) throw new Error(`not found: ${p}`);
       return text;
     },
+    fileExists: async (p) => disk.has(p),
     writeText: async (p, t) => void disk.set(p, t),
     pickOpen: async () => null,
     pickSave: async () => "/z/picked.rpg",

@@ -10,6 +10,7 @@ export interface KeyValueStorage {
 
 export interface EditorFileDeps {
   readText(path: string): Promise<string>;
+  fileExists(path: string): Promise<boolean>;
   writeText(path: string, text: string): Promise<void>;
   pickOpen(options: { title: string; filterName: string; extensions: string[]; defaultPath?: string }): Promise<string | null>;
   pickSave(options: { title: string; filterName: string; extensions: string[]; suggestedName?: string }): Promise<string | null>;

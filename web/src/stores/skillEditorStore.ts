@@ -82,7 +82,7 @@ export function createSkillEditorStore(deps: EditorFileDeps): StoreApi<SkillEdit
       }
     };
     const loadSibling = async (path: string, key: "itmFile" | "vehFile") => {
-      if (get()[key]) return;
+      if (get()[key] || !(await deps.fileExists(path).catch(() => false))) return;
       try {
         const file = key === "itmFile" ? await readFile(path, parseItemFile) : await readFile(path, parseVehicleFile);
         set({ [key]: file } as Partial<SkillEditorState>);

@@ -1,6 +1,7 @@
 // The page's skill and vehicle editor stores as React hooks, wired to the file dialogs and
 // reads and to the local server's folder and level set.
 import { useStore } from "zustand";
+import * as fs from "../ipc/plugins/fs";
 import { pickOpenFile, pickSaveFile, readTextAt, writeTextAt } from "../services/fileAccess";
 import { joinFolder, type EditorFileDeps } from "./editorFiles";
 import { createSkillEditorStore, type SkillEditorState } from "./skillEditorStore";
@@ -17,6 +18,7 @@ function browserStorage(): EditorFileDeps["storage"] {
 
 const fileDeps: EditorFileDeps = {
   readText: readTextAt,
+  fileExists: (path) => fs.exists(path),
   writeText: writeTextAt,
   pickOpen: pickOpenFile,
   pickSave: pickSaveFile,

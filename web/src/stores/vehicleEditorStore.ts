@@ -107,12 +107,17 @@ export function createVehicleEditorStore(deps: VehicleEditorDeps): StoreApi<Vehi
           deps.logError("Failed to load VEH file:", err);
           return;
         }
+        // Files beside it are optional: a missing or unreadable one is passed over silently.
         const itmPath = siblingPath(chosen, "itm");
         const rpgPath = siblingPath(chosen, "rpg");
+        const present = (path: string) => deps.fileExists(path).catch(() => false);
         await Promise.all([
-          deps.readText(itmPath).then((text) => set({ itmFile: parseItemFile(text, itmPath) }), () => {}),
-          // The skill store reports its own failures; a missing ".rpg" here is normal and silent.
-          deps.readText(rpgPath).then(() => skillFileBeside(rpgPath), () => {}),
+          (async () => {
+            if (await present(itmPath)) set({ itmFile: parseItemFile(await deps.readText(itmPath), itmPath) });
+          })().catch(() => {}),
+          (async () => {
+            if (await present(rpgPath)) await skillFileBeside(rpgPath);
+          })().catch(() => {}),
         ]);
       },
       async saveVehFile(path) {

@@ -9,7 +9,7 @@ import { autoAlignMappings, autoAlignMessage, autoDetectMappings, autoDetectMess
 import { FolderImport } from "./FolderImport";
 import { HdMigrator } from "./HdMigrator";
 import { LightingSandbox } from "./LightingSandbox";
-import { assetFolder, libraryArchives, listFolder, readMappedImage, renderMappedFrame } from "./mappingServices";
+import { assetFolder, libraryArchives, listFolderIfPresent, readMappedImage, renderMappedFrame } from "./mappingServices";
 import { MappingEditor } from "./MappingEditor";
 
 type Tab = "editor" | "folder" | "migrator" | "lighting";
@@ -40,7 +40,7 @@ export default function AssetMappingView() {
       const folder = await assetFolder().catch(() => null);
       if (!folder) return "Please ensure assets are downloaded first.";
       const store = useAssetMappingStore.getState();
-      const found = await autoDetectMappings(folder, store.mappings, { archives: await libraryArchives(), listFolder });
+      const found = await autoDetectMappings(folder, store.mappings, { archives: await libraryArchives(), listFolder: listFolderIfPresent });
       const added = store.addMappingsBatch(found.mappings);
       return autoDetectMessage({ added, imagesSeen: found.imagesSeen });
     }, "Auto-detect failed: ");

@@ -54,6 +54,7 @@ export function MappingEditor() {
   const [hdUrl, setHdUrl] = useState<string | null>(null);
   const [compare, setCompare] = useState<Compare>("side");
   const [opacity, setOpacity] = useState(0.5);
+  const [viewZoom, setViewZoom] = useState(4);
   const [message, setMessage] = useState("");
   const mappings = useAssetMappingStore((s) => s.mappings);
   const archiveName = archive ? (bloFiles.find((f) => f.path === archive)?.name ?? "") : "";
@@ -160,19 +161,22 @@ export function MappingEditor() {
                 <option value="side">Side by side</option>
                 <option value="overlay">Overlay</option>
               </select>
+              <select className="input-neon" value={viewZoom} onChange={(e) => setViewZoom(Number(e.target.value))} title="View zoom">
+                {[1, 2, 4, 8].map((z) => <option key={z} value={z}>{z}×</option>)}
+              </select>
               {compare === "overlay" && (
                 <input type="range" min={0} max={1} step={0.05} value={opacity} onChange={(e) => setOpacity(Number(e.target.value))} title="Overlay opacity" />
               )}
             </div>
             <div className={`flex gap-4 ${compare === "overlay" ? "relative" : ""}`} style={{ imageRendering: "pixelated" }}>
-              {zpk && <img alt="ZPK frame" src={zpk.data_url} width={zpk.width * scale} height={zpk.height * scale} />}
+              {zpk && <img alt="ZPK frame" src={zpk.data_url} width={zpk.width * scale * viewZoom} height={zpk.height * scale * viewZoom} />}
               {hdUrl && (
                 <img
                   alt="HD image"
                   src={hdUrl}
-                  width={hdWidth}
-                  height={hdHeight}
-                  style={compare === "overlay" ? { position: "absolute", left: draft.offsetX, top: draft.offsetY, opacity } : undefined}
+                  width={hdWidth === undefined ? undefined : hdWidth * viewZoom}
+                  height={hdHeight === undefined ? undefined : hdHeight * viewZoom}
+                  style={compare === "overlay" ? { position: "absolute", left: draft.offsetX * viewZoom, top: draft.offsetY * viewZoom, opacity } : undefined}
                 />
               )}
               {!hdUrl && <p className="text-gray-500">{draft.upscaledAssetPath ? "HD image not found" : "No HD image chosen"}</p>}

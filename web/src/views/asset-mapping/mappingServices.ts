@@ -28,6 +28,11 @@ export async function listFolder(path: string): Promise<FolderEntry[]> {
   return (await fs.readDir(path)).map((e) => ({ name: e.name, isDirectory: e.isDirectory }));
 }
 
+/** A folder's entries; none when the folder is not there (the HD tree may lack a category). */
+export async function listFolderIfPresent(path: string): Promise<FolderEntry[]> {
+  return (await fs.exists(path)) ? listFolder(path) : [];
+}
+
 export const makeFolder = (path: string) => fs.mkdir(path, { recursive: true });
 export const copyFile = (from: string, to: string) => fs.copyFile(from, to);
 
