@@ -5,6 +5,7 @@ import type { Ref } from "react";
 import type { AimMode } from "../game/physics";
 import type { SimLevel } from "../game/terrain";
 import type { DamageRecord } from "../stores/damageRecords";
+import type { SlotPictures } from "../render/slotPicture";
 import type { CanvasAction } from "./canvasMenus";
 import type { CombatTerrain } from "./combatZone";
 import type { GameHandle } from "./gameHandle";
@@ -61,6 +62,8 @@ export interface GameCanvasProps {
   onNetUseItem?: (itemId: number, x: number, y: number, direction: number, targetNetId: number) => void;
   /** Each damage or healing record of the local fights (the local player is target -1). */
   onDamage?: (record: DamageRecord) => void;
+  /** Given the drawer of spectator camera pictures once the renderer exists, and null when it goes. */
+  onSlotPictures?: (pictures: SlotPictures | null) => void;
   /** An explosion of the local player's own projectile. */
   onNetExplosion?: (x: number, y: number, z: number, itemId: number) => void;
   /** The zone's terrains 0-15 (health rate, weapon safety) and its hit trigger delay, for the combat passes. */

@@ -5,6 +5,7 @@ import { useEffect, useImperativeHandle, useRef } from "react";
 import { attachHdBake } from "../../render/hd/bakeRequests";
 import { projectileDef } from "../../game/projectileDef";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
+import { createSlotPictures, type SlotPictures } from "../../render/slotPicture";
 import { buildFloor, createBasicScene, type BasicScene } from "../../play/basicScene";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { attachAdaptiveKey, attachViewOffsetKeys, cameraState } from "../../play/cameraControl";
@@ -143,12 +144,15 @@ export function GameCanvas(props: GameCanvasProps) {
   // Renderer set-up; a component that unmounts meanwhile destroys the new renderer at once.
   useEffect(() => {
     let cancelled = false;
+    let slotPictures: SlotPictures | null = null;
     const el = host.current;
     if (!el) return;
     createGameRenderer(el, () => cancelled)
       .then((r) => {
         if (!r) return;
         rendererRef.current = r;
+        slotPictures = createSlotPictures(r);
+        propsRef.current.onSlotPictures?.(slotPictures);
         tryStart();
       })
       .catch((err) => console.error("[GameCanvas] renderer unavailable:", err));
@@ -157,6 +161,10 @@ export function GameCanvas(props: GameCanvasProps) {
       readyRef.current = false;
       zoneRef.current?.destroy();
       zoneRef.current = null;
+      if (slotPictures) {
+        propsRef.current.onSlotPictures?.(null);
+        slotPictures.destroy();
+      }
       rendererRef.current?.destroy();
       rendererRef.current = null;
       sceneRef.current = null;

@@ -63,7 +63,9 @@ import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
 import { DamageRecords } from "../../stores/damageRecords";
-import { bodyIndexOf, hudStatusOf, offlineScoreOf } from "./hudFeeds";
+import { bodyIndexOf, hudStatusOf, livingBodiesOf, offlineScoreOf, slotCameraOf } from "./hudFeeds";
+import { CameraWindows } from "../../hud/CameraWindows";
+import type { SlotPictures } from "../../render/slotPicture";
 import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
 import { MapPanel } from "../../hud/MapPanel";
@@ -94,6 +96,7 @@ export default function PlaygroundView() {
   const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
   const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
   const damageRecords = useMemo(() => new DamageRecords(), []);
+  const slotPictures = useRef<SlotPictures | null>(null);
   const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
   // The arena automation and "?arena" open the menu's arena page.
   const arenaMenuOpen = menuPage === "select-arena";
@@ -540,6 +543,7 @@ export default function PlaygroundView() {
         respawnDelayMs={respawnDelayMs}
         onRespawn={respawnedOffline}
         onDamage={(record) => damageRecords.add(record)}
+        onSlotPictures={(pictures) => void (slotPictures.current = pictures)}
         onShotFired={(x, y, item, time) => void (netController.state === "in_zone" && netLink.onShotFired(x, y, item, time))}
         onWorldScene={(scene) => void (canvasLink.scene = scene)}
         onCanvasAction={(action, detail) =>
@@ -652,6 +656,15 @@ export default function PlaygroundView() {
         <MapPanel
           markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
           canWarp={() => minimapClickWarps(netController.state === "in_zone", spectatingRef.current)}
+        />
+      )}
+      {ready && !uiHidden && (
+        <CameraWindows
+          spectating={isSpectating}
+          bodyName={(i) => gameRef.current?.getDummyFullState(i)?.name ?? null}
+          livingBodies={() => livingBodiesOf(gameRef.current)}
+          slotCamera={(slot) => slotCameraOf(gameRef.current, slot)}
+          drawPicture={(camera, canvas) => slotPictures.current?.draw(camera, canvas)}
         />
       )}
       {ready && !uiHidden && hudVisible && legacyUi && (

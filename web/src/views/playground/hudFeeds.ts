@@ -38,3 +38,18 @@ export function bodyIndexOf(game: GameHandle | null, name: string): number {
   const i = world?.dummies.list.findIndex((d) => d.name.toLowerCase() === wanted) ?? -1;
   return i >= 0 ? i : -2;
 }
+
+/** A camera slot's centre: the player (-1), a body (its index) or, free, the camera's own spot; with the slot's zoom. */
+export function slotCameraOf(game: GameHandle | null, slot: { targetIndex: number | null; zoom: number }): { x: number; y: number; zoom: number } | null {
+  const world = game ? worldOfHandle(game) : undefined;
+  if (!world) return null;
+  const body = slot.targetIndex === -1 ? world.player.body : slot.targetIndex !== null ? world.dummies.list[slot.targetIndex]?.body : null;
+  const at = body ?? (slot.targetIndex === null ? world.camera : null);
+  return at ? { x: at.x, y: at.y, zoom: slot.zoom } : null;
+}
+
+/** Indices of the living bodies, for the camera windows' "<" and ">". */
+export function livingBodiesOf(game: GameHandle | null): number[] {
+  const world = game ? worldOfHandle(game) : undefined;
+  return world ? world.dummies.list.flatMap((d, i) => (d.alive ? [i] : [])) : [];
+}
