@@ -8,7 +8,7 @@ import { nearestWalkable } from "../game/terrain";
 import type { RandomSource } from "../game/random";
 import { errorText } from "../lib/errorText";
 import type { BotConfig } from "./botConfig";
-import { combatTick, createCombatModel, takeIncomingShot, type CombatModel } from "./combatModel";
+import { applyCombatEffects, combatTick, createCombatModel, takeIncomingShot, type CombatModel } from "./combatModel";
 import { createCombatState } from "../game/combatRules";
 import { createEquipment, enterVehicle, exitVehicle, rideBind, shedWeight } from "./bodyEquipment";
 import { shedderNewLife } from "./weightShedding";
@@ -176,6 +176,7 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const vehicle = (shared?.zone.vehicles.get(cls?.setup.vehicleId ?? -1) ?? shared?.startVehicle ?? null) as Record<string, unknown> | null;
     const utilities = (cls?.activeUtilities ?? []).map((id) => shared?.zone.items.get(id)).filter((i) => i !== undefined);
     const result = combatTick(combat, { x: s.x, y: s.y, team: s.team, playerId: s.playerId, vehicle, utilities, safeZone: false, energyShield: (shared?.rules.energyShieldMode ?? 0) !== 0 }, t, copy?.level ?? null);
+    if (body) applyCombatEffects(combat, body, t);
     if (!result) return;
     s.hp = combat.state.hp;
     s.energy = Math.min(s.energy, combat.state.energy);

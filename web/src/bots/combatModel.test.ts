@@ -2,11 +2,17 @@ import { describe, expect, it } from "vitest";
 import { ItemType, createItem, type Item } from "../formats/itm";
 import { indexItems } from "../game/inventory";
 import { mulberry32 } from "../game/random";
-import { combatTick, createCombatModel, fireAgeTicks, takeIncomingShot, type CombatSelf, type IncomingShot } from "./combatModel";
+import { createBody } from "../game/physics";
+import { applyCombatEffects, combatTick, createCombatModel, fireAgeTicks, takeIncomingShot, type CombatSelf, type IncomingShot } from "./combatModel";
 
 const gun = (id: number, fields: Partial<Item> = {}) =>
   ({ ...createItem(ItemType.Projectile, []), id, name: `gun${id}`, muzzleVelocity: 3000, aliveTime: 200, damageKineticInner: 100, triggerMode: 0, fireDelay: 50, horizontalFriction: 10000, ...fields }) as Item;
-const items = indexItems([gun(1), gun(2, { triggerMode: 3 }), gun(3, { damageKineticInner: 30, damageKineticMode: 3, triggerMode: 2 })]);
+const items = indexItems([
+  gun(1),
+  gun(2, { triggerMode: 3 }),
+  gun(3, { damageKineticInner: 30, damageKineticMode: 3, triggerMode: 2 }),
+  gun(4, { explosionRecoilRadius: 50, explosionRecoilVehicle: 800, explosionRecoilIgnoreTime: 40, antiEffectsRadius: 30, antiEffectsFire: 100, antiEffectsThrust: 20 }),
+]);
 const self: CombatSelf = { x: 300, y: 100, team: 1, playerId: 5, vehicle: { triggerRadius: 12 }, utilities: [], safeZone: false, energyShield: false };
 const shot = (over: Partial<IncomingShot> = {}): IncomingShot => ({ firerPlayerId: 9, firerVehicleId: 0, team: 2, itemId: 1, x: 100, y: 100, direction: 60, vx: 0, vy: 0, ...over });
 
@@ -44,6 +50,23 @@ describe("bot combat model", () => {
     expect(takeIncomingShot(m, shot({ stamp: 500 }), self, 1000, null)).toBe(true);
     expect(takeIncomingShot(m, shot({ stamp: 510 }), self, 1050, null)).toBe(false);
     expect(run(m, self, 200)).toBe(100);
+  });
+
+  it("a hit that disables and knocks back blocks firing and thrust for their times and pushes the vehicle along the shot", () => {
+    const m = createCombatModel(items, mulberry32(1), 500, 0);
+    takeIncomingShot(m, shot({ itemId: 4 }), self, 1000, null);
+    const body = createBody(self.x, self.y);
+    for (let t = 0; t < 200 && !m.lastHit; t++) {
+      combatTick(m, self, 1000 + t * 10, null);
+      if (m.lastHit) applyCombatEffects(m, body, m.lastHit.ms);
+    }
+    const at = m.lastHit!.ms;
+    expect(body.tickAntiFire).toBe(at + 1000);
+    expect(body.tickAntiThrust).toBe(at + 200);
+    expect(body.tickAntiRotate).toBe(0);
+    expect(body.tickRecoilIgnore).toBe(at + 400);
+    expect(body.vx).toBeGreaterThan(700);
+    expect(Math.abs(body.vy)).toBeLessThan(100);
   });
 
   it("kills at 0 health", () => {

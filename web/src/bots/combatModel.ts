@@ -2,7 +2,21 @@
 // simulates the fire aimed its way (players' shots, projectile packets, turret fire) on its own
 // copy of the map and applies what reaches it through its vehicle's armour.
 import type { Item } from "../formats/itm";
-import { applyDamage, armourChain, blastRadius, createCombatState, damageAtDistance, type CombatState, type DamageAmount, type DamageResult } from "../game/combatRules";
+import {
+  antiEffectsAt,
+  applyDamage,
+  armourChain,
+  blastRadius,
+  createCombatState,
+  damageAtDistance,
+  vehicleKnockback,
+  type AntiEffects,
+  type CombatState,
+  type DamageAmount,
+  type DamageResult,
+  type Knockback,
+} from "../game/combatRules";
+import type { PhysicsBody } from "../game/physicsBody";
 import { angleOfDirection } from "../game/physics";
 import { projectileDefs, type ProjectileDef } from "../game/projectileDef";
 import { createProjectileWorld, fireProjectile, stepProjectile, trailLifeTicks, type ProjectileWorld } from "../game/projectiles";
@@ -37,6 +51,8 @@ export interface CombatModel {
   clock: ClockOffset;
   invulnerableUntilMs: number;
   lastHit: { ms: number; firerPlayerId: number; firerVehicleId: number } | null;
+  /** What this tick's hits and blasts do to the vehicle besides damage. */
+  effects: { anti: AntiEffects | null; push: Knockback | null };
 }
 
 export function createCombatModel(items: ReadonlyMap<number, Item>, random: RandomSource, maxHp: number, maxEnergy: number): CombatModel {
@@ -49,6 +65,7 @@ export function createCombatModel(items: ReadonlyMap<number, Item>, random: Rand
     clock: { oneWayMs: null, lastMs: 0, above: 0 },
     invulnerableUntilMs: 0,
     lastHit: null,
+    effects: { anti: null, push: null },
   };
 }
 
@@ -140,6 +157,29 @@ const triggerAllows = (item: Item, fromEnemy: boolean) => {
 
 const byDamageMode = (list: DamageAmount[], fromEnemy: boolean) => list.filter((d) => d.mode <= 1 || (d.mode === 2 ? fromEnemy : !fromEnemy));
 
+const maxEffects = (a: AntiEffects | null, b: AntiEffects): AntiEffects =>
+  a ? { fireMs: Math.max(a.fireMs, b.fireMs), rotateMs: Math.max(a.rotateMs, b.rotateMs), rechargeMs: Math.max(a.rechargeMs, b.rechargeMs), thrustMs: Math.max(a.thrustMs, b.thrustMs) } : b;
+const addPush = (a: Knockback | null, b: Knockback): Knockback =>
+  !a || b.absolute ? b : { vx: a.vx + b.vx, vy: a.vy + b.vy, absolute: a.absolute, ignoreMs: Math.max(a.ignoreMs, b.ignoreMs) };
+
+/** Disabling effects and knockback of the last tick, applied to the bot's vehicle at `nowMs`. */
+export function applyCombatEffects(m: CombatModel, body: PhysicsBody, nowMs: number): void {
+  const { anti, push } = m.effects;
+  const block = (running: number, ms: number) => (ms > 0 ? Math.max(running, nowMs + ms) : running);
+  if (anti) {
+    body.tickAntiFire = block(body.tickAntiFire, anti.fireMs);
+    body.tickAntiRotate = block(body.tickAntiRotate, anti.rotateMs);
+    body.tickAntiRecharge = block(body.tickAntiRecharge, anti.rechargeMs);
+    body.tickAntiThrust = block(body.tickAntiThrust, anti.thrustMs);
+  }
+  if (push) {
+    body.vx = push.absolute ? push.vx : body.vx + push.vx;
+    body.vy = push.absolute ? push.vy : body.vy + push.vy;
+    body.tickRecoilIgnore = Math.max(body.tickRecoilIgnore, nowMs + push.ignoreMs);
+  }
+  m.effects = { anti: null, push: null };
+}
+
 /** One physics tick of the incoming fire; the damage taken this tick, if any. */
 export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, level: SimLevel | null): DamageResult | null {
   const before = m.world.projectiles.filter((p) => p.alive);
@@ -148,11 +188,18 @@ export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, leve
   const triggerRadius = Math.max(1, num(self.vehicle?.triggerRadius) || 8);
   const taken: DamageAmount[] = [];
   let firer = 0;
+  m.effects = { anti: null, push: null };
   const hurt = (item: Item, d: number, fromEnemy: boolean, firerId: number) => {
     const list = byDamageMode(damageAtDistance(item, Math.max(0, d)), fromEnemy);
     if (list.length === 0) return;
     taken.push(...list);
     firer = firerId;
+  };
+  const shaken = (item: Item, d: number, at: { x: number; y: number }, heading: { x: number; y: number }) => {
+    const anti = antiEffectsAt(item, d);
+    if (anti) m.effects.anti = maxEffects(m.effects.anti, anti);
+    const push = vehicleKnockback(item, d, { x: self.x - at.x, y: self.y - at.y }, heading);
+    if (push) m.effects.push = addPush(m.effects.push, push);
   };
   for (const p of before) {
     if (!p.alive || p.firerPlayerId === self.playerId) continue;
@@ -164,8 +211,14 @@ export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, leve
     if (distance >= triggerRadius) continue;
     p.alive = false;
     m.world.projectiles.splice(m.world.projectiles.indexOf(p), 1);
-    if (!protectedNow) hurt(item, 0, fromEnemy, p.firerPlayerId);
+    if (protectedNow) continue;
+    hurt(item, 0, fromEnemy, p.firerPlayerId);
+    shaken(item, 0, p, { x: p.vx, y: p.vy });
   }
+  const headingOf = (e: { x: number; y: number; itemId: number }) => {
+    const p = before.find((q) => !q.alive && q.itemId === e.itemId && q.x === e.x && q.y === e.y);
+    return p ? { x: p.vx, y: p.vy } : { x: 0, y: 0 };
+  };
   for (const event of m.world.events) {
     if (event.type !== "explode" || protectedNow) continue;
     const e = event as { x: number; y: number; itemId: number; ownerNetTeamId: number; firerPlayerId: number };
@@ -175,6 +228,7 @@ export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, leve
     const d = Math.hypot(e.x - self.x, (e.y - self.y) / SQUASH);
     if (d > blastRadius(item)) continue;
     hurt(item, d - triggerRadius, e.ownerNetTeamId !== self.team, e.firerPlayerId);
+    shaken(item, Math.max(0, d - triggerRadius), e, headingOf(e));
   }
   if (taken.length === 0) return null;
   const result = applyDamage(m.state, taken, { armour: armourChain(self.vehicle, self.utilities), energyShield: self.energyShield });

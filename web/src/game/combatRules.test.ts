@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import {
   addKillFeed,
+  antiEffectsAt,
+  vehicleKnockback,
   applyDamage,
   armourChain,
   createCombatState,
@@ -127,5 +129,34 @@ describe("kill bookkeeping", () => {
     expect(weightStatus(150, 100, 200)).toEqual({ status: "partial", speedScale: 0.5 });
     expect(weightStatus(250, 100, 200).status).toBe("over");
     expect(weightStatus(999, 100, 100)).toEqual({ status: "normal", speedScale: 1 });
+  });
+});
+
+describe("knockback and disabling effects", () => {
+  const push = (fields: Record<string, number>, d: number, heading = { x: 0, y: 0 }) => vehicleKnockback({ explosionRecoilVehicle: 800, ...fields }, d, { x: 3, y: 4 }, heading);
+
+  it.each<[string, Record<string, number>, number, number | null]>([
+    ["none without a recoil radius", { explosionRecoilRadius: 0 }, 10, null],
+    ["full strength within a positive radius", { explosionRecoilRadius: 100 }, 100, 800],
+    ["nothing beyond a positive radius", { explosionRecoilRadius: 100 }, 101, null],
+    ["fading over a negative radius", { explosionRecoilRadius: -100 }, 25, 600],
+    ["nothing at the end of a negative radius", { explosionRecoilRadius: -100 }, 100, null],
+  ])("%s", (_, fields, d, strength) => {
+    const k = push(fields, d);
+    expect(k === null ? null : Math.round(Math.hypot(k.vx, k.vy))).toBe(strength);
+  });
+
+  it("pushes away from the blast, blended with its heading, added or replacing, ignoring recoil for its time", () => {
+    expect(push({ explosionRecoilRadius: 100, explosionRecoilIgnoreTime: 30 }, 5)).toEqual({ vx: 480, vy: 640, absolute: false, ignoreMs: 300 });
+    const along = push({ explosionRecoilRadius: 100, explosionRecoilDirectionPercent: 100, explosionRecoilVehicleAbsolute: 1 }, 5, { x: -2, y: 0 });
+    expect(along).toMatchObject({ vx: -800, absolute: true });
+    expect(along!.vy).toBeCloseTo(0, 9);
+  });
+
+  it("disables within the anti-effects radius for each effect's time", () => {
+    const item = { antiEffectsRadius: 50, antiEffectsFire: 100, antiEffectsRotate: 0, antiEffectsRecharge: 30, antiEffectsThrust: 20 };
+    expect(antiEffectsAt(item, 50)).toEqual({ fireMs: 1000, rotateMs: 0, rechargeMs: 300, thrustMs: 200 });
+    expect(antiEffectsAt(item, 51)).toBeNull();
+    expect(antiEffectsAt({ antiEffectsRadius: 50 }, 0)).toBeNull();
   });
 });

@@ -60,6 +60,57 @@ export function damageAtDistance(item: Fields, d: number): DamageAmount[] {
 export const blastRadius = (item: Fields) =>
   Math.max(0, ...DAMAGE_TYPES.map((t) => num(item[`damage${t}Radius`])), Math.abs(num(item.explosionRecoilRadius)));
 
+export interface Knockback {
+  vx: number;
+  vy: number;
+  /** Replaces the velocity instead of adding to it. */
+  absolute: boolean;
+  /** How long thrust limits are ignored, in ms. */
+  ignoreMs: number;
+}
+
+/**
+ * A blast's push on a vehicle at distance `d`: full strength within a positive recoil radius,
+ * fading to nothing over a negative one, none for 0; along the direction from the blast blended
+ * with the blast's heading by the direction percentage.
+ */
+export function vehicleKnockback(item: Fields, d: number, fromBlast: { x: number; y: number }, heading: { x: number; y: number }): Knockback | null {
+  const value = num(item.explosionRecoilVehicle);
+  const radius = num(item.explosionRecoilRadius);
+  if (value === 0 || radius === 0 || (radius > 0 && d > radius)) return null;
+  const strength = radius > 0 ? value : value * Math.max(0, 1 - d / Math.abs(radius));
+  if (strength === 0) return null;
+  const unit = (v: { x: number; y: number }) => {
+    const len = Math.hypot(v.x, v.y);
+    return len > 0 ? { x: v.x / len, y: v.y / len } : { x: 0, y: 0 };
+  };
+  const share = Math.min(1, Math.max(0, num(item.explosionRecoilDirectionPercent) / 100));
+  const radial = unit(fromBlast);
+  const along = unit(heading);
+  const dir = unit({ x: radial.x * (1 - share) + along.x * share, y: radial.y * (1 - share) + along.y * share });
+  return { vx: dir.x * strength, vy: dir.y * strength, absolute: num(item.explosionRecoilVehicleAbsolute) !== 0, ignoreMs: Math.max(0, num(item.explosionRecoilIgnoreTime)) * 10 };
+}
+
+export interface AntiEffects {
+  fireMs: number;
+  rotateMs: number;
+  rechargeMs: number;
+  thrustMs: number;
+}
+
+/** The disabling effects of a blast on a target at distance `d`, or null outside the item's anti-effects radius. */
+export function antiEffectsAt(item: Fields, d: number): AntiEffects | null {
+  const radius = num(item.antiEffectsRadius);
+  if (radius <= 0 || d > radius) return null;
+  const effects = {
+    fireMs: Math.max(0, num(item.antiEffectsFire)) * 10,
+    rotateMs: Math.max(0, num(item.antiEffectsRotate)) * 10,
+    rechargeMs: Math.max(0, num(item.antiEffectsRecharge)) * 10,
+    thrustMs: Math.max(0, num(item.antiEffectsThrust)) * 10,
+  };
+  return effects.fireMs + effects.rotateMs + effects.rechargeMs + effects.thrustMs > 0 ? effects : null;
+}
+
 export interface ArmourLayer {
   ignore: number;
   reduction: number;
