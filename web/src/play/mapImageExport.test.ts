@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { ChunkEntity, ChunkLevel, Rgba } from "../render/world/floorChunks";
-import { exportMapImageFrom, exportPlan, renderFileName, stripShadowLight, type ExportDeps, type MapImageSource } from "./mapImageExport";
+import { exportMapImageFrom, exportPlan, exportStars, renderFileName, stripShadowLight, type ExportDeps, type MapImageSource } from "./mapImageExport";
 
 const rgba = (px: number[][]): Rgba => ({ width: px.length, height: 1, data: new Uint8ClampedArray(px.flat()) });
 
@@ -100,5 +100,21 @@ describe("map image export", () => {
     await exportMapImageFrom(null, {}, (m) => void steps.push(m), {}, deps().d);
     await exportMapImageFrom(source(40, 40), { minTileY: 30, maxTileY: 5 }, (m) => void steps.push(m), {}, deps().d);
     expect(steps).toEqual(["Map not loaded", "Invalid region"]);
+  });
+
+  it("draws the starfield's stars under the floors, only over starfield tiles", async () => {
+    const field = { near: 40, far: 60, isStarTile: (tx: number) => tx < 5 };
+    const stars = exportStars(field, 0, 0, 160, 160);
+    expect(stars.length).toBeGreaterThan(0);
+    expect(stars.every((s) => s.x >= 0 && s.x < 80 && s.y >= 0 && s.y < 160)).toBe(true);
+    expect(new Set(stars.map((s) => s.colour))).toEqual(new Set([0x6b6b6b, 0x8c8c8c]));
+    expect(exportStars(field, 0, 0, 160, 160)).toEqual(stars);
+
+    const order: string[] = [];
+    const { d } = deps();
+    d.surface.mockImplementation(() => ({ drawChunk: () => void order.push("chunk"), fillRect: () => void order.push("star"), toJpeg: () => "jpeg" }) as never);
+    await exportMapImageFrom({ ...source(10, 10), starfield: field }, {}, undefined, { includePhysics: false }, d);
+    expect(order.filter((o) => o === "star").length).toBe(stars.length);
+    expect(order.lastIndexOf("star")).toBeLessThan(order.indexOf("chunk"));
   });
 });

@@ -3,7 +3,7 @@
 // under "minimap-lvl::<level file>" (once per level); a full export downloads "<level>-render.jpg".
 import { bakeChunk, CHUNK_PX, CHUNK_TEX, TILE, type ChunkEntity, type ChunkLevel, type Rgba } from "../render/world/floorChunks";
 import { getThumbnail, putThumbnail } from "../services/thumbnailCache";
-import { physicsOverlayColour } from "../render/world/hudRules";
+import { physicsOverlayColour, starJitter } from "../render/world/hudRules";
 import type { GameWorld } from "./gameWorld";
 
 export const THUMBNAIL_SIDE = 1536;
@@ -39,6 +39,36 @@ export interface MapImageSource {
   chunkParts(col: number, row: number): { level: ChunkLevel; floors: ReadonlyMap<number, Rgba>; entities: ChunkEntity[] } | null;
   /** The physics value of a tile, for the physics layer; none leaves the layer out. */
   physicsAt?(tx: number, ty: number): number;
+  /** The zone's starfield (star gaps in px and its terrains' tiles); none draws no stars. */
+  starfield?: ExportStarfield;
+}
+
+export interface ExportStarfield {
+  near: number;
+  far: number;
+  isStarTile(tx: number, ty: number): boolean;
+}
+
+const STAR_LAYERS = [["far", 0x6b6b6b, false], ["near", 0x8c8c8c, true]] as const;
+
+/**
+ * The stars over starfield tiles in a world-pixel rectangle [x0, x1) × [y0, y1): the game's two
+ * star layers as seen with the camera at the origin (no parallax), far layer first.
+ */
+export function exportStars(field: ExportStarfield, x0: number, y0: number, x1: number, y1: number): { x: number; y: number; colour: number }[] {
+  const out: { x: number; y: number; colour: number }[] = [];
+  for (const [layer, colour, near] of STAR_LAYERS) {
+    const gap = field[layer];
+    if (!(gap >= 8)) continue;
+    for (let j = Math.floor(y0 / gap) - 2; j <= Math.floor(y1 / gap); j++)
+      for (let i = Math.floor(x0 / gap) - 2; i <= Math.floor(x1 / gap); i++) {
+        const { dx, dy } = starJitter(i, j, gap, near);
+        const x = i * gap + dx, y = j * gap + dy;
+        if (x < x0 || y < y0 || x >= x1 || y >= y1) continue;
+        if (field.isStarTile(Math.floor(x / TILE), Math.floor(y / TILE))) out.push({ x, y, colour });
+      }
+  }
+  return out;
 }
 
 export const PHYSICS_LAYER_ALPHA = 0.45;
@@ -146,6 +176,13 @@ export async function exportMapImageFrom(
       }
   };
   const originX = plan.minTileX * TILE, originY = plan.minTileY * TILE;
+  /** The starfield under one band's floors (its own floors are left out of the chunks). */
+  const drawStars = (py0: number, py1: number) => {
+    if (!src.starfield || !surface.fillRect) return;
+    const dot = Math.max(1, plan.scale);
+    for (const star of exportStars(src.starfield, originX, Math.max(originY, py0), (plan.maxTileX + 1) * TILE, py1))
+      surface.fillRect((star.x - originX) * plan.scale, (star.y - originY) * plan.scale, dot, dot, star.colour, 1);
+  };
   const chunkTiles = CHUNK_PX / TILE;
   const col0 = Math.floor(originX / CHUNK_PX), col1 = Math.floor(((plan.maxTileX + 1) * TILE - 1) / CHUNK_PX);
   const row0 = Math.floor(originY / CHUNK_PX), row1 = Math.floor(((plan.maxTileY + 1) * TILE - 1) / CHUNK_PX);
@@ -154,6 +191,7 @@ export async function exportMapImageFrom(
     const bandFirst = row0 + band * BAND_ROWS;
     const bandLast = Math.min(row1, bandFirst + BAND_ROWS - 1);
     progress(`Floor chunks ${band + 1}/${bands}`, band / bands);
+    drawStars(bandFirst * CHUNK_PX, Math.min((bandLast + 1) * CHUNK_PX, (plan.maxTileY + 1) * TILE));
     for (let row = bandFirst; row <= bandLast; row++) {
       for (let col = col0; col <= col1; col++) {
         const parts = src.chunkParts(col, row);

@@ -86,6 +86,9 @@ export function groundMapSource(ctx: ZoneSceneContext, ground: ZoneGround): MapI
   return {
     width: lvl.width, height: lvl.height, levelFile: ctx.assets.settings.LvlFile ?? "",
     chunkParts: (col, row) => (ground.floorImages && ctx.scene.entitiesReady ? { level: ground.chunkLevel, floors: ground.floorImages, entities: chunkEntitiesOf(ground, col, row) } : null),
+    starfield: ctx.cfg.starTerrains.size > 0
+      ? { near: ctx.cfg.starfieldGapNear, far: ctx.cfg.starfieldGapFar, isStarTile: (tx, ty) => tx >= 0 && ty >= 0 && tx < lvl.width && ty < lvl.height && ctx.cfg.starTerrains.has(ground.chunkLevel.terrainAt(tx, ty)) }
+      : undefined,
   };
 }
 
