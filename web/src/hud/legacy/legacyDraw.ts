@@ -4,7 +4,7 @@
 import { drawBitmapText, measureBitmapText, type BitmapFont } from "../../render/bitmapFonts";
 import type { SkinArt } from "./legacyArt";
 import { legacyClock, legacyGaugeFrame, radarCrossOn, radarGridText, type LegacyScreen, type LegacySizes, type Rect } from "./legacyLayout";
-import { channelColour, channelOf, scrollThumb, visibleMessages, type MessageLine } from "./legacyMessages";
+import { channelColour, scrollThumb, shownCount, visibleMessages, type MessageLine } from "./legacyMessages";
 import { notepadSplit, type InventoryLine, type NotepadRow } from "./legacyNotepad";
 import type { LegacySkin } from "./legacySkin";
 
@@ -167,7 +167,7 @@ export function drawMessages(ctx: CanvasRenderingContext2D, f: LegacyFrame): voi
   );
   drawText(ctx, f, legacyClock(f.clock), a.x + a.w - 60, a.y + 2, 1, "#ffffff");
   const track = { x: a.x + a.w - Number(metric.messageBorderRight), y: top, h: Math.max(0, a.h - Number(metric.messageBorderTop) - 4) };
-  const shown = f.messages.filter((l) => !f.hiddenChannels.has(channelOf(l.type))).length;
+  const shown = shownCount(f.messages, f.hiddenChannels);
   const thumb = scrollThumb(shown, rows, f.scrollBack, track.h);
   const cursors = f.art?.art.get("cursors");
   if (cursors && cursors.length > 7) {

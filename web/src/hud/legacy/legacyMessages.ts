@@ -32,11 +32,23 @@ export const channelColour = (type: string) => CHANNEL_COLOURS[channelOf(type)];
  * many lines further back (clamped to the history); hidden channels are left out first.
  */
 export function visibleMessages<T extends MessageLine>(lines: readonly T[], rows: number, scrollBack: number, hidden: ReadonlySet<string>): T[] {
-  const shown = lines.filter((l) => !hidden.has(channelOf(l.type)));
   if (rows <= 0) return [];
-  const back = Math.max(0, Math.min(scrollBack, Math.max(0, shown.length - rows)));
-  const end = shown.length - back;
-  return shown.slice(Math.max(0, end - rows), end);
+  const shown = (l: T) => hidden.size === 0 || !hidden.has(channelOf(l.type));
+  // Walks back from the newest line only as far as the window needs (the history can be long).
+  const picked: T[] = [];
+  let skip = Math.max(0, scrollBack);
+  for (let i = lines.length - 1; i >= 0 && picked.length < rows + skip; i--) if (shown(lines[i])) picked.push(lines[i]);
+  // Scrolled back past the oldest line: the oldest full window.
+  skip = Math.min(skip, Math.max(0, picked.length - rows));
+  return picked.slice(skip, skip + rows).reverse();
+}
+
+/** How many lines the filters let through. */
+export function shownCount(lines: readonly MessageLine[], hidden: ReadonlySet<string>): number {
+  if (hidden.size === 0) return lines.length;
+  let n = 0;
+  for (const l of lines) if (!hidden.has(channelOf(l.type))) n++;
+  return n;
 }
 
 /** The scroll bar's thumb (top and height within the track) for the lines shown. */

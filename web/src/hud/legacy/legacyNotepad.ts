@@ -12,10 +12,12 @@ export interface NotepadPlayer {
 
 export type NotepadRow = { kind: "title" | "team"; text: string } | { kind: "player"; text: string; name: string };
 
+const byName = new Intl.Collator(undefined, { sensitivity: "base" });
+
 /** Title "Player", the own team's players, then each other team under "Team" + id; by entry or by name. */
 export function notepadPlayerRows(players: readonly NotepadPlayer[], ownTeam: number | string | null, sortByName: boolean): NotepadRow[] {
   const order = (a: NotepadPlayer, b: NotepadPlayer) =>
-    sortByName ? a.name.localeCompare(b.name, undefined, { sensitivity: "base" }) || a.entry - b.entry : a.entry - b.entry;
+    sortByName ? byName.compare(a.name, b.name) || a.entry - b.entry : a.entry - b.entry;
   const row = (p: NotepadPlayer): NotepadRow => ({ kind: "player", text: p.bounty > 0 ? `${p.name} (${p.bounty})` : p.name, name: p.name });
   const rows: NotepadRow[] = [{ kind: "title", text: "Player" }];
   rows.push(...players.filter((p) => p.team === ownTeam).sort(order).map(row));
