@@ -38,6 +38,8 @@ describe("playground key decisions", () => {
     ["Shift over the UI is no slot key", ev("ShiftLeft", { shiftKey: true }), ctx({ pointerOverUi: true }), undefined],
     ["Shift is slot 3 otherwise", ev("ShiftLeft", { shiftKey: true }), ctx(), { kind: "slot", slot: 3 }],
     ["Shift during auto-move is no slot key", ev("ShiftLeft", { shiftKey: true }), ctx({ autoMove: true }), undefined],
+    ["/ with a selected player writes to them", ev("Slash"), ctx({ selectedPlayer: "Vex" }), { kind: "whisper", text: ":Vex:" }],
+    ["/ without a selection does nothing", ev("Slash"), ctx(), undefined],
   ])("%s", (_name, e, c, expected) => {
     expect(decideKey(e, c)).toEqual(expected);
   });
@@ -62,5 +64,14 @@ describe("held slot keys", () => {
     expect(escapeTarget({ chatText: false, macroPanel: true, social: true })).toBe("macroPanel");
     expect(escapeTarget({ chatText: false, macroPanel: false, social: true })).toBe("social");
     expect(escapeTarget({ chatText: false, macroPanel: false, social: false })).toBe("menu");
+  });
+
+  it("closes the produce menu and the repair picker before the macro panel, and placements last", () => {
+    expect(escapeTarget({ produceMenu: true, repairPicker: true, macroPanel: true })).toBe("produceMenu");
+    expect(escapeTarget({ repairPicker: true, macroPanel: true, store: true })).toBe("repairPicker");
+    expect(escapeTarget({ store: true, classScreen: true, uniformEditor: true })).toBe("uniformEditor");
+    expect(escapeTarget({ waypointPlacement: true, flagWaypointPlacement: true, classScreen: true })).toBe("classScreen");
+    expect(escapeTarget({ waypointPlacement: true, flagWaypointPlacement: true })).toBe("flagWaypointPlacement");
+    expect(escapeTarget({ waypointPlacement: true })).toBe("waypointPlacement");
   });
 });

@@ -12,7 +12,9 @@ export type KeyDecision =
   /** The chat input's text becomes the macro. */
   | { kind: "storeMacro"; action: string }
   | { kind: "group"; slot: number | "selected" }
-  | { kind: "slot"; slot: number };
+  | { kind: "slot"; slot: number }
+  /** "/" with a player selected: the chat input gets ":name:" to write to them. */
+  | { kind: "whisper"; text: string };
 
 export interface KeyContext {
   bindings: readonly KeyBinding[];
@@ -23,6 +25,8 @@ export interface KeyContext {
   aimMode: "keyboard" | "mouse";
   pointerOverUi: boolean;
   autoMove: boolean;
+  /** The name of the player selected in the player list, if any. */
+  selectedPlayer?: string | null;
 }
 
 const FUNCTION_KEY = /^F([1-9]|1[0-2])$/;
@@ -51,6 +55,7 @@ export function decideKey(e: KeyEventLike, ctx: KeyContext): KeyDecision | undef
   if (macro) return ctx.chatActive && ctx.chatText.trim() ? { kind: "storeMacro", action: macro.action } : { kind: "macro", action: macro.action };
   if (ctx.chatActive) return undefined;
   if (e.code === "F4" && !e.altKey && !e.ctrlKey) return { kind: "social" };
+  if (e.code === "Slash" && ctx.selectedPlayer && !e.altKey && !e.ctrlKey && !e.metaKey) return { kind: "whisper", text: `:${ctx.selectedPlayer}:` };
   if (e.code === "Backquote" && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey) return { kind: "group", slot: "selected" };
   if (ctx.aimMode === "mouse" && movementCodes(ctx.bindings).has(e.code)) return undefined;
   if ((e.code === "ShiftLeft" || e.code === "ShiftRight") && (ctx.pointerOverUi || ctx.autoMove)) return undefined;
@@ -96,10 +101,13 @@ export class SlotKeys {
   }
 }
 
-/** Where Escape goes first: the open layers in the order they give way. */
-export const ESCAPE_ORDER = ["chatText", "macroPanel", "social"] as const;
+/** Where Escape goes first: the open layers in the order they give way; with none open, the ESC menu. */
+export const ESCAPE_ORDER = [
+  "chatText", "produceMenu", "repairPicker", "macroPanel", "social", "uniformEditor", "store", "classScreen",
+  "roleRoutePlacement", "flagWaypointPlacement", "waypointPlacement",
+] as const;
 export type EscapeLayer = (typeof ESCAPE_ORDER)[number];
 
-export function escapeTarget(open: Readonly<Record<EscapeLayer, boolean>>): EscapeLayer | "menu" {
+export function escapeTarget(open: Readonly<Partial<Record<EscapeLayer, boolean>>>): EscapeLayer | "menu" {
   return ESCAPE_ORDER.find((layer) => open[layer]) ?? "menu";
 }

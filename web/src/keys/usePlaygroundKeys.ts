@@ -4,7 +4,7 @@
 import { useEffect, useRef } from "react";
 import { isTextTarget } from "../lib/typingKey";
 import { keyBindingStore } from "./keyBindingStore";
-import { decideKey, escapeTarget, SlotKeys } from "./playgroundKeys";
+import { decideKey, escapeTarget, SlotKeys, type EscapeLayer } from "./playgroundKeys";
 
 export interface PlaygroundKeyHooks {
   enabled: boolean;
@@ -26,6 +26,11 @@ export interface PlaygroundKeyHooks {
   autoMove(): boolean;
   /** Items of a slot's group that the vehicle can use (a group opens with two or more). */
   groupUsable?(slot: number | "selected"): number;
+  /** Further layers Escape closes (store, class screen, uniform editor, placements…), in the chain's order. */
+  escapeLayers?(): Partial<Record<EscapeLayer, boolean>>;
+  closeEscapeLayer?(layer: EscapeLayer): void;
+  /** The player selected in the player list ("/" writes to them). */
+  selectedPlayer?(): string | null;
 }
 
 /** A mouse button as a binding names it ("Mouse0" the left button), and its bit in `buttons`. */
@@ -80,13 +85,16 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
       if (e.code === "Escape") {
         // An input handles its own Escape first (clearing text, cancelling an edit).
         if (isTextTarget(e.target)) return;
-        const target = escapeTarget({ chatText: false, macroPanel: c.macroPanelOpen, social: c.socialOpen });
+        const target = escapeTarget({ ...c.escapeLayers?.(), chatText: false, macroPanel: c.macroPanelOpen, social: c.socialOpen });
         if (target === "macroPanel") {
           stop(e);
           c.toggleMacroPanel();
         } else if (target === "social") {
           stop(e);
           c.toggleSocial();
+        } else if (target !== "menu" && c.closeEscapeLayer) {
+          stop(e);
+          c.closeEscapeLayer(target);
         }
         return;
       }
@@ -107,6 +115,7 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
         aimMode: c.aimMode,
         pointerOverUi,
         autoMove: c.autoMove(),
+        selectedPlayer: c.selectedPlayer?.() ?? null,
       });
       held.add(e.code);
       if (!decision) return;
@@ -125,6 +134,7 @@ export function usePlaygroundKeys(h: PlaygroundKeyHooks): void {
         case "macroPanel": return c.toggleMacroPanel();
         case "social": return c.toggleSocial();
         case "group": return openGroup(decision.slot);
+        case "whisper": return c.setChatText(decision.text);
         case "storeMacro": {
           keyBindingStore().getState().setMacroText(decision.action, c.chatText().trim());
           c.setChatText("");

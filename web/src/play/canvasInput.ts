@@ -34,26 +34,30 @@ export function attachWheelZoom(el: HTMLElement, w: GameWorld): () => void {
 /** Space acts on the map object under the player (playground mode, not while typing). */
 export function attachInteractKey(w: GameWorld, target: Pick<Window, "addEventListener" | "removeEventListener"> = window): () => void {
   const onKey = (e: KeyboardEvent) => {
-    if (e.repeat || isTypingKey(e) || !w.config.playgroundMode || w.config.inputBlocked) return;
-    // An open produce menu takes its keys first (Escape, Space, 1-9, 0, Q-Y).
-    if (produceMenuOpen(w) && isProduceKey(e.code)) {
-      produceMenuKey(w, e.code);
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      return;
-    }
-    // An offered repair picker: digits 1-9 pick a vehicle, Escape closes it.
-    const repair = combatOf(w).fire.repair;
-    if (repair.offered.length > 0 && (e.code === "Escape" || /^Digit[1-9]$/.test(e.code))) {
-      if (e.code === "Escape") closeRepairPicker(repair);
-      else selectRepairTarget(repair, Number(e.code.slice(5)) - 1);
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      return;
-    }
-    if (e.code !== "Space") return;
+    if (e.code !== "Space" || e.repeat || isTypingKey(e) || !w.config.playgroundMode || w.config.inputBlocked) return;
     if (openProduceMenu(w) || interactWithMapObject(w)) e.preventDefault();
   };
+  // An open produce menu or repair picker takes its keys before the slot and macro keys (capture phase).
+  const onMenuKey = (e: KeyboardEvent) => {
+    if (e.repeat || isTypingKey(e) || !w.config.playgroundMode) return;
+    const repair = combatOf(w).fire.repair;
+    let taken = false;
+    if (produceMenuOpen(w) && isProduceKey(e.code)) {
+      produceMenuKey(w, e.code);
+      taken = true;
+    } else if (repair.offered.length > 0 && (e.code === "Escape" || /^Digit[1-9]$/.test(e.code))) {
+      if (e.code === "Escape") closeRepairPicker(repair);
+      else selectRepairTarget(repair, Number(e.code.slice(5)) - 1);
+      taken = true;
+    }
+    if (!taken) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  };
+  target.addEventListener("keydown", onMenuKey as EventListener, true);
   target.addEventListener("keydown", onKey as EventListener);
-  return () => target.removeEventListener("keydown", onKey as EventListener);
+  return () => {
+    target.removeEventListener("keydown", onMenuKey as EventListener, true);
+    target.removeEventListener("keydown", onKey as EventListener);
+  };
 }

@@ -78,3 +78,24 @@ describe("produce menu", () => {
     expect(produceMenuOpen(w)).toBe(false);
   });
 });
+
+describe("produce menu and repair picker keys on the canvas", () => {
+  it("Space opens the menu, a product key picks and does not reach other key handlers", async () => {
+    const { attachInteractKey } = await import("./canvasInput");
+    const { w, h, sent } = setup(true);
+    h.setProduceMenuCallback(() => {});
+    const target = new EventTarget();
+    const detach = attachInteractKey(w, target as unknown as Window);
+    const later: string[] = [];
+    target.addEventListener("keydown", (e) => later.push((e as KeyboardEvent).code), true);
+    const key = (code: string) => target.dispatchEvent(new KeyboardEvent("keydown", { code, cancelable: true }));
+    key("Space");
+    expect(produceMenuOpen(w)).toBe(true);
+    key("Digit1");
+    expect(sent).toEqual([[77, 0]]);
+    expect(later).toEqual(["Space"]);
+    key("Digit1");
+    expect(later).toEqual(["Space", "Digit1"]);
+    detach();
+  });
+});

@@ -497,6 +497,7 @@ export default function PlaygroundView() {
       });
     },
     autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
+    selectedPlayer: () => selectedPlayerOf(gameRef.current, online)?.name ?? null,
   });
 
   const enterFromDialog = async () => {
