@@ -16,6 +16,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "image-tools": lazy(() => import("../views/image-tools/ImageToolsView")),
   "ai-director": lazy(() => import("../views/ai-director/AIDirectorView")),
   "map-editor": MapEditorView,
+  "map-viewer": lazy(() => import("../views/map-viewer/MapViewerView")),
   palette: lazy(() => import("../views/palette/PaletteView")),
   "floor-textures": lazy(() => import("../views/floor-textures/FloorTexturesView")),
   "light-lab": lazy(() => import("../views/light-lab/LightPixelLab")),

@@ -133,13 +133,17 @@ export async function loadLevelFile(path: string, deps: LoadDeps): Promise<Loade
   }
   deps.progress("Expanding map for editing...");
   const data = padLevel(parsed);
+  const sprites = await loadLevelSprites(data, deps);
+  settlePalette(data, sprites.floorSprites, sprites.objectSprites, LOAD_GAMMA);
+  return { path, name: fileNameOf(path), data, originalWidth: parsed.width, originalHeight: parsed.height, ...sprites };
+}
+
+/** The level's floor, object and overlay sprites, looked up in the archive index and parsed. */
+export async function loadLevelSprites(data: LvlLevel, deps: LoadDeps): Promise<Pick<LoadedLevel, "floorSprites" | "objectSprites" | "physicsZpk" | "visionZpk">> {
   const floorSprites = await loadSprites("Floor", data.floors, deps);
   const objectSprites = await loadSprites("Object", data.objects, deps);
   const overlays = overlayEntries(deps);
-  const physicsZpk = await loadOverlay(overlays.physics, deps);
-  const visionZpk = await loadOverlay(overlays.vision, deps);
-  settlePalette(data, floorSprites, objectSprites, LOAD_GAMMA);
-  return { path, name: fileNameOf(path), data, originalWidth: parsed.width, originalHeight: parsed.height, floorSprites, objectSprites, physicsZpk, visionZpk };
+  return { floorSprites, objectSprites, physicsZpk: await loadOverlay(overlays.physics, deps), visionZpk: await loadOverlay(overlays.vision, deps) };
 }
 
 export interface SaveDeps {

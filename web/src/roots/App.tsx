@@ -21,6 +21,7 @@ import { ViewArea } from "../app/ViewArea";
 import { invoke } from "../ipc/transport";
 import { startLegacyKeyImport } from "../keys/autoImport";
 import { keyBindingStore } from "../keys/keyBindingStore";
+import { useLevelWindows } from "../levelViewer/levelWindows";
 
 const LEGACY_REMOVED_MESSAGE =
   'Removed the old "morvask-zpk-studio" install — its leftover shortcut was launching an outdated build and re-prompting for this update. Launch Tessaril from the new Start-menu entry.';
@@ -30,7 +31,7 @@ function useStartup(): void {
   useEffect(() => {
     let unregister: (() => void) | null = null;
     let live = true;
-    registerMainCloseHandling({ windows: windowControl, ask: askDialog, unsavedMapNames: () => [] }).then(
+    registerMainCloseHandling({ windows: windowControl, ask: askDialog, unsavedMapNames: () => useLevelWindows.getState().unsavedNames() }).then(
       (u) => (live ? (unregister = u) : u()),
       (err) => console.error("[App] close handling unavailable:", err),
     );
