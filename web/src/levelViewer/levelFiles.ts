@@ -131,10 +131,11 @@ export async function loadLevelFile(path: string, deps: LoadDeps): Promise<Loade
   } catch (err) {
     throw new Error(`Failed to parse ${kind}: ${errorText(err)}`);
   }
+  const sprites = await loadLevelSprites(parsed, deps);
+  // The palette is settled on the level as stored: padding only adds tiles without colour.
+  settlePalette(parsed, sprites.floorSprites, sprites.objectSprites, LOAD_GAMMA);
   deps.progress("Expanding map for editing...");
   const data = padLevel(parsed);
-  const sprites = await loadLevelSprites(data, deps);
-  settlePalette(data, sprites.floorSprites, sprites.objectSprites, LOAD_GAMMA);
   return { path, name: fileNameOf(path), data, originalWidth: parsed.width, originalHeight: parsed.height, ...sprites };
 }
 
