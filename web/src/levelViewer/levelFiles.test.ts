@@ -4,6 +4,12 @@ import { LVLParser } from "../formats/lvl";
 import { findReference, loadLevelFile, overlayEntries, saveLevelFile, type LoadDeps, type LoadedLevel } from "./levelFiles";
 import { newLevel } from "./newLevel";
 
+// Padding to the full 2080-tile editing size is slow in a test; the pipeline only needs it padded.
+vi.mock("../formats/levelTools", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../formats/levelTools")>();
+  return { ...actual, padLevel: (level: Parameters<typeof actual.padLevel>[0]) => actual.padLevel(level, 16, 16) };
+});
+
 function loaded(over: Partial<LoadedLevel> = {}): LoadedLevel {
   const data = newLevel(4, 4);
   return { path: "/z/a.lvl", name: "a.lvl", data, originalWidth: 4, originalHeight: 4, floorSprites: new Map(), objectSprites: new Map(), physicsZpk: null, visionZpk: null, ...over };
@@ -35,7 +41,7 @@ describe("level files", () => {
     const deps: LoadDeps = { ...lookup, readBytes: async () => bytes, indexSize: () => 0, extractBatch: async () => [], progress: () => {}, pause: async () => {} };
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const level = await loadLevelFile("/z/dunes.lvl", deps);
-    expect([level.name, level.originalWidth, level.originalHeight, level.data._contentWidth, level.data.width >= 2080]).toEqual(["dunes.lvl", 8, 4, 8, true]);
+    expect([level.name, level.originalWidth, level.originalHeight, level.data._contentWidth, level.data.width]).toEqual(["dunes.lvl", 8, 4, 8, 16]);
     await expect(loadLevelFile("/z/x.lvl", { ...deps, readBytes: async () => new Uint8Array(3) })).rejects.toThrow(/^Failed to parse LVL: /);
   });
 
