@@ -24,6 +24,12 @@ import { HsvPopup } from "./HsvPopup";
 import { ShortcutList } from "./ShortcutList";
 import { lastComponent } from "./textureRules";
 import { mapEditorUndoStore } from "./undoStore";
+import { ControlsHelp } from "./play/ControlsHelp";
+import { PlayModeLayer } from "./play/PlayModeLayer";
+import { ModeSwitch, PlayStatus, VolumeControl } from "./play/PlayToolbar";
+import { SettingsPanel } from "./SettingsPanel";
+import { ArcadeScreen } from "./ArcadeScreen";
+import { LoadingArcade } from "./LoadingArcade";
 
 const stores = { store: mapEditorStore, undo: mapEditorUndoStore };
 
@@ -49,6 +55,11 @@ export default function MapEditorView() {
   const [deps] = useState(() => editorFileDeps(getTextureManager(), () => canvasRef.current));
   const [fillMode, setFillMode] = useState(false);
   const [turret, setTurret] = useState<TurretType | null>(null);
+  const [panel, setPanel] = useState<"settings" | "help" | "arcade" | null>(null);
+  const mode = useMapEditorStore((s) => s.mode);
+  const fullscreen = useMapEditorStore((s) => s.playModeFullscreen);
+  const playFull = mode === "play" && fullscreen;
+  const getCanvas = useRef(() => canvasRef.current).current;
   const fillRef = useRef(fillMode);
   const turretRef = useRef(turret);
   fillRef.current = fillMode;
@@ -113,8 +124,9 @@ export default function MapEditorView() {
   const toggle = (on: boolean) => `rounded px-2 py-1 ${on ? "bg-cyan-700" : "bg-gray-700"}`;
 
   return (
-    <div className="flex h-full flex-col bg-gray-950 text-sm text-gray-200" data-testid="map-editor">
-      <div className="flex flex-wrap items-center gap-1 border-b border-gray-700 p-1">
+    <div className={`flex flex-col bg-gray-950 text-sm text-gray-200 ${playFull ? "fixed inset-0 z-50" : "h-full"}`} data-testid="map-editor">
+      <div className={`flex flex-wrap items-center gap-1 border-b border-gray-700 p-1 ${playFull ? "hidden" : ""}`}>
+        <ModeSwitch />
         <span>Objects:</span>
         <FolderButton label="Select Objects..." path={objectsFolder} disabled={busy} onClick={() => void chooseObjectsFolder(deps)} />
         <span>Textures:</span>
@@ -177,16 +189,32 @@ export default function MapEditorView() {
         <button type="button" className={button} onClick={() => showStatus(deps, redoLast(stores) ?? "", 1500)}>
           Redo
         </button>
+        {mode === "play" && <PlayStatus />}
+        <VolumeControl />
+        <button type="button" className={button} title="Play Asteroid Game (Fullscreen)" onClick={() => setPanel("arcade")}>
+          🚀
+        </button>
+        <button type="button" className={button} title="Show Controls Help" onClick={() => setPanel(panel === "help" ? null : "help")}>
+          ❓
+        </button>
+        <button type="button" className={button} title="Editor Settings" onClick={() => setPanel(panel === "settings" ? null : "settings")}>
+          ⚙️
+        </button>
       </div>
       <div className="relative flex min-h-0 flex-1">
-        <AssetPalette />
+        {mode === "edit" && <AssetPalette />}
         <div ref={host} className="relative min-w-0 flex-1" data-testid="map-canvas" />
         <HsvPopup canvas={() => canvasRef.current} />
         <PropertiesPanel stores={stores} />
         <ConnectionPicker stores={stores} />
         <ShortcutList />
+        <PlayModeLayer canvas={getCanvas} />
+        {panel === "settings" && <SettingsPanel onClose={() => setPanel(null)} />}
+        {panel === "help" && <ControlsHelp onClose={() => setPanel(null)} />}
+        {panel === "arcade" && <ArcadeScreen standaloneMode onExitStandalone={() => setPanel(null)} />}
+        <LoadingArcade />
       </div>
-      <div className="flex justify-between border-t border-gray-700 px-2 py-0.5 text-xs" data-testid="map-editor-status">
+      <div className={`flex justify-between border-t border-gray-700 px-2 py-0.5 text-xs ${playFull ? "hidden" : ""}`} data-testid="map-editor-status">
         <span>{status}</span>
         <span>
           {objectCount} objects · {tileCount} tiles · zoom {zoom.toFixed(2)}

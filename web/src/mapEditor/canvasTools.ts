@@ -432,6 +432,8 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
   function onWheel(e: WheelEvent) {
     e.preventDefault();
     const st = s();
+    // Play mode zooms its own camera.
+    if (st.mode !== "edit") return;
     const selected = st.objects.filter((o) => st.selectedObjectIds.has(o.id));
     if (st.mode === "edit" && st.hsvAdjustmentMode && selected.length > 0) {
       const channel = st.hsvAdjustmentMode;

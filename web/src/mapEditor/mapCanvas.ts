@@ -24,8 +24,25 @@ export interface ToolOverlay {
   repeatPreview: Box[];
 }
 
+/** What play mode lays over the canvas: its own view, turret states and overlays. */
+export interface PlayView {
+  x: number;
+  y: number;
+  zoom: number;
+  turretRotation(id: string): number | undefined;
+  showPhysics: boolean;
+  showTurretRange: boolean;
+}
+
 export interface MapCanvas {
   app: Application;
+  /** Containers play mode draws into: the sorted object layer and the world above it. */
+  layers: { world: Container; objects: Container };
+  /** Runs before each frame's drawing; returns the remover. */
+  addFrameHook(hook: (dt: number) => void): () => void;
+  /** While set, the view follows play mode instead of the editor's camera. */
+  setPlayView(view: PlayView | null): void;
+  setObjectOpacity(id: string, alpha: number): void;
   screenToWorld(x: number, y: number): Point;
   worldToScreen(x: number, y: number): Point;
   getObjectAt(x: number, y: number): string | null;
@@ -100,33 +117,47 @@ export async function createMapCanvas(host: HTMLElement, ctx: CanvasContext, can
   const lighting = createLightingRenderer(lightLayer);
   objects.setAssetScale(ctx.store.getState().assetScale);
 
+  let playView: PlayView | null = null;
+  const frameHooks = new Set<(dt: number) => void>();
+  const cam = (s: MapEditorState) => (playView && s.mode === "play" ? playView : { x: s.cameraX, y: s.cameraY, zoom: s.zoom });
   const overlay: ToolOverlay = { marquee: null, marqueeColor: 0x00aaff, hoverId: null, hoverCell: null, preview: null, repeatPreview: [] };
   const viewSize = () => ({ width: app.renderer.width / app.renderer.resolution, height: app.renderer.height / app.renderer.resolution });
 
   function viewRect(s: MapEditorState): ViewRect {
     const { width, height } = viewSize();
-    return { x: s.cameraX - width / 2 / s.zoom, y: s.cameraY - height / 2 / s.zoom, width: width / s.zoom, height: height / s.zoom };
+    const c = cam(s);
+    return { x: c.x - width / 2 / c.zoom, y: c.y - height / 2 / c.zoom, width: width / c.zoom, height: height / c.zoom };
   }
 
   function applyCamera(s: MapEditorState) {
     const { width, height } = viewSize();
-    world.scale.set(s.zoom);
-    world.position.set(Math.round(width / 2 - s.cameraX * s.zoom), Math.round(height / 2 - s.cameraY * s.zoom));
+    const c = cam(s);
+    world.scale.set(c.zoom);
+    world.position.set(Math.round(width / 2 - c.x * c.zoom), Math.round(height / 2 - c.y * c.zoom));
   }
 
   const canvas: MapCanvas = {
     app,
     overlay,
     viewSize,
+    layers: { world, objects: objectLayer },
+    addFrameHook(hook) {
+      frameHooks.add(hook);
+      return () => void frameHooks.delete(hook);
+    },
+    setPlayView(view) {
+      playView = view;
+    },
+    setObjectOpacity: (id, alpha) => objects.setOpacity(id, alpha),
     screenToWorld(x, y) {
-      const s = ctx.store.getState();
+      const c = cam(ctx.store.getState());
       const { width, height } = viewSize();
-      return { x: s.cameraX + (x - width / 2) / s.zoom, y: s.cameraY + (y - height / 2) / s.zoom };
+      return { x: c.x + (x - width / 2) / c.zoom, y: c.y + (y - height / 2) / c.zoom };
     },
     worldToScreen(x, y) {
-      const s = ctx.store.getState();
+      const c = cam(ctx.store.getState());
       const { width, height } = viewSize();
-      return { x: (x - s.cameraX) * s.zoom + width / 2, y: (y - s.cameraY) * s.zoom + height / 2 };
+      return { x: (x - c.x) * c.zoom + width / 2, y: (y - c.y) * c.zoom + height / 2 };
     },
     getObjectAt: (x, y) => objects.hitTest(x, y),
     getOpaqueBounds: (id) => objects.boundsOf(id),
@@ -177,8 +208,9 @@ export async function createMapCanvas(host: HTMLElement, ctx: CanvasContext, can
       turretLayer.ellipse(t.x, t.y + 0.9 * D, D, 0.75 * D).fill({ color: dark, alpha: 0.35 }).stroke({ color: body, width: 2, alpha: 0.525 });
       const length = rocket ? D : 0.8 * D;
       const width = (rocket ? 0.25 : 0.18) * D;
-      const cos = Math.cos(t.rotation);
-      const sin = Math.sin(t.rotation) * 0.75;
+      const rotation = (s.mode === "play" ? playView?.turretRotation(t.id) : undefined) ?? t.rotation;
+      const cos = Math.cos(rotation);
+      const sin = Math.sin(rotation) * 0.75;
       const by = t.y + 0.315 * D;
       const from = { x: t.x + cos * 0.9 * D, y: by + sin * 0.9 * D };
       const to = { x: t.x + cos * (D + length), y: by + sin * (D + length) };
@@ -187,7 +219,7 @@ export async function createMapCanvas(host: HTMLElement, ctx: CanvasContext, can
       turretLayer.circle(to.x, to.y, 0.7 * width).fill({ color: rocket ? 0xff6600 : 0xaaff00 });
       turretLayer.ellipse(t.x, t.y, D, 0.75 * D).fill({ color: body, alpha: 0.35 }).stroke({ color: 0xffaa00, width: 3, alpha: 0.525 });
       if (s.selectedTurretId === t.id) turretLayer.ellipse(t.x, t.y + 0.45 * D, 1.3 * D, 1.1 * D).stroke({ color: 0x00ff00, width: 4 });
-      if (s.mode === "edit") {
+      if (s.mode === "edit" || playView?.showTurretRange) {
         turretLayer.circle(t.x, t.y, t.range).fill({ color: 0xff4400, alpha: 0.05 }).stroke({ color: 0xff6600, width: 2, alpha: 0.35 });
         for (let k = 0; k < 8; k++) {
           const a = (k / 8) * Math.PI * 2;
@@ -254,17 +286,18 @@ export async function createMapCanvas(host: HTMLElement, ctx: CanvasContext, can
   const frame = () => {
     const dt = app.ticker.deltaMS / 1000;
     elapsed += dt;
+    for (const hook of frameHooks) hook(dt);
     const s = ctx.store.getState();
     applyCamera(s);
     floor.sync(s.floorTextureTiles, viewRect(s));
     if (objects.count() !== s.objects.length) objects.sync(s.objects);
-    lighting.draw(s.objects, { enabled: s.lightingEnabled, ambientIntensity: s.ambientLightIntensity, showGizmos: s.showLightGizmos, editMode: s.mode === "edit", zoom: s.zoom, cameraX: s.cameraX, cameraY: s.cameraY, view: viewRect(s) }, dt);
+    lighting.draw(s.objects, { enabled: s.lightingEnabled, ambientIntensity: s.ambientLightIntensity, showGizmos: s.showLightGizmos, editMode: s.mode === "edit", zoom: cam(s).zoom, cameraX: cam(s).x, cameraY: cam(s).y, view: viewRect(s) }, dt);
     drawTurrets(s);
     overlayWorld.clear();
     if (s.mode === "edit") {
       drawWarps(s, elapsed);
       if (s.showPhysicsOverlay) drawPhysics(s);
-    }
+    } else if (playView?.showPhysics) drawPhysics(s);
     selectionLayer.clear();
     if (s.mode === "edit") {
       for (const id of s.selectedObjectIds) {

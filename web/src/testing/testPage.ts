@@ -15,6 +15,8 @@ declare global {
     __simGoldenRun?: (ticks: number, bodies: number, seed: number) => Promise<string>;
     /** The seeded offline fight of four AI bots: its running hash and the samples kept along the way. */
     __botFightRun?: () => Promise<{ hash: number; samples: number[]; shots: number }>;
+    /** The scripted map-editor play-mode run: its running hash and the samples kept along the way. */
+    __mapPlayGoldenRun?: (sampleEvery?: number, traceFrame?: number) => Promise<{ hash: number; samples: number[]; shots: number; warps: number; trace: number[] }>;
     /** A client session over the page's network controller; for checks against a zone. */
     __mountNetSessionTest?: () => Promise<import("./netSessionMount").NetSessionTest>;
     /** A connected game canvas with a client session, for a fight between two pages through a zone. */
@@ -45,6 +47,10 @@ window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/si
 window.__botFightRun = async () => {
   const run = (await import("./botFight")).runFight();
   return { hash: run.hash, samples: run.samples, shots: run.shots };
+};
+window.__mapPlayGoldenRun = async (sampleEvery, traceFrame) => {
+  const run = (await import("./mapPlayGolden")).runPlayGolden(sampleEvery, traceFrame);
+  return { hash: run.hash, samples: run.samples, shots: run.shots, warps: run.warps, trace: run.trace };
 };
 window.__mountNetSessionTest = async () => (await import("./netSessionMount")).mountNetSessionTest();
 window.__mountFightTest = async (host, setup) => (await import("./fightMount")).mountFightTest(host, setup);

@@ -12,6 +12,7 @@ import {
   collisionCentre, collisionRadius, type PlayState, type VehicleState,
 } from "./playState";
 import { circleContact } from "./vehiclePhysics";
+import { len } from "./detMath";
 
 /** Where a shot leaves the barrel. */
 export function barrelTip(v: VehicleState): Point {
@@ -83,14 +84,14 @@ function moveBullet(
   state: PlayState, b: PlayState["bullets"][number], step: number, obstacles: readonly (Box | Point[])[], turrets: readonly Turret[] | null,
   random: RandomSource, showNumbers: boolean,
 ): boolean {
-  const travel = Math.hypot(b.vx, b.vy) * step;
+  const travel = len(b.vx, b.vy) * step;
   const parts = Math.max(1, Math.ceil(travel / BULLET_SUBSTEP));
   for (let i = 0; i < parts; i++) {
     b.x += (b.vx * step) / parts;
     b.y += (b.vy * step) / parts;
     const turret = turrets?.find((t) => {
       const p = turretHitPoint(t);
-      return Math.hypot(b.x - p.x, b.y - p.y) <= p.reach;
+      return len(b.x - p.x, b.y - p.y) <= p.reach;
     });
     if (turret) {
       hitTurret(state, turret, random, showNumbers);
@@ -134,7 +135,7 @@ function explode(state: PlayState, x: number, y: number, random: RandomSource, s
   const centre = collisionCentre(v);
   const dx = centre.x - x;
   const dy = centre.y - y;
-  const distance = Math.hypot(dx, dy);
+  const distance = len(dx, dy);
   const factor = grenadeFalloff(distance, v.radius);
   if (factor > 0) {
     const damage = Math.round(GRENADE.damage * factor);
@@ -199,7 +200,7 @@ export function updateGrenades(state: PlayState, throwing: boolean, dt: number, 
         p.vz = -p.vz * SHRAPNEL.bounce;
       } else p.vz = 0;
     }
-    if (Math.hypot(p.x - centre.x, p.y - centre.y) <= reach) {
+    if (len(p.x - centre.x, p.y - centre.y) <= reach) {
       damageVehicle(state, SHRAPNEL.damage, "shrapnel", random, showNumbers);
       continue;
     }

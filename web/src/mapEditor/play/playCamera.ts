@@ -2,6 +2,7 @@
 // steps, the ultra zoom, and the drawn view's own zoom smoothing.
 import { dcos, dsin } from "../../game/detTrig";
 import { CAMERA, wrapAngle, type PlayCamera, type PlaySettings, type VehicleState } from "./playState";
+import { dexp, len } from "./detMath";
 
 export function clampZoom(zoom: number): number {
   return Math.min(CAMERA.maxZoom, Math.max(CAMERA.minZoom, zoom));
@@ -40,17 +41,17 @@ export function updatePlayCamera(camera: PlayCamera, vehicle: VehicleState, sett
     camera.y = vehicle.y + ahead.y;
     return;
   }
-  camera.facing = wrapAngle(camera.facing + wrapAngle(vehicle.rotation - camera.facing) * (1 - Math.exp(-6 * dt)));
+  camera.facing = wrapAngle(camera.facing + wrapAngle(vehicle.rotation - camera.facing) * (1 - dexp(-6 * dt)));
   const ahead = lookAhead(camera, settings);
   const tx = vehicle.x + ahead.x;
   const ty = vehicle.y + ahead.y;
   const k = 0.3 + ((settings.viewAdjustSpeed - 1) * 3.7) / 19;
-  const follow = 1 - Math.exp(-k * dt);
+  const follow = 1 - dexp(-k * dt);
   camera.x += (tx - camera.x) * follow;
   camera.y += (ty - camera.y) * follow;
-  camera.zoom += (camera.targetZoom - camera.zoom) * (1 - Math.exp(-8 * dt));
+  camera.zoom += (camera.targetZoom - camera.zoom) * (1 - dexp(-8 * dt));
   if (Math.abs(camera.targetZoom - camera.zoom) < CAMERA.zoomSnap) camera.zoom = camera.targetZoom;
-  if (Math.hypot(tx - camera.x, ty - camera.y) < CAMERA.positionSnap) {
+  if (len(tx - camera.x, ty - camera.y) < CAMERA.positionSnap) {
     // At rest the view sits on quarter pixels, so the map does not shimmer.
     const grid = 1 / (4 * camera.zoom);
     camera.x = Math.round(tx / grid) * grid;
@@ -60,6 +61,6 @@ export function updatePlayCamera(camera: PlayCamera, vehicle: VehicleState, sett
 
 /** The drawn zoom with smooth follow: toward the camera's zoom by 1 - exp(-15 dt), equal within 0.001. */
 export function smoothDrawnZoom(drawn: number, cameraZoom: number, dt: number): number {
-  const next = drawn + (cameraZoom - drawn) * (1 - Math.exp(-15 * dt));
+  const next = drawn + (cameraZoom - drawn) * (1 - dexp(-15 * dt));
   return Math.abs(cameraZoom - next) < 0.001 ? cameraZoom : next;
 }

@@ -2,6 +2,7 @@
 // backwards when the motion points against the facing (with hysteresis), and the standing
 // columns play back down to 0 on stopping.
 import { dcos, dsin } from "../../game/detTrig";
+import { len } from "./detMath";
 
 export const SPRITE_HEADINGS = 64;
 const WALK_SPEED = 50;
@@ -14,7 +15,7 @@ export function playerSpriteRow(rotation: number): number {
 
 /** Whether the walk runs backwards, with hysteresis so it does not flicker. */
 export function nextReversing(reversing: boolean, rotation: number, vx: number, vy: number): boolean {
-  const speed = Math.hypot(vx, vy);
+  const speed = len(vx, vy);
   if (speed === 0) return reversing;
   const fx = dcos(rotation);
   const fy = dsin(rotation);
@@ -50,7 +51,7 @@ export interface SpriteFrames {
 export function stepSpriteAnimation(
   anim: SpriteAnimation, v: { rotation: number; vx: number; vy: number }, maxForwardSpeed: number, frames: SpriteFrames, dt: number,
 ): SpriteAnimation {
-  const speed = Math.hypot(v.vx, v.vy);
+  const speed = len(v.vx, v.vy);
   const reversing = nextReversing(anim.reversing, v.rotation, v.vx, v.vy);
   if (speed > WALK_SPEED && frames.walkColumns > 0) {
     const frameTime = Math.max(1e-3, walkFrameTime(frames.walkTime, speed, maxForwardSpeed));

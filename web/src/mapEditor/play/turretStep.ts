@@ -11,6 +11,7 @@ import {
   BARREL_Y_OFFSET, ISO_Y, LOS_CHECK_MS, TURRET_WEAPONS, collisionCentre, collisionRadius, newTurretState, wrapAngle,
   type PlayState, type TurretState,
 } from "./playState";
+import { len } from "./detMath";
 
 function blocked(from: Point, to: Point, obstacles: readonly (Box | Point[])[]): boolean {
   return obstacles.some((o) => !Array.isArray(o) && segmentCrossesRect(from.x, from.y, to.x, to.y, o as Box));
@@ -37,7 +38,7 @@ export function updateTurrets(state: PlayState, turrets: readonly Turret[], obst
   for (const turret of turrets) {
     const ts = (state.turrets[turret.id] ??= newTurretState(turret));
     const weapon = TURRET_WEAPONS[turret.turretType];
-    const distance = Math.hypot(target.x - turret.x, target.y - turret.y);
+    const distance = len(target.x - turret.x, target.y - turret.y);
     if (distance > turret.range) ts.lineOfSight = false;
     else if (now - ts.lastCheckMs >= LOS_CHECK_MS) {
       ts.lastCheckMs = now;
@@ -77,7 +78,7 @@ export function updateTurretBullets(state: PlayState, dt: number, random: Random
     const centre = collisionCentre(v);
     const dx = centre.x - b.x;
     const dy = centre.y - b.y;
-    const distance = Math.hypot(dx, dy);
+    const distance = len(dx, dy);
     if (distance <= collisionRadius(v) + weapon.radius) {
       damageVehicle(state, weapon.damage, "damage", random, showNumbers);
       state.hitEffects.push({ x: b.x, y: b.y, age: 0 });

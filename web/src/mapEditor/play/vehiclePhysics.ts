@@ -5,6 +5,7 @@ import type { VehicleProperties } from "../model";
 import type { Box } from "../geometry";
 import type { Point } from "../placement";
 import { GRAVITY, JUMP_VELOCITY, collisionCentre, collisionRadius, wrapAngle, type PlayInput, type VehicleState } from "./playState";
+import { dexp, len } from "./detMath";
 
 const COS_45 = Math.SQRT1_2;
 const MIN_VELOCITY = 0.1;
@@ -37,10 +38,10 @@ export function stepVehicle(v: VehicleState, input: PlayInput, props: VehiclePro
   v.vx += (cos * thrust - sin * strafe) * step;
   v.vy += (sin * thrust + cos * strafe) * step;
 
-  const keep = Math.exp(-props.friction * step);
+  const keep = dexp(-props.friction * step);
   v.vx *= keep;
   v.vy *= keep;
-  const speed = Math.hypot(v.vx, v.vy);
+  const speed = len(v.vx, v.vy);
   if (speed > 0) {
     const limit = speedLimit(v, props, speed);
     if (speed > limit) {
@@ -102,7 +103,7 @@ function contactFromNearest(centre: Point, radius: number, nearest: Point, insid
   if (!inside) {
     const dx = centre.x - nearest.x;
     const dy = centre.y - nearest.y;
-    const d = Math.hypot(dx, dy);
+    const d = len(dx, dy);
     if (d >= radius || d === 0) return d === 0 ? { nx: 0, ny: -1, penetration: radius } : null;
     return { nx: dx / d, ny: dy / d, penetration: radius - d };
   }
@@ -110,7 +111,7 @@ function contactFromNearest(centre: Point, radius: number, nearest: Point, insid
   // clear the nearest edge point plus the radius.
   let nx = centre.x - obstacleCentre.x;
   let ny = centre.y - obstacleCentre.y;
-  const length = Math.hypot(nx, ny);
+  const length = len(nx, ny);
   if (length === 0) {
     nx = 0;
     ny = -1;
@@ -118,7 +119,7 @@ function contactFromNearest(centre: Point, radius: number, nearest: Point, insid
     nx /= length;
     ny /= length;
   }
-  const toEdge = Math.hypot(centre.x - nearest.x, centre.y - nearest.y);
+  const toEdge = len(centre.x - nearest.x, centre.y - nearest.y);
   return { nx, ny, penetration: toEdge + radius };
 }
 
@@ -141,7 +142,7 @@ export function circleContact(centre: Point, radius: number, obstacle: Box | rea
   let bestD = Infinity;
   for (let i = 0; i < poly.length; i++) {
     const p = nearestOnSegment(poly[i]!, poly[(i + 1) % poly.length]!, centre);
-    const d = Math.hypot(p.x - centre.x, p.y - centre.y);
+    const d = len(p.x - centre.x, p.y - centre.y);
     if (d < bestD) {
       bestD = d;
       best = p;
@@ -162,7 +163,7 @@ export function collideVehicle(v: VehicleState, obstacles: readonly (Box | Point
     v.y += contact.ny * contact.penetration;
     const into = v.vx * contact.nx + v.vy * contact.ny;
     if (into >= 0) continue;
-    const factor = Math.hypot(v.vx, v.vy) >= MIN_BOUNCE_SPEED ? 2 : 1;
+    const factor = len(v.vx, v.vy) >= MIN_BOUNCE_SPEED ? 2 : 1;
     v.vx -= factor * into * contact.nx;
     v.vy -= factor * into * contact.ny;
   }

@@ -5,20 +5,21 @@ import type { RandomSource } from "../../game/random";
 import type { Box } from "../geometry";
 import type { Point } from "../placement";
 import { collisionCentre, collisionRadius, type PlayState, type PlayWorld, type WarpSource } from "./playState";
+import { len } from "./detMath";
 
 const DEFAULT_AREA_RADIUS = 20;
 
 function circleMeetsBox(c: Point, r: number, b: Box): boolean {
   const nx = Math.min(Math.max(c.x, b.x), b.x + b.width);
   const ny = Math.min(Math.max(c.y, b.y), b.y + b.height);
-  return Math.hypot(c.x - nx, c.y - ny) <= r;
+  return len(c.x - nx, c.y - ny) <= r;
 }
 
 function triggered(state: PlayState, source: WarpSource): boolean {
   const v = state.vehicle;
   const centre = collisionCentre(v);
   if (source.bounds) return circleMeetsBox(centre, collisionRadius(v), source.bounds);
-  return Math.hypot(centre.x - source.x, centre.y - source.y) <= source.warp.triggerRadius;
+  return len(centre.x - source.x, centre.y - source.y) <= source.warp.triggerRadius;
 }
 
 type Destination = { point: Point; arrival?: { id: string; cooldown: number } } | { skip: string };

@@ -1,5 +1,5 @@
 // Draws one arcade frame on a 2D canvas.
-import type { ArcadeState } from "../../mapEditor/arcade/arcadeStep";
+import type { ArcadeState } from "./arcade/arcadeStep";
 
 export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): void {
   const { width, height } = state.field;
