@@ -249,6 +249,16 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
             mapEditorStore.getState().setMode("edit");
           }}
           onToggleFullscreen={() => mapEditorStore.getState().setPlayModeFullscreen(!mapEditorStore.getState().playModeFullscreen)}
+          banners={{ selectedPlayer: () => null, sendBannerTo: async () => undefined }}
+          uniforms={{
+            settings: () => {
+              const s = mapEditorStore.getState();
+              return { colours: s.customUniformColors, classHue: s.customClassHue, classSat: s.customClassSat, classVal: s.customClassVal };
+            },
+            onChange: (u) => mapEditorStore.setState({ customUniformColors: u.colours, customClassHue: u.classHue, customClassSat: u.classSat, customClassVal: u.classVal }),
+            serverColours: () => null,
+            copyText: (text) => navigator.clipboard.writeText(text),
+          }}
         />
       )}
     </>
