@@ -20,6 +20,7 @@ import { PlayHud } from "./PlayHud";
 import { dispatchPlayKey, releasedFlags, type PlayKeyAction } from "./playKeys";
 import { DebugPanel, InventoryWindow, KeyHelp, StoreWindow } from "./PlayPanels";
 import { startPlaySession, type PlayAudio, type PlaySession } from "./playSession";
+import { setGameVolume } from "./PlayToolbar";
 import { playUiStore, usePlayUi } from "./playUiStore";
 
 function folderOf(path: string): string {
@@ -250,6 +251,20 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
           }}
           onToggleFullscreen={() => mapEditorStore.getState().setPlayModeFullscreen(!mapEditorStore.getState().playModeFullscreen)}
           banners={{ selectedPlayer: () => null, sendBannerTo: async () => undefined }}
+          game={{
+            volume: () => Math.round(playUiStore.getState().volume * 100),
+            setVolume: (percent) => setGameVolume(percent / 100),
+            aimMode: () => "keyboard",
+            toggleAimMode: () => undefined,
+            gameSpeed: () => 1,
+            setGameSpeed: () => undefined,
+            sendAllowSpectator: async () => undefined,
+            sendChat: (line) => void handlePlayChat(line, chatDeps(() => session.current)),
+            runCommand: (line) => void handlePlayChat(line, chatDeps(() => session.current)),
+            scoreboard: () => [],
+            weapons: () => [],
+            generateWaypoints: () => [],
+          }}
           uniforms={{
             settings: () => {
               const s = mapEditorStore.getState();
