@@ -41,7 +41,7 @@ describe("HUD overlay", () => {
     const now = performance.now();
     const feed = [{ timestamp: now, victim: "Me", killer: "Bot1", killerTeam: "enemy", isSelfKill: false }];
     render(<HudOverlay {...props({ feed: () => feed })} />);
-    expect(screen.getByTestId("kill-feed").textContent).toBe("Me killed by Bot1");
+    expect(screen.getByTestId("kill-feed").textContent).toBe("⊟Me killed by Bot1");
     act(() => void vi.advanceTimersByTime(1100));
     expect(screen.getByTestId("death-report").textContent).toContain("by Bot1");
     act(() => useCombatReportStore.getState().dismissPlayerDeathReport());
@@ -58,5 +58,19 @@ describe("HUD overlay", () => {
     expect(screen.getByTestId("battle-summary").textContent).toContain("Ann killed Bob0");
     fireEvent.click(screen.getByText("Bob"));
     expect(screen.getByTestId("death-report").textContent).toContain("by Ann");
+  });
+
+  it("docks the kill feed above a chat window in the lower half and detaches it into the Kill Feed panel", () => {
+    const now = performance.now();
+    const feed = [{ timestamp: now, victim: "Bob", killer: "Ann", killerTeam: "enemy", isSelfKill: false }];
+    render(<HudOverlay {...props({ feed: () => feed })} />);
+    const docked = screen.getByTestId("kill-feed");
+    expect(docked.style.bottom).not.toBe("");
+    fireEvent.click(screen.getByTitle("Detach"));
+    const panel = screen.getByTestId("kill-feed");
+    expect(panel.textContent).toContain("Kill Feed");
+    expect(useCombatReportStore.getState().getPanelState("killfeed")).toMatchObject({ x: 20, y: 100, w: 280, h: 160, detached: true });
+    fireEvent.click(screen.getByTitle("Dock"));
+    expect(useCombatReportStore.getState().getPanelState("killfeed").detached).toBe(false);
   });
 });

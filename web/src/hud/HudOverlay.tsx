@@ -10,7 +10,8 @@ import { createDeathWatch, NO_BODY_INDEX } from "./deathWatch";
 import { DeathReportCard } from "./DeathReportCard";
 import { HudGuard } from "./HudGuard";
 import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, tickerColour, tickerLines, weightLine, zoomText, type OfflineScore, type PerfReading, type ServerTicker } from "./hudPanelRules";
-import { killFeedLook, killFeedText, visibleFeed, type FeedEntry } from "./killFeed";
+import type { FeedEntry } from "./killFeed";
+import { KillFeedPanel } from "./KillFeedPanel";
 
 export interface HudOverlayProps {
   hud(): HudData | null;
@@ -95,25 +96,7 @@ export function HudOverlay(props: HudOverlayProps) {
       </HudGuard>
       {props.showKillFeed && (
         <HudGuard name="killfeed">
-          <div data-testid="kill-feed" className="absolute bottom-40 left-2 flex flex-col gap-0.5">
-            {visibleFeed(feed, feedNow).map((e, i) => {
-              const look = killFeedLook(e, feedNow);
-              return (
-                <div
-                  key={`${e.timestamp}-${i}`}
-                  style={{
-                    color: `rgb(${look.colour.join(",")})`,
-                    opacity: look.opacity,
-                    fontSize: `${11 * look.fontScale}px`,
-                    fontWeight: look.bold ? "bold" : undefined,
-                    textShadow: look.glow ? "0 0 6px rgba(255,40,40,0.9)" : undefined,
-                  }}
-                >
-                  {killFeedText(e)}
-                </div>
-              );
-            })}
-          </div>
+          <KillFeedPanel feed={feed} now={feedNow} />
         </HudGuard>
       )}
       <HudGuard name="perf">

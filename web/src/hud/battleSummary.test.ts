@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DamageRecords, type DeathReport } from "../stores/damageRecords";
 import { battleSummaryRows } from "./battleSummary";
 import { timelineBars } from "./deathReport";
+import { chatWindowBox, clampKillFeedPanel, killFeedPlacement } from "./killFeed";
 import { createDeathWatch, NO_BODY_INDEX, OWN_VICTIM_INDEX } from "./deathWatch";
 
 const hit = (targetIdx: number, sourceIdx: number, amount: number, timestamp: number, damageType = 0) => ({
@@ -68,5 +69,19 @@ describe("battle summary", () => {
   it("scales the timeline's bars to the largest bucket", () => {
     expect(timelineBars([0, 50, 100, -3])).toEqual([0, 16, 32, 0]);
     expect(timelineBars([0, 0])).toEqual([0, 0]);
+  });
+});
+
+describe("kill feed placement", () => {
+  it("sits above a chat window in the lower half of the window, else below it", () => {
+    const bottomChat = chatWindowBox({ position: { x: 16, y: -1 }, size: { width: 320, height: 200 } }, 800);
+    expect(bottomChat).toEqual({ left: 16, top: 584, height: 200 });
+    expect(killFeedPlacement(bottomChat, 800)).toEqual({ left: 16, above: true });
+    expect(killFeedPlacement(chatWindowBox({ position: { x: 40, y: 10 }, size: { width: 320, height: 200 } }, 800), 800)).toEqual({ left: 40, above: false });
+  });
+
+  it("keeps the floating panel within 160-500 × 80-400", () => {
+    expect(clampKillFeedPanel(100, 900)).toEqual({ w: 160, h: 400 });
+    expect(clampKillFeedPanel(600, 10)).toEqual({ w: 500, h: 80 });
   });
 });

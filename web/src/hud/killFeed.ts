@@ -75,3 +75,17 @@ export const KILL_FEED_FONT_PX: Record<string, number> = { small: 9, medium: 11,
 export function killFeedPlacement(chat: { left: number; top: number; height: number }, windowHeight: number) {
   return { left: chat.left, above: chat.top + chat.height / 2 > windowHeight / 2 };
 }
+
+/** The chat window's box from its settings (a negative y sits 16 px above the bottom edge). */
+export function chatWindowBox(settings: { position: { x: number; y: number }; size: { width: number; height: number } }, windowHeight: number) {
+  const height = settings.size.height;
+  return { left: settings.position.x, top: settings.position.y < 0 ? windowHeight - 16 - height : settings.position.y, height };
+}
+
+export const KILL_FEED_PANEL_LIMITS = { minW: 160, maxW: 500, minH: 80, maxH: 400 } as const;
+
+/** A floating kill feed's size within its limits. */
+export function clampKillFeedPanel(w: number, h: number): { w: number; h: number } {
+  const L = KILL_FEED_PANEL_LIMITS;
+  return { w: Math.min(L.maxW, Math.max(L.minW, Math.round(w))), h: Math.min(L.maxH, Math.max(L.minH, Math.round(h))) };
+}

@@ -95,6 +95,7 @@ export default function PlaygroundView() {
   const activePanel = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
   const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
   const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
+  const showKillFeed = usePlaygroundStore((s) => (s.debugOverlays as { showKillFeed?: unknown }).showKillFeed !== false);
   const damageRecords = useMemo(() => new DamageRecords(), []);
   const slotPictures = useRef<SlotPictures | null>(null);
   const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
@@ -689,7 +690,7 @@ export default function PlaygroundView() {
           offlineScore={() => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? []))}
           ownName={() => (connected && netController.loginAlias) || alias}
           records={damageRecords}
-          showKillFeed
+          showKillFeed={showKillFeed}
           onMenu={() => setMenuPage("main")}
           spectating={() => spectatingRef.current}
           bodyIndex={(name) => bodyIndexOf(gameRef.current, name)}
