@@ -11,7 +11,7 @@ import {
   COLLISION_Y_OFFSET, FIRE_SOUND, GRENADE, ISO_Y, SHOT_INTERVAL, SHRAPNEL, TURRET_HEALTH, TURRET_HIT_DAMAGE, TURRET_WEAPONS,
   collisionCentre, collisionRadius, type PlayState, type VehicleState,
 } from "./playState";
-import { circleContact } from "./vehiclePhysics";
+import { circleTouches } from "./vehiclePhysics";
 import { len } from "./detMath";
 
 /** Where a shot leaves the barrel. */
@@ -59,11 +59,22 @@ function turretHitPoint(t: Turret): { x: number; y: number; reach: number } {
   return { x: t.x, y: t.y + 0.675 * base, reach: 1.5 * base + BULLET_RADIUS };
 }
 
+interface TurretTarget {
+  turret: Turret;
+  x: number;
+  y: number;
+  reach2: number;
+}
+
 /** Moves own bullets by `steps` fixed steps; a bullet spawned this frame sits out the first. */
 export function stepOwnBullets(
   state: PlayState, steps: number, step: number, obstacles: readonly (Box | Point[])[], turrets: readonly Turret[] | null,
   random: RandomSource, showNumbers: boolean,
 ): void {
+  const targets: TurretTarget[] = (turrets ?? []).map((t) => {
+    const p = turretHitPoint(t);
+    return { turret: t, x: p.x, y: p.y, reach2: p.reach * p.reach };
+  });
   for (let s = 0; s < steps; s++) {
     const kept = [];
     for (const b of state.bullets) {
@@ -72,7 +83,7 @@ export function stepOwnBullets(
         kept.push(b);
         continue;
       }
-      if (moveBullet(state, b, step, obstacles, turrets, random, showNumbers)) kept.push(b);
+      if (moveBullet(state, b, step, obstacles, targets, random, showNumbers)) kept.push(b);
       else state.events.push({ kind: "bulletEnd", x: b.x, y: b.y });
     }
     state.bullets = kept;
@@ -81,7 +92,7 @@ export function stepOwnBullets(
 
 /** One step of one bullet; false when it ended. */
 function moveBullet(
-  state: PlayState, b: PlayState["bullets"][number], step: number, obstacles: readonly (Box | Point[])[], turrets: readonly Turret[] | null,
+  state: PlayState, b: PlayState["bullets"][number], step: number, obstacles: readonly (Box | Point[])[], targets: readonly TurretTarget[],
   random: RandomSource, showNumbers: boolean,
 ): boolean {
   const travel = len(b.vx, b.vy) * step;
@@ -89,16 +100,16 @@ function moveBullet(
   for (let i = 0; i < parts; i++) {
     b.x += (b.vx * step) / parts;
     b.y += (b.vy * step) / parts;
-    const turret = turrets?.find((t) => {
-      const p = turretHitPoint(t);
-      return len(b.x - p.x, b.y - p.y) <= p.reach;
-    });
-    if (turret) {
-      hitTurret(state, turret, random, showNumbers);
+    for (const t of targets) {
+      const dx = b.x - t.x;
+      const dy = b.y - t.y;
+      if (dx * dx + dy * dy > t.reach2) continue;
+      hitTurret(state, t.turret, random, showNumbers);
       state.hitEffects.push({ x: b.x, y: b.y, age: 0 });
       return false;
     }
-    if (obstacles.some((o) => circleContact(b, BULLET_RADIUS, o) !== null)) {
+    for (const o of obstacles) {
+      if (!circleTouches(b, BULLET_RADIUS, o)) continue;
       state.hitEffects.push({ x: b.x, y: b.y, age: 0 });
       return false;
     }

@@ -153,10 +153,20 @@ export function circleContact(centre: Point, radius: number, obstacle: Box | rea
   return contactFromNearest(centre, radius, best, inside, mid);
 }
 
+/** Whether a circle overlaps an obstacle, without building a contact (the common, far-apart case). */
+export function circleTouches(centre: Point, radius: number, obstacle: Box | readonly Point[]): boolean {
+  if (Array.isArray(obstacle)) return circleContact(centre, radius, obstacle) !== null;
+  const b = obstacle as Box;
+  const dx = centre.x < b.x ? b.x - centre.x : centre.x > b.x + b.width ? centre.x - b.x - b.width : 0;
+  const dy = centre.y < b.y ? b.y - centre.y : centre.y > b.y + b.height ? centre.y - b.y - b.height : 0;
+  return dx * dx + dy * dy < radius * radius || (dx === 0 && dy === 0);
+}
+
 /** Pushes the vehicle out of every obstacle it overlaps; motion into a surface bounces or stops. */
 export function collideVehicle(v: VehicleState, obstacles: readonly (Box | Point[])[]): void {
   const radius = collisionRadius(v);
   for (const obstacle of obstacles) {
+    if (!circleTouches(collisionCentre(v), radius, obstacle)) continue;
     const contact = circleContact(collisionCentre(v), radius, obstacle);
     if (!contact) continue;
     v.x += contact.nx * contact.penetration;
