@@ -6,7 +6,7 @@ import { keyBindingStore } from "../../keys/keyBindingStore";
 import { isRecord, readStored, writeStored } from "../../stores/persisted";
 import { useInventoryStore } from "../../stores/useGameStores";
 import type { SkinArt } from "./legacyArt";
-import { drawLegacyScreen, gaugeArtHeight, LINE_PX, type LegacyFrame, type RadarActorDot } from "./legacyDraw";
+import { drawLegacyScreen, gaugeArtHeight, LINE_PX, radarView, type LegacyFrame, type RadarActorDot } from "./legacyDraw";
 import { legacyScreen, LEGACY_SIZES_KEY, readLegacySizes, type LegacySizes } from "./legacyLayout";
 import { inventoryMenu, legacyListKey, messageMenu, nextFontSize, playerMenu, type MenuEntry } from "./legacyMenus";
 import { rebindPrompt, rebindStep, REBIND_TIMEOUT_MS } from "./weaponRebind";
@@ -45,6 +45,9 @@ export interface LegacyScreenProps {
   feedback(text: string): void;
   /** Stores a weapon slot's new key. */
   bindWeaponKey(slot: number, binding: { code: string; shift: boolean; ctrl: boolean; alt: boolean }): void;
+  /** A left or right click on the radar at a world point (Shift held or not). */
+  onRadarClick?(button: number, world: { x: number; y: number }, shift: boolean): void;
+  onRadarDoubleClick?(): void;
 }
 
 type OpenMenu = { x: number; y: number; entries: MenuEntry[]; target: { itemId?: number; name?: string; kind: "inventory" | "player" | "message" } };
@@ -292,6 +295,13 @@ export function LegacyScreen(props: LegacyScreenProps) {
   };
 
   const handle = "absolute z-10 bg-transparent";
+  const radarClick = (e: React.MouseEvent) => {
+    if (!props.onRadarClick || (e.button !== 0 && e.button !== 2)) return;
+    const area = e.currentTarget.getBoundingClientRect();
+    const map = props.minimap();
+    const view = radarView(map.mapW, map.mapH, screen.radar.w, props.radarZoom(), props.radar().centre);
+    props.onRadarClick(e.button, { x: view.left + (e.clientX - area.left) / view.scale, y: view.top + (e.clientY - area.top) / view.scale }, e.shiftKey);
+  };
   const { radar, message, notepad } = screen;
   return (
     <div data-testid="legacy-screen" data-radar-side={radar.w} className="pointer-events-none absolute inset-0 z-10">
@@ -304,7 +314,7 @@ export function LegacyScreen(props: LegacyScreenProps) {
       />
       {/* The painted panels take the pointer; the game view between them does not. */}
       {[radar, message, notepad, screen.gauges].map((r, i) => (
-        <div key={i} className="pointer-events-auto absolute" style={{ left: r.x, top: r.y, width: r.w, height: r.h }} onContextMenu={openMenu} onClick={(e) => {
+        <div key={i} className="pointer-events-auto absolute" style={{ left: r.x, top: r.y, width: r.w, height: r.h }} onContextMenu={openMenu} onMouseDown={r === radar ? radarClick : undefined} onDoubleClick={r === radar ? props.onRadarDoubleClick : undefined} onClick={(e) => {
           const box = canvasRef.current?.getBoundingClientRect();
           const hit = box && rowAt(e.clientX - box.left, e.clientY - box.top);
           if (hit?.player) setSelectedPlayer(hit.player);

@@ -17,6 +17,7 @@ import { TILE_PX } from "../../game/terrain";
 import { gameBodies } from "./playerSelection";
 import { playerRows, spectateRow } from "./playerList";
 import type { PlaygroundOnline } from "./onlineSession";
+import { RADAR_DOUBLE_CLICK_ZOOM, radarClick, type MapClick } from "./fullMapRegion";
 
 export interface PlaygroundLegacyScreenProps {
   game(): GameHandle | null;
@@ -27,6 +28,9 @@ export interface PlaygroundLegacyScreenProps {
   level: { width: number; height: number };
   say(text: string): void;
   onMenu(): void;
+  /** Radar clicks: warp, camera or move by the full map's rules. */
+  onMapClick?(click: MapClick): void;
+  spectating?(): boolean;
 }
 
 const folderOf = (path: string) => path.replace(/[\\/][^\\/]*$/, "");
@@ -79,6 +83,10 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
         }
         return { centre: { x: world.camera.x, y: world.camera.y }, actors };
       }}
+      onRadarClick={(button, world, shift) =>
+        props.onMapClick?.(radarClick(button, world, shift, props.level, { connected: props.connected(), spectating: props.spectating?.() ?? false }))
+      }
+      onRadarDoubleClick={() => usePlaygroundStore.getState().setRadarZoom(RADAR_DOUBLE_CLICK_ZOOM)}
       minimap={() => ({ image: usePlaygroundStore.getState().playgroundLvl?.minimapCanvas ?? null, mapW: props.level.width * TILE_PX, mapH: props.level.height * TILE_PX })}
       radarZoom={() => usePlaygroundStore.getState().morvaskHud.panels.radarZoom}
       players={(): NotepadPlayer[] => {

@@ -59,6 +59,7 @@ import { HudOverlay } from "../../hud/HudOverlay";
 import { PlaygroundLegacyScreen } from "./PlaygroundLegacyScreen";
 import { EscMenu } from "../../hud/menu/EscMenu";
 import { escMenuEditorLinks, escMenuGameLinks } from "./escMenuLinks";
+import type { MapClick } from "./fullMapRegion";
 import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
@@ -298,6 +299,16 @@ export default function PlaygroundView() {
   };
 
   const selectedPlayer = () => selectedPlayerOf(gameRef.current, online);
+  /** A click on the full map or the radar: warp, move the spectator's camera, or order a move. */
+  const applyMapClick = (click: MapClick) => {
+    const game = gameRef.current;
+    if (click.kind === "warp") game?.warpToPosition(click.x, click.y);
+    else if (click.kind === "camera") {
+      online.followTarget = null;
+      game?.setSpectateTarget(null);
+      game?.setCameraPosition(click.x, click.y);
+    } else if (click.kind === "move") game?.orderMoveTo(click.x, click.y, click.queue);
+  };
   const spectateBody = (index: number) => spectateBodyOf(gameRef.current, online, index);
 
   /** F9 and the spectator toggle, online and offline. */
@@ -640,16 +651,7 @@ export default function PlaygroundView() {
             gameRef.current?.setSpectateTarget(null);
             gameRef.current?.setCameraPosition(centre.x, centre.y);
           }}
-          onMapClick={(click) => {
-            const game = gameRef.current;
-            if (click.kind === "warp") game?.warpToPosition(click.x, click.y);
-            else if (click.kind === "camera") {
-              online.followTarget = null;
-              game?.setSpectateTarget(null);
-              game?.setCameraPosition(click.x, click.y);
-            }
-            else if (click.kind === "move") game?.orderMoveTo(click.x, click.y, click.queue);
-          }}
+          onMapClick={applyMapClick}
         />
       )}
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
@@ -679,6 +681,8 @@ export default function PlaygroundView() {
           level={level}
           say={(message) => say(message, "feedback")}
           onMenu={() => setMenuPage("main")}
+          onMapClick={applyMapClick}
+          spectating={() => spectatingRef.current}
         />
       )}
       {ready && !uiHidden && hudVisible && !legacyUi && (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clampView, mapClick, regionFromDrag, zoomView } from "./fullMapRegion";
+import { clampView, mapClick, regionFromDrag, zoomView, RADAR_DOUBLE_CLICK_ZOOM, radarClick } from "./fullMapRegion";
 
 const box = { width: 200, height: 100 };
 const tiles = { width: 40, height: 20 };
@@ -45,5 +45,23 @@ describe("zoom and pan", () => {
     expect(zoomView(v, 0.1, { x: 0, y: 0 }, frame)).toEqual({ zoom: 1, x: 0, y: 0 });
     expect(zoomView({ zoom: 19, x: 0, y: 0 }, 2, { x: 0, y: 0 }, frame).zoom).toBe(20);
     expect(clampView({ zoom: 2, x: 50, y: -500 }, frame)).toEqual({ zoom: 2, x: 0, y: -100 });
+  });
+});
+
+describe("radar clicks", () => {
+  const tiles = { width: 40, height: 20 };
+  it.each([
+    ["left click offline warps to the tile", 0, false, { connected: false, spectating: false }, { kind: "warp", x: 160, y: 48 }],
+    ["left click while spectating moves the camera", 0, false, { connected: true, spectating: true }, { kind: "camera", x: 160, y: 48 }],
+    ["left click online while playing is refused", 0, false, { connected: true, spectating: false }, { kind: "none" }],
+    ["right click orders a move, Shift queues it", 2, true, { connected: true, spectating: false }, { kind: "move", x: 160, y: 48, queue: true }],
+    ["right click while spectating does nothing", 2, false, { connected: false, spectating: true }, { kind: "none" }],
+  ] as const)("%s", (_n, button, shift, state, want) => {
+    expect(radarClick(button, { x: 170.5, y: 63.9 }, shift, tiles, state)).toEqual(want);
+  });
+
+  it("keeps a point beyond the map on its edge tile and zooms to 3.8 on a double-click", () => {
+    expect(radarClick(0, { x: 9999, y: -5 }, false, tiles, { connected: false, spectating: false })).toEqual({ kind: "warp", x: 624, y: 0 });
+    expect(RADAR_DOUBLE_CLICK_ZOOM).toBe(3.8);
   });
 });

@@ -55,6 +55,14 @@ export function mapClick(
   return { kind: "none" };
 }
 
+/** A double-click on the radar sets its zoom to this. */
+export const RADAR_DOUBLE_CLICK_ZOOM = 3.8;
+
+/** A click on the radar at a world point: the full map's rules (warp, camera or move) for that point's tile. */
+export function radarClick(button: number, world: Point, shift: boolean, tiles: { width: number; height: number }, state: { connected: boolean; spectating: boolean }): MapClick {
+  return mapClick(button, world, shift, { width: tiles.width * TILE_PX, height: tiles.height * TILE_PX }, tiles, state);
+}
+
 /** The picture's zoom (1-20) and its offset within the frame, in frame pixels. */
 export interface MapView {
   zoom: number;
