@@ -110,6 +110,47 @@ test("skills editor: a new skill named, priced and saved", async () => {
   await shot("skill-saved");
 });
 
+test("item editor: a one-field edit of a saved file changes only that field's bytes; cells of one column take one value", async () => {
+  const path = join(work, "zone", "e2e.itm");
+  await openView("item-editor");
+  const view = page.getByTestId("item-editor-view");
+  await view.waitFor();
+  await view.getByRole("button", { name: "New File" }).click();
+  for (let n = 0; n < 3; n++) await view.locator("aside select").selectOption({ label: "Ammo" });
+  await view.getByTestId("field-name").fill("Shells");
+  await view.getByTestId("item-weight").fill("2.5");
+  await view.getByRole("button", { name: "Save As" }).click();
+  await answerFilePicker(page, path);
+  await page.getByTestId("editor-file").filter({ hasText: path }).waitFor();
+  const first = readFileSync(path, "latin1");
+  assert.equal(first.split("\r\n").filter(Boolean).length, 3);
+
+  // Read back in a fresh page: the same file restores its selection (the third item).
+  await page.reload();
+  await view.getByRole("button", { name: "Open ITM File" }).click();
+  await answerFilePicker(page, path);
+  await view.getByTestId("field-name").and(page.locator('[value="Shells"]')).waitFor();
+  assert.equal(await view.getByTestId("item-weight").inputValue(), "2.5");
+  await view.getByTestId("field-buyPrice").fill("55");
+  await view.getByRole("button", { name: "Save", exact: true }).click();
+  await page.waitForFunction(() => !document.querySelector('[data-testid="editor-file"]')?.textContent?.includes("Unsaved"));
+  const second = readFileSync(path, "latin1");
+  const a = first.split("\r\n").map(fieldsOf), b = second.split("\r\n").map(fieldsOf);
+  const changed = a.flatMap((line, l) => line.flatMap((f, i) => (f === b[l][i] ? [] : [[l, b[l][i]]])));
+  assert.deepEqual(changed, [[2, "55"]]);
+  assert.equal(second.length - first.length, 1);
+
+  await view.getByRole("button", { name: "Grid view" }).click();
+  const cell = (id, field) => view.locator(`[data-cell="${id}:${field}"]`);
+  await cell(1, "buyPrice").click();
+  await cell(2, "buyPrice").click({ modifiers: ["Control"] });
+  await cell(2, "buyPrice").fill("5");
+  await cell(2, "buyPrice").press("Enter");
+  await cell(1, "buyPrice").and(page.locator('[value="5"]')).waitFor();
+  assert.equal(await cell(3, "buyPrice").inputValue(), "55");
+  await shot("item-grid");
+});
+
 test("asset mapping: Auto-Detect maps an HD image laid out beside its archive", async () => {
   const archives = join(work, "archives");
   const assets = join(work, "data", "com.delvik.morvask-zpk-studio", "assets");

@@ -26,6 +26,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "asset-mapping": lazy(() => import("../views/asset-mapping/AssetMappingView")),
   "vehicle-editor": lazy(() => import("../views/vehicle-editor/VehicleEditorView")),
   "skills-editor": lazy(() => import("../views/skills-editor/SkillsEditorView")),
+  "item-editor": lazy(() => import("../views/item-editor/ItemEditorView")),
 };
 
 export function resolveViewId(id: string): string {
