@@ -1,4 +1,5 @@
 // Draws one arcade frame on a 2D canvas.
+import { POWER_UPS, POWER_UP_RADIUS, powerUpSecondsLeft, type PowerUpType } from "./arcade/arcadePowerUps";
 import type { ArcadeState } from "./arcade/arcadeStep";
 
 export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): void {
@@ -26,6 +27,18 @@ export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): v
     ctx.fillRect(boss.position.x - boss.size, boss.position.y - boss.size - 10, (2 * boss.size * boss.health) / boss.maxHealth, 4);
     ctx.fillText(boss.name, boss.position.x - boss.size, boss.position.y - boss.size - 14);
   }
+  for (const p of state.powerUps) {
+    const look = POWER_UPS[p.type];
+    ctx.strokeStyle = look.color;
+    ctx.beginPath();
+    ctx.arc(p.position.x, p.position.y, POWER_UP_RADIUS, 0, Math.PI * 2);
+    ctx.stroke();
+    ctx.fillStyle = look.color;
+    ctx.font = "14px sans-serif";
+    ctx.fillText(look.icon, p.position.x - 6, p.position.y + 5);
+  }
+  ctx.fillStyle = "#ff5577";
+  for (const b of state.bossBullets) ctx.fillRect(b.position.x - 2.5, b.position.y - 2.5, 5, 5);
   ctx.fillStyle = "#ffee88";
   for (const b of state.bullets) ctx.fillRect(b.position.x - 1.5, b.position.y - 1.5, 3, 3);
   const ship = state.ship;
@@ -46,5 +59,12 @@ export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): v
   ctx.fillStyle = "#ffffff";
   ctx.font = "14px monospace";
   ctx.fillText(`Score ${state.score}   Level ${state.level}   Lives ${state.lives}   Shields ${state.shields}`, 12, 20);
+  let badge = 40;
+  for (const [type, frames] of Object.entries(state.activePowerUps) as [PowerUpType, number][]) {
+    ctx.fillStyle = POWER_UPS[type].color;
+    ctx.fillText(`${POWER_UPS[type].icon} ${POWER_UPS[type].label} ${powerUpSecondsLeft(frames)}s`, 12, badge);
+    badge += 18;
+  }
+  ctx.fillStyle = "#ffffff";
   ctx.fillText(state.autopilot ? "🤖 AI is flying... Click or press a key to take control" : "🎮 MANUAL CONTROL", 12, height - 12);
 }

@@ -6,6 +6,10 @@ import {
   STAT_UPGRADES, WEAPON_UPGRADES, arcadeBossStats, arcadeLevelForScore, asteroidPieceSizes, makeAsteroid,
   noUpgrades, parseArcadeCommand, pickUpgrades,
 } from "./arcadeRules";
+import {
+  POWER_UPS, POWER_UP_EFFECT_FRAMES, POWER_UP_RADIUS, bossAttack, dropPowerUp, fireCooldownFactor, shotAngles, speedFactor,
+  type ActivePowerUps, type BossBullet, type FieldPowerUp,
+} from "./arcadePowerUps";
 
 export const ARCADE_FRAME_MS = 1000 / 60;
 /** Frames after a level-up before its boss or upgrade choice (1500 ms). */
@@ -81,6 +85,9 @@ export interface ArcadeState {
   hits: number;
   asteroidsDestroyed: number;
   powerUpDrops: number;
+  powerUps: FieldPowerUp[];
+  activePowerUps: ActivePowerUps;
+  bossBullets: BossBullet[];
 }
 
 export function newArcadeState(field: { width: number; height: number }, random: RandomSource): ArcadeState {
@@ -91,6 +98,7 @@ export function newArcadeState(field: { width: number; height: number }, random:
     score: 0, level: 1, asteroids: [], bullets: [], bosses: [], nextId: 1, pending: null,
     upgradeOffer: { stat: [], weapon: [] }, bossRush: { active: false, defeated: [] },
     autopilot: true, banner: null, shotsFired: 0, hits: 0, asteroidsDestroyed: 0, powerUpDrops: 0,
+    powerUps: [], activePowerUps: {}, bossBullets: [],
   };
   for (let i = 0; i < 5; i++) spawnAsteroid(state, random);
   return state;
@@ -225,7 +233,10 @@ function destroyAsteroid(state: ArcadeState, asteroid: Asteroid, random: RandomS
     const velocity = { x: asteroid.velocity.x + Math.cos(angle) * speed, y: asteroid.velocity.y + Math.sin(angle) * speed };
     state.asteroids.push(makeAsteroid(state.nextId++, { ...asteroid.position }, velocity, size, random));
   }
-  if (random() < 0.15) state.powerUpDrops += 1;
+  if (random() < 0.15) {
+    state.powerUpDrops += 1;
+    state.powerUps.push(dropPowerUp(asteroid.position, random));
+  }
 }
 
 function bossKilled(state: ArcadeState, boss: Boss): void {
@@ -270,6 +281,27 @@ function runPending(state: ArcadeState, random: RandomSource): void {
   }
 }
 
+/** Field power-ups age and are picked up by touching them; active effects run down. */
+function updatePowerUps(state: ArcadeState): void {
+  for (const type of Object.keys(state.activePowerUps) as (keyof ActivePowerUps)[]) {
+    const left = (state.activePowerUps[type] ?? 0) - 1;
+    if (left > 0) state.activePowerUps[type] = left;
+    else delete state.activePowerUps[type];
+  }
+  const kept: FieldPowerUp[] = [];
+  for (const p of state.powerUps) {
+    p.life -= 1;
+    if (distance(p.position, state.ship.position) < POWER_UP_RADIUS + SHIP_RADIUS) {
+      if (p.type === "shield") state.shields = Math.min(MAX_SHIELDS + state.upgrades.shieldCapacity, state.shields + 1);
+      else state.activePowerUps[p.type] = POWER_UP_EFFECT_FRAMES;
+      state.banner = POWER_UPS[p.type].label;
+      continue;
+    }
+    if (p.life > 0) kept.push(p);
+  }
+  state.powerUps = kept;
+}
+
 /** One 1/60 s frame. Outside "playing" the field stands still. */
 export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: RandomSource): void {
   if (userInput.takeControl) state.autopilot = false;
@@ -290,7 +322,7 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
   const friction = input.brake ? 0.95 : FRICTION;
   ship.velocity.x *= friction;
   ship.velocity.y *= friction;
-  const maxSpeed = MAX_SPEED * (1 + 0.08 * up.maxSpeed);
+  const maxSpeed = MAX_SPEED * (1 + 0.08 * up.maxSpeed) * speedFactor(state.activePowerUps);
   const speed = Math.hypot(ship.velocity.x, ship.velocity.y);
   if (speed > maxSpeed) {
     ship.velocity.x *= maxSpeed / speed;
@@ -302,12 +334,12 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
   state.fireCooldown = Math.max(0, state.fireCooldown - 1);
   if (input.fire && state.fireCooldown === 0) {
     const bulletSpeed = BULLET_SPEED * (1 + 0.1 * up.projSpeed);
-    state.bullets.push({
-      position: { ...ship.position }, life: BULLET_LIFE,
-      velocity: { x: Math.cos(heading) * bulletSpeed, y: Math.sin(heading) * bulletSpeed },
-    });
-    state.shotsFired += 1;
-    state.fireCooldown = Math.max(1, Math.round(FIRE_COOLDOWN / (1 + 0.12 * up.fireRate)));
+    for (const offset of shotAngles(state.activePowerUps)) {
+      const a = heading + (offset * Math.PI) / 180;
+      state.bullets.push({ position: { ...ship.position }, life: BULLET_LIFE, velocity: { x: Math.cos(a) * bulletSpeed, y: Math.sin(a) * bulletSpeed } });
+      state.shotsFired += 1;
+    }
+    state.fireCooldown = Math.max(1, Math.round((FIRE_COOLDOWN * fireCooldownFactor(state.activePowerUps)) / (1 + 0.12 * up.fireRate)));
   }
 
   for (const bullet of state.bullets) {
@@ -322,7 +354,11 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
   }
   for (const boss of state.bosses) {
     boss.invincible = Math.max(0, boss.invincible - 1);
-    boss.attackCooldown = boss.attackCooldown > 0 ? boss.attackCooldown - 1 : 90;
+    if (boss.attackCooldown > 0) boss.attackCooldown -= 1;
+    else {
+      boss.attackCooldown = 90;
+      state.bossBullets.push(...bossAttack(boss.type, boss.name, boss.position, ship.position, state.frame));
+    }
     const dx = ship.position.x - boss.position.x;
     const dy = ship.position.y - boss.position.y;
     const length = Math.hypot(dx, dy) || 1;
@@ -354,7 +390,16 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
   state.bosses = state.bosses.filter((b) => b.health > 0);
   for (const boss of killed) bossKilled(state, boss);
 
-  const touching = [...state.asteroids, ...state.bosses].some(
+  updatePowerUps(state);
+  for (const b of state.bossBullets) {
+    b.position.x += b.velocity.x;
+    b.position.y += b.velocity.y;
+    b.life -= 1;
+  }
+  const shot = state.bossBullets.find((b) => b.life > 0 && distance(b.position, ship.position) < SHIP_RADIUS);
+  if (shot) shot.life = 0;
+  state.bossBullets = state.bossBullets.filter((b) => b.life > 0);
+  const touching = !!shot || [...state.asteroids, ...state.bosses].some(
     (body) => distance(body.position, ship.position) < body.size * 0.8 + SHIP_RADIUS,
   );
   if (touching && state.invulnerable === 0) {
