@@ -18,6 +18,7 @@ export interface BodyClient {
   sendPlayerPortal(portalId: number): void;
   sendPlayerUseItem(itemId: number, x: number, y: number, direction: number, target?: number): void;
   sendPlayerPickup(dropId: number, quantity: number): void;
+  sendExplosion(x: number, y: number, z: number, itemId: number): void;
   sendPlayerUpdate(state: PlayerUpdateState): void;
   sendSpectatorUpdate(x: number, y: number, watchedPlayer: number): void;
   sendPlayerDeath(killType: number, killer: number, vehicleId: number, x: number, y: number): void;

@@ -175,8 +175,10 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     if (!combat) return;
     const vehicle = (shared?.zone.vehicles.get(cls?.setup.vehicleId ?? -1) ?? shared?.startVehicle ?? null) as Record<string, unknown> | null;
     const utilities = (cls?.activeUtilities ?? []).map((id) => shared?.zone.items.get(id)).filter((i) => i !== undefined);
-    const result = combatTick(combat, { x: s.x, y: s.y, team: s.team, playerId: s.playerId, vehicle, utilities, safeZone: false, energyShield: (shared?.rules.energyShieldMode ?? 0) !== 0 }, t, copy?.level ?? null);
+    const others = recentPlayers(world, s.playerId, t, MIN_RANGE_SEEN_MS).filter((p) => p.health > 0);
+    const result = combatTick(combat, { x: s.x, y: s.y, team: s.team, playerId: s.playerId, vehicle, utilities, safeZone: false, energyShield: (shared?.rules.energyShieldMode ?? 0) !== 0, others }, t, copy?.level ?? null);
     if (body) applyCombatEffects(combat, body, t);
+    for (const e of combat.ownExplosions.splice(0)) if (healthy() && s.phase === "spawned") client.sendExplosion(Math.trunc(e.x), Math.trunc(e.y), Math.trunc(e.z), e.itemId);
     if (!result) return;
     s.hp = combat.state.hp;
     s.energy = Math.min(s.energy, combat.state.energy);
@@ -681,18 +683,9 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
     const enemyDistances = recentPlayers(world, s.playerId, t, MIN_RANGE_SEEN_MS)
       .filter((p) => s.team >= 0 && p.team >= 0 && p.team !== s.team && p.health > 0)
       .map((p) => Math.hypot(p.x - s.x, p.y - s.y));
-    const moment = {
-      nowMs: t,
-      intent,
-      cls,
-      inventory: s.inventoryHeld,
-      energy: s.energy,
-      antiFire: !!body && t < body.tickAntiFire,
-      noFireZone: noFireHere(),
-      enemyDistances,
-      moving: !!(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight),
-      vehicleTarget: vehicleTargetOf(),
-    };
+    const moving = !!(intent.forward || intent.backward || intent.strafeLeft || intent.strafeRight);
+    const gates = { antiFire: !!body && t < body.tickAntiFire, noFireZone: noFireHere(), enemyDistances, moving, vehicleTarget: vehicleTargetOf() };
+    const moment = { nowMs: t, intent, cls, inventory: s.inventoryHeld, energy: s.energy, ...gates };
     return pullTrigger(trigger, moment, (amount) => (s.energy = Math.max(0, s.energy - amount)), info);
   };
 
@@ -720,6 +713,8 @@ export function createBotBody(config: BotConfig, deps: BodyDeps): WorkerBot & { 
       activeEquip: cls?.activeUtilities ?? [],
     });
     lastSent = { atMs: t, health: moment.health, moveDirection: moment.moveDirection, vx, vy };
+    // the own shot flies here too, so its explosion can be reported where it happens
+    if (itemId > 0 && combat) takeIncomingShot(combat, { firerPlayerId: s.playerId, firerVehicleId: 0, team: s.team, itemId, x: pos.x, y: pos.y, direction: yawOf(), vx, vy }, s, t, copy?.level ?? null);
   };
 
   // ---- what the brain sees -----------------------------------------------------------------

@@ -11,6 +11,7 @@ const items = indexItems([
   gun(1),
   gun(2, { triggerMode: 3 }),
   gun(3, { damageKineticInner: 30, damageKineticMode: 3, triggerMode: 2 }),
+  gun(5, { aliveTime: -200 }),
   gun(4, { explosionRecoilRadius: 50, explosionRecoilVehicle: 800, explosionRecoilIgnoreTime: 40, antiEffectsRadius: 30, antiEffectsFire: 100, antiEffectsThrust: 20 }),
 ]);
 const self: CombatSelf = { x: 300, y: 100, team: 1, playerId: 5, vehicle: { triggerRadius: 12 }, utilities: [], safeZone: false, energyShield: false };
@@ -56,17 +57,33 @@ describe("bot combat model", () => {
     const m = createCombatModel(items, mulberry32(1), 500, 0);
     takeIncomingShot(m, shot({ itemId: 4 }), self, 1000, null);
     const body = createBody(self.x, self.y);
-    for (let t = 0; t < 200 && !m.lastHit; t++) {
-      combatTick(m, self, 1000 + t * 10, null);
-      if (m.lastHit) applyCombatEffects(m, body, m.lastHit.ms);
+    let at = 0;
+    for (let t = 0; t < 200 && at === 0; t++) {
+      if (combatTick(m, self, 1000 + t * 10, null)) at = 1000 + t * 10;
     }
-    const at = m.lastHit!.ms;
+    applyCombatEffects(m, body, at);
     expect(body.tickAntiFire).toBe(at + 1000);
     expect(body.tickAntiThrust).toBe(at + 200);
     expect(body.tickAntiRotate).toBe(0);
     expect(body.tickRecoilIgnore).toBe(at + 400);
     expect(body.vx).toBeGreaterThan(700);
     expect(Math.abs(body.vy)).toBeLessThan(100);
+  });
+
+  it("reports where the bot's own shots explode: on another player within 16 px, or when a timed shot runs out", () => {
+    const me = { ...self, x: 100, y: 100, team: 1, playerId: 9 };
+    const m = createCombatModel(items, mulberry32(1), 500, 0);
+    takeIncomingShot(m, shot({ firerPlayerId: 9, team: 1 }), me, 1000, null);
+    for (let t = 0; t < 150; t++) combatTick(m, { ...me, others: [{ x: 400, y: 100 }] }, 1000 + t * 10, null);
+    expect(m.ownExplosions).toHaveLength(1);
+    expect(m.ownExplosions[0].itemId).toBe(1);
+    expect(Math.abs(m.ownExplosions[0].x - 400)).toBeLessThanOrEqual(16);
+    const alone = createCombatModel(items, mulberry32(1), 500, 0);
+    takeIncomingShot(alone, shot({ firerPlayerId: 9, team: 1 }), me, 1000, null);
+    takeIncomingShot(alone, shot({ firerPlayerId: 9, team: 1, itemId: 5 }), me, 1000, null);
+    for (let t = 0; t < 300; t++) combatTick(alone, me, 1000 + t * 10, null);
+    expect(alone.ownExplosions.map((e) => e.itemId)).toEqual([5]);
+    expect(alone.state.hp).toBe(500);
   });
 
   it("kills at 0 health", () => {

@@ -19,7 +19,7 @@ import {
 import type { PhysicsBody } from "../game/physicsBody";
 import { angleOfDirection } from "../game/physics";
 import { projectileDefs, type ProjectileDef } from "../game/projectileDef";
-import { createProjectileWorld, fireProjectile, stepProjectile, trailLifeTicks, type ProjectileWorld } from "../game/projectiles";
+import { createProjectileWorld, explode, fireProjectile, stepProjectile, trailLifeTicks, type ProjectileWorld } from "../game/projectiles";
 import { updateProjectileWorld } from "../game/projectileWorld";
 import type { RandomSource } from "../game/random";
 import type { SimLevel } from "../game/terrain";
@@ -32,6 +32,7 @@ const UNKNOWN_AGE_TICKS = 30;
 const MAX_AGE_TICKS = 80;
 const DEFAULT_FIRE_HEIGHT = 28;
 const OFFSET_GROWTH_MS_PER_S = 2;
+const OWN_SHOT_PROXIMITY_PX = 16;
 const OFFSET_RESET_SAMPLES = 100;
 const OFFSET_RESET_ABOVE_MS = 5000;
 
@@ -53,6 +54,8 @@ export interface CombatModel {
   lastHit: { ms: number; firerPlayerId: number; firerVehicleId: number } | null;
   /** What this tick's hits and blasts do to the vehicle besides damage. */
   effects: { anti: AntiEffects | null; push: Knockback | null };
+  /** Where the bot's own shots exploded since the body last reported them. */
+  ownExplosions: { x: number; y: number; z: number; itemId: number }[];
 }
 
 export function createCombatModel(items: ReadonlyMap<number, Item>, random: RandomSource, maxHp: number, maxEnergy: number): CombatModel {
@@ -66,6 +69,7 @@ export function createCombatModel(items: ReadonlyMap<number, Item>, random: Rand
     invulnerableUntilMs: 0,
     lastHit: null,
     effects: { anti: null, push: null },
+    ownExplosions: [],
   };
 }
 
@@ -143,6 +147,8 @@ export interface CombatSelf {
   utilities: readonly Item[];
   safeZone: boolean;
   energyShield: boolean;
+  /** Other live players, whom the bot's own shots explode on. */
+  others?: readonly { x: number; y: number }[];
 }
 
 const num = (v: unknown) => {
@@ -184,6 +190,13 @@ export function applyCombatEffects(m: CombatModel, body: PhysicsBody, nowMs: num
 export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, level: SimLevel | null): DamageResult | null {
   const before = m.world.projectiles.filter((p) => p.alive);
   updateProjectileWorld(m.world, 10, 1, { defs: m.defs, defaultDef: null, level, targets: null, onTick: null });
+  const ownNear = m.world.projectiles.filter(
+    (p) => p.alive && self.playerId > 0 && p.firerPlayerId === self.playerId && (self.others ?? []).some((o) => Math.hypot(o.x - p.x, (o.y - p.y) / SQUASH) <= OWN_SHOT_PROXIMITY_PX),
+  );
+  for (const p of ownNear) {
+    explode(m.world, p, m.defs.get(p.itemId) ?? null, p.z);
+    m.world.projectiles.splice(m.world.projectiles.indexOf(p), 1);
+  }
   const protectedNow = nowMs < m.invulnerableUntilMs || self.safeZone || !m.state.alive;
   const triggerRadius = Math.max(1, num(self.vehicle?.triggerRadius) || 8);
   const taken: DamageAmount[] = [];
@@ -220,9 +233,14 @@ export function combatTick(m: CombatModel, self: CombatSelf, nowMs: number, leve
     return p ? { x: p.vx, y: p.vy } : { x: 0, y: 0 };
   };
   for (const event of m.world.events) {
-    if (event.type !== "explode" || protectedNow) continue;
+    if (event.type !== "explode") continue;
     const e = event as { x: number; y: number; itemId: number; ownerNetTeamId: number; firerPlayerId: number };
-    if (e.firerPlayerId === self.playerId) continue;
+    if (e.firerPlayerId === self.playerId) {
+      const z = before.find((q) => q.itemId === e.itemId && q.x === e.x && q.y === e.y)?.z ?? 0;
+      m.ownExplosions.push({ x: e.x, y: e.y, z, itemId: e.itemId });
+      continue;
+    }
+    if (protectedNow) continue;
     const item = m.items.get(e.itemId);
     if (!item) continue;
     const d = Math.hypot(e.x - self.x, (e.y - self.y) / SQUASH);

@@ -33,6 +33,7 @@ export function fakeClient() {
     sendPlayerPortal: record("portal"),
     sendPlayerUseItem: record("useItem"),
     sendPlayerPickup: record("pickup"),
+    sendExplosion: record("explosion"),
     sendPlayerUpdate: record("update"),
     sendSpectatorUpdate: record("spectatorUpdate"),
     sendPlayerDeath: record("death"),
