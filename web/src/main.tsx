@@ -23,6 +23,8 @@ async function boot(): Promise<void> {
       ipctest: () => import("./views/ipc-latency/IpcLatencyTest"),
       bothost: () => import("./roots/BotHostRunner"),
       botinspect: () => import("./roots/BotInspectorStandalone"),
+      palette: () => import("./roots/PaletteOnlyView"),
+      minimap: () => import("./roots/MinimapOnlyView"),
     },
     loadEmit: async () => (await import("./ipc/transport")).emit,
     beforeRoot: (role) => {
