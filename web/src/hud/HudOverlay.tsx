@@ -5,6 +5,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { HudData, HudStatus } from "../play/snapshots";
 import type { DamageRecords, DeathReport } from "../stores/damageRecords";
 import { useCombatReportStore } from "../stores/useGameStores";
+import { AmmoClipGauge } from "./AmmoClipGauge";
 import { BattleSummaryCard } from "./BattleSummaryCard";
 import { createDeathWatch, NO_BODY_INDEX } from "./deathWatch";
 import { DeathReportCard } from "./DeathReportCard";
@@ -99,6 +100,9 @@ export function HudOverlay(props: HudOverlayProps) {
           <KillFeedPanel feed={feed} now={feedNow} />
         </HudGuard>
       )}
+      <HudGuard name="ammoclip">
+        <AmmoClipGauge hud={hud} spectating={spectating} />
+      </HudGuard>
       <HudGuard name="perf">
         <div data-testid="hud-perf" className="absolute left-2 top-10 rounded bg-black/50 px-1.5 py-0.5 font-mono">
           <span style={{ color: fpsColour(shown.fps) }}>{shown.fps} fps</span>

@@ -35,3 +35,50 @@ export function ammoClipLayout(capacity: number, ammo: number, mode: ClipMode = 
   });
   return { kind: "columns", slots, filled, gapEvery: 0, cellWidth: 8 * k, cellHeight: 16 * k };
 }
+
+export const RELOAD_FLASH_MS = 400;
+
+export interface ClipCellLook {
+  colour: string;
+  alpha: number;
+  /** Share of the cell or column filled (1 for a cell). */
+  fill: number;
+}
+
+const LOADED = { colour: "#ccaa44", alpha: 0.85 };
+const EMPTY = { colour: "#331111", alpha: 0.5 };
+const RELOADED = { colour: "#667788", alpha: 0.7 };
+const LOADING = { colour: "#889aaa", alpha: 0.5 };
+const WAITING = { colour: "#331111", alpha: 0.35 };
+const FLASH = [0xff, 0xee, 0x99];
+
+/** The loaded colour moved back from a bright flash over 400 ms after a reload ends. */
+function flashColour(ageMs: number): string {
+  const k = Math.max(0, Math.min(1, ageMs / RELOAD_FLASH_MS));
+  const base = [0xcc, 0xaa, 0x44];
+  return `#${base.map((b, i) => Math.round(FLASH[i] + (b - FLASH[i]) * k).toString(16).padStart(2, "0")).join("")}`;
+}
+
+/**
+ * Each cell's (or column's) look: loaded and empty rounds; while reloading the rounds back in
+ * the clip, the one being loaded and the rest; within 400 ms after a reload the loaded ones flash.
+ */
+export function clipCellLooks(layout: ClipLayout, reloading: boolean, reloadProgress: number, sinceReloadMs: number | null): ClipCellLook[] {
+  const capacity = layout.slots.reduce((a, b) => a + b, 0);
+  const back = reloading ? Math.max(0, Math.min(1, reloadProgress)) * capacity : 0;
+  let before = 0;
+  return layout.slots.map((size, i) => {
+    const start = before;
+    before += size;
+    if (reloading) {
+      const inCell = Math.max(0, Math.min(size, back - start));
+      if (inCell >= size) return { ...RELOADED, fill: 1 };
+      if (inCell > 0 || (back >= start && back < start + size)) return { ...LOADING, fill: layout.kind === "columns" ? inCell / size : 1 };
+      return { ...WAITING, fill: 1 };
+    }
+    const filled = layout.filled[i];
+    if (filled <= 0) return { ...EMPTY, fill: 1 };
+    const look = sinceReloadMs !== null && sinceReloadMs < RELOAD_FLASH_MS ? { colour: flashColour(sinceReloadMs), alpha: LOADED.alpha } : LOADED;
+    return { ...look, fill: layout.kind === "columns" ? filled / size : 1 };
+  });
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DamageRecords, type DeathReport } from "../stores/damageRecords";
 import { battleSummaryRows } from "./battleSummary";
 import { timelineBars } from "./deathReport";
+import { ammoClipLayout, clipCellLooks } from "./ammoClip";
 import { chatWindowBox, clampKillFeedPanel, killFeedPlacement } from "./killFeed";
 import { createDeathWatch, NO_BODY_INDEX, OWN_VICTIM_INDEX } from "./deathWatch";
 
@@ -83,5 +84,22 @@ describe("kill feed placement", () => {
   it("keeps the floating panel within 160-500 × 80-400", () => {
     expect(clampKillFeedPanel(100, 900)).toEqual({ w: 160, h: 400 });
     expect(clampKillFeedPanel(600, 10)).toEqual({ w: 500, h: 80 });
+  });
+});
+
+describe("ammo clip gauge looks", () => {
+  const looks = (capacity: number, ammo: number, reloading: boolean, progress: number, since: number | null) =>
+    clipCellLooks(ammoClipLayout(capacity, ammo)!, reloading, progress, since).map((l) => `${l.colour}@${l.alpha}x${Math.round(l.fill * 100)}`);
+
+  it("colours loaded and empty rounds; columns fill in proportion", () => {
+    expect(looks(4, 2, false, 0, null)).toEqual(["#ccaa44@0.85x100", "#ccaa44@0.85x100", "#331111@0.5x100", "#331111@0.5x100"]);
+    expect(looks(25, 25, false, 0, null)).toEqual(["#ccaa44@0.85x100", "#ccaa44@0.85x100", "#ccaa44@0.85x100"]);
+    expect(looks(25, 12, false, 0, null)).toEqual(["#ccaa44@0.85x100", "#ccaa44@0.85x33", "#331111@0.5x100"]);
+  });
+
+  it("while reloading shows the rounds back, the one loading and the rest; after the reload the loaded ones flash for 400 ms", () => {
+    expect(looks(4, 0, true, 0.5, null)).toEqual(["#667788@0.7x100", "#667788@0.7x100", "#889aaa@0.5x100", "#331111@0.35x100"]);
+    expect(looks(2, 2, false, 0, 0)).toEqual(["#ffee99@0.85x100", "#ffee99@0.85x100"]);
+    expect(looks(2, 2, false, 0, 400)[0]).toBe("#ccaa44@0.85x100");
   });
 });
