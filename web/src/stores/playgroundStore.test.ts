@@ -118,6 +118,22 @@ describe("item editor layout, weapon test and HUD", () => {
     expect(createPlaygroundStore().getState().sections[0]).toEqual({ id: "general", colSpan: 4 });
   });
 
+  it("moves a section to its target's place and saves the layout at once; unreadable JSON gives the default", async () => {
+    const { DEFAULT_SECTIONS, LAYOUT_KEY, SIZE_KEYS } = await import("./playgroundStore");
+    localStorage.setItem(LAYOUT_KEY, "{not json");
+    const store = createPlaygroundStore();
+    expect(store.getState().sections).toEqual(DEFAULT_SECTIONS);
+    const ids = () => store.getState().sections.slice(0, 4).map((s) => s.id);
+    store.getState().reorderSections("advanced", "general");
+    expect(ids()).toEqual(["advanced", "general", "economics", "item-graphics"]);
+    store.getState().reorderSections("advanced", "economics");
+    expect(ids()).toEqual(["general", "economics", "advanced", "item-graphics"]);
+    store.getState().reorderSections("advanced", "no-such-section");
+    expect(JSON.parse(localStorage.getItem(LAYOUT_KEY)!).sections.slice(0, 3).map((s: { id: string }) => s.id)).toEqual(["general", "economics", "advanced"]);
+    store.getState().setDescHeight(90);
+    expect(localStorage.getItem(SIZE_KEYS.descHeight)).toBe("90");
+  });
+
   it("reads sizes only as positive integers, floors only as four, and removes what is set to none", async () => {
     const { SIZE_KEYS, FLOORS_KEY } = await import("./playgroundStore");
     localStorage.setItem(SIZE_KEYS.descHeight, "120");

@@ -357,7 +357,8 @@ export interface PlaygroundState extends PlaygroundSessionState {
 }
 
 export interface PlaygroundActions extends PlaygroundSessionActions {
-  reorderSections(ids: string[]): void;
+  /** Puts the moved section where the target section stands. */
+  reorderSections(movedId: string, targetId: string): void;
   setColSpan(id: string, colSpan: number): void;
   setEditorSize(field: keyof typeof SIZE_KEYS, value: number | null): void;
   resetToDefault(): void;
@@ -508,10 +509,14 @@ export function createPlaygroundStore(links: Partial<PlaygroundStoreLinks> = {})
       weaponTestFloors: readFloors(readStored(FLOORS_KEY)),
       weaponTestVehicle: readStored(TEST_VEHICLE_KEY) ?? null,
       morvaskHud: readHud(readStored(HUD_KEY)),
-      reorderSections: (ids) => {
-        const byId = new Map(get().sections.map((sec) => [sec.id, sec]));
-        const ordered = ids.filter((id) => byId.has(id)).map((id) => byId.get(id)!);
-        saveSections([...ordered, ...get().sections.filter((sec) => !ids.includes(sec.id))]);
+      reorderSections: (movedId, targetId) => {
+        const sections = get().sections;
+        const moved = sections.find((sec) => sec.id === movedId);
+        const at = sections.findIndex((sec) => sec.id === targetId);
+        if (!moved || at < 0 || movedId === targetId) return;
+        const rest = sections.filter((sec) => sec.id !== movedId);
+        rest.splice(at, 0, moved);
+        saveSections(rest);
       },
       setColSpan: (id, colSpan) => saveSections(get().sections.map((sec) => (sec.id === id ? { ...sec, colSpan } : sec))),
       setEditorSize: (field, value) => {

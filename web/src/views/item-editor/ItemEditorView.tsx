@@ -5,6 +5,7 @@ import { isWeaponKind, itemTypeLabel, ItemType, PICKUP_MODE_LABELS, type Item } 
 import { SkillLogicEditor } from "../../levelViewer/SkillLogicEditor";
 import { commitCells, weightFromText, weightText, type ItemViewMode } from "../../stores/itemEditorStore";
 import { itemEditorStore, useItemEditorStore, useSkillEditorStore } from "../../stores/useDataEditorStores";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 import { Section, SpritePreview, useEditorStartup } from "../vehicle-editor/editorShared";
 import { type FieldContext } from "../vehicle-editor/FieldInput";
 import { FieldRows } from "../vehicle-editor/VehicleSectionBodies";
@@ -58,6 +59,11 @@ function WeightField({ item }: { item: Item }) {
 function Detail({ item, context }: { item: Item; context: FieldContext }) {
   const collapsed = useItemEditorStore((s) => s.collapsedSections);
   const icon = item.iconGraphic as { blobName?: string; blobId?: string } | undefined;
+  const layout = usePlaygroundStore((p) => p.sections);
+  const ordered = useMemo(() => {
+    const byId = new Map(SECTIONS.map((def) => [def.id, def]));
+    return layout.flatMap((sec) => (byId.has(sec.id) ? [{ def: byId.get(sec.id)!, colSpan: sec.colSpan }] : []));
+  }, [layout]);
   return (
     <>
       <div className="mb-2 flex items-center gap-3">
@@ -67,12 +73,36 @@ function Detail({ item, context }: { item: Item; context: FieldContext }) {
         <button className="btn-neon" onClick={() => store().duplicateItem(item.id)}>Duplicate</button>
         <button className="btn-neon-magenta" onClick={() => store().deleteItem(item.id)}>Delete</button>
       </div>
-      {SECTIONS.filter((s) => s.shown(item.itemType)).map((s) => (
-        <Section key={s.id} id={s.id} title={s.title} collapsed={collapsed.has(s.id)} onToggle={(id) => store().toggleSection(id)}>
-          <FieldRows defs={s.fields} record={item} onChange={(f, v) => store().updateItem(item.id, { [f]: v })} context={context} />
-          {s.id === "economics" && <WeightField item={item} />}
-        </Section>
-      ))}
+      <div className="grid grid-cols-12 gap-2">
+        {ordered.filter((s) => s.def.shown(item.itemType)).map(({ def: s, colSpan }) => (
+          <div
+            key={s.id}
+            style={{ gridColumn: `span ${colSpan} / span ${colSpan}` }}
+            onDragOver={(e) => e.preventDefault()}
+            onDrop={(e) => {
+              const moved = e.dataTransfer.getData("text/x-item-section");
+              if (moved) usePlaygroundStore.getState().reorderSections(moved, s.id);
+            }}
+          >
+            <span
+              className="cursor-move text-xs text-gray-500"
+              title="Drag onto another section to move it there"
+              draggable
+              onDragStart={(e) => e.dataTransfer.setData("text/x-item-section", s.id)}
+            >
+              ⠿ {s.title}
+            </span>
+            <Section id={s.id} title={s.title} collapsed={collapsed.has(s.id)} onToggle={(id) => store().toggleSection(id)}>
+              <select className="input-neon mb-1 text-xs" title="Width" value={colSpan} onChange={(e) => usePlaygroundStore.getState().setColSpan(s.id, Number(e.target.value))}>
+                {[3, 4, 6, 8, 12].map((w) => <option key={w} value={w}>{w}/12</option>)}
+              </select>
+              <FieldRows defs={s.fields} record={item} onChange={(f, v) => store().updateItem(item.id, { [f]: v })} context={context} />
+              {s.id === "economics" && <WeightField item={item} />}
+            </Section>
+          </div>
+        ))}
+      </div>
+      <button className="btn-neon mt-2 text-xs" onClick={() => usePlaygroundStore.getState().resetToDefault()}>Reset section layout to default</button>
     </>
   );
 }
