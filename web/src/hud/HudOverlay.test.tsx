@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DamageRecords } from "../stores/damageRecords";
-import { useCombatReportStore } from "../stores/useGameStores";
+import { useCombatReportStore, usePlaygroundStore } from "../stores/useGameStores";
 import { HudOverlay, type HudOverlayProps } from "./HudOverlay";
 
 afterEach(() => {
@@ -72,5 +72,15 @@ describe("HUD overlay", () => {
     expect(useCombatReportStore.getState().getPanelState("killfeed")).toMatchObject({ x: 20, y: 100, w: 280, h: 160, detached: true });
     fireEvent.click(screen.getByTitle("Dock"));
     expect(useCombatReportStore.getState().getPanelState("killfeed").detached).toBe(false);
+  });
+
+  it("shows the hitbox layer toggles while hitbox debug is on", () => {
+    render(<HudOverlay {...props()} />);
+    expect(screen.queryByTestId("hitbox-bar")).toBeNull();
+    act(() => usePlaygroundStore.getState().setDebugOverlays({ hitbox: true } as never));
+    expect(screen.getByTestId("hitbox-bar").textContent).toBe("TriggerPhysicsPathsMissVelPktFXInteract");
+    fireEvent.click(screen.getByText("Paths"));
+    expect((usePlaygroundStore.getState().debugOverlays as { hitboxLayers?: unknown }).hitboxLayers).toEqual({ paths: true });
+    act(() => usePlaygroundStore.getState().setDebugOverlays({ hitbox: false } as never));
   });
 });

@@ -6,6 +6,7 @@ import type { HudData, HudStatus } from "../play/snapshots";
 import type { DamageRecords, DeathReport } from "../stores/damageRecords";
 import { useCombatReportStore } from "../stores/useGameStores";
 import { AmmoClipGauge } from "./AmmoClipGauge";
+import { HitboxLayerBar } from "./HitboxLayerBar";
 import { BattleSummaryCard } from "./BattleSummaryCard";
 import { createDeathWatch, NO_BODY_INDEX } from "./deathWatch";
 import { DeathReportCard } from "./DeathReportCard";
@@ -100,6 +101,9 @@ export function HudOverlay(props: HudOverlayProps) {
           <KillFeedPanel feed={feed} now={feedNow} />
         </HudGuard>
       )}
+      <HudGuard name="hitboxbar">
+        <HitboxLayerBar />
+      </HudGuard>
       <HudGuard name="ammoclip">
         <AmmoClipGauge hud={hud} spectating={spectating} />
       </HudGuard>
