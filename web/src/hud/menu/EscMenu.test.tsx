@@ -155,4 +155,16 @@ describe("ESC menu", () => {
     fireEvent.click(screen.getByText("Mute"));
     expect(screen.getByText("Unmute")).toBeTruthy();
   });
+
+  it("starts and stops a replay recording and offers saving once there is one", () => {
+    let recording = false;
+    const replays = { isRecording: () => recording, hasReplay: () => recording, toggleRecording: () => void (recording = !recording), save: vi.fn(async () => {}), load: async () => {} };
+    render(<Host start="game-functions" replays={replays} />);
+    expect(screen.queryByText("Save Replay...")).toBeNull();
+    fireEvent.click(screen.getByText("● Start Recording (F8)"));
+    fireEvent.click(screen.getByText("■ Stop Recording (F8)"));
+    fireEvent.click(screen.getByText("● Start Recording (F8)"));
+    fireEvent.click(screen.getByText("Save Replay..."));
+    expect(replays.save).toHaveBeenCalledTimes(1);
+  });
 });

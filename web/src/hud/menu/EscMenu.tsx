@@ -36,6 +36,8 @@ export interface EscMenuProps {
   /** What the uniform editor needs: the local uniform settings and the zone's colours. */
   uniforms: Pick<UniformEditorProps, "settings" | "onChange" | "serverColours" | "copyText">;
   game: MenuGameLinks;
+  /** Replay recording (F8), saving the last recording and loading a replay file. */
+  replays?: { isRecording(): boolean; hasReplay(): boolean; toggleRecording(): void; save(): Promise<void>; load(): Promise<void> };
   /** The item store's entry in the menu, when the store is built. */
   storeEntry?: { label: string; open(): void };
 }
@@ -205,6 +207,20 @@ function CreateArenaPage({ arenas, joinArena, now, onPage }: Pick<EscMenuProps, 
   );
 }
 
+function ReplayItems({ replays }: { replays: NonNullable<EscMenuProps["replays"]> }) {
+  const [, redraw] = useState(0);
+  const recording = replays.isRecording();
+  return (
+    <>
+      <button type="button" className={item} onClick={() => { replays.toggleRecording(); redraw((n) => n + 1); }}>
+        {recording ? "■ Stop Recording (F8)" : "● Start Recording (F8)"}
+      </button>
+      {replays.hasReplay() && <button type="button" className={item} onClick={() => void replays.save()}>Save Replay...</button>}
+      <button type="button" className={item} onClick={() => void replays.load()}>Load Replay...</button>
+    </>
+  );
+}
+
 const TITLES: Record<MenuPage, string> = {
   main: "Main Menu", charts: "Charts", "game-functions": "Game Functions", options: "Options", "command-reference": "Command Reference", feedback: "Bug Report / Feedback",
   "graphic-options": "Graphic Options", "font-options": "Display Settings", "sound-options": "Sound Options", "misc-options": "Misc. Options", "keyboard-config": "Keyboard Config",
@@ -269,6 +285,7 @@ function MenuPages(props: EscMenuProps & { openEditor(editor: "banner" | "unifor
             <button type="button" className={item} disabled>Change Zones...</button>
             <button type="button" className={item} disabled>View Map</button>
             <button type="button" className={item} onClick={() => go("dummy-config")}>Dummy AI Config...</button>
+            {props.replays && <ReplayItems replays={props.replays} />}
             <button type="button" className={item} onClick={() => go("main")}>-- Go Back --</button>
           </>
         )}

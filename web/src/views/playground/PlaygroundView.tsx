@@ -479,7 +479,7 @@ export default function PlaygroundView() {
   );
 
   const mapObjectNet = useZoneServerSync(canvasLink, online, gameRef);
-  usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
+  const replays = usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
     mapName: () => (connected && netController.arenaName) || "playground", say: (m) => say(m, "feedback") });
 
   usePlaygroundKeys({
@@ -741,6 +741,7 @@ export default function PlaygroundView() {
             exit();
           }}
           onToggleFullscreen={() => void toggleNativeFullscreen()}
+          replays={replays}
           game={escMenuGameLinks({
             game: () => gameRef.current, online, connected: () => connected, level: () => levelRef.current, alias: () => (connected && netController.loginAlias) || alias,
             volume: [() => volume, (v) => { setVolume(v); writeSetting("playground-volume", String(v)); }],

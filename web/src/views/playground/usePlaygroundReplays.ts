@@ -46,6 +46,7 @@ export function usePlaygroundReplays(env: ReplayKeysEnv) {
   envRef.current = env;
   const last = useRef<ReplayRecord | null>(null);
   const busy = useRef(false);
+  const recording = useRef(false);
 
   const actions = useRef({
     toggleRecording() {
@@ -56,13 +57,20 @@ export function usePlaygroundReplays(env: ReplayKeysEnv) {
       const stopped = g.stopRecording();
       if (stopped) {
         last.current = stopped;
+        recording.current = false;
         say(`Replay recording stopped: ${stopped.header.totalTicks ?? 0} ticks (Ctrl+F8 to save)`);
-      } else if (g.startRecording({ zoneName: zoneName(), mapName: mapName() })) say("Replay recording started (F8 to stop)");
+      } else if (g.startRecording({ zoneName: zoneName(), mapName: mapName() })) {
+        recording.current = true;
+        say("Replay recording started (F8 to stop)");
+      }
     },
+    isRecording: () => recording.current,
+    hasReplay: () => last.current !== null || recording.current,
     async save() {
       const { game, say, zoneName } = envRef.current;
       const stopped = game()?.stopRecording();
       if (stopped) last.current = stopped;
+      recording.current = false;
       await saveReplay(last.current, zoneName(), new Date(), replayFileDeps(say));
     },
     async load() {
