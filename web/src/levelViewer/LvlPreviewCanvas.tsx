@@ -7,14 +7,14 @@ import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "re
 import type { LioEntry } from "../formats/lio";
 import type { LvlEntity, LvlLevel, SpriteReference } from "../formats/lvl";
 import type { ZpkSprite } from "../formats/zpk";
-import { lioStore, useLioStore } from "../stores/lioStore";
+import { ALL_LIO_TYPES, lioStore, lioTypeDisplayName, useLioStore } from "../stores/lioStore";
 import { onSyncMessage, sendSyncMessage } from "../windows/paletteSync";
 import { TILE, addFloorReference, easeOutCubic, lioBox, wheelZoom, zoomAround } from "./canvasRules";
 import { emptyHistory, record, redo, undo, type EditEntry, type EditHistory, type TileChange } from "./editHistory";
-import { deleteEntities, entityEdit, moveEntities, newEntity, objectIndexFor, placementPosition } from "./entityEdits";
+import { copyEntities, deleteEntities, entityEdit, moveEntities, newEntity, objectIndexFor, pasteEntities, placementPosition, selectSame, type EntityClipboard } from "./entityEdits";
 import { linkObjects } from "./lioLinkTool";
 import { createLvlScene, type LvlScene } from "./lvlCanvasScene";
-import { usePaletteStore, type SelectedAsset } from "./paletteStore";
+import { paletteStore, usePaletteStore, type SelectedAsset } from "./paletteStore";
 import { fillPolygon, snapCorner, CLOSE_DISTANCE } from "./physicsPolygon";
 import { applyChanges, floodFill, paintTiles, rectTiles, type TileLayer } from "./tileEdits";
 
@@ -92,6 +92,7 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
   const viewRef = useRef({ tileSel, marquee, polygon, grid, lio, palette, linkDrag });
   viewRef.current = { tileSel, marquee, polygon, grid, lio, palette, linkDrag };
   const floorCache = useRef(new Map<string, number>());
+  const [createMenu, setCreateMenu] = useState<{ sx: number; sy: number; x: number; y: number } | null>(null);
 
   const level = props.levelData;
   const say = (text: string) => {
@@ -387,6 +388,10 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
       drag.current = { ...base, kind: "moveEntities", ids: sel, before: level.entities.map((x) => ({ ...x })) };
       return;
     }
+    if (tab === "lio" && e.button === 2) {
+      if (!lioAt(p)) setCreateMenu({ sx: p.sx, sy: p.sy, x: Math.round(p.x), y: Math.round(p.y) });
+      return;
+    }
     if (tab === "lio" && e.button === 0) {
       const store = lioStore.getState();
       const hit = lioAt(p);
@@ -525,6 +530,26 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
     } else if (ctrl && key === "y") {
       e.preventDefault();
       doUndo(true);
+    } else if (ctrl && key === "c" && level && props.activeTab === "objects" && selected.length > 0) {
+      const clip = copyEntities(level, selected, (x) => props.objectSprites.get(x.objectId)?.frames[x.frameIndex] ?? null);
+      paletteStore.getState().setTileClipboard({ entities: clip });
+      say(`Copied ${clip.items.length} entities`);
+    } else if (ctrl && key === "v" && level) {
+      const clip = (paletteStore.getState().tileClipboard as { entities?: EntityClipboard } | null)?.entities;
+      if (!clip || clip.items.length === 0) return;
+      const centre = { x: c.x + c.width / c.zoom / 2, y: c.y + c.height / c.zoom / 2 };
+      const before = level.entities;
+      const known = level.objects.length;
+      const pasted = pasteEntities(level, clip, centre, snap, (o, f) => props.objectSprites.get(o)?.frames[f] ?? null);
+      if (level.objects.length !== known) props.onObjectsUpdate?.(level.objects);
+      setEntities(pasted.entities, entityEdit("PASTE", before, pasted.entities, selected, pasted.pastedIndices), pasted.pastedIndices);
+    } else if (e.altKey && key === "s" && level && selected.length > 0) {
+      setSelected(selectSame(level.entities, selected[0], e.shiftKey));
+    } else if (e.altKey && key === "r" && level && selected.length > 0) {
+      const before = level.entities;
+      const set = new Set(selected);
+      const next = before.map((x, i) => (set.has(i) ? { ...x, hue: 0, saturation: 0, value: 0 } : x));
+      setEntities(next, entityEdit("MOVE", before, next, selected, selected), selected);
     } else if (key === "g" && e.shiftKey) setGrid((g) => ((g + 1) % 3) as 0 | 1 | 2);
     else if (key === "g") {
       setSnap((s) => {
@@ -538,6 +563,7 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
       setPolygon((poly) => (poly === null ? [] : null));
       if (props.activeTab !== "physics") props.onTabChange?.("physics");
     } else if (key === "escape") {
+      setCreateMenu(null);
       setTileSel(null);
       setPolygon(null);
       setSelected([]);
@@ -585,6 +611,17 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
       {toast && <div className="pointer-events-none absolute left-1/2 top-4 -translate-x-1/2 rounded bg-black/80 px-3 py-1 text-cyan-200">{toast}</div>}
       {hotkey && <div className="pointer-events-none absolute bottom-4 left-4 rounded bg-black/80 px-2 py-1 font-mono text-fuchsia-300">{hotkey}</div>}
       {polygon && <div className="pointer-events-none absolute left-4 top-4 rounded bg-black/80 px-2 text-fuchsia-300">Polygon Tool Active - [P] to toggle, [Backspace] undo point, [Esc] cancel</div>}
+      {createMenu && (
+        <div className="absolute z-20 grid bg-gray-900 p-1 text-xs shadow" style={{ left: createMenu.sx, top: createMenu.sy }} role="menu" onPointerDown={(e) => e.stopPropagation()}>
+          <div className="px-2 text-cyan-300">Create Level Interactive Object</div>
+          {ALL_LIO_TYPES.map((t) => (
+            <button key={t} className="px-2 text-left hover:bg-gray-700" onClick={() => { lioStore.getState().createEntry(t, createMenu.x, createMenu.y); setCreateMenu(null); }}>
+              {t === 4 ? "WarpField" : lioTypeDisplayName(t)}
+            </button>
+          ))}
+          <button className="px-2 text-left text-gray-400" onClick={() => setCreateMenu(null)}>Cancel</button>
+        </div>
+      )}
       {confirmFill && (
         <div role="dialog" aria-label="Confirm Large Fill" className="absolute inset-0 flex items-center justify-center bg-black/50" onPointerDown={(e) => e.stopPropagation()}>
           <div className="card-neon bg-gray-900 p-4">
