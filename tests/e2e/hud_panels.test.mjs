@@ -2,7 +2,8 @@
 // (F1) the panel selector shows; its "Map" button opens the map panel, which loads a generated
 // level through the page's file picker, draws its minimap from the level's archive (blue floor,
 // red walls), opens the debug-overlay popover, and is dragged to a stored position. Screenshots
-// of each step are kept.
+// of each step are kept. With the HUD back, the inventory panel is detached from its docked
+// place, dragged and docked again by a double-click on its title.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -137,6 +138,34 @@ test("the panel selector opens the map panel, which loads a level and shows its 
   await panel.getByTitle("Close (Esc)").click();
   await panel.waitFor({ state: "detached" });
   assert.equal(await page.getByTestId("panel-badge").count(), 0);
+
+  // F1 brings the game HUD back with its docked inventory; detached, it floats and is dragged
+  // (settling on the 8-px grid), and a double-click on its title docks it again.
+  await page.locator("body").click({ position: { x: 600, y: 400 } });
+  await page.keyboard.press("F1");
+  const inventory = page.getByTestId("hud-panel-inventory");
+  await inventory.and(page.locator('[data-docked="true"]')).waitFor();
+  await inventory.getByTitle("Detach panel").click();
+  await inventory.and(page.locator('[data-docked="false"]')).waitFor();
+  const title = page.getByTestId("hud-panel-title-inventory");
+  assert.equal(await title.getAttribute("title"), "Drag to move, double-click to dock");
+  const from = await title.boundingBox();
+  await page.mouse.move(from.x + 30, from.y + 6);
+  await page.mouse.down();
+  await page.mouse.move(from.x - 270, from.y + 106, { steps: 5 });
+  await page.mouse.up();
+  const positions = await page.evaluate(() => JSON.parse(localStorage.getItem("zpk_panel_positions")));
+  const placed = positions.inventory;
+  assert.equal(placed.detached, true);
+  assert.equal(placed.x % 8, 0);
+  assert.equal(placed.y % 8, 0);
+  const floating = await inventory.boundingBox();
+  assert.deepEqual([Math.round(floating.x), Math.round(floating.y)], [placed.x, placed.y]);
+  await page.screenshot({ path: join(outputDir, "5-detached-inventory.png") });
+  await title.dblclick();
+  await inventory.and(page.locator('[data-docked="true"]')).waitFor();
+  await page.screenshot({ path: join(outputDir, "6-docked-again.png") });
+
   assert.deepEqual(pageErrors, []);
   await page.close();
 });

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from "react";
 import type { HudData, HudStatus } from "../play/snapshots";
 import type { DamageRecords, DeathReport } from "../stores/damageRecords";
-import { useCombatReportStore } from "../stores/useGameStores";
+import { useCombatReportStore, usePlaygroundStore } from "../stores/useGameStores";
 import { AmmoClipGauge } from "./AmmoClipGauge";
 import { HitboxLayerBar } from "./HitboxLayerBar";
 import { BattleSummaryCard } from "./BattleSummaryCard";
@@ -14,6 +14,7 @@ import { HudGuard } from "./HudGuard";
 import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, tickerColour, tickerLines, weightLine, zoomText, type OfflineScore, type PerfReading, type ServerTicker } from "./hudPanelRules";
 import type { FeedEntry } from "./killFeed";
 import { KillFeedPanel } from "./KillFeedPanel";
+import { tickerLookOf } from "./hudPanelRules";
 
 export interface HudOverlayProps {
   hud(): HudData | null;
@@ -35,6 +36,7 @@ export interface HudOverlayProps {
 const REFRESH_MS = 100;
 
 export function HudOverlay(props: HudOverlayProps) {
+  const tickerLook = tickerLookOf(usePlaygroundStore((st) => st.debugOverlays));
   const [now, setNow] = useState(() => performance.now());
   const [perf, setPerf] = useState<{ reading: PerfReading; at: number } | null>(null);
   const report = useCombatReportStore((s) => (s.playerDeathReportVisible ? (s.playerDeathReport as DeathReport | null) : null));
@@ -88,7 +90,7 @@ export function HudOverlay(props: HudOverlayProps) {
   return (
     <div data-testid="hud-overlay" className="pointer-events-none absolute inset-0 z-10 text-xs">
       <HudGuard name="tickers">
-        <div data-testid="hud-tickers" className="absolute right-2 top-28 flex flex-col items-end gap-1" style={{ opacity: 0.82 }}>
+        <div data-testid="hud-tickers" className="absolute right-2 top-28 flex flex-col items-end gap-1" style={{ opacity: tickerLook.opacity, fontSize: `${tickerLook.points}pt` }}>
           {tickerLines(props.tickers(), props.offlineScore()).map((t) => (
             <div key={t.position} className="rounded-full px-2 py-0.5 text-white" style={{ background: tickerColour(t.position) }}>
               {t.text}

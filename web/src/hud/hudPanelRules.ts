@@ -98,3 +98,11 @@ export function clock12(date: Date): string {
 }
 
 export const statusBarText = (kills: number, deaths: number, cash: number, bounty: number) => `K:${kills} D:${deaths} $${cash} B:${bounty}`;
+
+const FONT_POINTS: Readonly<Record<string, number>> = { small: 7, medium: 9, large: 12, xlarge: 14, giant: 16 };
+
+/** The tickers' look from the overlays: `fontSizeTicker` ("medium") in points and `tickerAlpha` (0.82) within 0..1. */
+export function tickerLookOf(overlays: Record<string, unknown>): { points: number; opacity: number } {
+  const alpha = typeof overlays.tickerAlpha === "number" && Number.isFinite(overlays.tickerAlpha) ? Math.min(1, Math.max(0, overlays.tickerAlpha)) : 0.82;
+  return { points: FONT_POINTS[String(overlays.fontSizeTicker)] ?? FONT_POINTS.medium, opacity: alpha };
+}

@@ -455,6 +455,8 @@ export const DEBUG_OVERLAY_DEFAULTS: Record<string, unknown> = {
   fontSizePlayerList: "medium",
   fontSizeInventory: "medium",
   fontSizeRadar: "medium",
+  fontSizeTicker: "medium",
+  tickerAlpha: 0.82,
 };
 
 function readDebugOverlays(stored: unknown): Record<string, unknown> {

@@ -3,6 +3,8 @@
 import { useEffect, useState } from "react";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { playerListStep, stepSelection, type PlayerRow } from "./playerList";
+import { HudPanelFrame } from "../../hud/HudPanelFrame";
+import { offlineSections, onlineSections } from "../../hud/playerListGroups";
 
 const REFRESH_MS = 500;
 
@@ -12,6 +14,10 @@ export interface PlayerListPanelProps {
   selected(rows: PlayerRow[]): string | null;
   onSelect(row: PlayerRow): void;
   onSpectate(row: PlayerRow): void;
+  /** Online the rows group by team with the own team (its name) first; offline by side under the zone's team names. */
+  online?: boolean;
+  ownTeamName?: string | null;
+  zoneTeamNames?: readonly string[];
 }
 
 const typing = (t: EventTarget | null) =>
@@ -45,35 +51,42 @@ export function PlayerListPanel(p: PlayerListPanelProps) {
   });
 
   const sel = p.selected(rows);
+  const sections = p.online
+    ? onlineSections(rows.map((r) => ({ ...r, teamName: r.team })), p.ownTeamName ?? null)
+    : offlineSections(rows.map((r) => ({ ...r, side: r.team === "enemy" ? ("enemy" as const) : ("player" as const) })), p.zoneTeamNames ?? []);
   return (
-    <div data-testid="player-list" className="absolute right-2 top-10 max-h-64 w-52 overflow-y-auto rounded bg-black/60 p-1 text-xs text-gray-100">
-      <div className="px-1 font-bold">Players: {rows.length + 1}</div>
-      {rows.map((r) => (
-        <div
-          key={r.key}
-          data-testid="player-row"
-          data-selected={r.key === sel ? "true" : undefined}
-          className={`flex items-center justify-between gap-1 px-1 ${r.key === sel ? "bg-blue-800/70" : ""} ${r.alive ? "" : "text-gray-500"}`}
-          onClick={() => {
-            p.onSelect(r);
-            redraw((n) => n + 1);
-          }}
-        >
-          <span className="truncate">
-            {r.name} <span className="text-gray-400">{r.team}</span>
-          </span>
-          <button
-            type="button"
-            className="text-blue-300 hover:underline"
-            onClick={(e) => {
-              e.stopPropagation();
-              p.onSpectate(r);
-            }}
-          >
-            Spectate
-          </button>
-        </div>
-      ))}
-    </div>
+    <HudPanelFrame id="playerlist" title={`Players: ${rows.length + 1}`}>
+      <div data-testid="player-list" className="p-1">
+        {sections.filter((section) => section.players.length > 0).map((section) => (
+          <div key={section.title}>
+            <div data-testid="player-section" className="px-1 font-bold text-cyan-300">{section.title}</div>
+            {section.players.map((r) => (
+              <div
+                key={r.key}
+                data-testid="player-row"
+                data-selected={r.key === sel ? "true" : undefined}
+                className={`flex items-center justify-between gap-1 px-1 ${r.key === sel ? "bg-blue-800/70" : ""} ${r.alive ? "" : "text-gray-500"}`}
+                onClick={() => {
+                  p.onSelect(r);
+                  redraw((n) => n + 1);
+                }}
+              >
+                <span className="truncate">{r.name}</span>
+                <button
+                  type="button"
+                  className="text-blue-300 hover:underline"
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    p.onSpectate(r);
+                  }}
+                >
+                  Spectate
+                </button>
+              </div>
+            ))}
+          </div>
+        ))}
+      </div>
+    </HudPanelFrame>
   );
 }

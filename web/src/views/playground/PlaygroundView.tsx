@@ -33,7 +33,7 @@ import { worldOfHandle } from "../../play/gameHandle";
 import { handleCanvasAction, PlaygroundCanvasLink } from "./canvasHandlers";
 import type { GameHandle } from "../../play/gameHandle";
 import { arrowVehicleSprite } from "../../play/arrowSprite";
-import { useBannerStore, usePlaygroundStore } from "../../stores/useGameStores";
+import { useBannerStore, useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { ActionCountdown } from "./actionCountdown";
 import { DirectorPanel } from "./DirectorPanel";
 import { runLeaveSpectatorEvents, runRespawnEvents, type OfflineZone } from "./offlineZoneEvents";
@@ -69,6 +69,7 @@ import { CameraWindows } from "../../hud/CameraWindows";
 import type { SlotPictures } from "../../render/slotPicture";
 import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
+import { InventoryPanel } from "../../hud/InventoryPanel";
 import { MapPanel } from "../../hud/MapPanel";
 import { minimapClickWarps } from "../../hud/minimapRules";
 import { screenRecorder } from "./screenRecorderEnv";
@@ -97,6 +98,7 @@ export default function PlaygroundView() {
   const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
   const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
   const showKillFeed = usePlaygroundStore((s) => (s.debugOverlays as { showKillFeed?: unknown }).showKillFeed !== false);
+  const inventoryOpen = useInventoryStore((s) => s.inventoryOpen);
   const damageRecords = useMemo(() => new DamageRecords(), []);
   const slotPictures = useRef<SlotPictures | null>(null);
   const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
@@ -718,8 +720,12 @@ export default function PlaygroundView() {
               followIndex: (i) => gameRef.current?.followDummy(i),
             })
           }
+          online={connected}
+          ownTeamName={online.session.ownTeam?.teamName ?? null}
+          zoneTeamNames={settings?.teams.map((t) => t.name) ?? []}
         />
       )}
+      {ready && !uiHidden && hudVisible && !legacyUi && inventoryOpen && <InventoryPanel />}
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submitLine} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       </div>
