@@ -19,7 +19,7 @@ import { getTextureManager } from "./pixiTextures";
 import { loadConfigFile, loadItmFile, type PlayFileDeps } from "./playFiles";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { ConnectionPicker } from "./ConnectionPicker";
-import { editorUiStore } from "./editorUiStore";
+import { editorUiStore, useEditorUiStore } from "./editorUiStore";
 import { HsvPopup } from "./HsvPopup";
 import { ShortcutList } from "./ShortcutList";
 import { lastComponent } from "./textureRules";
@@ -40,6 +40,21 @@ const playFileDeps: PlayFileDeps = {
   setCash: (amount) => useInventoryStore.getState().setCash(amount),
   chat: (message) => void chatStore().getState().addChatMessage({ type: "system", message }),
 };
+
+function LayerShortcutBanner() {
+  const open = useEditorUiStore((s) => s.layerShortcutOpen);
+  if (!open) return null;
+  return (
+    <div className="absolute left-1/2 top-2 z-30 flex -translate-x-1/2 items-center gap-2 rounded bg-cyan-900/90 px-3 py-1 text-xs" data-testid="layer-shortcut-banner">
+      <span>
+        Draw Order: Press <b>1-6</b> to set layer
+      </span>
+      <button type="button" className="rounded bg-gray-700 px-1" title="Close" onClick={() => editorUiStore.getState().setLayerShortcutOpen(false)}>
+        ✕
+      </button>
+    </div>
+  );
+}
 
 function FolderButton(props: { label: string; path: string; onClick: () => void; disabled: boolean }) {
   return (
@@ -209,6 +224,7 @@ export default function MapEditorView() {
         <ConnectionPicker stores={stores} />
         <ShortcutList />
         <PlayModeLayer canvas={getCanvas} />
+        <LayerShortcutBanner />
         {panel === "settings" && <SettingsPanel onClose={() => setPanel(null)} />}
         {panel === "help" && <ControlsHelp onClose={() => setPanel(null)} />}
         {panel === "arcade" && <ArcadeScreen standaloneMode onExitStandalone={() => setPanel(null)} />}

@@ -490,10 +490,12 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     const ctrl = e.ctrlKey || e.metaKey;
     const key = e.key.toLowerCase();
     const selected = st.objects.filter((o) => st.selectedObjectIds.has(o.id));
+    if (layerShortcutUntil > now() && !editorUi.getState().layerShortcutOpen) layerShortcutUntil = 0;
     if (layerShortcutUntil > now() && /^[1-6]$/.test(e.key)) {
       const layer = SORTING_LAYERS[Number(e.key) - 1]!;
       st.updateObjects(new Map(selected.map((o) => [o.id, { sortingLayer: layer.id }])));
       layerShortcutUntil = 0;
+      editorUi.getState().setLayerShortcutOpen(false);
       showStatus({ store, setTimer: (run, ms) => void setTimeout(run, ms) }, `Set layer: ${layer.label}`, 1500);
       return;
     }
@@ -510,7 +512,13 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
       return;
     }
     if (ctrl && key === "v") return e.preventDefault(), paste();
-    if (e.altKey && key === "d") return e.preventDefault(), void (layerShortcutUntil = now() + 2000);
+    if (e.altKey && key === "d") {
+      e.preventDefault();
+      layerShortcutUntil = now() + 2000;
+      editorUi.getState().setLayerShortcutOpen(true);
+      setTimeout(() => layerShortcutUntil <= now() && editorUi.getState().setLayerShortcutOpen(false), 2000);
+      return;
+    }
     if (e.altKey && key === "s" && st.selectedObjectId) {
       e.preventDefault();
       const asset = st.objects.find((o) => o.id === st.selectedObjectId)?.assetId;
@@ -531,7 +539,10 @@ export function attachTools(canvas: MapCanvas, stores: EditorStores, library: As
     if (e.key === "Escape") {
       if (st.warpLinkingSourceId) return st.setWarpLinkingSourceId(null);
       if (st.warpAreaDrawingSourceId) return st.setWarpAreaDrawingSourceId(null);
-      if (layerShortcutUntil > now()) return void (layerShortcutUntil = 0);
+      if (layerShortcutUntil > now()) {
+        editorUi.getState().setLayerShortcutOpen(false);
+        return void (layerShortcutUntil = 0);
+      }
       if (options.turretPlacement()) return options.setTurretPlacement(null);
       if (st.selectedTurretId) return st.setSelectedTurretId(null);
       if (st.hsvAdjustmentMode) return st.setHsvAdjustmentMode(null);

@@ -12,6 +12,9 @@ export interface PickerRequest {
 export interface EditorUiState {
   shortcutsOpen: boolean;
   picker: PickerRequest | null;
+  /** Alt+D was pressed: a number key 1-6 sets the selection's sorting layer. */
+  layerShortcutOpen: boolean;
+  setLayerShortcutOpen(open: boolean): void;
   setShortcutsOpen(open: boolean): void;
   openPicker(request: PickerRequest): void;
   closePicker(): void;
@@ -21,6 +24,8 @@ export function createEditorUiStore() {
   return createStore<EditorUiState>()((set) => ({
     shortcutsOpen: false,
     picker: null,
+    layerShortcutOpen: false,
+    setLayerShortcutOpen: (open) => set({ layerShortcutOpen: open }),
     setShortcutsOpen: (open) => set({ shortcutsOpen: open }),
     openPicker: (request) => set({ picker: request }),
     closePicker: () => set({ picker: null }),

@@ -5,6 +5,8 @@ import type { MapCanvas } from "../mapCanvas";
 import type { MapEditorStoreApi } from "../mapEditorStore";
 import type { AssetRecord, EditorObject } from "../model";
 import { frameDue } from "./debugSwitches";
+import { objectOpacities } from "./objectFading";
+import type { Box } from "../geometry";
 import { lookAhead, smoothDrawnZoom, toggleUltraZoom, zoomStep } from "./playCamera";
 import { createPlayDrawing } from "./playDraw";
 import { FIRE_SOUND, NO_PLAY_INPUT, newPlayState, type PlayInput, type PlaySettings, type PlayState, type PlayWorld } from "./playState";
@@ -69,6 +71,9 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
   let frames = 0;
   let fpsWindow = 0;
   let fps = 0;
+  let clock = 0;
+  const lastSeen = new Map<string, number>();
+  const shownOpacity = new Map<string, number>();
 
   function currentWorld(): PlayWorld {
     const s = store.getState();
@@ -129,6 +134,23 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
     const rect = { x: view.x - size.width / 2 / view.zoom, y: view.y - size.height / 2 / view.zoom, width: size.width / view.zoom, height: size.height / view.zoom, zoom: view.zoom };
     drawing.draw(state, v, rect, { alias: deps.alias(), showVehicleOverlay: s.showVehicleOverlay, showDamageNumbers: u.showDamageNumbers });
 
+    clock += elapsed * 1000;
+    const fading = u.switches.smartTranslucency || (u.combatAwareness && u.switches.combatAwareness);
+    if (fading || shownOpacity.size > 0) {
+      const opacities = objectOpacities(
+        {
+          objects: s.objects, bounds: (id) => canvas.getOpaqueBounds(id), vehicle: v,
+          obstacles: w.obstacles.filter((o): o is Box => !Array.isArray(o)),
+          translucency: u.switches.smartTranslucency, awareness: u.combatAwareness && u.switches.combatAwareness, nowMs: clock,
+        },
+        lastSeen,
+      );
+      for (const [id, alpha] of opacities) {
+        if (shownOpacity.get(id) === alpha) continue;
+        shownOpacity.set(id, alpha);
+        canvas.setObjectOpacity(id, alpha);
+      }
+    }
     sincePush += elapsed * 1000;
     if (sincePush >= UI_PUSH_MS) {
       sincePush = 0;
@@ -157,6 +179,8 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
     stop() {
       remove();
       canvas.setPlayView(null);
+      // Every object back at its own opacity.
+      canvas.showAllSprites();
       drawing.destroy();
       // The edit camera takes over where play left off.
       store.getState().setCamera(state.camera.x, state.camera.y, store.getState().zoom);
