@@ -14,6 +14,7 @@ import { emptyHistory, record, redo, undo, type EditEntry, type EditHistory, typ
 import { copyEntities, deleteEntities, entityEdit, moveEntities, newEntity, objectIndexFor, pasteEntities, placementPosition, selectSame, type EntityClipboard } from "./entityEdits";
 import { linkObjects } from "./lioLinkTool";
 import { createLvlScene, type LvlScene } from "./lvlCanvasScene";
+import { DoorSwitchManager } from "./DoorSwitchManager";
 import { paletteStore, usePaletteStore, type SelectedAsset } from "./paletteStore";
 import { fillPolygon, snapCorner, CLOSE_DISTANCE } from "./physicsPolygon";
 import { applyChanges, floodFill, paintTiles, rectTiles, type TileLayer } from "./tileEdits";
@@ -92,6 +93,7 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
   const viewRef = useRef({ tileSel, marquee, polygon, grid, lio, palette, linkDrag });
   viewRef.current = { tileSel, marquee, polygon, grid, lio, palette, linkDrag };
   const floorCache = useRef(new Map<string, number>());
+  const [manager, setManager] = useState(false);
   const [createMenu, setCreateMenu] = useState<{ sx: number; sy: number; x: number; y: number } | null>(null);
 
   const level = props.levelData;
@@ -550,7 +552,8 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
       const set = new Set(selected);
       const next = before.map((x, i) => (set.has(i) ? { ...x, hue: 0, saturation: 0, value: 0 } : x));
       setEntities(next, entityEdit("MOVE", before, next, selected, selected), selected);
-    } else if (key === "g" && e.shiftKey) setGrid((g) => ((g + 1) % 3) as 0 | 1 | 2);
+    } else if (key === "l" && e.shiftKey && props.activeTab === "lio") setManager((m) => !m);
+    else if (key === "g" && e.shiftKey) setGrid((g) => ((g + 1) % 3) as 0 | 1 | 2);
     else if (key === "g") {
       setSnap((s) => {
         say(!s ? "Snap to Grid: ON (G to toggle)" : "Free Move: ON (G to toggle)");
@@ -611,6 +614,7 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
       {toast && <div className="pointer-events-none absolute left-1/2 top-4 -translate-x-1/2 rounded bg-black/80 px-3 py-1 text-cyan-200">{toast}</div>}
       {hotkey && <div className="pointer-events-none absolute bottom-4 left-4 rounded bg-black/80 px-2 py-1 font-mono text-fuchsia-300">{hotkey}</div>}
       {polygon && <div className="pointer-events-none absolute left-4 top-4 rounded bg-black/80 px-2 text-fuchsia-300">Polygon Tool Active - [P] to toggle, [Backspace] undo point, [Esc] cancel</div>}
+      {manager && props.activeTab === "lio" && <DoorSwitchManager onClose={() => setManager(false)} />}
       {createMenu && (
         <div className="absolute z-20 grid bg-gray-900 p-1 text-xs shadow" style={{ left: createMenu.sx, top: createMenu.sy }} role="menu" onPointerDown={(e) => e.stopPropagation()}>
           <div className="px-2 text-cyan-300">Create Level Interactive Object</div>

@@ -4,7 +4,7 @@ import { LIOParser, LioType } from "../formats/lio";
 import type { LvlTile } from "../formats/lvl";
 import { emptyHistory, record, redo, undo, HISTORY_LIMIT } from "./editHistory";
 import { copyEntities, entityEdit, newEntity, pasteEntities, placementPosition } from "./entityEdits";
-import { linkObjects, doorRunPositions } from "./lioLinkTool";
+import { connectAll, disconnectAll, doorRunPositions, linkDoorsToFirst, linkObjects, unlinkedDoors } from "./lioLinkTool";
 import { fillPolygon, isDiagonalEdge, snapCorner } from "./physicsPolygon";
 import { LARGE_FILL, applyChanges, bulkVision, convertValue, defaultConversion, floodFill, paintTiles, placeLiftedTiles } from "./tileEdits";
 
@@ -152,5 +152,20 @@ describe("placing and linking", () => {
 
   it("extends a run of doors every 32 pixels along the axis", () => {
     expect(doorRunPositions({ x: 16, y: 16 }, { x: 110, y: 20 }, { x: 1, y: 0 })).toEqual([{ x: 16, y: 16 }, { x: 48, y: 16 }, { x: 80, y: 16 }, { x: 112, y: 16 }]);
+  });
+
+  it("connects, disconnects and chains doors from the manager", () => {
+    const sw = LIOParser.createEntry(LioType.Switch, 1, "s", 0, 0, 8, 8);
+    const d2 = LIOParser.createEntry(LioType.Door, 2, "d2", 0, 0, 8, 8);
+    const d3 = LIOParser.createEntry(LioType.Door, 3, "d3", 0, 0, 8, 8);
+    let all = connectAll([sw, d2, d3], [1, 2, 3]);
+    expect((all[0].typeData.doorIds as number[]).slice(0, 3)).toEqual([2, 3, 0]);
+    expect(unlinkedDoors(all)).toEqual([]);
+    all = disconnectAll(all, [1, 3]);
+    expect((all[0].typeData.doorIds as number[]).slice(0, 3)).toEqual([2, 0, 0]);
+    expect(unlinkedDoors(all)).toEqual([3]);
+    all = linkDoorsToFirst(all, [3, 2]);
+    expect([all[1].typeData.linkedDoorId, all[2].typeData.linkedDoorId]).toEqual([3, d3.typeData.linkedDoorId]);
+    expect(unlinkedDoors(all)).toEqual([3]);
   });
 });
