@@ -3,7 +3,7 @@
 // and the deaths with their kill-feed entries. Remote players only flash and record a hit credit; the
 // server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
 // heals over time of the living local player.
-import { createCombatState, createKillBook, regenerateEnergy, shareLostBounty, type CombatState, type DamageResult, type KillBook } from "../game/combatRules";
+import { blastRadius, createCombatState, createKillBook, regenerateEnergy, shareLostBounty, type CombatState, type DamageResult, type KillBook } from "../game/combatRules";
 import { bookDeath, contactHit, damageTarget, explosionHits, isoDistSq, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../game/hitDetection";
 import { explode, fireProjectile } from "../game/projectiles";
 import { recordLocalHit, type NetPlayer } from "../game/remotePlayers";
@@ -20,6 +20,7 @@ import { meterHit } from "./damageMeter";
 import { pushCombatLog } from "./combatLog";
 import { attachedOf, listenerView } from "./mapObjectState";
 import { pageHitRing, type HitRing } from "./hitAudit";
+import { blastOnTurrets, hurtTurret, turretContact, turretTargets } from "./turretHits";
 import { damageRecordsOf, healingRecord } from "./damageRecording";
 import type { DamageRecord } from "../stores/damageRecords";
 
@@ -225,7 +226,8 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     w.player.alive = false;
     // Offline, a death no dummy caused goes to the nearest living enemy dummy.
     const by = killerIdx < 0 && killerOwner !== "player" && !w.config.netConnected ? nearestEnemyDummy(w) : killerIdx;
-    const named = by !== killerIdx ? { name: w.dummies.list[by].name, side: w.dummies.list[by].team } : killer;
+    const byDummy = by >= 0 ? w.dummies.list[by] : undefined;
+    const named = by !== killerIdx && byDummy ? { name: byDummy.name, side: byDummy.team } : killer;
     bookDeath(c.book, named, { name: t.name, side: "player", bounty: w.stats.bounty, local: true }, w.nowMs);
     w.stats.deaths = c.book.player.deaths;
     w.stats.lastKillerName = named.name;
@@ -374,6 +376,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
     const targets = live.map((l) => l.target);
     const rules = { teamKillsAllowed: c.teamKillsAllowed, energyShield: c.energyShield };
     const direct = new Map<object, number>();
+    const turrets = turretTargets(w);
     for (const p of w.projectiles.projectiles) {
       if (!p.alive || p.inactive) continue;
       const item = c.items.get(p.itemId);
@@ -383,7 +386,13 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         continue;
       }
       const hit = contactHit(p, item, targets);
-      if (!hit) continue;
+      if (!hit) {
+        const tt = turretContact(turrets, p, item);
+        if (!tt) continue;
+        explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
+        if (p.spawnDepth === 0) hurtTurret(w, tt, item, p.x, p.y, p.z, c.pendingBlasts);
+        continue;
+      }
       const l = live.find((x) => x.target === hit)!;
       const before = w.projectiles.events.length;
       explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
@@ -406,6 +415,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       if (!item) continue;
       if (ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
       addDeflectionField(c.fields, item, ev.itemId, ev.x, ev.y, ev.owner, w.nowMs);
+      blastOnTurrets(w, turrets, { x: ev.x, y: ev.y, owner: ev.owner, depth: num((e as { spawnDepthExplode?: unknown }).spawnDepthExplode) }, item, blastRadius(item), c.pendingBlasts);
       // No direct hit is not a hit on the local player (whose index is also -1).
       const d = direct.get(e);
       const blast: Blast = { x: ev.x, y: ev.y, z: 0, itemId: ev.itemId, owner: ev.owner, ownerNetTeamId: ev.ownerNetTeamId,

@@ -38,6 +38,8 @@ export interface GameCanvasProps {
   cfgWeightNormalMax?: number;
   cfgWeightStopMax?: number;
   cfgCombatAwarenessTime?: number;
+  /** Whether damage from the player's own side may kill the player (default true). */
+  cfgTeamKillsAllowed?: boolean;
   /** The player's own uniform colours (0xRRGGBB × 3) over the zone's team colours; null keeps the zone's. */
   ownUniformColours?: () => readonly [number, number, number] | null;
   zoneTransition?: string;

@@ -131,3 +131,70 @@ describe("the charge-up sound", () => {
     expect(played).toEqual([]);
   });
 });
+
+describe("when a use is wanted, reloads and what a shot does", () => {
+  it("a jam keeps the round spent and holds the next shot for reliabilityFireDelay x 10 ms", () => {
+    const r = range({ reliability: 1000, reliabilityFireDelay: 30, fireDelay: 1 });
+    const jams: number[] = [];
+    r.fire.log = (l) => l.includes("jam") && jams.push(r.w.nowMs);
+    r.w.player.input.fire = true;
+    for (let i = 0; i < 40; i++) r.frame();
+    expect(r.fired).toEqual([]);
+    // Jams come 300 ms apart (the lock), not every frame.
+    expect(jams.length).toBeGreaterThanOrEqual(2);
+    expect(jams[1] - jams[0]).toBeGreaterThanOrEqual(300);
+    expect(jams[1] - jams[0]).toBeLessThan(300 + 2 * 16 + 1);
+  });
+
+  it("another item waits min(the last item's fireDelayOther, its own maxFireDelay) after the last shot", () => {
+    const r = range({ fireDelayOther: 50 });
+    const other = { id: 11, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, fireDelay: 1, maxFireDelay: -1 };
+    r.w.defs.set(11, projectileDef(other));
+    setCombatItems(r.w, [{ id: 10, itemType: ItemType.Projectile, muzzleVelocity: 600, aliveTime: 300, fireDelay: 20, fireDelayOther: 50 }, other]);
+    r.h.fire();
+    r.frame();
+    r.w.itemId = 11;
+    r.w.player.input.fire = true;
+    const fromShot = r.w.nowMs;
+    while (r.fired.length < 2 && r.w.nowMs - fromShot < 1000) r.frame();
+    expect(r.fired).toEqual([10, 11]);
+    expect(r.w.nowMs - fromShot).toBeGreaterThanOrEqual(500);
+    expect(r.w.nowMs - fromShot).toBeLessThan(540);
+  });
+
+  it("an emptied clip reloads when fire is let go, and an idle partly used clip refills after the partial reload time", () => {
+    const r = range({ ammoCapacity: 2, fireDelay: 1, reloadDelayNormal: 30, reloadDelayPartial: 50 });
+    r.w.player.input.fire = true;
+    for (let i = 0; i < 3; i++) r.frame();
+    r.w.player.input.fire = false;
+    r.frame();
+    expect(r.w.weapon).toMatchObject({ ammo: 0, phase: "reloading" });
+    for (let i = 0; i < 20; i++) r.frame();
+    expect(r.w.weapon).toMatchObject({ ammo: 2, phase: "idle" });
+    r.h.fire();
+    r.frame();
+    expect(r.w.weapon.ammo).toBe(1);
+    for (let i = 0; i < 25; i++) r.frame(); // 400 ms of 500
+    expect(r.w.weapon.ammo).toBe(1);
+    for (let i = 0; i < 10; i++) r.frame();
+    expect(r.w.weapon.ammo).toBe(2);
+  });
+
+  it("recoil pushes the vehicle back along the aim and sideways", () => {
+    const r = range({ recoilHorizontal: 3000, recoilVertical: 1000 });
+    // Aiming up (direction 0): back is down, sideways is to the left.
+    r.h.fire();
+    r.frame();
+    expect(r.w.player.body.ivx).toBe(-1000);
+    expect(r.w.player.body.ivy).toBe(3000);
+  });
+
+  it("offline, an item maker adds to the inventory for a negative quantity and else drops the item at the muzzle", () => {
+    const added: [number, number][] = [];
+    const r = range({ itemType: ItemType.ItemMaker, itemMakerItemID: 40, itemMakerQuantity: -3 });
+    r.w.callbacks.addToInventory = (id, q) => added.push([id, q]);
+    r.h.fire();
+    r.frame();
+    expect(added).toEqual([[40, 3]]);
+  });
+});

@@ -24,6 +24,8 @@ export interface ZoneSettings {
   weightNormalMax: number;
   weightStopMax: number;
   combatAwarenessTime: number;
+  /** Whether damage from the player's own side may kill. */
+  teamKillsAllowed: boolean;
   exitSpectatorMode: string;
   /** Runs when the player comes back offline after being destroyed. */
   killedByEnemy: string;
@@ -42,6 +44,7 @@ export function playgroundZoneSettings(s: ZoneRecord): ZoneSettings {
     weightNormalMax: s.weightNormalMax,
     weightStopMax: s.weightStopMax,
     combatAwarenessTime: s.combatAwarenessTime,
+    teamKillsAllowed: s.teamKillsAllowed,
     exitSpectatorMode: s.events.exitSpectatorMode,
     killedByEnemy: s.events.killedByEnemy,
   };

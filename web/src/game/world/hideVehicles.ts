@@ -103,6 +103,17 @@ export function turretOf(v: Rec, cat: VehicleCatalog, at: TurretPlace): MapTurre
   };
 }
 
+/** A destroyed turret leaves the map; its spawn dies and comes back after max(`succeedDelay` × 100, 3000) ms. */
+export function destroyTurret(sys: MapObjectSystem, t: MapTurret): void {
+  t.alive = false;
+  t.health = 0;
+  const s = spawnOf(sys, t.spawn);
+  if (s && s.sp.alive) {
+    s.sp.alive = false;
+    s.sp.respawnTimer = Math.max(s.hide.succeedDelay * 100, 3000);
+  }
+}
+
 function revive(t: MapTurret, sp: HideSpawn) {
   t.alive = true;
   t.health = t.maxHealth;

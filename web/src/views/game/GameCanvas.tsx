@@ -131,6 +131,9 @@ export function GameCanvas(props: GameCanvasProps) {
   }, [props.netConnected, world]);
   useEffect(() => setCombatZone(world, props.zoneAssets), [props.zoneAssets, world]);
   useEffect(() => {
+    combatOf(world).teamKillsAllowed = props.cfgTeamKillsAllowed ?? true;
+  }, [props.cfgTeamKillsAllowed, world]);
+  useEffect(() => {
     const a = props.zoneAssets;
     return a ? linkPrefireSound(world, createZoneLoopSounds(a.folder, a.archiveFolders)) : undefined;
   }, [props.zoneAssets, world]);

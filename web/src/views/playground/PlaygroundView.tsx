@@ -547,6 +547,7 @@ export default function PlaygroundView() {
         cfgWeightNormalMax={settings?.weightNormalMax}
         cfgWeightStopMax={settings?.weightStopMax}
         cfgCombatAwarenessTime={settings?.combatAwarenessTime}
+        cfgTeamKillsAllowed={settings?.teamKillsAllowed}
         ownUniformColours={() => uniformTeamColours(useMapEditorStore.getState().customUniformColors)}
         combatTerrains={combatTerrains}
         onNetUseItem={(item, x, y, direction, target) => {
