@@ -66,6 +66,7 @@ import type { MenuPage } from "../../hud/menu/escMenu";
 import { DamageRecords } from "../../stores/damageRecords";
 import { bodyIndexOf, hudStatusOf, livingBodiesOf, offlineScoreOf, slotCameraOf } from "./hudFeeds";
 import { CameraWindows } from "../../hud/CameraWindows";
+import { isTouchScreen, TouchPads } from "../../hud/TouchPads";
 import type { SlotPictures } from "../../render/slotPicture";
 import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
@@ -97,6 +98,7 @@ export default function PlaygroundView() {
   const activePanel = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
   const hudVisible = usePlaygroundStore((s) => s.morvaskHud.visible);
   const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
+  const storeOpen = useInventoryStore((s) => s.storeOpen);
   const showKillFeed = usePlaygroundStore((s) => (s.debugOverlays as { showKillFeed?: unknown }).showKillFeed !== false);
   const inventoryOpen = useInventoryStore((s) => s.inventoryOpen);
   const damageRecords = useMemo(() => new DamageRecords(), []);
@@ -665,6 +667,7 @@ export default function PlaygroundView() {
           canWarp={() => minimapClickWarps(netController.state === "in_zone", spectatingRef.current)}
         />
       )}
+      {ready && !uiHidden && !menuPage && !fullMapOpen && !storeOpen && !showKeys && isTouchScreen() && <TouchPads controls={() => gameRef.current} />}
       {ready && !uiHidden && (
         <CameraWindows
           spectating={isSpectating}
