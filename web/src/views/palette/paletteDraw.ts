@@ -119,6 +119,8 @@ export function recordCanvas(canvas: HTMLCanvasElement, ms: number, type: string
     recorder.onstop = () => {
       stream.getTracks().forEach((t) => t.stop());
       const elapsed = performance.now() - started;
+      // a page too busy to paint can hand the recorder no frame at all: that is no recording
+      if (chunks.length === 0) return reject(new Error("the recording captured no frames"));
       void new Blob(chunks, { type: "video/webm" }).arrayBuffer().then((buf) => resolve({ bytes: new Uint8Array(buf), elapsed }), reject);
     };
     recorder.start(200);
