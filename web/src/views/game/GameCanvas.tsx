@@ -17,6 +17,7 @@ import { attachCanvasMouse, attachCanvasTouch } from "../../play/canvasMouse";
 import { linkCinematic, linkViewOffset } from "../../play/cameraLink";
 import { attachOrbitMode } from "../../play/orbitMode";
 import { linkInventory } from "../../play/inventoryLink";
+import { linkCombatLog } from "../../play/combatLogLink";
 import { innateItemSwap } from "../../play/vehicleInventory";
 import { zoneWorldSounds } from "../../play/worldSounds";
 import { attachInteractKey, attachWheelZoom } from "../../play/canvasInput";
@@ -236,6 +237,7 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => linkCinematic(world), [world]);
   useEffect(() => attachOrbitMode(world), [world]);
   useEffect(() => linkInventory(world), [world]);
+  useEffect(() => linkCombatLog(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
   // Bake requests of the HD settings bake the world's live HD sprites.
