@@ -198,3 +198,16 @@ describe("when a use is wanted, reloads and what a shot does", () => {
     expect(added).toEqual([[40, 3]]);
   });
 });
+
+describe("offline repairs at once", () => {
+  it("mend the player's own bots within the repair distance of the muzzle, not enemies or those beyond", () => {
+    const r = range({ itemType: ItemType.Repair, repairType: 0, repairDistance: -100, repairAmount: 30 });
+    const near = r.h.spawnDummy("near", r.w.player.body.x + 40, r.w.player.body.y, "player");
+    const far = r.h.spawnDummy("far", r.w.player.body.x + 400, r.w.player.body.y, "player");
+    const foe = r.h.spawnDummy("foe", r.w.player.body.x + 40, r.w.player.body.y + 10, "enemy");
+    for (const i of [near, far, foe]) r.h.setDummyHp(i, 10);
+    r.h.fire();
+    r.frame();
+    expect([near, far, foe].map((i) => r.h.getDummyInfo(i)?.hp)).toEqual([40, 10, 10]);
+  });
+});

@@ -186,6 +186,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
           const energy = num(item.repairType) === 2;
           lf.heal(repairAmount(item, energy ? w.stats.maxEnergy : w.stats.maxHp), energy, Math.max(0, num(item.repairTime)) * 10);
         }
+        if (!c.netConnected && !(num(item.repairTime) > 0)) healAllies(item, x, y);
       } else if (item.itemType === ItemType.ItemMaker) {
         if (!zoneUse) makeItemOffline(item, x, y);
       } else if (item.itemType === ItemType.VehicleMaker) {
@@ -287,6 +288,17 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     b.ivy = Math.trunc(b.ivy - h * Math.sin(a) - v * Math.cos(a));
     b.vx = b.ivx / VEL_SCALE;
     b.vy = b.ivy / VEL_SCALE;
+  };
+  /** Offline, a repair at once also mends the player's living bots within |repairDistance| of the muzzle. */
+  const healAllies = (item: Record<string, unknown>, x: number, y: number) => {
+    const reach = Math.abs(num(item.repairDistance));
+    if (reach <= 0) return;
+    const energy = num(item.repairType) === 2;
+    for (const d of w.dummies.list) {
+      if (!d.alive || d.isNetPlayer || d.team !== "player" || Math.hypot(d.body.x - x, d.body.y - y) > reach) continue;
+      if (energy) d.energy = Math.min(d.maxEnergy, d.energy + repairAmount(item, d.maxEnergy));
+      else d.hp = Math.min(d.maxHp, d.hp + repairAmount(item, d.maxHp));
+    }
   };
   const makeItemOffline = (item: Record<string, unknown>, x: number, y: number) => {
     const id = num(item.itemMakerItemID);
