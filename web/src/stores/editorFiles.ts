@@ -83,3 +83,27 @@ export function readNameMap(storage: KeyValueStorage, key: string): Record<strin
     return {};
   }
 }
+
+export type LevelSetFile = "itm_file" | "veh_file" | "rpg_file";
+
+/**
+ * Reads the zone's level-set files from the server's assets folder, each through its loader;
+ * a file the level set does not name is skipped, and a failing one is logged without stopping
+ * the others.
+ */
+export async function autoLoadLevelSet(deps: Pick<EditorFileDeps, "serverAssetsFolder" | "levelSet" | "logError">, loaders: Record<LevelSetFile, (path: string) => Promise<unknown>>): Promise<void> {
+  const assets = deps.serverAssetsFolder();
+  const level = deps.levelSet();
+  if (!assets || !level) return;
+  await Promise.all(
+    (Object.keys(loaders) as LevelSetFile[]).map(async (key) => {
+      const name = level[key];
+      if (!name) return;
+      try {
+        await loaders[key](joinFolder(assets, name));
+      } catch (err) {
+        deps.logError(`Failed to auto-load ${name}:`, err);
+      }
+    }),
+  );
+}

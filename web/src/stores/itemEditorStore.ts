@@ -3,10 +3,9 @@
 // filters. Opening an ".itm" also fills the skill editor's store with the ".rpg" beside it.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { createItem, ItemType, parseItemFile, serializeItemFile, type Item, type ItemFile, type ItemGraphic } from "../formats/itm";
-import { parseSkillFile } from "../formats/rpg";
 import { parseVehicleFile, type VehicleFile } from "../formats/veh";
-import { joinFolder, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps } from "./editorFiles";
-import type { SkillEditorState } from "./skillEditorStore";
+import { autoLoadLevelSet, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps } from "./editorFiles";
+import { loadSkillsIfEmpty, type SkillEditorState } from "./skillEditorStore";
 
 export const ITM_KEYS = {
   lastPath: "itm_editor_last_path",
@@ -207,26 +206,11 @@ export function createItemEditorStore(deps: ItemEditorDeps): StoreApi<ItemEditor
         }
       },
       async autoLoadFromServerConfig() {
-        const assets = deps.serverAssetsFolder();
-        const level = deps.levelSet();
-        if (!assets || !level) return;
-        const load = async (name: string, work: (path: string) => Promise<unknown>) => {
-          if (!name) return;
-          try {
-            await work(joinFolder(assets, name));
-          } catch (err) {
-            deps.logError(`Failed to auto-load ${name}:`, err);
-          }
-        };
-        await Promise.all([
-          load(level.itm_file, openItm),
-          load(level.veh_file, async (path) => set({ vehFile: parseVehicleFile(await deps.readText(path), path) })),
-          load(level.rpg_file, async (path) => {
-            if (deps.skills.getState().rpgFile) return;
-            const rpgFile = parseSkillFile(await deps.readText(path), path);
-            if (!deps.skills.getState().rpgFile) deps.skills.setState({ rpgFile, filePath: path, isDirty: false });
-          }),
-        ]);
+        await autoLoadLevelSet(deps, {
+          itm_file: openItm,
+          veh_file: async (path) => set({ vehFile: parseVehicleFile(await deps.readText(path), path) }),
+          rpg_file: (path) => loadSkillsIfEmpty(deps.skills, deps.readText, path),
+        });
       },
 
       selectItem(id) {

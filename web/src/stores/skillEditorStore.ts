@@ -5,9 +5,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { parseItemFile, type ItemFile } from "../formats/itm";
 import { createSkill, groupSkillsByCategory, parseSkillFile, serializeSkillFile, type Skill, type SkillFile } from "../formats/rpg";
 import { parseVehicleFile, type VehicleFile } from "../formats/veh";
-import {
-  joinFolder, readNameMap, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps,
-} from "./editorFiles";
+import { autoLoadLevelSet, readNameMap, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps } from "./editorFiles";
 
 export const RPG_KEYS = {
   lastPath: "rpg_editor_last_path",
@@ -148,27 +146,16 @@ export function createSkillEditorStore(deps: EditorFileDeps): StoreApi<SkillEdit
         }
       },
       async autoLoadFromServerConfig() {
-        const assets = deps.serverAssetsFolder();
-        const level = deps.levelSet();
-        if (!assets || !level) return;
-        const load = async (name: string, work: (path: string) => Promise<unknown>) => {
-          if (!name) return;
-          try {
-            await work(joinFolder(assets, name));
-          } catch (err) {
-            deps.logError(`Failed to auto-load ${name}:`, err);
-          }
-        };
-        await Promise.all([
-          load(level.rpg_file, async (path) => {
+        await autoLoadLevelSet(deps, {
+          rpg_file: async (path) => {
             const rpgFile = await readFile(path, parseSkillFile);
             const selected = restoredSelection(deps.storage, RPG_KEYS, path, (id) => rpgFile.skills.some((s) => s.skillId === id));
             set({ rpgFile, filePath: path, isDirty: false, selectedSkillId: selected });
             writeSetting(deps.storage, RPG_KEYS.lastPath, path);
-          }),
-          load(level.itm_file, async (path) => set({ itmFile: await readFile(path, parseItemFile) })),
-          load(level.veh_file, async (path) => set({ vehFile: await readFile(path, parseVehicleFile) })),
-        ]);
+          },
+          itm_file: async (path) => set({ itmFile: await readFile(path, parseItemFile) }),
+          veh_file: async (path) => set({ vehFile: await readFile(path, parseVehicleFile) }),
+        });
       },
 
       updateSkill(id, changes) {
@@ -215,4 +202,11 @@ export function createSkillEditorStore(deps: EditorFileDeps): StoreApi<SkillEdit
       },
     };
   });
+}
+
+/** Gives the skill editor the zone's skill file, unless it already holds one. */
+export async function loadSkillsIfEmpty(skills: StoreApi<SkillEditorState>, readText: (path: string) => Promise<string>, path: string): Promise<void> {
+  if (skills.getState().rpgFile) return;
+  const rpgFile = parseSkillFile(await readText(path), path);
+  if (!skills.getState().rpgFile) skills.setState({ rpgFile, filePath: path, isDirty: false });
 }

@@ -3,10 +3,9 @@
 // Opening a ".veh" also fills the skill editor's store with the ".rpg" beside it when empty.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { parseItemFile, type ItemFile } from "../formats/itm";
-import { parseSkillFile } from "../formats/rpg";
 import { createVehicle, parseVehicleFile, serializeVehicleFile, type Vehicle, type VehicleFile, type VehicleGraphic, type VehicleSummary } from "../formats/veh";
-import { joinFolder, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps } from "./editorFiles";
-import type { SkillEditorState } from "./skillEditorStore";
+import { autoLoadLevelSet, readStoredId, readText, restoredSelection, siblingPath, smallestFreeId, writeSetting, type EditorFileDeps } from "./editorFiles";
+import { loadSkillsIfEmpty, type SkillEditorState } from "./skillEditorStore";
 
 export const VEH_KEYS = { lastPath: "veh_editor_last_path", selectedId: "veh_editor_selected_id" } as const;
 export const VEHICLE_KINDS = ["2", "3", "4", "5", "6"] as const;
@@ -141,26 +140,11 @@ export function createVehicleEditorStore(deps: VehicleEditorDeps): StoreApi<Vehi
         }
       },
       async autoLoadFromServerConfig() {
-        const assets = deps.serverAssetsFolder();
-        const level = deps.levelSet();
-        if (!assets || !level) return;
-        const load = async (name: string, work: (path: string) => Promise<unknown>) => {
-          if (!name) return;
-          try {
-            await work(joinFolder(assets, name));
-          } catch (err) {
-            deps.logError(`Failed to auto-load ${name}:`, err);
-          }
-        };
-        await Promise.all([
-          load(level.veh_file, openVeh),
-          load(level.itm_file, async (path) => set({ itmFile: parseItemFile(await deps.readText(path), path) })),
-          load(level.rpg_file, async (path) => {
-            if (deps.skills.getState().rpgFile) return;
-            const rpgFile = parseSkillFile(await deps.readText(path), path);
-            if (!deps.skills.getState().rpgFile) deps.skills.setState({ rpgFile, filePath: path, isDirty: false });
-          }),
-        ]);
+        await autoLoadLevelSet(deps, {
+          veh_file: openVeh,
+          itm_file: async (path) => set({ itmFile: parseItemFile(await deps.readText(path), path) }),
+          rpg_file: (path) => loadSkillsIfEmpty(deps.skills, deps.readText, path),
+        });
       },
 
       selectVehicle(id) {
