@@ -147,9 +147,9 @@ describe("ESC menu", () => {
     render(<Host start="main" />);
     fireEvent.click(screen.getByText("Options..."));
     fireEvent.click(screen.getByText("Graphic Options..."));
-    const select = screen.getByText("Legacy (Classic)").closest("select")!;
-    fireEvent.change(select, { target: { value: "legacy" } });
-    expect(usePlaygroundStore.getState().debugOverlays.uiStyle).toBe("legacy");
+    fireEvent.click(screen.getByText("Modern"));
+    expect(usePlaygroundStore.getState().debugOverlays.legacyUi).toBe(true);
+    usePlaygroundStore.getState().setDebugOverlays({ legacyUi: false });
     fireEvent.keyDown(window, { code: "Escape" });
     fireEvent.click(screen.getByText("Sound Options..."));
     fireEvent.click(screen.getByText("Mute"));

@@ -35,7 +35,7 @@ export const GRAPHIC_OPTIONS: readonly SettingRow[] = [
   toggle("Sight Line", "showSightLine", false),
   toggle("Dynamic Zoom", "dynamicZoom", false),
   range("Render Scale", "renderScale", 0.5, 2, 0.25, 1, fixed(2)),
-  choice("UI Style", "uiStyle", [["Modern", "modern"], ["Legacy (Classic)", "legacy"]], "modern"),
+  toggle("UI Style", "legacyUi", false, "Legacy (Classic)", "Modern"),
   choice("Ammo Clip Position", "ammoClipMode", [["Sidebar", "sidebar"], ["Belt", "belt"], ["Radar", "radar"], ["Hidden", "none"]], "sidebar"),
   choice("Portal Timer Position", "portalTimerMode", [["Character", "character"], ["HUD", "hud"], ["Item", "item"], ["Hidden", "none"]], "character"),
   choice("Collision Radius", "showCollisionRadius", RADIUS_CHOICES, "none"),
