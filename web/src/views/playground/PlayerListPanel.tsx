@@ -4,7 +4,8 @@ import { useEffect, useState } from "react";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { playerListStep, stepSelection, type PlayerRow } from "./playerList";
 import { HudPanelFrame } from "../../hud/HudPanelFrame";
-import { offlineSections, onlineSections } from "../../hud/playerListGroups";
+import { FONT_POINTS, offlineSections, onlineSections, PLAYER_LIST_FONTS } from "../../hud/playerListGroups";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 
 const REFRESH_MS = 500;
 
@@ -50,13 +51,29 @@ export function PlayerListPanel(p: PlayerListPanelProps) {
     return () => window.removeEventListener("keydown", onKey, true);
   });
 
+  const fontSize = usePlaygroundStore((s) => String(s.debugOverlays.fontSizePlayerList ?? "medium"));
+  const [opaque, setOpaque] = useState(false);
   const sel = p.selected(rows);
+  const look = (
+    <>
+      <select aria-label="Font" data-ui-panel className="bg-gray-900 text-[10px]" value={fontSize} onChange={(e) => usePlaygroundStore.getState().setDebugOverlays({ fontSizePlayerList: e.target.value })}>
+        {PLAYER_LIST_FONTS.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+      <button type="button" title={opaque ? "Transparent background" : "Opaque background"} className="px-1 text-gray-400 hover:text-white" onClick={() => setOpaque((o) => !o)}>
+        {opaque ? "■" : "□"}
+      </button>
+    </>
+  );
   const sections = p.online
     ? onlineSections(rows.map((r) => ({ ...r, teamName: r.team })), p.ownTeamName ?? null)
     : offlineSections(rows.map((r) => ({ ...r, side: r.team === "enemy" ? ("enemy" as const) : ("player" as const) })), p.zoneTeamNames ?? []);
   return (
-    <HudPanelFrame id="playerlist" title={`Players: ${rows.length + 1}`}>
-      <div data-testid="player-list" className="p-1">
+    <HudPanelFrame id="playerlist" title={`Players: ${rows.length + 1}`} headerExtra={look}>
+      <div data-testid="player-list" className={`p-1 ${opaque ? "bg-gray-950" : ""}`} style={{ fontSize: `${FONT_POINTS[fontSize] ?? FONT_POINTS.medium}pt` }}>
         {sections.filter((section) => section.players.length > 0).map((section) => (
           <div key={section.title}>
             <div data-testid="player-section" className="px-1 font-bold text-cyan-300">{section.title}</div>

@@ -1,6 +1,7 @@
 // The playground's zone: the loader with its state and stage text, the loaded level, assets and
 // zone settings, and the recent zones. A load saves what stays of the zone that was left.
 import { useMemo, useRef, useState, type MutableRefObject } from "react";
+import { clearParsedSpriteCache } from "../../hud/mapPanelServices";
 import { zoneChatSounds } from "../../chat/zoneChatSounds";
 import { levelFromLvl, type SimLevel } from "../../game/terrain";
 import { keyBindingStore } from "../../keys/keyBindingStore";
@@ -95,6 +96,7 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           const lvlName = result.assets.settings.LvlFile ?? "";
           const previous = loadedZone.current;
           if (previous?.cfg === cfg) console.log(previous.lvl === lvlName ? "[LOAD] Same-zone re-entry" : "[LOAD] Map rotation within zone");
+          else clearParsedSpriteCache();
           const zoneName = fileNameOf(cfg);
           const inventory = useInventoryStore.getState();
           if (result.assets.items) inventory.setItems(result.assets.items.items);
