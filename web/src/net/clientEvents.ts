@@ -59,6 +59,7 @@ export type ClientEvent =
     }
   | { type: "FlagUpdate"; flags: FlagRecord[]; disable_all: boolean }
   | { type: "SetCrowns"; crown: boolean; player_ids: number[] }
+  | { type: "BallState"; ball_id: number; pos_x: number; pos_y: number; pos_z: number; carrier_player_id: number }
   | { type: "GameReset" }
   | { type: "PingUpdate"; ping_ms: number }
   | { type: "Skills"; experience: number; experience_remaining: number; skill_ids: number[] }

@@ -524,6 +524,17 @@ describe("vehicles, items, flags and crowns", () => {
     expect(session.killFeed).toHaveLength(feed + 1);
   });
 
+  it("the ball's carrier tells the canvas whether the local player carries it", () => {
+    const ballCalls: string[] = [];
+    const { session } = world({}, { setLocalCarryingBall: (carrying) => void ballCalls.push(`ball ${carrying}`) });
+    session.handle(enter(4, "Ace", 0, "Red"));
+    const ball = (carrier: number) => session.handle({ type: "BallState", ball_id: 0, pos_x: 0, pos_y: 0, pos_z: 0, carrier_player_id: carrier });
+    ball(4);
+    ball(7);
+    ball(-1);
+    expect(ballCalls).toEqual(["ball true", "ball false", "ball false"]);
+  });
+
   it("a crowned local player's kills renew the crown; uncrowned kills of crowned players are counted", () => {
     const { t, session } = world({ crownExpireSeconds: () => 30 });
     session.handle(enter(4, "Ace", 0, "Red"));

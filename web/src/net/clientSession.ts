@@ -69,6 +69,9 @@ export class ClientSession extends SessionRecord {
         return onFlagUpdate(this, e);
       case "SetCrowns":
         return onSetCrowns(this, e);
+      case "BallState":
+        this.canvasOp("setLocalCarryingBall")?.(this.ownId !== null && e.carrier_player_id === this.ownId);
+        return;
       case "VehicleDestroy":
         return onVehicleDestroy(this, e.vehicle_id);
       case "ItemUsed":

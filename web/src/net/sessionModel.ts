@@ -81,6 +81,7 @@ export interface CanvasOps {
   setNetPlayerStats(id: number, kills: number, deaths: number): void;
   setLocalPlayerStats(kills: number, deaths: number): void;
   setNetPing(ms: number): void;
+  setLocalCarryingBall(carrying: boolean): void;
   updateNetPlayer(
     id: number,
     x: number,
