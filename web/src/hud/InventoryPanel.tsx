@@ -74,7 +74,6 @@ export function InventoryPanel({ blocked = () => false }: InventoryPanelProps) {
                 e.stopPropagation();
                 setMenu({ kind: "row", row, x: e.clientX, y: e.clientY });
               }}
-              onDoubleClick={() => row.kind === "group" && groupStore().cycleActive(row.group.id, 1)}
             >
               <span className="w-4 rounded bg-gray-700 text-center">{name.charAt(0)}</span>
               <span className="flex-1 truncate">

@@ -9,7 +9,7 @@ import { netController } from "../../net/netController";
 import type { ZoneAssets } from "../../play/zoneAssets";
 import { readBinaryAt, readTextAt } from "../../services/fileAccess";
 import { useAppStore } from "../../stores/useAppStore";
-import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
+import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { parseZoneSettings } from "../../formats/zoneCfg";
 import { markLoadStage } from "../../lib/loadStage";
 import { setStallPhase } from "../../play/stallWatchPage";
@@ -103,6 +103,7 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           inventory.loadZoneSnapshot(zoneName);
           const zoneItems = new Set((result.assets.items?.items ?? []).map((i) => i.id));
           keyBindingStore().getState().setBindingContext(zoneName, "default", (id) => zoneItems.has(id));
+          useItemGroupStore.getState().setContext(zoneName, "default", (id) => zoneItems.has(id));
           setStage("Loading sprites...");
           markLoadStage("sprites");
           loadLevelRoutes(usePlaygroundStore.getState(), lvlName);
