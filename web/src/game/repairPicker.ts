@@ -4,7 +4,7 @@
 
 export const REPAIR_OFFER_GAP_MS = 400;
 
-export interface RepairCandidate {
+export interface RepairTarget {
   /** Stable across frames: "turret:<key>" or "vehicle:<id>". */
   key: string;
   kind: "turret" | "vehicle";
@@ -13,16 +13,13 @@ export interface RepairCandidate {
   vehicleId: number;
   x: number;
   y: number;
+}
+
+export interface RepairCandidate extends RepairTarget {
   distance: number;
 }
 
-export interface RepairSource {
-  key: string;
-  kind: "turret" | "vehicle";
-  netVehicleId: number;
-  vehicleId: number;
-  x: number;
-  y: number;
+export interface RepairSource extends RepairTarget {
   alive: boolean;
   friendly: boolean;
 }

@@ -177,7 +177,8 @@ export interface TurretBullet {
   type: TurretType;
 }
 
-export interface Grenade {
+/** A body thrown in three dimensions that bounces: a grenade or a piece of its shrapnel. */
+export interface Ballistic {
   x: number;
   y: number;
   z: number;
@@ -188,16 +189,8 @@ export interface Grenade {
   bounces: number;
 }
 
-export interface Shrapnel {
-  x: number;
-  y: number;
-  z: number;
-  vx: number;
-  vy: number;
-  vz: number;
-  age: number;
-  bounces: number;
-}
+export type Grenade = Ballistic;
+export type Shrapnel = Ballistic;
 
 export interface TurretState {
   rotation: number;
