@@ -81,6 +81,18 @@ describe("blend store fields", () => {
     });
   });
 
+  it("keeps the horizontal and vertical pairs with their edges, and setting a pair sets both edges", () => {
+    const s = blendStore.getState();
+    s.set({ blendLeft: false, blendRight: true, blendTop: false, blendBottom: false });
+    expect(blendStore.getState()).toMatchObject({ blendHorizontal: false, blendVertical: false });
+    s.set({ blendLeft: true });
+    expect(blendStore.getState().blendHorizontal).toBe(true);
+    s.set({ blendVertical: true });
+    expect(blendStore.getState()).toMatchObject({ blendTop: true, blendBottom: true, blendVertical: true });
+    s.setBlendHorizontal(false);
+    expect(blendStore.getState()).toMatchObject({ blendLeft: false, blendRight: false, blendHorizontal: false });
+  });
+
   it("normalises rotations and tells pending edits", () => {
     const s = blendStore.getState();
     s.setCell(0, newGridCell(img(1), "a.png"));

@@ -42,6 +42,10 @@ export interface BlendFields {
   blendRight: boolean;
   blendTop: boolean;
   blendBottom: boolean;
+  /** Both side edges blend; setting it sets both. */
+  blendHorizontal: boolean;
+  /** Both top and bottom edges blend; setting it sets both. */
+  blendVertical: boolean;
   workingImage: Rgba | null;
   originalImage: Rgba | null;
   textureA: Rgba | null;
@@ -137,6 +141,8 @@ const INITIAL: BlendFields = {
   blendRight: true,
   blendTop: false,
   blendBottom: false,
+  blendHorizontal: false,
+  blendVertical: false,
   workingImage: null,
   originalImage: null,
   textureA: null,
@@ -174,16 +180,23 @@ const INITIAL: BlendFields = {
   snapThreshold: 8,
 };
 
+/** The edge pairs follow their edges; a pair given in `fields` sets both of its edges. */
+function withEdgePairs(next: BlendFields, fields: Partial<BlendFields>): BlendFields {
+  if (fields.blendHorizontal !== undefined) [next.blendLeft, next.blendRight] = [fields.blendHorizontal, fields.blendHorizontal];
+  if (fields.blendVertical !== undefined) [next.blendTop, next.blendBottom] = [fields.blendVertical, fields.blendVertical];
+  return { ...next, blendHorizontal: next.blendLeft && next.blendRight, blendVertical: next.blendTop && next.blendBottom };
+}
+
 export const blendStore = create<BlendState>()((set, get) => ({
   ...INITIAL,
-  set: (fields) => set(fields),
+  set: (fields) => set((s) => withEdgePairs({ ...s, ...fields }, fields)),
   setBrushSize: (px) => set({ brushSize: Math.round(clamp(px, 5, 100)) }),
   setBrushStrength: (s) => set({ brushStrength: clamp(s, 0, 1) }),
   setSnapThreshold: (px) => set({ snapThreshold: Math.round(clamp(px, 1, 32)) }),
   setAutoSeamBlendWidth: (px) => set({ autoSeamBlendWidth: Math.round(clamp(px, 4, 64)) }),
   setSeamGuideOpacity: (o) => set({ seamGuideOpacity: clamp(o, 0, 1) }),
-  setBlendHorizontal: (on) => set({ blendLeft: on, blendRight: on }),
-  setBlendVertical: (on) => set({ blendTop: on, blendBottom: on }),
+  setBlendHorizontal: (on) => set({ blendLeft: on, blendRight: on, blendHorizontal: on }),
+  setBlendVertical: (on) => set({ blendTop: on, blendBottom: on, blendVertical: on }),
 
   pushHistory: (image) => {
     const s = get();

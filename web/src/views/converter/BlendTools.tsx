@@ -144,10 +144,10 @@ export function BlendTools({ onExit }: { onExit: () => void }) {
             </label>
           ))}
           <label className="flex items-center gap-1">
-            <input type="checkbox" checked={s.blendLeft && s.blendRight} onChange={(e) => s.setBlendHorizontal(e.target.checked)} /> Horizontal
+            <input type="checkbox" checked={s.blendHorizontal} onChange={(e) => s.setBlendHorizontal(e.target.checked)} /> Horizontal
           </label>
           <label className="flex items-center gap-1">
-            <input type="checkbox" checked={s.blendTop && s.blendBottom} onChange={(e) => s.setBlendVertical(e.target.checked)} /> Vertical
+            <input type="checkbox" checked={s.blendVertical} onChange={(e) => s.setBlendVertical(e.target.checked)} /> Vertical
           </label>
         </div>
       </fieldset>
