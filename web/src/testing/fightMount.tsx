@@ -39,6 +39,9 @@ export interface FightTest {
 
 const STILL = { forward: false, backward: false, strafeLeft: false, strafeRight: false, thrust: false };
 
+const withoutSpectatorSwitch = (handle: GameHandle): Partial<CanvasOps> =>
+  new Proxy(handle as unknown as Partial<CanvasOps>, { get: (target, key) => (key === "enterSpectatorMode" ? undefined : Reflect.get(target, key)) });
+
 export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<FightTest> {
   localStorage.setItem(ALIAS_KEY, setup.alias);
   const ref = createRef<GameHandle>();
@@ -69,7 +72,9 @@ export function mountFightTest(host: HTMLElement, setup: FightSetup): Promise<Fi
     ownAlias: () => setup.alias,
     zoneTeams: () => [],
     // The handle offers more than the session calls; the session checks each operation before use.
-    canvas: () => ref.current as unknown as Partial<CanvasOps> | null,
+    // The stand-in seats both players in play at their arena entry, and this page has no spectator
+    // view to leave, so the session's switch to spectator mode at arena entry is not passed on.
+    canvas: () => (ref.current ? withoutSpectatorSwitch(ref.current) : null),
     chat: (line) => void lines.push(line),
     ignoreList: () => [],
     zoneTransitionEndedAt: () => 0,
