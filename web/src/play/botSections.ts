@@ -8,7 +8,8 @@ import { defaultBotSettings, type BotActor, type BotSettings, type BotVehicle } 
 import type { BotWeaponInfo } from "../game/botAi/botWeapons";
 import type { NavGrid } from "../game/gridPath";
 import { analyseWeapon } from "../game/botAi/weaponAnalysis";
-import { portalJump, respawnPoint, sideTeamNumber } from "../game/botAi/botWarps";
+import { portalJump, respawnPoint, sideTeamNumber, sideWarpFields } from "../game/botAi/botWarps";
+import type { BotObjectiveWorld } from "../game/botAi/objectiveStep";
 import { purchaseOnRespawn } from "../game/botAi/purchase";
 import { usableWarpFields } from "../game/world/mapObjects";
 import { fireProjectile } from "../game/projectiles";
@@ -152,6 +153,29 @@ function portalJumps(w: GameWorld, ai: BotAi): void {
   });
 }
 
+/**
+ * A team's base: the home of a flag it owns, else the middle of its side's warp fields, else the map
+ * spawn. No switch guards it: the map gives no objective configuration of its own.
+ */
+function baseOf(w: GameWorld, team: number): { x: number; y: number; closedSwitch: null } {
+  const sys = attachedOf(w)?.sys;
+  const own = sys?.flags.find((f) => f.carriable && f.ownerTeam === team);
+  if (own) return { x: own.homeX, y: own.homeY, closedSwitch: null };
+  const fields = sys ? sideWarpFields(sys.warpFields, team) : [];
+  if (fields.length) {
+    const x = fields.reduce((s, f) => s + f.area.x, 0) / fields.length;
+    const y = fields.reduce((s, f) => s + f.area.y, 0) / fields.length;
+    return { x, y, closedSwitch: null };
+  }
+  return { x: w.player.spawnX, y: w.player.spawnY, closedSwitch: null };
+}
+
+function objectiveWorld(w: GameWorld): BotObjectiveWorld | undefined {
+  const a = attachedOf(w);
+  if (!a || a.sys.flags.length === 0) return undefined;
+  return { flags: a.sys.flags, teamOf: (d) => sideTeam(w, d), baseOf: (team) => baseOf(w, team) };
+}
+
 export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
   const p = w.player;
   const level = w.level;
@@ -169,6 +193,7 @@ export function botFrame(w: GameWorld, ai: BotAi, dtMs: number): BotFrame {
     },
     log: ai.log,
     onRespawn: (d) => buyForBot(w, ai, d as Dummy, false),
+    objectives: objectiveWorld(w),
   };
 }
 

@@ -5,12 +5,14 @@ import { defaultVisionTable } from "../terrain";
 import { createBotSystem, stepBots, type BotFrame, type BotSystem } from "./botBrain";
 import { defaultBotSettings, type BotActor, type BotSettings } from "./botTypes";
 import { makeOrder } from "./orders";
+import type { BotObjectiveWorld } from "./objectiveStep";
+import type { FlagState } from "../world/mapObjects";
 
 function actor(name: string, team: "player" | "enemy", x: number, y: number, over: Partial<BotActor> = {}): BotActor {
   return { name, team, alive: true, hp: 100, maxHp: 100, energy: 0, maxEnergy: 0, body: createBody(x, y), isNetPlayer: false, isBot: true, orderQueue: [], lastDamagedByIdx: -1, lastDamagedTime: 0, vehicleId: 0, orbitAngle: 0, ...over };
 }
 
-function world(actors: BotActor[], settings: Partial<BotSettings> = {}) {
+function world(actors: BotActor[], settings: Partial<BotSettings> = {}, objectives?: BotObjectiveWorld) {
   const sys: BotSystem = createBotSystem({ ...defaultBotSettings(), ...settings });
   const logs: string[] = [];
   let now = 0;
@@ -18,7 +20,7 @@ function world(actors: BotActor[], settings: Partial<BotSettings> = {}) {
     actors, player: { x: 0, y: 0, vx: 0, vy: 0, alive: false, spectating: true, hp: 0, maxHp: 1 }, level: null, vision: defaultVisionTable(), grid: null,
     now, dtMs: 16, speed: 1, clock: () => 0, random: mulberry32(4), mapWidthPx: 4000, mapHeightPx: 4000, spawn: { x: 100, y: 100 },
     vehicleOf: () => ({ params: vehicleParams(), losDistance: 256, losAngle: 0, losXRay: false, physicalRadius: 12 }),
-    weaponInfo: () => null, respawnPoint: () => ({ x: 100, y: 100 }), fire: () => {}, log: (l) => logs.push(l),
+    weaponInfo: () => null, respawnPoint: () => ({ x: 100, y: 100 }), fire: () => {}, log: (l) => logs.push(l), objectives,
   });
   const run = (ms: number) => {
     for (const end = now + ms; now < end; now += 16) stepBots(sys, frame());
@@ -85,5 +87,32 @@ describe("offline bot brains", () => {
     expect([bot.body.x, bot.body.y, bot.body.vx]).toEqual([500, 500, 0]);
     expect(logs.some((l) => l.startsWith("[NaN BOT PRE-FRICTION]"))).toBe(true);
     expect(logs.some((l) => l.startsWith("[OOB BOT AI]"))).toBe(true);
+  });
+
+  it("capture the flag: a bot fetches the enemy flag and carries it home, past a far enemy", () => {
+    const bot = actor("A", "player", 300, 500);
+    const far = actor("F", "enemy", 1000, 900, { isBot: false });
+    const flag = (id: number, x: number, ownerTeam: number): FlagState => ({
+      id, x, y: 500, homeX: x, homeY: 500, isCarried: false, carriedByBotIdx: -1, dropTimer: 0, pickupCooldown: 0, ownerTeam, pickupDelay: 0, dropDelay: 0,
+      flagOwnedWhenCarried: false, flagOwnedWhenDropped: false, carriable: true, netInactive: false, lastCarrierId: -1,
+    });
+    const flags = [flag(1, 1100, 2), flag(2, 200, 1)];
+    const objectives: BotObjectiveWorld = { flags, teamOf: (a) => (a.team === "player" ? 1 : 2), baseOf: () => ({ x: 200, y: 500, closedSwitch: null }) };
+    const { run, sys } = world([bot, far], { aiBehavior: "chase" }, objectives);
+    run(100);
+    expect(bot.orderQueue[0]).toMatchObject({ type: "capture_flag", priority: 45, targetIdx: 1 });
+    let carried = -1;
+    for (let t = 0; t < 400 && carried < 0; t++) {
+      run(50);
+      if (flags[0].isCarried) carried = t;
+    }
+    expect(flags[0].carriedByBotIdx).toBe(0);
+    expect(sys.objectives.teams.get(1)?.flagCarrierIdx).toBe(-1);
+    run(1100);
+    expect(sys.objectives.teams.get(1)?.flagCarrierIdx).toBe(0);
+    expect(bot.orderQueue[0]).toMatchObject({ type: "deliver_flag" });
+    run(15000);
+    expect(Math.hypot(bot.body.x - 200, bot.body.y - 500)).toBeLessThan(150);
+    expect([flags[0].x, flags[0].y]).toEqual([bot.body.x, bot.body.y]);
   });
 });

@@ -21,6 +21,8 @@ import { freshPatrol, patrolStep } from "./patrol";
 import { coverTiles, tacticalStyle, type CombatStyle } from "./tactical";
 import { botLoadout, fireAllowed, stepFireCycle, switchSlot, wantedSlot, type BotSlot, type BotWeaponInfo } from "./botWeapons";
 import { appliedIntent, evaluateUtility, UTILITY_EVERY_MS, type UtilityInputs } from "./utility";
+import { carriesFlag, createObjectiveMemory, stepObjectives, type BotObjectiveWorld, type ObjectiveMemory } from "./objectiveStep";
+import { OBJECTIVE_PRIORITY } from "./orders";
 
 const LOS_EVERY_MS = 100;
 const LOS_JITTER_MS = 20;
@@ -33,10 +35,15 @@ export interface BotSystem {
   memory: TeamMemory;
   names: NamePool;
   settings: BotSettings;
+  objectives: ObjectiveMemory;
 }
 
+/** Bots steering to an objective turn to fight only enemies this close. */
+const OBJECTIVE_FIGHT_PX = 200;
+const OBJECTIVE_GOAL_WEIGHT = 1.5;
+
 export function createBotSystem(settings: BotSettings): BotSystem {
-  return { scheduler: createBotScheduler(), memory: createTeamMemory(), names: createNamePool(), settings };
+  return { scheduler: createBotScheduler(), memory: createTeamMemory(), names: createNamePool(), settings, objectives: createObjectiveMemory() };
 }
 
 export interface BotShot { botIdx: number; itemId: number; angle: number; x: number; y: number }
@@ -64,6 +71,8 @@ export interface BotFrame {
   log: (line: string) => void;
   /** The bot revived: re-equip it from its class (and buy its build). */
   onRespawn?: (a: BotActor, index: number) => void;
+  /** Flags, teams and bases on maps with objectives; absent without map objects. */
+  objectives?: BotObjectiveWorld;
 }
 
 export const isLocalBot = (a: BotActor) => a.isBot === true && !a.isNetPlayer;
@@ -100,6 +109,11 @@ export function stepBots(sys: BotSystem, f: BotFrame): void {
     const reset = resetNonFinite(a.body, brain.homeX, brain.homeY, f.mapWidthPx, f.mapHeightPx);
     if (reset?.velocity) f.log(`[NaN BOT PRE-FRICTION] ${a.name}: velocity reset`);
     if (reset?.position) f.log(`[OOB BOT AI] ${a.name}: position reset to its spawn`);
+  }
+  // After the moves, so carried flags stand where their bots now are. "Stationary" bots keep their
+  // flags but take no objective orders of their own.
+  if (f.objectives && !sys.settings.dbgDisableLIO) {
+    stepObjectives(sys.objectives, f.objectives, f.actors, isLocalBot, f.now, behaviourOf(sys.settings) !== "stationary");
   }
   for (const line of endBotFrame(s, f.clock(), f.now)) f.log(line);
 }
@@ -188,7 +202,7 @@ const idealOf = (w: BotWeaponInfo) => {
   }
 };
 
-function orderView(f: BotFrame, a: BotActor, b: BotBrain, o: BotOrder, range: number, sys: BotSystem): OrderView {
+function orderView(f: BotFrame, a: BotActor, i: number, b: BotBrain, o: BotOrder, range: number, sys: BotSystem): OrderView {
   const enemy = b.seen.length ? targetState(b.seen[0], f.actors, f.player) : null;
   let remembered: { x: number; y: number } | null = null;
   let bestAge = Infinity;
@@ -198,7 +212,8 @@ function orderView(f: BotFrame, a: BotActor, b: BotBrain, o: BotOrder, range: nu
   }
   return {
     x: a.body.x, y: a.body.y, target: targetState(o.targetIdx, f.actors, f.player),
-    enemyDistance: enemy ? Math.hypot(enemy.x - a.body.x, enemy.y - a.body.y) : Infinity, enemy, remembered, weaponRange: range, carriesFlag: false,
+    enemyDistance: enemy ? Math.hypot(enemy.x - a.body.x, enemy.y - a.body.y) : Infinity, enemy, remembered, weaponRange: range,
+    carriesFlag: carriesFlag(f.objectives, i),
   };
 }
 
@@ -233,7 +248,7 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   let holding = false;
   let facePoint: { x: number; y: number } | null = null;
   if (order) {
-    const om = stepOrder(order, orderView(f, a, b, order, range, sys));
+    const om = stepOrder(order, orderView(f, a, i, b, order, range, sys));
     if (om.steer) {
       const ang = steerAngle(b, me.x, me.y, om.goalX, om.goalY, steerCtx);
       m.dx = dcos(ang);
@@ -252,7 +267,11 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
     }
   }
   const enemy = b.seen.length ? targetState(b.seen[0], f.actors, f.player) : null;
-  if (!suppressesCombat(order) && !(order && m.power > 0) && behaviour !== "stationary") {
+  // A bot on its way to an objective fights only enemies close by, still pulled toward its goal.
+  const onObjective = order?.priority === OBJECTIVE_PRIORITY && m.power > 0;
+  const goal = onObjective ? { x: m.dx, y: m.dy, weight: OBJECTIVE_GOAL_WEIGHT } : null;
+  const fights = enemy && (!goal || Math.hypot(enemy.x - me.x, enemy.y - me.y) <= OBJECTIVE_FIGHT_PX);
+  if (!suppressesCombat(order) && (!(order && m.power > 0) || (goal && fights)) && behaviour !== "stationary") {
     if (enemy) {
       const d = Math.hypot(enemy.x - me.x, enemy.y - me.y) || 1;
       const configured = st.aiCombatStyle === "holdAngles" || st.aiCombatStyle === "push" ? st.aiCombatStyle : null;
@@ -260,7 +279,8 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
       const style = applied.style ?? (situational ? (situational === "aggressive" ? null : situational) : configured);
       const c = combatDirection(b, {
         now: f.now, ticks, dtMs: f.dtMs * f.speed, behaviour, style, aggression: applied.aggression ?? 1, distance: d,
-        ux: (enemy.x - me.x) / d, uy: (enemy.y - me.y) / d, preferred: preferredRange(intent, range), goalX: 0, goalY: 0, goalWeight: 0, random: f.random,
+        ux: (enemy.x - me.x) / d, uy: (enemy.y - me.y) / d, preferred: preferredRange(intent, range),
+        goalX: goal?.x ?? 0, goalY: goal?.y ?? 0, goalWeight: goal?.weight ?? 0, random: f.random,
       });
       const ang = datan2(c.dy, c.dx);
       const steered = steerAngle({ pathCache: null }, me.x, me.y, me.x + dcos(ang) * 64, me.y + dsin(ang) * 64, { ...steerCtx, pathfinding: false });
