@@ -29,11 +29,12 @@ export interface HudData {
   reloadProgress: number;
   zoom: number;
   fps: number;
-  antiFireMs: number;
-  antiRotateMs: number;
-  antiRechargeMs: number;
-  antiThrustMs: number;
-  warpInvulnMs: number;
+  /** Remaining ms of each anti-effect and of the warp invulnerability (0 when none). */
+  antiFire: number;
+  antiRotate: number;
+  antiRecharge: number;
+  antiThrust: number;
+  warpInvuln: number;
   kills: number;
   deaths: number;
   bounty: number;
@@ -142,11 +143,11 @@ export function fillHud(out: HudData, s: HudSources): HudData {
   out.reloadProgress = s.weapon.phase === "reloading" && s.reloadMs > 0 ? Math.min(1, s.weapon.timer / s.reloadMs) : 0;
   out.zoom = s.zoom;
   out.fps = s.fps;
-  out.antiFireMs = left(b.tickAntiFire, s.now);
-  out.antiRotateMs = left(b.tickAntiRotate, s.now);
-  out.antiRechargeMs = left(b.tickAntiRecharge, s.now);
-  out.antiThrustMs = left(b.tickAntiThrust, s.now);
-  out.warpInvulnMs = left(st.warpInvulnUntil, s.now);
+  out.antiFire = left(b.tickAntiFire, s.now);
+  out.antiRotate = left(b.tickAntiRotate, s.now);
+  out.antiRecharge = left(b.tickAntiRecharge, s.now);
+  out.antiThrust = left(b.tickAntiThrust, s.now);
+  out.warpInvuln = left(st.warpInvulnUntil, s.now);
   out.kills = st.kills;
   out.deaths = st.deaths;
   out.bounty = st.bounty;

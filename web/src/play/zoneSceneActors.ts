@@ -4,7 +4,7 @@
 import { Sprite, Texture, type Container } from "pixi.js";
 import type { PalettedMesh } from "../render/gpu/palettedMesh";
 import type { ZoneTeam } from "../formats/zoneCfg";
-import { barScale, offsetScale, showsEnergy, showsHealth, type Viewer } from "../render/world/hudRules";
+import { barScale, nameplateEnergyDisplay, offsetScale, showsEnergy, showsHealth, type Viewer } from "../render/world/hudRules";
 import { healthColour, nameplateColours, type ShieldHit } from "../render/world/lightingRules";
 import { ySortZ } from "../render/world/spriteBake";
 import { directionalFrame, turnsByRows, type BakedSprite } from "../render/world/spriteTextures";
@@ -201,9 +201,13 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
       if (a.maxEnergy > 0 && (a.local || showsEnergy(ctx.cfg, viewerKind))) {
         const f = Math.max(0, Math.min(1, a.energy / a.maxEnergy));
         const warn = Number(ov.energyWarnPercent ?? 100);
-        bars.rect(a.x - bw / 2, y, bw, bh * 0.8).fill({ color: 0x000000, alpha: 0.6 });
-        bars.rect(a.x - bw / 2, y, bw * f, bh * 0.8).fill(f * 100 < warn ? theme.energyLow : theme.energy);
-        scene.stats.hudBars++;
+        const shown = nameplateEnergyDisplay(ov);
+        if (shown.bar) {
+          bars.rect(a.x - bw / 2, y, bw, bh * 0.8).fill({ color: 0x000000, alpha: 0.6 });
+          bars.rect(a.x - bw / 2, y, bw * f, bh * 0.8).fill(f * 100 < warn ? theme.energyLow : theme.energy);
+          scene.stats.hudBars++;
+        }
+        if (shown.text) text(`${Math.round(a.energy)}`, a.x, y + bh, (FONT_PX[String(ov.fontSizePlayerBars ?? "medium")] ?? 12) * bs, "#67e8f9");
       }
       const label = [ov.nameplateShowAlias !== false ? a.name : "", ov.nameplateShowBounty !== false && a.bounty > 0 ? `(${a.bounty})` : ""].filter(Boolean).join(" ");
       let above = top - 2;

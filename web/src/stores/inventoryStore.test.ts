@@ -51,6 +51,22 @@ describe("inventory store persistence", () => {
     expect(vi.mocked(console.error).mock.calls.filter((c) => String(c[0]).includes(STORE_KEY))).toHaveLength(1);
   });
 
+  it("keeps chat channels lower-case without repeats, and the loaded files until the store is cleared", () => {
+    const store = createInventoryStore();
+    store.getState().setChatChannels(["Ops", "ops", "", "Trade"]);
+    expect(store.getState().chatChannels).toEqual(["ops", "trade"]);
+    expect(JSON.parse(localStorage.getItem(STORE_KEY)!).state.chatChannels).toEqual(["ops", "trade"]);
+    store.getState().clearChatChannels();
+    expect(createInventoryStore().getState().chatChannels).toEqual([]);
+
+    store.getState().loadItmFile([item(1), item(2, { buyPrice: 0 })], "zone.itm");
+    store.getState().loadConfig({ startingCash: 1200 }, "zone.cfg");
+    expect(store.getState()).toMatchObject({ itmFilePath: "zone.itm", configFilePath: "zone.cfg", cash: 1200 });
+    expect(store.getState().storeItems.map((i) => i.id)).toEqual([1]);
+    store.getState().clearStore();
+    expect(store.getState()).toMatchObject({ itmFilePath: null, configFilePath: null, config: null, storeItems: [], allItems: [], cash: 1200 });
+  });
+
   it("ignores stored fields of the wrong shape", () => {
     localStorage.setItem(STORE_KEY, JSON.stringify({ state: { cash: "lots", chatChannels: [1, 2], nameWidth: 90 } }));
     expect(createInventoryStore().getState()).toMatchObject({ cash: 500000, chatChannels: [], nameWidth: 90 });

@@ -40,6 +40,16 @@ export interface InventoryState {
   nameWidth: number;
   soundDelay: number;
   viewPercent: number;
+  mouseMove: boolean;
+  fakeAlpha: boolean;
+  /** Hidden from the player lists of others (the server's "hide" state). */
+  hidden: boolean;
+  /** Where the chat log is written, when logging is on. */
+  loggingFile: string | null;
+  /** The item file and zone configuration the store was loaded from. */
+  itmFilePath: string | null;
+  configFilePath: string | null;
+  config: Record<string, unknown> | null;
   squadInvitesSent: { alias: string; squad: string }[];
   squadInvitesReceived: { squad: string; from: string }[];
   blockedPlayers: { alias: string; reason: string; expiry: number }[];
@@ -82,7 +92,21 @@ export interface InventoryActions {
   renameSquad(name: string): void;
   dissolveSquad(): void;
   setSquadPassword(password: string): void;
-  loadConfig(config: { startingCash?: number }): void;
+  /** The zone's items: every item, and those with a buy price for the store. */
+  loadItmFile(items: Item[], path: string | null): void;
+  /** The zone configuration: cash starts at its starting cash. */
+  loadConfig(config: { startingCash?: number } & Record<string, unknown>, path?: string | null): void;
+  /** Forgets the loaded item file and configuration (no store items). */
+  clearStore(): void;
+  setChatChannels(names: string[]): void;
+  clearChatChannels(): void;
+  setNameWidth(width: number): void;
+  setSoundDelay(delay: number): void;
+  setViewPercent(percent: number): void;
+  setMouseMove(on: boolean): void;
+  setFakeAlpha(on: boolean): void;
+  setHidden(on: boolean): void;
+  setLoggingFile(path: string | null): void;
   clearInventory(): void;
   saveZoneSnapshot(zone: string): void;
   loadZoneSnapshot(zone: string): void;
@@ -156,6 +180,13 @@ function defaults(): InventoryState {
     nameWidth: 84,
     soundDelay: 5,
     viewPercent: 75,
+    mouseMove: false,
+    fakeAlpha: false,
+    hidden: false,
+    loggingFile: null,
+    itmFilePath: null,
+    configFilePath: null,
+    config: null,
     expireClocks: {},
   };
 }
@@ -377,7 +408,21 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
         if (get().squadOwner === "self") get().leaveSquad();
       },
       setSquadPassword: (password) => set({ squadPassword: password }),
-      loadConfig: (config) => set({ cash: Math.max(0, config.startingCash ?? STARTING_CASH) }),
+      loadItmFile: (items, path) => {
+        get().setItems(items);
+        set({ itmFilePath: path });
+      },
+      loadConfig: (config, path = null) => set({ config, configFilePath: path, cash: Math.max(0, config.startingCash ?? STARTING_CASH) }),
+      clearStore: () => set({ allItems: [], storeItems: [], itmFilePath: null, configFilePath: null, config: null }),
+      setChatChannels: (names) => set({ chatChannels: [...new Set(names.map((n) => n.toLowerCase()).filter(Boolean))] }),
+      clearChatChannels: () => set({ chatChannels: [] }),
+      setNameWidth: (width) => set({ nameWidth: width }),
+      setSoundDelay: (delay) => set({ soundDelay: delay }),
+      setViewPercent: (percent) => set({ viewPercent: percent }),
+      setMouseMove: (on) => set({ mouseMove: on }),
+      setFakeAlpha: (on) => set({ fakeAlpha: on }),
+      setHidden: (on) => set({ hidden: on }),
+      setLoggingFile: (path) => set({ loggingFile: path }),
       clearInventory: () => {
         set({ inventory: [], activeUtilities: [], expireClocks: {} });
         for (const id of get().innateItemIds) setQuantity(id, 1);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { markerShape, physicsOverlayColour, portalTimer, radarColour, showsEnergy, showsHealth, showsTurretLabel, starJitter, turretBarColour } from "./hudRules";
+import { markerShape, nameplateEnergyDisplay, physicsOverlayColour, portalTimer, radarColour, showsEnergy, showsHealth, showsTurretLabel, starJitter, turretBarColour } from "./hudRules";
 
 describe("in-world bars", () => {
   it.each([
@@ -63,5 +63,19 @@ describe("overlays", () => {
       expect(j.dx).toBeGreaterThanOrEqual(0);
       expect(j.dx).toBeLessThan(700);
     }
+  });
+});
+
+describe("name-plate energy display", () => {
+  it.each([
+    [{}, { text: false, graphic: false, bar: true }],
+    [{ nameplateEnergyMode: "text" }, { text: true, graphic: false, bar: false }],
+    [{ nameplateEnergyMode: "both" }, { text: true, graphic: false, bar: true }],
+    [{ nameplateEnergyMode: "graphic" }, { text: false, graphic: true, bar: false }],
+    [{ nameplateEnergyMode: "none" }, { text: false, graphic: false, bar: false }],
+    [{ nameplateEnergyMode: "bar", energyShowText: true, energyShowBar: false }, { text: true, graphic: false, bar: false }],
+    [{ nameplateEnergyMode: "none", energyShowGraphic: true }, { text: false, graphic: true, bar: false }],
+  ])("%j shows %j", (overlays, shown) => {
+    expect(nameplateEnergyDisplay(overlays)).toEqual(shown);
   });
 });

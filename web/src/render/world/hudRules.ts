@@ -89,3 +89,23 @@ export function starJitter(i: number, j: number, spacing: number, near: boolean)
   const b = x / 233280;
   return { dx: a * 2 * spacing, dy: b * 2 * spacing };
 }
+
+export interface EnergyDisplay {
+  text: boolean;
+  graphic: boolean;
+  bar: boolean;
+}
+
+/**
+ * How name plates show energy: from `nameplateEnergyMode` ("bar" by default), each part
+ * overridden by `energyShowText`, `energyShowGraphic` or `energyShowBar` when that is set.
+ */
+export function nameplateEnergyDisplay(o: Readonly<Record<string, unknown>>): EnergyDisplay {
+  const mode = typeof o.nameplateEnergyMode === "string" ? o.nameplateEnergyMode : "bar";
+  const pick = (flag: unknown, fromMode: boolean) => (typeof flag === "boolean" ? flag : fromMode);
+  return {
+    text: pick(o.energyShowText, mode === "text" || mode === "both"),
+    graphic: pick(o.energyShowGraphic, mode === "graphic"),
+    bar: pick(o.energyShowBar, mode === "bar" || mode === "both"),
+  };
+}

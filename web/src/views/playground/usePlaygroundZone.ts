@@ -99,7 +99,7 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           else clearParsedSpriteCache();
           const zoneName = fileNameOf(cfg);
           const inventory = useInventoryStore.getState();
-          if (result.assets.items) inventory.setItems(result.assets.items.items);
+          if (result.assets.items) inventory.loadItmFile(result.assets.items.items, result.assets.settings.ItmFile ?? null);
           inventory.loadZoneSnapshot(zoneName);
           const zoneItems = new Set((result.assets.items?.items ?? []).map((i) => i.id));
           keyBindingStore().getState().setBindingContext(zoneName, "default", (id) => zoneItems.has(id));
