@@ -148,7 +148,15 @@ test("item editor: a one-field edit of a saved file changes only that field's by
   await cell(2, "buyPrice").press("Enter");
   await cell(1, "buyPrice").and(page.locator('[value="5"]')).waitFor();
   assert.equal(await cell(3, "buyPrice").inputValue(), "55");
+  // The first grid shows the guided tour; skipping it is remembered.
+  await view.getByTestId("grid-tour").waitFor();
   await shot("item-grid");
+  await view.getByTestId("grid-tour").getByRole("button", { name: "Skip" }).click();
+  assert.equal(await page.evaluate(() => localStorage.getItem("itm_grid_tutorial_done")), "1");
+  // A column filter keeps the rows it matches.
+  await view.locator('[data-filter="buyPrice"]').fill(">10");
+  await page.waitForFunction(() => document.querySelectorAll('[data-cell$=":buyPrice"]').length === 1);
+  assert.equal(await cell(3, "buyPrice").inputValue(), "55");
 });
 
 test("asset mapping: Auto-Detect maps an HD image laid out beside its archive", async () => {

@@ -32,12 +32,13 @@ export function spriteArchives(index: ReadonlyMap<string, ZpkIndexEntry>): Sprit
     .sort((a, b) => byNameIgnoringCase(a.name, b.name));
 }
 
-/** One archive's sprite entry names without ".zpk", one per name ignoring case, sorted ignoring case. */
-export function archiveSpriteNames(index: ReadonlyMap<string, ZpkIndexEntry>, bloPath: string): string[] {
+/** One archive's entry names without their extension (".zpk", or ".wav" for sounds), one per name ignoring case, sorted ignoring case. */
+export function archiveSpriteNames(index: ReadonlyMap<string, ZpkIndexEntry>, bloPath: string, extension = "zpk"): string[] {
   const byLower = new Map<string, string>();
+  const ending = new RegExp(`\\.${extension}$`, "i");
   for (const entry of index.values()) {
     if (entry.bloPath !== bloPath) continue;
-    const name = entry.entryName.replace(/\.zpk$/i, "");
+    const name = entry.entryName.replace(ending, "");
     if (!byLower.has(name.toLowerCase())) byLower.set(name.toLowerCase(), name);
   }
   return [...byLower.values()].sort(byNameIgnoringCase);

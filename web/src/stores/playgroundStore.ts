@@ -383,7 +383,7 @@ export interface PlaygroundActions extends PlaygroundSessionActions {
   setGfxLabelWidth(value: number | null): void;
   setGfxPreviewWidth(value: number | null): void;
   setGfxPreviewHeight(value: number | null): void;
-  setHeight(id: string, height: number): void;
+  setHeight(id: string, height: number | undefined): void;
   setLabelWidth(id: string, width: number): void;
   setPlaygroundOpen(open: boolean): void;
   toggleHideAllUi(): void;

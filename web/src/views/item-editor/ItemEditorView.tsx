@@ -1,38 +1,26 @@
 // "Item Editor": a zone's ".itm" file as a tree by kind and category, a detail view of sections
-// and a grid whose selected cells of one column take a committed value together.
-import { useMemo, useRef, useState } from "react";
-import { isWeaponKind, itemTypeLabel, ItemType, PICKUP_MODE_LABELS, type Item } from "../../formats/itm";
+// that can be moved and sized, and a grid whose selected cells take a committed value together.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { ItemType, itemTypeLabel, type Item } from "../../formats/itm";
 import { SkillLogicEditor } from "../../levelViewer/SkillLogicEditor";
-import { commitCells, weightFromText, weightText, type ItemViewMode } from "../../stores/itemEditorStore";
+import { weightFromText, weightText, type ItemViewMode } from "../../stores/itemEditorStore";
 import { itemEditorStore, useItemEditorStore, useSkillEditorStore } from "../../stores/useDataEditorStores";
 import { usePlaygroundStore } from "../../stores/useGameStores";
 import { Section, SpritePreview, useEditorStartup } from "../vehicle-editor/editorShared";
 import { type FieldContext } from "../vehicle-editor/FieldInput";
 import { FieldRows } from "../vehicle-editor/VehicleSectionBodies";
-import type { FieldDef } from "../vehicle-editor/vehicleSections";
-import { GRID_HEADER, GRID_ROW, gridItems, itemTree, KIND_ORDER, storeList, visibleRowRange } from "./itemTree";
+import { ItemGrid } from "./ItemGrid";
+import { ItemSectionBody } from "./ItemSectionBodies";
+import { ITEM_SECTIONS, SECTION_WIDTHS, visibleSections } from "./itemSections";
+import { itemTree, KIND_ORDER, storeList } from "./itemTree";
+import { WEAPON_TEST_VOLUME_KEY, WeaponTestSection } from "./WeaponTestSection";
 
 const store = () => itemEditorStore.getState();
-const num = (label: string, field: string): FieldDef => ({ label, field, type: { kind: "number" } });
-const ref = (label: string, field: string): FieldDef => ({ label, field, type: { kind: "item" } });
-const pickup: FieldDef["type"] = { kind: "choice", options: PICKUP_MODE_LABELS.map((l, i) => [i, l] as const) };
 
-interface ItemSection {
-  id: string;
-  title: string;
-  fields: FieldDef[];
-  shown(kind: number): boolean;
+function soundVolume(): number {
+  const stored = Number(typeof localStorage === "undefined" ? NaN : localStorage.getItem(WEAPON_TEST_VOLUME_KEY) ?? NaN);
+  return (Number.isFinite(stored) ? Math.min(100, Math.max(0, stored)) : 50) / 100;
 }
-
-const notNested = (k: number) => k !== ItemType.Nested;
-const SECTIONS: ItemSection[] = [
-  { id: "general", title: "General", shown: notNested, fields: [num("ID", "id"), { label: "Name", field: "name", type: { kind: "text" } }, { label: "Category", field: "category", type: { kind: "text" } }, { label: "Description", field: "description", type: { kind: "textarea" } }, { label: "Skill Logic", field: "skillLogic", type: { kind: "logic" } }] },
-  { id: "economics", title: "Economics", shown: notNested, fields: [num("Buy Price", "buyPrice"), num("Sell Price", "sellPrice"), num("Probability", "probability"), num("Droppable", "droppable"), num("Max Allowed", "maxAllowed"), { label: "Pickup Mode", field: "pickupMode", type: pickup }, num("Key Preference", "keyPreference"), num("Recommended", "recommended")] },
-  { id: "advanced", title: "Advanced", shown: notNested, fields: [num("Expire Timer", "expireTimer"), num("Radar Color", "radarColor"), num("Bounty Points", "prizeBountyPoints"), num("Relative ID", "relativeID"), num("Held Category", "heldCategoryType"), num("Prune Drop %", "pruneDropPercent"), num("Prune Odds", "pruneOdds")] },
-  { id: "ammo-req", title: "Ammo & Requirements", shown: isWeaponKind, fields: [ref("Ammo", "ammoID"), num("Ammo / Shot", "ammoUsedPerShot"), num("Ammo Capacity", "ammoCapacity"), ref("Required Item", "requiredItemID"), num("Required Amount", "requiredItemAmount")] },
-  { id: "firing", title: "Firing", shown: isWeaponKind, fields: [num("Fire Delay", "fireDelay"), num("Fire Delay Other", "fireDelayOther"), num("Max Fire Delay", "maxFireDelay"), num("Entry Fire Delay", "entryFireDelay"), num("2nd Shot Energy", "secondShotEnergy"), num("2nd Shot Timeout", "secondShotTimeout")] },
-  { id: "veh-maker", title: "Vehicle", shown: (k) => k === ItemType.VehicleMaker, fields: [{ label: "Vehicle", field: "vehicleID", type: { kind: "vehicle" } }] },
-];
 
 function WeightField({ item }: { item: Item }) {
   const [text, setText] = useState<string | null>(null);
@@ -56,14 +44,32 @@ function WeightField({ item }: { item: Item }) {
   );
 }
 
+const LABEL_MIN = 40;
+const LABEL_MAX = 400;
+const LABEL_DEFAULT = 130;
+const SECTION_MIN_HEIGHT = 60;
+
+/** Drags a size from a pointer press; `apply` gets the start size plus the pointer's travel. */
+function dragSize(e: React.PointerEvent, start: number, axis: "x" | "y", apply: (size: number) => void) {
+  e.preventDefault();
+  const origin = axis === "x" ? e.clientX : e.clientY;
+  const move = (ev: PointerEvent) => apply(start + (axis === "x" ? ev.clientX : ev.clientY) - origin);
+  const up = () => {
+    window.removeEventListener("pointermove", move);
+    window.removeEventListener("pointerup", up);
+  };
+  window.addEventListener("pointermove", move);
+  window.addEventListener("pointerup", up);
+}
+
 function Detail({ item, context }: { item: Item; context: FieldContext }) {
   const collapsed = useItemEditorStore((s) => s.collapsedSections);
   const icon = item.iconGraphic as { blobName?: string; blobId?: string } | undefined;
   const layout = usePlaygroundStore((p) => p.sections);
-  const ordered = useMemo(() => {
-    const byId = new Map(SECTIONS.map((def) => [def.id, def]));
-    return layout.flatMap((sec) => (byId.has(sec.id) ? [{ def: byId.get(sec.id)!, colSpan: sec.colSpan }] : []));
-  }, [layout]);
+  const playgroundOpen = usePlaygroundStore((p) => p.playgroundOpen);
+  const shown = useMemo(() => visibleSections(layout, item.itemType, playgroundOpen), [layout, item.itemType, playgroundOpen]);
+  const layoutStore = () => usePlaygroundStore.getState();
+  const update = (changes: Partial<Item>) => store().updateItem(item.id, changes);
   return (
     <>
       <div className="mb-2 flex items-center gap-3">
@@ -74,101 +80,67 @@ function Detail({ item, context }: { item: Item; context: FieldContext }) {
         <button className="btn-neon-magenta" onClick={() => store().deleteItem(item.id)}>Delete</button>
       </div>
       <div className="grid grid-cols-12 gap-2">
-        {ordered.filter((s) => s.def.shown(item.itemType)).map(({ def: s, colSpan }) => (
-          <div
-            key={s.id}
-            style={{ gridColumn: `span ${colSpan} / span ${colSpan}` }}
-            onDragOver={(e) => e.preventDefault()}
-            onDrop={(e) => {
-              const moved = e.dataTransfer.getData("text/x-item-section");
-              if (moved) usePlaygroundStore.getState().reorderSections(moved, s.id);
-            }}
-          >
-            <span
-              className="cursor-move text-xs text-gray-500"
-              title="Drag onto another section to move it there"
-              draggable
-              onDragStart={(e) => e.dataTransfer.setData("text/x-item-section", s.id)}
+        {shown.map(({ section, def }) => {
+          const labelWidth = section.labelWidth ?? LABEL_DEFAULT;
+          return (
+            <div
+              key={def.id}
+              className="relative"
+              style={{ gridColumn: `span ${section.colSpan} / span ${section.colSpan}` }}
+              onDragOver={(e) => e.preventDefault()}
+              onDrop={(e) => {
+                const moved = e.dataTransfer.getData("text/x-item-section");
+                if (moved) layoutStore().reorderSections(moved, def.id);
+              }}
             >
-              ⠿ {s.title}
-            </span>
-            <Section id={s.id} title={s.title} collapsed={collapsed.has(s.id)} onToggle={(id) => store().toggleSection(id)}>
-              <select className="input-neon mb-1 text-xs" title="Width" value={colSpan} onChange={(e) => usePlaygroundStore.getState().setColSpan(s.id, Number(e.target.value))}>
-                {[3, 4, 6, 8, 12].map((w) => <option key={w} value={w}>{w}/12</option>)}
-              </select>
-              <FieldRows defs={s.fields} record={item} onChange={(f, v) => store().updateItem(item.id, { [f]: v })} context={context} />
-              {s.id === "economics" && <WeightField item={item} />}
-            </Section>
-          </div>
-        ))}
-      </div>
-      <button className="btn-neon mt-2 text-xs" onClick={() => usePlaygroundStore.getState().resetToDefault()}>Reset section layout to default</button>
-    </>
-  );
-}
-
-const GRID_COLUMNS: { field: string; label: string; editable: boolean; weight?: boolean }[] = [
-  { field: "id", label: "ID", editable: false }, { field: "name", label: "Name", editable: false }, { field: "category", label: "Category", editable: true },
-  { field: "buyPrice", label: "Buy", editable: true }, { field: "sellPrice", label: "Sell", editable: true }, { field: "weight", label: "Weight", editable: true, weight: true },
-  { field: "maxAllowed", label: "Max", editable: true }, { field: "pickupMode", label: "Pickup", editable: true }, { field: "droppable", label: "Drop", editable: true },
-  { field: "expireTimer", label: "Expire", editable: true },
-];
-
-function Grid({ items }: { items: Item[] }) {
-  const kind = useItemEditorStore((s) => s.gridTypeFilter);
-  const search = useItemEditorStore((s) => s.gridSearchTerm);
-  const [scroll, setScroll] = useState(0);
-  const [selection, setSelection] = useState<{ field: string; ids: number[] } | null>(null);
-  const rows = useMemo(() => gridItems(items, kind, search).sort((a, b) => a.name.localeCompare(b.name)), [items, kind, search]);
-  const viewHeight = 600;
-  const { first, last } = visibleRowRange(scroll, viewHeight, rows.length);
-  const commit = (id: number, field: string, text: string, weight: boolean) => {
-    const value = field === "category" ? text : weight ? weightFromText(text) : /^-?\d+$/.test(text.trim()) ? Number(text) : undefined;
-    if (value === undefined) return;
-    const ids = selection?.field === field && selection.ids.includes(id) ? selection.ids : [id];
-    commitCells(ids, field, value, store().updateItem);
-  };
-  const pick = (id: number, field: string, additive: boolean) =>
-    setSelection((s) => (additive && s?.field === field ? { field, ids: s.ids.includes(id) ? s.ids : [...s.ids, id] } : { field, ids: [id] }));
-  return (
-    <div className="flex flex-col gap-2">
-      <div className="flex gap-2">
-        <select className="input-neon" value={kind ?? ""} onChange={(e) => store().setGridTypeFilter(e.target.value === "" ? null : Number(e.target.value))}>
-          <option value="">All kinds</option>
-          {KIND_ORDER.filter((k) => k !== ItemType.Nested).map((k) => <option key={k} value={k}>{itemTypeLabel(k)}</option>)}
-        </select>
-        <input className="input-neon" placeholder="Search items..." value={search} onChange={(e) => store().setGridSearchTerm(e.target.value)} />
-        <span className="text-gray-400">{rows.length} items; Ctrl-click cells of one column to edit them together</span>
-      </div>
-      <div className="overflow-auto" style={{ height: viewHeight + GRID_HEADER }} onScroll={(e) => setScroll(e.currentTarget.scrollTop)} data-testid="item-grid">
-        <div style={{ height: GRID_HEADER }} className="sticky top-0 z-10 flex bg-[#0a0a0f]">
-          {GRID_COLUMNS.map((c) => <div key={c.field} className="w-28 shrink-0 px-1 text-cyan-200">{c.label}</div>)}
-        </div>
-        <div style={{ height: rows.length * GRID_ROW, position: "relative" }}>
-          {rows.slice(first, last).map((item, k) => (
-            <div key={item.id} className="absolute flex" style={{ top: (first + k) * GRID_ROW, height: GRID_ROW }}>
-              {GRID_COLUMNS.map((c) => {
-                const selected = selection?.field === c.field && selection.ids.includes(item.id);
-                const shown = c.weight ? weightText(Number(item.weight) || 0) : String(item[c.field] ?? "");
-                return c.editable ? (
-                  <input
-                    key={`${c.field}:${shown}`}
-                    className={`w-28 shrink-0 border border-cyan-950 bg-transparent px-1 ${selected ? "bg-cyan-900/50" : ""}`}
-                    data-cell={`${item.id}:${c.field}`}
-                    defaultValue={shown}
-                    onMouseDown={(e) => pick(item.id, c.field, e.ctrlKey || e.metaKey)}
-                    onKeyDown={(e) => e.key === "Enter" && commit(item.id, c.field, e.currentTarget.value, !!c.weight)}
-                    onBlur={(e) => e.currentTarget.value !== shown && commit(item.id, c.field, e.currentTarget.value, !!c.weight)}
-                  />
-                ) : (
-                  <button key={c.field} className="w-28 shrink-0 truncate px-1 text-left" onClick={() => (store().selectItem(item.id), store().setViewMode("detail"))}>{shown}</button>
-                );
-              })}
+              <div className="flex items-center gap-1 text-xs text-gray-500">
+                <span className="cursor-move" title="Drag onto another section to move it there" draggable onDragStart={(e) => e.dataTransfer.setData("text/x-item-section", def.id)}>
+                  ⠿ {def.title}
+                </span>
+                <span className="ml-auto flex gap-0.5" data-testid={`widths-${def.id}`}>
+                  {SECTION_WIDTHS.map(([symbol, title, span]) => (
+                    <button key={span} title={title} className={section.colSpan === span ? "text-cyan-300" : "hover:text-cyan-200"} onClick={() => layoutStore().setColSpan(def.id, span)}>
+                      {symbol}
+                    </button>
+                  ))}
+                </span>
+                <span
+                  className="w-2 cursor-col-resize select-none text-center"
+                  title="Drag to size the label column; double-click to reset"
+                  onPointerDown={(e) => dragSize(e, labelWidth, "x", (w) => layoutStore().setLabelWidth(def.id, Math.min(LABEL_MAX, Math.max(LABEL_MIN, w))))}
+                  onDoubleClick={() => layoutStore().setLabelWidth(def.id, LABEL_DEFAULT)}
+                >
+                  ⇹
+                </span>
+              </div>
+              <div className="overflow-auto" style={section.height ? { height: section.height } : undefined}>
+                <Section id={def.id} title={def.title} collapsed={collapsed.has(def.id)} onToggle={(id) => store().toggleSection(id)}>
+                  {def.fields && def.body === "fields" && (
+                    <FieldRows defs={def.fields} record={item} onChange={(f, v) => update({ [f]: v })} context={context} labelWidth={labelWidth} />
+                  )}
+                  {def.id === "economics" && <WeightField item={item} />}
+                  {def.body === "weapon-test" ? (
+                    <WeaponTestSection item={item} />
+                  ) : (
+                    <ItemSectionBody def={def} item={item} update={update} context={context} labelWidth={labelWidth} soundVolume={soundVolume()} />
+                  )}
+                </Section>
+              </div>
+              <div
+                className="h-1.5 cursor-row-resize hover:bg-cyan-800"
+                title="Drag to size the section; double-click to reset"
+                onPointerDown={(e) => {
+                  const el = e.currentTarget.previousElementSibling as HTMLElement | null;
+                  dragSize(e, section.height ?? el?.offsetHeight ?? 200, "y", (h) => layoutStore().setHeight(def.id, Math.max(SECTION_MIN_HEIGHT, h)));
+                }}
+                onDoubleClick={() => layoutStore().setHeight(def.id, undefined)}
+              />
             </div>
-          ))}
-        </div>
+          );
+        })}
       </div>
-    </div>
+      <button className="btn-neon mt-2 text-xs" onClick={() => layoutStore().resetToDefault()}>Reset section layout to default</button>
+    </>
   );
 }
 
@@ -177,16 +149,41 @@ function Tree({ items, selected }: { items: Item[]; selected: number | null }) {
   const open = useItemEditorStore((s) => s.collapsedTreeGroups);
   const storeOnly = useItemEditorStore((s) => s.storeFilter);
   const groups = useMemo(() => itemTree(items, search), [items, search]);
+  const treeRef = useRef<HTMLDivElement>(null);
+  const visible = useMemo(
+    () => (storeOnly ? storeList(items).map((l) => l.item) : groups.filter((g) => open.has(String(g.kind)) || search !== "").flatMap((g) => g.categories.flatMap((c) => c.items))),
+    [storeOnly, items, groups, open, search],
+  );
+  useEffect(() => {
+    const timer = setTimeout(() => treeRef.current?.querySelector('[data-selected="true"]')?.scrollIntoView({ block: "center" }), 100);
+    return () => clearTimeout(timer);
+    // Only on first display: later selections scroll by the arrow keys themselves.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+    e.preventDefault();
+    const at = visible.findIndex((i) => i.id === selected);
+    const next = visible[at < 0 ? 0 : Math.min(visible.length - 1, Math.max(0, at + (e.key === "ArrowDown" ? 1 : -1)))];
+    if (!next) return;
+    store().selectItem(next.id);
+    requestAnimationFrame(() => treeRef.current?.querySelector('[data-selected="true"]')?.scrollIntoView({ block: "nearest" }));
+  };
   const line = (i: Item, extra = "") => (
-    <button key={`${i.id}${extra}`} className={`block w-full truncate pl-6 text-left ${i.id === selected ? "text-cyan-300" : "text-gray-300"}`} onClick={() => store().selectItem(i.id)}>
+    <button
+      key={`${i.id}${extra}`}
+      data-selected={i.id === selected && !extra}
+      className={`block w-full truncate pl-6 text-left ${i.id === selected ? "text-cyan-300" : "text-gray-300"}`}
+      onClick={() => store().selectItem(i.id)}
+    >
       {extra}[{i.id}] {i.name}
     </button>
   );
   return (
-    <aside className="flex w-72 shrink-0 flex-col border-r border-cyan-900 p-2">
+    <aside className="flex w-72 shrink-0 flex-col border-r border-cyan-900 p-2" onKeyDown={onKeyDown}>
       <input className="input-neon mb-1" placeholder="Search items..." value={search} onChange={(e) => store().setSearchTerm(e.target.value)} />
       <label className="mb-1 text-xs"><input type="checkbox" checked={storeOnly} onChange={(e) => store().setStoreFilter(e.target.checked)} /> Filter to store items (buyPrice &gt; 0)</label>
-      <div className="flex-1 overflow-auto" data-testid="item-tree">
+      <div ref={treeRef} tabIndex={0} className="flex-1 overflow-auto" data-testid="item-tree">
         {storeOnly
           ? storeList(items).map(({ item, linked }) => line(item, linked ? "↳ " : ""))
           : groups.map((g) => {
@@ -224,6 +221,7 @@ export default function ItemEditorView() {
   const undoCount = useItemEditorStore((s) => s.itemUndoStack.length);
   const redoCount = useItemEditorStore((s) => s.itemRedoStack.length);
   const rpgFile = useSkillEditorStore((s) => s.rpgFile);
+  const collapsedCount = useItemEditorStore((s) => s.collapsedSections.size);
   const [logic, setLogic] = useState<{ value: string; apply(v: string): void } | null>(null);
   const mainRef = useRef<HTMLElement>(null);
   useEditorStartup(() => store().itmFile !== null, () => store().autoLoadFromServerConfig());
@@ -254,16 +252,22 @@ export default function ItemEditorView() {
         {modes.map(([m, label]) => (
           <button key={m} className={viewMode === m ? "btn-neon-magenta" : "btn-neon"} onClick={() => store().setViewMode(m)}>{label}</button>
         ))}
+        {viewMode === "detail" &&
+          (collapsedCount === 0 ? (
+            <button className="btn-neon" onClick={() => store().collapseAllSections(ITEM_SECTIONS.map((d) => d.id))}>Collapse all sections</button>
+          ) : (
+            <button className="btn-neon" onClick={() => store().expandAllSections()}>Expand all sections</button>
+          ))}
         <button className="btn-neon" onClick={() => void store().loadVehFile()}>.veh{vehFile ? ` (${vehFile.vehicles.length})` : ""}</button>
         <span className="ml-auto truncate text-xs text-gray-400" data-testid="editor-file">
-          {isDirty ? "Unsaved changes · " : ""}{filePath || "(unsaved)"}
+          {isDirty ? <span className="text-yellow-300" title="Unsaved changes">● Unsaved changes · </span> : ""}{filePath || "(unsaved)"}
         </span>
       </header>
       <div className="flex min-h-0 flex-1">
         {viewMode !== "grid" && <Tree items={items} selected={selected} />}
         <main ref={mainRef} className={`flex-1 overflow-auto p-3 ${viewMode === "simple" ? "text-base" : ""}`}>
           {!itmFile && <p className="text-gray-500">Open a .itm file, or press Auto to load the zone's.</p>}
-          {itmFile && viewMode === "grid" && <Grid items={items} />}
+          {itmFile && viewMode === "grid" && <ItemGrid items={items} />}
           {itmFile && viewMode !== "grid" && (item ? <Detail item={item} context={context} /> : <p className="text-gray-500">Select an item.</p>)}
         </main>
       </div>

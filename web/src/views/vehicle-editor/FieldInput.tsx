@@ -81,6 +81,10 @@ export function FieldInput({ def, value, onChange, context }: { def: FieldDef; v
         </span>
       );
     }
+    case "named": {
+      const names = def.type.names;
+      return <WholeNumberInput testId={testId} value={num} onChange={onChange} blurred={(v) => names.find(([n]) => n === v)?.[1] ?? String(v)} />;
+    }
     case "choice":
       return (
         <select className="input-neon" data-testid={testId} value={num} onChange={(e) => onChange(Number(e.target.value))}>

@@ -19,12 +19,12 @@ export interface BodyProps {
 const list = <T,>(v: Vehicle, key: string): T[] => (Array.isArray(v[key]) ? (v[key] as T[]) : []);
 const replaced = <T,>(items: T[], index: number, item: T) => items.map((x, i) => (i === index ? item : x));
 
-export function FieldRows({ defs, record, onChange, context }: { defs: FieldDef[]; record: Row; onChange(field: string, v: unknown): void; context: FieldContext }) {
+export function FieldRows({ defs, record, onChange, context, labelWidth }: { defs: FieldDef[]; record: Row; onChange(field: string, v: unknown): void; context: FieldContext; labelWidth?: number }) {
   return (
     <div className="grid grid-cols-[repeat(auto-fill,minmax(18rem,1fr))] gap-x-4 gap-y-1">
       {defs.map((def) => (
         <label key={def.field} className={`flex items-center gap-2 ${def.type.kind === "textarea" ? "col-span-full" : ""}`}>
-          <span className="w-36 shrink-0 text-gray-400">{def.label}</span>
+          <span className={`${labelWidth ? "" : "w-36"} shrink-0 truncate text-gray-400`} style={labelWidth ? { width: labelWidth } : undefined}>{def.label}</span>
           <FieldInput def={def} value={record[def.field]} onChange={(v) => onChange(def.field, v)} context={context} />
         </label>
       ))}

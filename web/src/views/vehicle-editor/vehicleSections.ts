@@ -20,6 +20,8 @@ export type FieldKind =
   | { kind: "percent" }
   | { kind: "colour" }
   | { kind: "choice"; options: OptionList }
+  /** A number that shows a name for some values while not focused. */
+  | { kind: "named"; names: OptionList }
   | { kind: "toggle" }
   | { kind: "item" }
   | { kind: "vehicle" }
