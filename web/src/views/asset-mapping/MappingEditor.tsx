@@ -8,7 +8,7 @@ import { useAppStore } from "../../stores/useAppStore";
 import { useLibraryStore, libraryStore } from "../library/libraryInstance";
 import { assetFolder, imageDataUrl, relativeToFolders, zpkThumbnail, type ZpkThumbnail } from "./mappingServices";
 
-type Compare = "side" | "overlay";
+type Compare = "side" | "overlay" | "compare";
 
 /** The next or previous multiple of 256 from `value` (never the value itself). */
 export function snap256(value: number, direction: -1 | 1): number {
@@ -54,6 +54,8 @@ export function MappingEditor() {
   const [hdUrl, setHdUrl] = useState<string | null>(null);
   const [compare, setCompare] = useState<Compare>("side");
   const [opacity, setOpacity] = useState(0.5);
+  /** Compare mode: the share of the width, from the left, that shows the HD image over the ZPK frame. */
+  const [split, setSplit] = useState(0.5);
   const [viewZoom, setViewZoom] = useState(4);
   const [message, setMessage] = useState("");
   const mappings = useAssetMappingStore((s) => s.mappings);
@@ -160,6 +162,7 @@ export function MappingEditor() {
               <select className="input-neon" value={compare} onChange={(e) => setCompare(e.target.value as Compare)}>
                 <option value="side">Side by side</option>
                 <option value="overlay">Overlay</option>
+                <option value="compare">Compare</option>
               </select>
               <select className="input-neon" value={viewZoom} onChange={(e) => setViewZoom(Number(e.target.value))} title="View zoom">
                 {[1, 2, 4, 8].map((z) => <option key={z} value={z}>{z}×</option>)}
@@ -167,8 +170,11 @@ export function MappingEditor() {
               {compare === "overlay" && (
                 <input type="range" min={0} max={1} step={0.05} value={opacity} onChange={(e) => setOpacity(Number(e.target.value))} title="Overlay opacity" />
               )}
+              {compare === "compare" && (
+                <input type="range" min={0} max={1} step={0.01} value={split} onChange={(e) => setSplit(Number(e.target.value))} title="HD on the left of the line, the ZPK frame on the right" />
+              )}
             </div>
-            <div className={`flex gap-4 ${compare === "overlay" ? "relative" : ""}`} style={{ imageRendering: "pixelated" }}>
+            <div className={`flex gap-4 ${compare !== "side" ? "relative" : ""}`} style={{ imageRendering: "pixelated" }} data-testid="mapping-compare">
               {zpk && <img alt="ZPK frame" src={zpk.data_url} width={zpk.width * scale * viewZoom} height={zpk.height * scale * viewZoom} />}
               {hdUrl && (
                 <img
@@ -176,7 +182,13 @@ export function MappingEditor() {
                   src={hdUrl}
                   width={hdWidth === undefined ? undefined : hdWidth * viewZoom}
                   height={hdHeight === undefined ? undefined : hdHeight * viewZoom}
-                  style={compare === "overlay" ? { position: "absolute", left: draft.offsetX * viewZoom, top: draft.offsetY * viewZoom, opacity } : undefined}
+                  style={
+                    compare === "overlay"
+                      ? { position: "absolute", left: draft.offsetX * viewZoom, top: draft.offsetY * viewZoom, opacity }
+                      : compare === "compare"
+                        ? { position: "absolute", left: draft.offsetX * viewZoom, top: draft.offsetY * viewZoom, clipPath: `inset(0 ${(1 - split) * 100}% 0 0)` }
+                        : undefined
+                  }
                 />
               )}
               {!hdUrl && <p className="text-gray-500">{draft.upscaledAssetPath ? "HD image not found" : "No HD image chosen"}</p>}
