@@ -1,5 +1,5 @@
-// "Weapon Test": hosts the game client's playground on the selected weapon, with the host's aim
-// mode, rotate time and volume. While it is open, Escape closes its active tool panel or else the
+// "Weapon Test": hosts the game client's playground on the selected weapon, started with the
+// host's aim mode, rotate time and volume. While it is open, Escape closes its active tool panel or else the
 // playground, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y undo and redo item edits outside text inputs.
 import { lazy, Suspense, useEffect, useState } from "react";
 import type { Item } from "../../formats/itm";
@@ -13,8 +13,6 @@ const PlaygroundView = lazy(() => import("../playground/PlaygroundView"));
 export const WEAPON_TEST_AIM_KEY = "itm_weapon_test_aim";
 export const WEAPON_TEST_ROTATE_KEY = "itm_weapon_test_rotate_time";
 export const WEAPON_TEST_VOLUME_KEY = "itm_weapon_test_volume";
-/** The playground's own aim setting, which the host's choice is handed to on opening. */
-const PLAYGROUND_AIM_KEY = "playground-aimMode";
 
 const numberSetting = (key: string, fallback: number, lo: number, hi: number) => {
   const v = Number(readSetting(key, String(fallback)));
@@ -23,14 +21,11 @@ const numberSetting = (key: string, fallback: number, lo: number, hi: number) =>
 
 export function WeaponTestSection({ item }: { item: Item }) {
   const open = usePlaygroundStore((s) => s.playgroundOpen);
-  const [aim, setAim] = useState(() => (readSetting(WEAPON_TEST_AIM_KEY, "keyboard") === "mouse" ? "mouse" : "keyboard"));
-  const [rotateTime, setRotateTime] = useState(() => numberSetting(WEAPON_TEST_ROTATE_KEY, 250, 0, 5000));
+  const [aim, setAim] = useState<"keyboard" | "mouse">(() => (readSetting(WEAPON_TEST_AIM_KEY, "keyboard") === "mouse" ? "mouse" : "keyboard"));
+  const [rotateTime, setRotateTime] = useState(() => numberSetting(WEAPON_TEST_ROTATE_KEY, 250, 0, 2000));
   const [volume, setVolume] = useState(() => numberSetting(WEAPON_TEST_VOLUME_KEY, 50, 0, 100));
 
-  const setOpen = (next: boolean) => {
-    if (next) writeSetting(PLAYGROUND_AIM_KEY, aim);
-    usePlaygroundStore.getState().setPlaygroundOpen(next);
-  };
+  const setOpen = (next: boolean) => usePlaygroundStore.getState().setPlaygroundOpen(next);
   const saveVolume = (v: number) => {
     setVolume(v);
     writeSetting(WEAPON_TEST_VOLUME_KEY, String(v));
@@ -64,7 +59,11 @@ export function WeaponTestSection({ item }: { item: Item }) {
         <span className="text-gray-400">{item.name} [{item.id}]</span>
         <label className="flex items-center gap-1">
           Aim
-          <select className="input-neon" value={aim} onChange={(e) => (setAim(e.target.value), writeSetting(WEAPON_TEST_AIM_KEY, e.target.value))}>
+          <select className="input-neon" value={aim} onChange={(e) => {
+              const next = e.target.value === "mouse" ? "mouse" : "keyboard";
+              setAim(next);
+              writeSetting(WEAPON_TEST_AIM_KEY, next);
+            }}>
             <option value="keyboard">keyboard</option>
             <option value="mouse">mouse</option>
           </select>
@@ -78,7 +77,7 @@ export function WeaponTestSection({ item }: { item: Item }) {
             value={rotateTime}
             onChange={(e) => {
               const v = Number(e.target.value);
-              if (!Number.isFinite(v) || v < 0) return;
+              if (!Number.isFinite(v) || v < 0 || v > 2000) return;
               setRotateTime(v);
               writeSetting(WEAPON_TEST_ROTATE_KEY, String(v));
             }}
@@ -95,7 +94,7 @@ export function WeaponTestSection({ item }: { item: Item }) {
       {open && (
         <div className="relative h-[640px] overflow-hidden border border-cyan-900">
           <Suspense fallback={<p className="p-2 text-gray-500">Loading the playground…</p>}>
-            <PlaygroundView />
+            <PlaygroundView host={{ aimMode: aim, rotateTimeMs: rotateTime, volume }} />
           </Suspense>
         </div>
       )}

@@ -88,9 +88,16 @@ async function listMacroFiles(): Promise<string[]> {
   return invoke<string[]>("list_directory_files", { directory: folder.dir, extensionPrefix: "mc" });
 }
 
-export default function PlaygroundView() {
+/** Settings a host (the item editor's weapon test) starts the playground with, instead of its own. */
+export interface PlaygroundHostSettings {
+  aimMode: "keyboard" | "mouse";
+  rotateTimeMs: number;
+  volume: number;
+}
+
+export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings } = {}) {
   const [spectating, setSpectating] = useState(true);
-  const [volume, setVolume] = useState(() => Number(readSetting("playground-volume", "50")) || 0);
+  const [volume, setVolume] = useState(() => host?.volume ?? (Number(readSetting("playground-volume", "50")) || 0));
   // interface sounds, crown, class logic and the warp flash for the canvas
   const flashRef = useRef<HTMLDivElement>(null);
   const uiHidden = usePlaygroundStore((s) => s.hideAllUi);
@@ -115,13 +122,13 @@ export default function PlaygroundView() {
   canvasLink.volume = volume / 100;
   const volumeRef = useRef(volume);
   volumeRef.current = volume;
-  const [aimMode, setAimMode] = useState(() => (readSetting("playground-aimMode", "mouse") === "keyboard" ? "keyboard" : "mouse"));
+  const [aimMode, setAimMode] = useState(() => host?.aimMode ?? (readSetting("playground-aimMode", "mouse") === "keyboard" ? "keyboard" : "mouse"));
   const [showKeys, setShowKeys] = useState(false);
   const [channels, setChannels] = useState<string[]>([]);
   const [alias, setAlias] = useState(() => readSetting("playground-alias", "Player"));
   const [countdownText, setCountdownText] = useState<string | null>(null);
   const [accessNotice, setAccessNotice] = useState(false);
-  const [rotateTime, setRotateTime] = useState(200);
+  const [rotateTime, setRotateTime] = useState(host?.rotateTimeMs ?? 200);
   const [offlineSpeed, setOfflineSpeed] = useState(1);
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const [ready, setReady] = useState(false);
