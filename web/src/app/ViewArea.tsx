@@ -27,6 +27,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "vehicle-editor": lazy(() => import("../views/vehicle-editor/VehicleEditorView")),
   "skills-editor": lazy(() => import("../views/skills-editor/SkillsEditorView")),
   "item-editor": lazy(() => import("../views/item-editor/ItemEditorView")),
+  "lvl-converter": lazy(() => import("../views/lvl-converter/LvlConverterView")),
 };
 
 export function resolveViewId(id: string): string {
