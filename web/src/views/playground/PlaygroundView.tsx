@@ -72,6 +72,7 @@ import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
 import { InventoryPanel } from "../../hud/InventoryPanel";
 import { MapPanel } from "../../hud/MapPanel";
+import { PlaygroundWeaponTest } from "./PlaygroundWeaponTest";
 import { minimapClickWarps } from "../../hud/minimapRules";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
@@ -668,6 +669,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
       )}
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
       {ready && !uiHidden && !hudVisible && <PanelSelector />}
+      {ready && !uiHidden && <PlaygroundWeaponTest game={() => gameRef.current} zoneAssets={zoneAssets} setZoneAssets={setZoneAssets} />}
       {ready && !uiHidden && !hudVisible && activePanel === "map" && (
         <MapPanel
           markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
