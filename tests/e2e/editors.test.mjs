@@ -179,7 +179,8 @@ test("asset mapping: Auto-Detect maps an HD image laid out beside its archive", 
   await view.getByTestId("asset-mapping-status").filter({ hasText: "Auto-detect complete! 1 new mappings from 1 images." }).waitFor();
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("asset-mapping-store")).state.mappings);
   assert.equal(stored.length, 1);
-  assert.deepEqual(stored[0].zpkRef, { bloFileName: "o_rocks.blo", zpkName: "rock.zpk", frameIndex: 3 });
+  // File names count frames from 1, frame indexes from 0.
+  assert.deepEqual(stored[0].zpkRef, { bloFileName: "o_rocks.blo", zpkName: "rock.zpk", frameIndex: 2 });
   assert.equal(stored[0].upscaledAssetPath, "map objects/o_rocks/rock_3.png");
 
   await view.getByRole("button", { name: "Auto-Detect" }).click();

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { AssetMapping } from "./assetMappingStore";
 import {
   alignment,
+  spriteOfImageName,
   autoAlignMappings,
   autoAlignMessage,
   autoDetectMappings,
@@ -45,11 +46,11 @@ describe("auto-detect", () => {
     "map textures/readme.txt",
   ];
 
-  it("maps o_rocks/rock_3.png to rock.zpk frame 3 once, and a sprite folder's image without a frame", async () => {
+  it("maps o_rocks/rock_3.png once to rock.zpk's third frame (index 2), and a sprite folder's image without a frame", async () => {
     const deps = { archives, listFolder: tree("/a", files) };
     const first = await autoDetectMappings("/a", [], deps);
     expect(first.mappings).toEqual([
-      { zpkRef: { bloFileName: "o_rocks.blo", zpkName: "Rock.zpk", frameIndex: 3 }, upscaledAssetPath: "map objects/o_rocks/rock_3.png", scaleFactor: 1, offsetX: 0, offsetY: 0 },
+      { zpkRef: { bloFileName: "o_rocks.blo", zpkName: "Rock.zpk", frameIndex: 2 }, upscaledAssetPath: "map objects/o_rocks/rock_3.png", scaleFactor: 1, offsetX: 0, offsetY: 0 },
       { zpkRef: { bloFileName: "o_rocks.blo", zpkName: "tree.zpk" }, upscaledAssetPath: "map objects/o_rocks/tree/tree.png", scaleFactor: 1, offsetX: 0, offsetY: 0 },
     ]);
     expect(first.imagesSeen).toBe(4);
@@ -147,5 +148,17 @@ describe("HD migrator", () => {
       expect(d.copyFile).not.toHaveBeenCalled();
       expect(d.makeFolder).not.toHaveBeenCalled();
     }
+  });
+});
+
+describe("HD file names", () => {
+  it.each([
+    ["rock_3.png", { zpkName: "rock.zpk", frameIndex: 2 }],
+    ["rock_1.PNG", { zpkName: "rock.zpk", frameIndex: 0 }],
+    ["rock_0.png", { zpkName: "rock_0.zpk" }],
+    ["rock.png", { zpkName: "rock.zpk" }],
+    ["rock.jpg", undefined],
+  ])("%s stands for %o", (name, sprite) => {
+    expect(spriteOfImageName(name)).toEqual(sprite);
   });
 });

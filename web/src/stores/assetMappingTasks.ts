@@ -27,10 +27,14 @@ export function resolveMappingImagePath(assetFolder: string, imagePath: string):
   return /^([A-Za-z]:[\\/]|\/)/.test(imagePath) ? imagePath : joinAssetPath(assetFolder, imagePath);
 }
 
-/** The sprite and frame an HD file name stands for: "rock_3.png" is rock.zpk frame 3, "rock.png" rock.zpk. */
+/**
+ * The sprite and frame an HD file name stands for. File names count frames from 1, frame
+ * indexes from 0: "rock_3.png" is rock.zpk's third frame, index 2; "rock.png" is rock.zpk.
+ * A "_0" suffix counts no frame, so it is part of the sprite's name.
+ */
 export function spriteOfImageName(fileName: string): { zpkName: string; frameIndex?: number } | undefined {
   const framed = /^(.+)_(\d+)\.png$/i.exec(fileName);
-  if (framed) return { zpkName: `${framed[1]}.zpk`, frameIndex: Number(framed[2]) };
+  if (framed && Number(framed[2]) >= 1) return { zpkName: `${framed[1]}.zpk`, frameIndex: Number(framed[2]) - 1 };
   const plain = /^(.+)\.png$/i.exec(fileName);
   return plain ? { zpkName: `${plain[1]}.zpk` } : undefined;
 }
