@@ -97,8 +97,15 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
   await page.getByTestId("arcade-screen").waitFor({ state: "detached", timeout: 10000 });
   await page.getByTestId("map-editor-status").getByText(/^2 objects · 0 tiles/).waitFor();
 
-  await page.getByRole("button", { name: "Load ITM File..." }).click();
+  // The item file loads from the settings' "Item Data".
+  await page.getByRole("button", { name: "⚙️" }).click();
+  const settings = page.getByTestId("editor-settings");
+  await settings.getByText("Item Data").waitFor();
+  await settings.getByRole("button", { name: "Load ITM File..." }).click();
   await answerFilePicker(page, join(zoneDir, "arena.itm"));
+  await settings.getByTestId("item-data-summary").getByText(/^\d+ items · \$500,000$/).waitFor();
+  await page.screenshot({ path: join(outputDir, "01b-item-data.png") });
+  await page.getByRole("button", { name: "⚙️" }).click();
 
   await page.getByRole("button", { name: "▶ Play" }).click();
   await page.getByTestId("play-hud").waitFor();

@@ -16,18 +16,17 @@ import { mapEditorStore, useMapEditorStore } from "./mapEditorStore";
 import { chooseFloorFolder, chooseObjectsFolder, cleanupOnClose, loadFloorTextures, loadObjectLibrary, openCompiledMap, saveCompiledMap, showStatus } from "./mapFiles";
 import type { TurretType } from "./model";
 import { getTextureManager } from "./pixiTextures";
-import { loadConfigFile, loadItmFile, type PlayFileDeps } from "./playFiles";
+import type { PlayFileDeps } from "./playFiles";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { ConnectionPicker } from "./ConnectionPicker";
 import { editorUiStore, useEditorUiStore } from "./editorUiStore";
 import { HsvPopup } from "./HsvPopup";
 import { ShortcutList } from "./ShortcutList";
-import { lastComponent } from "./textureRules";
 import { mapEditorUndoStore } from "./undoStore";
 import { ControlsHelp } from "./play/ControlsHelp";
 import { PlayModeLayer } from "./play/PlayModeLayer";
 import { ModeSwitch, PlayStatus, VolumeControl } from "./play/PlayToolbar";
-import { SettingsPanel } from "./SettingsPanel";
+import { FolderButton, SettingsPanel } from "./SettingsPanel";
 import { ArcadeScreen } from "./ArcadeScreen";
 import { LoadingArcade } from "./LoadingArcade";
 
@@ -53,14 +52,6 @@ function LayerShortcutBanner() {
         ✕
       </button>
     </div>
-  );
-}
-
-function FolderButton(props: { label: string; path: string; onClick: () => void; disabled: boolean }) {
-  return (
-    <button type="button" className="rounded bg-gray-700 px-2 py-1 disabled:opacity-50" title={props.path || "No directory selected"} disabled={props.disabled} onClick={props.onClick}>
-      {props.path ? lastComponent(props.path.replace(/[\\/]+$/, "")) : props.label}
-    </button>
   );
 }
 
@@ -160,12 +151,6 @@ export default function MapEditorView() {
             Demo
           </button>
         )}
-        <button type="button" className={button} onClick={() => void loadItmFile(playFileDeps)}>
-          Load ITM File...
-        </button>
-        <button type="button" className={button} onClick={() => void loadConfigFile(playFileDeps)}>
-          Load Config (.cfg)...
-        </button>
         <span className="mx-1 text-gray-600">|</span>
         <button type="button" className={toggle(layerMode === "objects")} onClick={() => s.setLayerMode("objects")}>
           Objects
@@ -225,7 +210,7 @@ export default function MapEditorView() {
         <ShortcutList />
         <PlayModeLayer canvas={getCanvas} />
         <LayerShortcutBanner />
-        {panel === "settings" && <SettingsPanel onClose={() => setPanel(null)} />}
+        {panel === "settings" && <SettingsPanel onClose={() => setPanel(null)} files={deps} playFiles={playFileDeps} />}
         {panel === "help" && <ControlsHelp onClose={() => setPanel(null)} />}
         {panel === "arcade" && <ArcadeScreen standaloneMode onExitStandalone={() => setPanel(null)} />}
         <LoadingArcade />

@@ -1,7 +1,13 @@
-// "⚙️ Editor Settings": grid and snap, view mode, lighting, play mode, map tools and the test
-// vehicle's properties.
+// "⚙️ Editor Settings": asset folders, the play mode's item data, grid and snap, view mode,
+// lighting, play mode, map tools and the test vehicle's properties.
 import { useState } from "react";
+import { useInventoryStore } from "../stores/useGameStores";
+import { useAppStore } from "../stores/useAppStore";
+import { useAssetLibrary } from "./assetLibrary";
 import { mapEditorStore, useMapEditorStore } from "./mapEditorStore";
+import { chooseFloorFolder, chooseObjectsFolder, loadFloorTextures, loadObjectLibrary, type MapFileDeps } from "./mapFiles";
+import { loadConfigFile, loadItmFile, type PlayFileDeps } from "./playFiles";
+import { lastComponent } from "./textureRules";
 import { VEHICLE_DEFAULTS, type SnapEdge, type VehicleProperties } from "./model";
 import { deleteObjectsRecorded, fixFloatPositions, floatPositionObjects } from "./play/mapTools";
 import { playUiStore, usePlayUi } from "./play/playUiStore";
@@ -25,6 +31,47 @@ function Section({ title, children }: { title: string; children: React.ReactNode
       <div className="font-bold text-cyan-300">{title}</div>
       {children}
     </div>
+  );
+}
+
+export function FolderButton(props: { label: string; path: string; onClick: () => void; disabled: boolean }) {
+  return (
+    <button type="button" className="rounded bg-gray-700 px-2 py-1 disabled:opacity-50" title={props.path || "No directory selected"} disabled={props.disabled} onClick={props.onClick}>
+      {props.path ? lastComponent(props.path.replace(/[\\/]+$/, "")) : props.label}
+    </button>
+  );
+}
+
+function AssetDirectories({ files }: { files: MapFileDeps }) {
+  const objectsFolder = useAppStore((s) => s.upscaledAssetsPath);
+  const floorsFolder = useAppStore((s) => s.floorTexturesPath);
+  const busy = useAssetLibrary((s) => s.loadingObjects || s.loadingFloors || s.loadingMap);
+  return (
+    <Section title="Asset Directories">
+      <div className="flex items-center justify-between gap-1">
+        Objects <FolderButton label="Select Objects..." path={objectsFolder} disabled={busy} onClick={() => void chooseObjectsFolder(files)} />
+      </div>
+      <div className="mt-1 flex items-center justify-between gap-1">
+        Textures <FolderButton label="Select Textures..." path={floorsFolder} disabled={busy} onClick={() => void chooseFloorFolder(files)} />
+      </div>
+      <button type="button" className="mt-1 rounded bg-gray-700 px-2 py-1 disabled:opacity-50" disabled={busy} onClick={() => void Promise.all([loadObjectLibrary(files), loadFloorTextures(files)])}>
+        {busy ? "⏳ Loading..." : "Reload All"}
+      </button>
+    </Section>
+  );
+}
+
+function ItemData({ playFiles }: { playFiles: PlayFileDeps }) {
+  const items = useInventoryStore((s) => s.allItems.length);
+  const cash = useInventoryStore((s) => s.cash);
+  return (
+    <Section title="Item Data">
+      <div className="flex flex-wrap gap-1">
+        <button type="button" className="rounded bg-gray-700 px-2 py-1" onClick={() => void loadItmFile(playFiles)}>Load ITM File...</button>
+        <button type="button" className="rounded bg-gray-700 px-2 py-1" onClick={() => void loadConfigFile(playFiles)}>Load Config (.cfg)...</button>
+      </div>
+      <div className="text-gray-400" data-testid="item-data-summary">{items} items · ${cash.toLocaleString("en-US")}</div>
+    </Section>
   );
 }
 
@@ -69,7 +116,7 @@ function MapTools() {
   );
 }
 
-export function SettingsPanel({ onClose }: { onClose(): void }) {
+export function SettingsPanel({ onClose, files, playFiles }: { onClose(): void; files: MapFileDeps; playFiles: PlayFileDeps }) {
   const s = useMapEditorStore((x) => x);
   const damageNumbers = usePlayUi((u) => u.showDamageNumbers);
   const [viewMode, setViewMode] = useState<"Normal" | "Blueprint">("Normal");
@@ -82,6 +129,8 @@ export function SettingsPanel({ onClose }: { onClose(): void }) {
         <span className="font-bold">Settings</span>
         <button type="button" className="rounded bg-gray-700 px-2" onClick={onClose}>✕</button>
       </div>
+      <AssetDirectories files={files} />
+      <ItemData playFiles={playFiles} />
       <Section title="Grid & Snap">
         <div>Floor Tile: 256×256 world units</div>
         <label className="block">Grid Size <input type="number" className={field} min={10} max={500} step={10} value={s.gridSize} onChange={(e) => s.setGridSize(Math.min(500, Math.max(10, Number(e.target.value) || 100)))} /></label>

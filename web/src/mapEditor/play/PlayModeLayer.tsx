@@ -2,6 +2,7 @@
 // keys by their precedence, and shows the HUD, chat, debug panel, store, inventory, key help and
 // the game menu.
 import { useEffect, useRef, useState } from "react";
+import { useAuthStore } from "../../account/services";
 import { chatStore } from "../../chat/chatStore";
 import { PlayModeChatWindow, type ChatWindowHandle } from "../../chat/PlayModeChatWindow";
 import { EscMenu } from "../../hud/menu/EscMenu";
@@ -81,6 +82,7 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
   const mode = useMapEditorStore((s) => s.mode);
   const fullscreen = useMapEditorStore((s) => s.playModeFullscreen);
   const ui = usePlayUi((s) => s);
+  const alias = useAuthStore((s) => s.alias);
   const session = useRef<PlaySession | null>(null);
   const chat = useRef<ChatWindowHandle | null>(null);
   const [menuPage, setMenuPage] = useState<MenuPage | null>(null);
@@ -106,7 +108,7 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
         return [...lib.libraryObjects, ...lib.mapObjects].find((a) => a.id === id);
       },
       viewOffset: () => ({ percent: chatStore().getState().settings.viewOffsetPercent }),
-      alias: () => "",
+      alias: () => useAuthStore.getState().alias,
       status: (text, ms) => showStatus({ store: mapEditorStore, setTimer: (fn, delay) => setTimeout(fn, delay) }, text, ms),
     });
     session.current = s;
@@ -221,7 +223,7 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
   if (mode !== "play") return null;
   return (
     <>
-      {fullscreen && <PlayHud />}
+      {fullscreen && <PlayHud alias={alias.trim()} />}
       <PlayModeChatWindow
         ref={chat}
         onSubmit={(text) => void handlePlayChat(text, chatDeps(() => session.current))}

@@ -17,6 +17,11 @@ export function nameTagFactor(zoom: number): number {
   return 0.25 + ((zoom - 0.01) / (0.22 - 0.01)) * 0.75;
 }
 
+/** The name tag's alias: the player's own, "Player" when none is set. */
+export function nameTagAlias(alias: string): string {
+  return alias.trim() || "Player";
+}
+
 export interface PlayDrawing {
   draw(state: PlayState, vehicle: VehicleState, view: { x: number; y: number; width: number; height: number; zoom: number }, options: DrawOptions): void;
   destroy(): void;
@@ -66,7 +71,7 @@ export function createPlayDrawing(layers: { world: Container; objects: Container
         overlay.circle(c.x, c.y, collisionRadius(v)).fill({ color: 0xff8800, alpha: 0.2 }).stroke({ color: 0xff8800, width: 3, alpha: 0.9 });
       }
 
-      aliasText.text = options.alias || "Player";
+      aliasText.text = nameTagAlias(options.alias);
       bountyText.x = aliasText.width + 6;
       const width = aliasText.width + 6 + bountyText.width;
       aliasText.x = -width / 2;
