@@ -64,8 +64,10 @@ export const deleteAt = (p: string): Promise<void> => fs.remove(p);
 export const joinPath = (...parts: string[]): Promise<string> => path.join(...parts);
 export const dirnamePath = (p: string): Promise<string> => path.dirname(p);
 
-export function listFilesInDirectory(directory: string, extension: string): Promise<string[]> {
-  return invoke<string[]>("scan_directory_for_files", { directory, extension });
+/** The paths of the files with this extension under the folder (the command answers {name, path} records). */
+export async function listFilesInDirectory(directory: string, extension: string): Promise<string[]> {
+  const hits = await invoke<{ name: string; path: string }[]>("scan_directory_for_files", { directory, extension });
+  return hits.map((h) => h.path);
 }
 
 export function showMessage(message: string, options: MessageOptions = {}): Promise<void> {

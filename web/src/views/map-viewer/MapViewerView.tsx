@@ -10,13 +10,14 @@ import { fixFloatingPositions } from "../../levelViewer/levelSave";
 import { useLevelWindows } from "../../levelViewer/levelWindows";
 import { fileNameOf, importPaletteFrom, openLevel, reloadSprites, saveLevel } from "../../levelViewer/mapViewerActions";
 import { NEW_LEVEL_NAME, newLevel } from "../../levelViewer/newLevel";
+import { paletteSprites } from "../../levelViewer/paletteSprites";
 import { paletteStore, usePaletteStore, type SelectedAsset } from "../../levelViewer/paletteStore";
 import { ZPKPalettePanel } from "../../levelViewer/ZPKPalettePanel";
 import { listFilesInDirectory, pickDirectory, pickOpenFile, pickSaveFile, writeBinaryAt } from "../../services/fileAccess";
 import { useMapViewerStore } from "../../services/mapViewerStore";
 import { lioStore } from "../../stores/lioStore";
 import { useAppStore } from "../../stores/useAppStore";
-import { sendSyncMessage } from "../../windows/paletteSync";
+import { onSyncMessage, sendSyncMessage } from "../../windows/paletteSync";
 import { closePaletteWindow, getIsPoppedOut, openPaletteWindow } from "../../windows/windows";
 
 const TABS: CanvasTab[] = ["floors", "objects", "physics", "vision", "lio"];
@@ -58,6 +59,22 @@ export default function MapViewerView() {
       .then(([a, b]) => setLevelFiles([...a, ...b].sort((x, y) => fileNameOf(x).localeCompare(fileNameOf(y)))))
       .catch((err) => console.warn("[MapViewer] Failed to scan for level files:", err));
   }, [install]);
+  // With the palette in its own window, choices made there reach this window's palette store.
+  useEffect(() => onSyncMessage((m) => {
+    if (!getIsPoppedOut()) return;
+    if (m.type === "SELECTION_CHANGED") {
+      const chosen = (m.payload as SelectedAsset | null) ?? null;
+      paletteStore.getState().setSelectedAsset(chosen);
+      if (!chosen) return;
+      onAssetSelect(chosen);
+      // The channel carries no sprite; painting a new floor needs it to draw the tiles.
+      if (chosen.bloPath && chosen.zpkName && (chosen.type === "floors" || chosen.type === "objects")) {
+        void paletteSprites.load(chosen.bloPath, chosen.zpkName).then((r) => {
+          if ("sprite" in r && paletteStore.getState().selectedAsset === chosen) paletteStore.getState().setSelectedAsset({ ...chosen, zpk: r.sprite });
+        });
+      }
+    } else if (m.type === "POPOUT_STATE_CHANGED") setPoppedOut(Boolean(m.payload));
+  }), []);
   useEffect(() => {
     const again = () => setPoppedOut(getIsPoppedOut());
     window.addEventListener("focus", again);
@@ -303,7 +320,7 @@ export default function MapViewerView() {
             />
           </div>
         )}
-        {showPalette && !poppedOut && (
+        {showPalette && !poppedOut && active && (
           <ZPKPalettePanel
             key={active?.id ?? 0}
             level={level?.data ?? null}
@@ -332,7 +349,7 @@ export default function MapViewerView() {
           />
         )}
         {picker && levelFiles && (
-          <div className="absolute inset-0 z-40 flex items-center justify-center bg-black/60" onClick={() => setPicker(false)}>
+          <div className="absolute inset-0 z-[70] flex items-center justify-center bg-black/60" onClick={() => setPicker(false)}>
             <div className="card-neon max-h-[70%] w-96 overflow-auto bg-gray-900 p-2" role="dialog" aria-label="Open level" onClick={(e) => e.stopPropagation()}>
               {levelFiles.map((p) => <button key={p} title={p} className="block w-full text-left hover:bg-gray-800" onClick={() => void open(p)}>{fileNameOf(p)}</button>)}
               <button className="btn-neon mt-2 px-2" onClick={() => void openDialog()}>Browse…</button>
@@ -340,12 +357,12 @@ export default function MapViewerView() {
           </div>
         )}
         {loading && (
-          <div className="absolute inset-0 z-50 flex items-center justify-center bg-black/60" role="status">
+          <div className="absolute inset-0 z-[70] flex items-center justify-center bg-black/60" role="status">
             <div className="card-neon bg-gray-900 p-4"><div className="text-cyan-300">Loading Map</div><div>{loading}</div></div>
           </div>
         )}
         {message && (
-          <div className="absolute inset-0 z-50 flex items-center justify-center bg-black/50" role="alertdialog" aria-label={message.title}>
+          <div className="absolute inset-0 z-[70] flex items-center justify-center bg-black/50" role="alertdialog" aria-label={message.title}>
             <div className="card-neon max-w-md bg-gray-900 p-4">
               <div className="mb-1 font-semibold">{message.title}</div>
               <div className="mb-2">{message.text}</div>
@@ -354,7 +371,7 @@ export default function MapViewerView() {
           </div>
         )}
         {closing !== null && (
-          <div className="absolute inset-0 z-50 flex items-center justify-center bg-black/50" role="alertdialog" aria-label="Unsaved Changes">
+          <div className="absolute inset-0 z-[70] flex items-center justify-center bg-black/50" role="alertdialog" aria-label="Unsaved Changes">
             <div className="card-neon bg-gray-900 p-4">
               <div className="mb-2">Unsaved Changes</div>
               <div className="flex gap-2">
