@@ -73,6 +73,7 @@ import { PanelSelector } from "../../hud/PanelSelector";
 import { InventoryPanel } from "../../hud/InventoryPanel";
 import { MapPanel } from "../../hud/MapPanel";
 import { PlaygroundWeaponTest } from "./PlaygroundWeaponTest";
+import { useModerator } from "./useModerator";
 import { minimapClickWarps } from "../../hud/minimapRules";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
@@ -364,6 +365,9 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
     });
   };
 
+  const moderator = useModerator({ gameRef, zoneAssetsRef, alias: () => (netController.state === "in_zone" && netController.loginAlias) || alias,
+    spectating: () => spectatingRef.current, setSpectating, roster: () => online.session.roster.values(), teamJoin: (name) => runPlayerCommand("team", name, playerEnv) ?? [],
+    unspec: (args, target) => unspecCommand(args, spectatorCommands, target)?.lines ?? null });
   const submit = useMemo(
     () =>
       createChatInterpreter({
@@ -398,13 +402,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         player: playerEnv,
         follow: () => followCommand(spectatorCommands),
         toggleLock: () => lockCommand(spectatorCommands),
-        moderator: (line, target) => {
-          const m = /^\*unspec(?:\s+(.*))?$/i.exec(line.trim());
-          const out = m ? unspecCommand(m[1]?.trim() ?? "", spectatorCommands, target) : null;
-          if (!out) return false;
-          for (const text of out.lines) say(text, "feedback");
-          return !out.forward;
-        },
+        moderator: (line, target) => moderator.handle(line, target),
         playChatSound: (n) => void zoneChatSounds().play(n, volume / 100),
         listMacroFiles,
       }),
@@ -560,6 +558,8 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         cfgTeamKillsAllowed={settings?.teamKillsAllowed}
         ownUniformColours={() => uniformTeamColours(useMapEditorStore.getState().customUniformColors)}
         combatTerrains={combatTerrains}
+        godMode={moderator.flags.god}
+        noAmmo={moderator.flags.noAmmo}
         onNetUseItem={(item, x, y, direction, target) => {
           if (netController.state !== "in_zone") return;
           forceSend.current();
