@@ -3,7 +3,7 @@
 // app's chrome on top). Tests and the test mount page may import anything.
 const layers = [
   "lib", "formats", "ipc", "workers", "services", "stores", "account", "keys", "net", "game", "bots", "render",
-  "chat", "play", "hud", "hooks", "windows", "debug", "mapEditor", "levelViewer", "views", "app", "roots", "entry",
+  "chat", "play", "hud", "hooks", "windows", "debug", "mapEditor", "levelViewer", "megamap", "views", "app", "roots", "entry",
 ];
 
 const backPointing = layers.map((folder, i) => ({
