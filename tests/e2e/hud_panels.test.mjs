@@ -166,6 +166,21 @@ test("the panel selector opens the map panel, which loads a level and shows its 
   await inventory.and(page.locator('[data-docked="true"]')).waitFor();
   await page.screenshot({ path: join(outputDir, "6-docked-again.png") });
 
+  // Docked parts sit in the side bar at the right edge; "⇄" moves it to the left edge and back.
+  const sideBar = page.getByTestId("hud-sidebar");
+  assert.equal(await sideBar.getAttribute("data-side"), "right");
+  assert.equal(await sideBar.getByTestId("hud-panel-inventory").count(), 1);
+  const viewport = page.viewportSize();
+  const right = await sideBar.boundingBox();
+  assert.ok(Math.abs(right.x + right.width - viewport.width) <= 1, `side bar at ${right.x}+${right.width}`);
+  await sideBar.getByTitle("Swap dock side").click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="hud-sidebar"]')?.getAttribute("data-side") === "left");
+  assert.ok((await sideBar.boundingBox()).x <= 1);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("itm_morvask_hud"))).panels.dockSide, "left");
+  await page.screenshot({ path: join(outputDir, "7-side-bar-left.png") });
+  await sideBar.getByTitle("Swap dock side").click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="hud-sidebar"]')?.getAttribute("data-side") === "right");
+
   assert.deepEqual(pageErrors, []);
   await page.close();
 });

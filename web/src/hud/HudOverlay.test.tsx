@@ -14,8 +14,6 @@ function props(over: Partial<HudOverlayProps> = {}): HudOverlayProps {
     hud: () => ({ fps: 58, zoom: 1.5, kills: 2, deaths: 1, cash: 300, bounty: 20, weightCarried: 120, weightMax: 100, weightStop: 150 }) as never,
     status: () => ({ ping: 90, portalTimerRemaining: 0 }) as never,
     feed: () => [],
-    tickers: () => [],
-    offlineScore: () => ({ teamNames: ["Titan Militia", "Collective Evil"], teamKills: [1, 0], kills: 2, deaths: 1 }),
     ownName: () => "Me",
     records: new DamageRecords(),
     showKillFeed: true,
@@ -25,10 +23,9 @@ function props(over: Partial<HudOverlayProps> = {}): HudOverlayProps {
 }
 
 describe("HUD overlay", () => {
-  it("shows the scores, performance, weight and status", () => {
+  it("shows performance, weight and status", () => {
     const onMenu = vi.fn();
     render(<HudOverlay {...props({ onMenu })} />);
-    expect(screen.getByTestId("hud-tickers").textContent).toContain("Titan Militia=1  Collective Evil=0");
     expect(screen.getByTestId("hud-perf").textContent).toBe("58 fps 90 ms ×1.5");
     expect(screen.getByTestId("hud-weight").textContent).toBe("120.0 kg (120%) partial");
     expect(screen.getByTestId("hud-status").textContent).toContain("K:2 D:1 $300 B:20");
@@ -58,6 +55,18 @@ describe("HUD overlay", () => {
     expect(screen.getByTestId("battle-summary").textContent).toContain("Ann killed Bob0");
     fireEvent.click(screen.getByText("Bob"));
     expect(screen.getByTestId("death-report").textContent).toContain("by Ann");
+  });
+
+  it("adds a camera slot while spectating, after the main one", () => {
+    act(() => usePlaygroundStore.setState({ spectatorCamSlots: [], spectatorFollowTarget: 4 } as never));
+    const { rerender } = render(<HudOverlay {...props()} />);
+    expect(screen.queryByTitle("Add camera")).toBeNull();
+    rerender(<HudOverlay {...props({ spectating: () => true })} />);
+    fireEvent.click(screen.getByTitle("Add camera"));
+    fireEvent.click(screen.getByTitle("Add camera"));
+    const slots = usePlaygroundStore.getState().spectatorCamSlots;
+    expect(slots.map((c) => [c.label, c.targetIndex])).toEqual([["Main", 4], ["Camera 2", 4], ["Camera 3", 4]]);
+    act(() => usePlaygroundStore.setState({ spectatorCamSlots: [] } as never));
   });
 
   it("docks the kill feed above a chat window in the lower half and detaches it into the Kill Feed panel", () => {

@@ -1,4 +1,4 @@
-// The modern HUD's page elements over the game canvas: tickers and timer, the kill feed, the
+// The modern HUD's page elements over the game canvas (the side bar holds the tickers): the kill feed, the
 // performance line, weight bar, portal box and status bar, and the death report card. Each part
 // has its own error guard. The parts read the canvas's snapshots through the given readers.
 import { useEffect, useMemo, useState } from "react";
@@ -11,18 +11,14 @@ import { BattleSummaryCard } from "./BattleSummaryCard";
 import { createDeathWatch, NO_BODY_INDEX } from "./deathWatch";
 import { DeathReportCard } from "./DeathReportCard";
 import { HudGuard } from "./HudGuard";
-import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, tickerColour, tickerLines, weightLine, zoomText, type OfflineScore, type PerfReading, type ServerTicker } from "./hudPanelRules";
+import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, weightLine, zoomText, type PerfReading } from "./hudPanelRules";
 import type { FeedEntry } from "./killFeed";
 import { KillFeedPanel } from "./KillFeedPanel";
-import { tickerLookOf } from "./hudPanelRules";
 
 export interface HudOverlayProps {
   hud(): HudData | null;
   status(): HudStatus | null;
   feed(): readonly FeedEntry[];
-  tickers(): readonly ServerTicker[];
-  /** Offline scores for tickers 1 and 2; none online. */
-  offlineScore(): OfflineScore | null;
   ownName(): string;
   records: DamageRecords;
   showKillFeed: boolean;
@@ -36,7 +32,6 @@ export interface HudOverlayProps {
 const REFRESH_MS = 100;
 
 export function HudOverlay(props: HudOverlayProps) {
-  const tickerLook = tickerLookOf(usePlaygroundStore((st) => st.debugOverlays));
   const [now, setNow] = useState(() => performance.now());
   const [perf, setPerf] = useState<{ reading: PerfReading; at: number } | null>(null);
   const report = useCombatReportStore((s) => (s.playerDeathReportVisible ? (s.playerDeathReport as DeathReport | null) : null));
@@ -75,6 +70,11 @@ export function HudOverlay(props: HudOverlayProps) {
 
   const hud = props.hud();
   const status = props.status();
+  // A new camera slot watches what the main view follows; its window opens beside the strip.
+  const addCamera = () => {
+    const pg = usePlaygroundStore.getState();
+    pg.addCamSlot(pg.spectatorFollowTarget ?? null, `Camera ${pg.spectatorCamSlots.length + (pg.spectatorCamSlots.length === 0 ? 2 : 1)}`);
+  };
   const feed = props.feed();
   watch(feed);
   // Feed times are page clock times (performance.now), like `now`.
@@ -89,15 +89,6 @@ export function HudOverlay(props: HudOverlayProps) {
 
   return (
     <div data-testid="hud-overlay" className="pointer-events-none absolute inset-0 z-10 text-xs">
-      <HudGuard name="tickers">
-        <div data-testid="hud-tickers" className="absolute right-2 top-28 flex flex-col items-end gap-1" style={{ opacity: tickerLook.opacity, fontSize: `${tickerLook.points}pt` }}>
-          {tickerLines(props.tickers(), props.offlineScore()).map((t) => (
-            <div key={t.position} className="rounded-full px-2 py-0.5 text-white" style={{ background: tickerColour(t.position) }}>
-              {t.text}
-            </div>
-          ))}
-        </div>
-      </HudGuard>
       {props.showKillFeed && (
         <HudGuard name="killfeed">
           <KillFeedPanel feed={feed} now={feedNow} />
@@ -137,6 +128,11 @@ export function HudOverlay(props: HudOverlayProps) {
           {spectating && (
             <button type="button" className="btn-neon px-1" onClick={() => useCombatReportStore.getState().setBattleSummaryVisible(!summaryVisible)}>
               BATTLE
+            </button>
+          )}
+          {spectating && (
+            <button type="button" title="Add camera" className="btn-neon px-1" onClick={addCamera}>
+              +CAM
             </button>
           )}
           <button type="button" className="btn-neon px-1" onClick={props.onMenu}>

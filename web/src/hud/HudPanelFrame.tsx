@@ -5,7 +5,7 @@
 import { useRef, useState, type ReactNode } from "react";
 import { useCombatReportStore } from "../stores/useGameStores";
 import { detachedDefault } from "./hudLayout";
-import { DRAG_HINT, limitsOf, resizedRect, settledPosition, type PanelRect } from "./hudPanelFrame";
+import { DRAG_HINT, limitsOf, opacityTitle, resizedRect, settledPosition, type PanelRect } from "./hudPanelFrame";
 
 export interface HudPanelFrameProps {
   id: string;
@@ -80,9 +80,23 @@ export function HudPanelFrame({ id, title, children, headerExtra, dockedClassNam
     >
       <span className="flex-1 truncate font-bold">{title}</span>
       {headerExtra}
+      {detached && (
+        <input
+          type="range"
+          aria-label="Panel opacity"
+          title={opacityTitle(id, state?.opacity ?? 0.92)}
+          min={0.15}
+          max={1}
+          step={0.05}
+          value={state?.opacity ?? 0.92}
+          className="w-12"
+          onPointerDown={(e) => e.stopPropagation()}
+          onChange={(e) => store().setPanelOpacity(id, Number(e.target.value))}
+        />
+      )}
       {!detached && (
         <button type="button" title="Detach panel" className="px-1 text-gray-400 hover:text-white" onClick={detach}>
-          ↗
+          ⊟
         </button>
       )}
     </div>

@@ -1,24 +1,32 @@
 // The HUD's inventory panel in its dockable frame: held items with icon letter, name, quantity
 // and key slot, item groups as one row with their active item, a row menu (drop amounts, sell,
 // slot assignment, leaving a group) and the panel menu's "New Group".
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { keyBindingStore } from "../keys/keyBindingStore";
 import { SLOT_COUNT } from "../keys/weaponSlots";
-import { useInventoryStore, useItemGroupStore } from "../stores/useGameStores";
+import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../stores/useGameStores";
+import { legacyListKey } from "./legacy/legacyMenus";
 import { HudPanelFrame } from "./HudPanelFrame";
 import { dropChoices, dropChoiceText, inventoryRows, NEW_GROUP_HINT, NO_ITEMS, quantityText, sellText, unassignText, type InventoryRow } from "./inventoryPanelRules";
 
 export interface InventoryPanelProps {
   /** Items the class's skill logic blocks. */
   blocked?(itemId: number): boolean;
+  /** Where the docked panel sits (class names of its place). */
+  dockedClassName?: string;
+  /** "Inventory Fire": use the selected row's item and hold fire until `release`. */
+  fire?: { use(itemId: number): void; release(): void };
 }
+
+const typing = (t: EventTarget | null) =>
+  t instanceof HTMLElement && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
 
 type Menu = { kind: "row"; row: InventoryRow; x: number; y: number } | { kind: "panel"; x: number; y: number } | null;
 
 const num = (item: Record<string, unknown> | undefined, key: string) => (typeof item?.[key] === "number" ? (item[key] as number) : 0);
 
-export function InventoryPanel({ blocked = () => false }: InventoryPanelProps) {
+export function InventoryPanel({ blocked = () => false, dockedClassName = "absolute right-2 top-80 w-56", fire }: InventoryPanelProps) {
   const held = useInventoryStore((s) => s.inventory);
   const allItems = useInventoryStore((s) => s.allItems) as unknown as Record<string, unknown>[];
   const groups = useItemGroupStore((s) => s.groups);
@@ -28,6 +36,37 @@ export function InventoryPanel({ blocked = () => false }: InventoryPanelProps) {
   const nameOf = (id: number) => (typeof byId.get(id)?.name === "string" && byId.get(id)!.name ? String(byId.get(id)!.name) : `#${id}`);
   const slotOf = (id: number) => slots.find((s) => s.itemId === id)?.slot ?? null;
   const rows = inventoryRows(held, groups, slotOf);
+  const selected = usePlaygroundStore((s) => s.selectedInventoryIndex);
+  const keyed = useRef({ rows, fire });
+  keyed.current = { rows, fire };
+
+  // The list keys of the active bindings (not while typing): move the selection, use the selected row.
+  useEffect(() => {
+    let firing = false;
+    const down = (e: KeyboardEvent) => {
+      if (typing(e.target)) return;
+      const key = legacyListKey(keyBindingStore().getState().getActiveKeybindings(), e);
+      if (!key || key.kind === "player") return;
+      e.preventDefault();
+      const { rows: current, fire: use } = keyed.current;
+      if (key.kind === "inventory") return usePlaygroundStore.getState().moveInventorySelection(key.step, current.length);
+      const row = current[usePlaygroundStore.getState().selectedInventoryIndex ?? -1];
+      if (e.repeat || !row || !use) return;
+      firing = true;
+      use.use(row.kind === "item" ? row.itemId : row.activeItemId);
+    };
+    const up = () => {
+      if (!firing) return;
+      firing = false;
+      keyed.current.fire?.release();
+    };
+    window.addEventListener("keydown", down);
+    window.addEventListener("keyup", up);
+    return () => {
+      window.removeEventListener("keydown", down);
+      window.removeEventListener("keyup", up);
+    };
+  }, []);
   const groupStore = () => useItemGroupStore.getState();
   const close = () => setMenu(null);
   const itemOf = (row: InventoryRow) => (row.kind === "item" ? row.itemId : row.activeItemId);
@@ -54,20 +93,21 @@ export function InventoryPanel({ blocked = () => false }: InventoryPanelProps) {
     row.kind === "group" ? groupStore().setGroupSlot(row.group.id, slot) : keyBindingStore().getState().assignWeaponSlot(slot, row.itemId, false);
 
   return (
-    <HudPanelFrame id="inventory" title="Inventory" dockedClassName="absolute right-2 top-80 w-56">
+    <HudPanelFrame id="inventory" title="Inventory" dockedClassName={dockedClassName}>
       <div data-testid="inventory-rows" className="flex flex-col" onContextMenu={(e) => {
         e.preventDefault();
         setMenu({ kind: "panel", x: e.clientX, y: e.clientY });
       }}>
         {rows.length === 0 && <div className="px-1 text-gray-400">{NO_ITEMS}</div>}
-        {rows.map((row) => {
+        {rows.map((row, index) => {
           const id = itemOf(row);
           const name = nameOf(id);
           return (
             <div
               key={row.kind === "group" ? row.group.id : `i${row.itemId}`}
               data-testid="inventory-row"
-              className="flex items-center gap-1 px-1 hover:bg-gray-800/70"
+              data-selected={index === selected ? "true" : undefined}
+              className={`flex items-center gap-1 px-1 hover:bg-gray-800/70 ${index === selected ? "bg-blue-800/70" : ""}`}
               title={row.kind === "group" ? row.group.itemIds.map((i) => nameOf(i) + (i === row.activeItemId ? " (active)" : "")).join("\n") : undefined}
               onContextMenu={(e) => {
                 e.preventDefault();

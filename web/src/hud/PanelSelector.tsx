@@ -1,5 +1,6 @@
 // The playground's panel selector (top left): one button per tool panel toggling it, the item
 // editor's undo and redo, the key hint, and the badge of the open panel (bottom left).
+import { itemEditorStore, useItemEditorStore } from "../stores/useDataEditorStores";
 import { usePlaygroundStore } from "../stores/useGameStores";
 import { openPanelBadge, PANEL_SELECTOR_HINT, panelTooltip, TOOL_PANELS } from "./toolPanels";
 import { toolPanelAccent } from "./toolPanelFrame";
@@ -25,7 +26,16 @@ export interface UndoControls {
   redo(): void;
 }
 
-export function PanelSelector({ undo }: { undo?: UndoControls }) {
+/** The item editor's undo stack, which the weapon-test panels edit. */
+function useItemEditorUndo(): UndoControls {
+  const canUndo = useItemEditorStore((s) => s.itemUndoStack.length > 0);
+  const canRedo = useItemEditorStore((s) => s.itemRedoStack.length > 0);
+  return { canUndo, canRedo, undo: () => itemEditorStore.getState().itemUndo(), redo: () => itemEditorStore.getState().itemRedo() };
+}
+
+export function PanelSelector({ undo: given }: { undo?: UndoControls }) {
+  const editorUndo = useItemEditorUndo();
+  const undo = given ?? editorUndo;
   const active = usePlaygroundStore((s) => s.playgroundPanels.activePanel);
   const badge = openPanelBadge(active);
   return (
@@ -49,10 +59,10 @@ export function PanelSelector({ undo }: { undo?: UndoControls }) {
           ))}
         </div>
         <div className="flex gap-1">
-          <button type="button" className="flex-1 rounded border border-gray-700 px-1 disabled:opacity-40" disabled={!undo?.canUndo} onClick={() => undo?.undo()}>
+          <button type="button" className="flex-1 rounded border border-gray-700 px-1 disabled:opacity-40" disabled={!undo.canUndo} onClick={() => undo.undo()}>
             Undo
           </button>
-          <button type="button" className="flex-1 rounded border border-gray-700 px-1 disabled:opacity-40" disabled={!undo?.canRedo} onClick={() => undo?.redo()}>
+          <button type="button" className="flex-1 rounded border border-gray-700 px-1 disabled:opacity-40" disabled={!undo.canRedo} onClick={() => undo.redo()}>
             Redo
           </button>
         </div>

@@ -45,3 +45,15 @@ export function detachedDefault(id: string, win: { width: number; height: number
       return { x: 20, y: 100, w: 280, h: 160, detached: true, opacity: 0.92 };
   }
 }
+
+export const SIDEBAR_WIDTH_MIN = 100;
+export const SIDEBAR_WIDTH_MAX = 500;
+
+/** The side bar's width after dragging its inner edge by dx (the edge faces the game: left when docked right). */
+export function draggedSideBarWidth(start: number, dx: number, side: "right" | "left"): number {
+  const width = side === "right" ? start - dx : start + dx;
+  return Math.round(Math.min(SIDEBAR_WIDTH_MAX, Math.max(SIDEBAR_WIDTH_MIN, width)));
+}
+
+/** The hover slider's title: the docked opacity as a percentage. */
+export const dockedOpacityTitle = (opacity: number) => `Opacity: ${Math.round(opacity * 100)}%`;

@@ -48,9 +48,14 @@ export function resizedRect(start: PanelRect, edges: ResizeEdges, dx: number, dy
 }
 
 export const HUD_PANEL_LIMITS: Readonly<Record<string, PanelLimits>> = {
-  playerlist: { minW: 160, minH: 120, maxW: 640, maxH: 900 },
-  inventory: { minW: 180, minH: 120, maxW: 640, maxH: 900 },
+  playerlist: { minW: 160, minH: 40, maxW: 640, maxH: 900 },
+  inventory: { minW: 180, minH: 60, maxW: 640, maxH: 900 },
+  radar: { minW: 120, minH: 120, maxW: 600, maxH: 600 },
+  killfeed: { minW: 160, minH: 80, maxW: 500, maxH: 400 },
 };
+
+/** A floating panel's opacity slider title; the radar's dims the map. */
+export const opacityTitle = (id: string, opacity: number) => `${id === "radar" ? "Map dimming: " : "Opacity: "}${Math.round(opacity * 100)}%`;
 
 export const limitsOf = (id: string): PanelLimits => HUD_PANEL_LIMITS[id] ?? { minW: 120, minH: 80, maxW: 800, maxH: 900 };
 

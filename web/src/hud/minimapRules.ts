@@ -45,3 +45,27 @@ export function lioTile(offsetX: number, offsetY: number, levelOffsetX: number, 
 
 /** Whether a left click on the minimap may warp the player. */
 export const minimapClickWarps = (connected: boolean, spectating: boolean) => !connected || spectating;
+
+/**
+ * The player's anti-stealth distance from the active utilities: −1 (every stealthed enemy shows)
+ * when one has −1, else the largest positive distance, else 0 (no stealthed enemy shows).
+ */
+export function antiStealthDistanceOf(activeUtilities: readonly Readonly<Record<string, unknown>>[]): number {
+  let best = 0;
+  for (const u of activeUtilities) {
+    const d = typeof u.antiStealthDistance === "number" ? u.antiStealthDistance : 0;
+    if (d === -1) return -1;
+    if (d > best) best = d;
+  }
+  return best;
+}
+
+/** Marked players' markers by lower-case alias: the mark's shape and colour. */
+export function markHighlights(marked: readonly string[], styles: Readonly<Record<string, { shape: string; color: string }>>): Map<string, { colour: string; shape: string }> {
+  const out = new Map<string, { colour: string; shape: string }>();
+  for (const alias of marked) {
+    const style = styles[alias];
+    out.set(alias.toLowerCase(), { colour: style?.color ?? "#ffffff", shape: style?.shape ?? "dot" });
+  }
+  return out;
+}

@@ -177,6 +177,31 @@ describe("follow projectile", () => {
     followCamera(w, 16, 800, 600, 48);
     expect([w.camera.x, w.camera.y]).toEqual([400, 300]);
   });
+
+  it("rides only shots of the weapons the filter allows", async () => {
+    const { createDummy } = await import("./dummies");
+    const { followNextProjectile } = await import("./cameraControl");
+    const { fireProjectile } = await import("../game/projectiles");
+    const { projectileDef } = await import("../game/projectileDef");
+    const { emptyLevel } = await import("../game/terrain");
+    const { setLevel } = await import("./gameWorld");
+    const w = world();
+    setLevel(w, emptyLevel(80, 80), null);
+    w.config.spectator = true;
+    w.dummies.list.push(createDummy("Ann", 400, 300, "enemy"));
+    const s = cameraState(w);
+    s.options.smoothFollow = false;
+    s.options.autoCamera = false;
+    const shoot = (id: number, x: number, y: number) =>
+      fireProjectile(w.projectiles, projectileDef({ id, itemType: 6, muzzleVelocity: 300, aliveTime: 500 }), { x, y, baseHeight: 0, owner: "net", ownerDummyIdx: 0, aim: 0 });
+    followNextProjectile(w, 0, (itemId) => itemId === 9);
+    shoot(7, 100, 100); // a weapon not tracked
+    followCamera(w, 16, 800, 600, 0);
+    expect([w.camera.x, w.camera.y]).toEqual([400, 300]);
+    shoot(9, 1200, 40);
+    followCamera(w, 16, 800, 600, 16);
+    expect([w.camera.x, w.camera.y]).toEqual([1200, 40]);
+  });
 });
 
 describe("view offset shared with the chat store", () => {

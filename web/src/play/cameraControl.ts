@@ -42,7 +42,7 @@ export interface SpectatorCam {
   /** A cinematic zoom key held: 1 in, -1 out, 0 none. */
   zoomHold?: number;
   /** "Follow Projectile": the dummy whose next shot (spawned at or after serial `after`) the camera follows; `serial` once found. */
-  shotOf?: { idx: number; after: number; serial: number } | null;
+  shotOf?: { idx: number; after: number; serial: number; allows?: (itemId: number) => boolean } | null;
   panVel: { x: number; y: number };
   /** Middle-button drag: last screen point while held. */
   drag: { x: number; y: number } | null;
@@ -234,11 +234,12 @@ export function spectatorWarp(w: GameWorld, x: number, y: number) {
 }
 
 /** The camera follows the next shot of dummy `idx`, then the dummy again once the shot is gone. */
-export function followNextProjectile(w: GameWorld, idx: number) {
+/** `allows`: which shots count (by item id); any when absent. */
+export function followNextProjectile(w: GameWorld, idx: number, allows?: (itemId: number) => boolean) {
   const sp = cameraState(w).spec;
   if (!Number.isInteger(idx) || !w.dummies.list[idx]) return;
   sp.follow = idx;
-  sp.shotOf = { idx, after: w.projectiles.nextSerial, serial: -1 };
+  sp.shotOf = { idx, after: w.projectiles.nextSerial, serial: -1, allows };
 }
 
 function trackedShot(w: GameWorld, sp: SpectatorCam): { x: number; y: number } | null {
@@ -250,7 +251,7 @@ function trackedShot(w: GameWorld, sp: SpectatorCam): { x: number; y: number } |
     if (!p) sp.shotOf = null;
     return p ?? null;
   }
-  const p = list.find((q) => q.alive && q.ownerDummyIdx === t.idx && q.serial >= t.after);
+  const p = list.find((q) => q.alive && q.ownerDummyIdx === t.idx && q.serial >= t.after && (!t.allows || t.allows(q.itemId)));
   if (p) t.serial = p.serial;
   return p ?? null;
 }

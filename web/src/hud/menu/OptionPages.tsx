@@ -6,6 +6,7 @@ import { chatStore } from "../../chat/chatStore";
 import { FONT_FAMILIES } from "../../render/hudText";
 import { AUTO_ARENA_MENU_KEY, fontOptions, GRAPHIC_OPTIONS, MISC_OPTIONS, settingValue, snapToStep, toggleMute, type SettingRow } from "./optionsTables";
 import type { MenuGameLinks } from "./menuLinks";
+import { FollowFilterSection } from "./FollowFilterSection";
 
 const rowClass = "flex items-center gap-2 py-0.5";
 
@@ -153,6 +154,7 @@ export function MiscOptionsPage({ game, connected }: { game: MenuGameLinks; conn
           {allowSpectators ? "ON" : "OFF"}
         </button>
       </div>
+      <FollowFilterSection weapons={game.weapons} />
     </div>
   );
 }

@@ -23,6 +23,9 @@ import { keyBindingStore } from "../../keys/keyBindingStore";
 import { MacroPanel } from "../../keys/MacroPanel";
 import { usePlaygroundKeys } from "../../keys/usePlaygroundKeys";
 import { PlayerListPanel } from "./PlayerListPanel";
+import { playerListProps as playerListPropsOf } from "./playerListLinks";
+import { PlaygroundSideBar } from "./PlaygroundSideBar";
+import { playerCountHeader } from "../../hud/hudLayout";
 import { playerRows, selectedKey, spectateRow } from "./playerList";
 import { FullMapOverlay } from "./FullMapOverlay";
 import { HdPackBlock } from "../asset-pack/HdPackBlock";
@@ -59,7 +62,7 @@ import { HudOverlay } from "../../hud/HudOverlay";
 import { PlaygroundLegacyScreen } from "./PlaygroundLegacyScreen";
 import { EscMenu } from "../../hud/menu/EscMenu";
 import { escMenuEditorLinks, escMenuGameLinks } from "./escMenuLinks";
-import type { MapClick } from "./fullMapRegion";
+import { radarClick, type MapClick } from "./fullMapRegion";
 import { downloadText } from "../../hud/menu/download";
 import { toggleNativeFullscreen } from "../../hud/menu/fullscreen";
 import type { MenuPage } from "../../hud/menu/escMenu";
@@ -70,7 +73,6 @@ import { isTouchScreen, TouchPads } from "../../hud/TouchPads";
 import type { SlotPictures } from "../../render/slotPicture";
 import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
-import { InventoryPanel } from "../../hud/InventoryPanel";
 import { MapPanel } from "../../hud/MapPanel";
 import { PlaygroundWeaponTest } from "./PlaygroundWeaponTest";
 import { useModerator } from "./useModerator";
@@ -535,6 +537,11 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
     return <ZoneLauncher loadState={loadState} stage={stage} recent={recent} onEnter={(p) => loader.enter(p)} onPick={() => void enterFromDialog()} />;
   }
 
+  const playerListProps = playerListPropsOf({
+    game: () => gameRef.current, online, connected, inZone: () => netController.state === "in_zone", enabled: !showKeys,
+    zoneTeamNames: settings?.teams.map((t) => t.name) ?? [], say: (text) => say(text, "feedback"),
+    sendChat: (line) => void netController.sendChat(line, 0, "", 0).catch((err) => console.warn("[Net] sendChat failed:", err)),
+  });
   return (
     <div data-testid="playground-game" className="relative h-full w-full overflow-hidden bg-black">
       <GameCanvas
@@ -705,8 +712,6 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
           hud={() => gameRef.current?.getHudData() ?? null}
           status={() => hudStatusOf(gameRef.current, connected ? online.session : null)}
           feed={() => (connected ? online.session.killFeed : gameRef.current?.getKillFeed() ?? [])}
-          tickers={() => (connected ? [...online.session.tickers.values()] : [])}
-          offlineScore={() => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? []))}
           ownName={() => (connected && netController.loginAlias) || alias}
           records={damageRecords}
           showKillFeed={showKillFeed}
@@ -715,30 +720,24 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
           bodyIndex={(name) => bodyIndexOf(gameRef.current, name)}
         />
       )}
-      {ready && !uiHidden && !legacyUi && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && (
-        <PlayerListPanel
-          enabled={!showKeys}
-          rows={() => {
-            return playerRows(gameBodies(gameRef.current), online.session.roster, online.session.ownId ?? null);
+      {ready && !uiHidden && hudVisible && !legacyUi && (
+        <PlaygroundSideBar
+          playerList={playerListProps}
+          inventoryOpen={inventoryOpen}
+          inventoryFire={{ use: (id) => (gameRef.current?.setItem(id), gameRef.current?.setFireHeld(true)), release: () => gameRef.current?.setFireHeld(false) }}
+          tickers={{
+            tickers: () => (connected ? [...online.session.tickers.values()] : []),
+            offlineScore: () => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? [])),
           }}
-          selected={(rows) => selectedKey(rows, online.selectedPlayer, usePlaygroundStore.getState().selectedPlayerIndex)}
-          onSelect={(row) => {
-            online.selectedPlayer = row.netId;
-            usePlaygroundStore.setState({ selectedPlayerIndex: row.index });
+          radar={{
+            markers: () => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now()),
+            onClick: (x, y) => applyMapClick(radarClick(0, { x, y }, false, level, { connected: netController.state === "in_zone", spectating: spectatingRef.current })),
           }}
-          onSpectate={(row) =>
-            spectateRow(row, {
-              connected: () => netController.state === "in_zone",
-              requestSpectate: (id) => online.requestSpectate(id),
-              followIndex: (i) => gameRef.current?.followDummy(i),
-            })
-          }
-          online={connected}
-          ownTeamName={online.session.ownTeam?.teamName ?? null}
-          zoneTeamNames={settings?.teams.map((t) => t.name) ?? []}
+          playerCount={() => playerCountHeader([...online.session.roster.values()])}
+          onMenu={() => setMenuPage("main")}
         />
       )}
-      {ready && !uiHidden && hudVisible && !legacyUi && inventoryOpen && <InventoryPanel />}
+      {ready && !uiHidden && !hudVisible && !legacyUi && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && <PlayerListPanel {...playerListProps} />}
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submitLine} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       </div>

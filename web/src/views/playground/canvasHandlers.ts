@@ -12,7 +12,8 @@ import type { ZoneAssets } from "../../play/zoneAssets";
 import { UI_WAV_KEYS, type ZoneSettings } from "../../formats/zoneCfg";
 import { zoneWorldSounds, type WorldSounds } from "../../play/worldSounds";
 import { graphicSetting, type ZoneScene } from "../../play/zoneScene";
-import { usePlaygroundStore } from "../../stores/useGameStores";
+import { followFilterAllows, readFollowFilter } from "../../stores/followFilter";
+import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../../stores/useGameStores";
 
 type Store = Pick<typeof usePlaygroundStore, "getState" | "setState">;
 
@@ -89,6 +90,14 @@ export interface CanvasActionDeps {
   toggleRecorder?: () => void;
 }
 
+/** The zone's "Follow Projectile" filter over the item names; none when no weapon is chosen. */
+function followFilterOf(zone: string): ((itemId: number) => boolean) | undefined {
+  const names = zone ? readFollowFilter(zone) : [];
+  if (names.length === 0) return undefined;
+  const items = useInventoryStore.getState().allItems;
+  return (itemId) => followFilterAllows(names, items.find((i) => i.id === itemId)?.name);
+}
+
 /** Carries out a canvas action; false when nothing takes it. */
 export function handleCanvasAction(action: string, detail: unknown, deps: CanvasActionDeps, store: Store = usePlaygroundStore): boolean {
   const idx = typeof detail === "number" && Number.isInteger(detail) ? detail : -1;
@@ -102,7 +111,7 @@ export function handleCanvasAction(action: string, detail: unknown, deps: Canvas
       const w = deps.world();
       if (idx < 0 || !w) return false;
       deps.spectate(idx);
-      followNextProjectile(w, idx);
+      followNextProjectile(w, idx, followFilterOf(useItemGroupStore.getState().zone));
       return true;
     }
     case "zoomTo":
