@@ -1,8 +1,11 @@
 // Map editor play mode, run by hand: node bench/map_play_bench.mjs [frames]
 // 1. One play-mode frame (at most 4 fixed steps) with 50 turrets firing and 500 own bullets in
 //    flight among 200 obstacles. Goal: well under 1 ms, so the step never costs a display frame.
+//    Bullets find turrets and obstacles through a uniform grid (about 1.5 ms here; 10–17 ms
+//    when every bullet tested every shape).
 // 2. The play frame's own work on a 5,000-object map: the play world rebuilt from the objects
-//    (obstacle rectangles, warps) as when the map changes, plus one step. Drawing is not included.
+//    (obstacle rectangles, warps) as when the map changes, plus one step, which then rebuilds
+//    the bullets' grid too (about 3.5 ms). Drawing is not included.
 // The modules are bundled first (as the page gets them), so the numbers match the browser's code.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";

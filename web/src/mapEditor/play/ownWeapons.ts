@@ -13,6 +13,7 @@ import {
 } from "./playState";
 import { circleTouches } from "./vehiclePhysics";
 import { len } from "./detMath";
+import { buildShapeGrid, firstHitNear, grown, type ShapeGrid } from "./shapeGrid";
 
 /** Where a shot leaves the barrel. */
 export function barrelTip(v: VehicleState): Point {
@@ -66,15 +67,64 @@ interface TurretTarget {
   reach2: number;
 }
 
+type Obstacle = Box | Point[];
+
+interface BulletTargets {
+  turrets: TurretTarget[];
+  turretGrid: ShapeGrid;
+  obstacles: readonly Obstacle[];
+  obstacleGrid: ShapeGrid;
+}
+
+// The shapes stay the same from frame to frame (the world is rebuilt when the map changes), so
+// their grids are kept with the lists they were made from.
+const turretTargetsOf = new WeakMap<readonly Turret[], { turrets: TurretTarget[]; turretGrid: ShapeGrid }>();
+const obstacleGridOf = new WeakMap<readonly Obstacle[], ShapeGrid>();
+const NO_TURRETS: readonly Turret[] = [];
+
+/** An obstacle's box grown by what a bullet can reach beyond it (1 more for rounding). */
+function obstacleReach(o: Obstacle): Box | null {
+  const margin = BULLET_RADIUS + 1;
+  if (!Array.isArray(o)) return grown(o as Box, margin);
+  if (o.length === 0) return null;
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  for (const p of o) {
+    x0 = Math.min(x0, p.x);
+    y0 = Math.min(y0, p.y);
+    x1 = Math.max(x1, p.x);
+    y1 = Math.max(y1, p.y);
+  }
+  return grown({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 }, margin);
+}
+
+function bulletTargets(obstacles: readonly Obstacle[], turrets: readonly Turret[]): BulletTargets {
+  let t = turretTargetsOf.get(turrets);
+  if (!t) {
+    const list = turrets.map((turret) => {
+      const p = turretHitPoint(turret);
+      return { turret, x: p.x, y: p.y, reach2: p.reach * p.reach };
+    });
+    const reach = list.map((target) => {
+      const r = Math.sqrt(target.reach2) + 1;
+      return { x: target.x - r, y: target.y - r, width: 2 * r, height: 2 * r };
+    });
+    t = { turrets: list, turretGrid: buildShapeGrid(reach) };
+    turretTargetsOf.set(turrets, t);
+  }
+  let obstacleGrid = obstacleGridOf.get(obstacles);
+  if (!obstacleGrid) {
+    obstacleGrid = buildShapeGrid(obstacles.map(obstacleReach));
+    obstacleGridOf.set(obstacles, obstacleGrid);
+  }
+  return { ...t, obstacles, obstacleGrid };
+}
+
 /** Moves own bullets by `steps` fixed steps; a bullet spawned this frame sits out the first. */
 export function stepOwnBullets(
-  state: PlayState, steps: number, step: number, obstacles: readonly (Box | Point[])[], turrets: readonly Turret[] | null,
+  state: PlayState, steps: number, step: number, obstacles: readonly Obstacle[], turrets: readonly Turret[] | null,
   random: RandomSource, showNumbers: boolean,
 ): void {
-  const targets: TurretTarget[] = (turrets ?? []).map((t) => {
-    const p = turretHitPoint(t);
-    return { turret: t, x: p.x, y: p.y, reach2: p.reach * p.reach };
-  });
+  const targets = bulletTargets(obstacles, turrets ?? NO_TURRETS);
   for (let s = 0; s < steps; s++) {
     const kept = [];
     for (const b of state.bullets) {
@@ -83,7 +133,7 @@ export function stepOwnBullets(
         kept.push(b);
         continue;
       }
-      if (moveBullet(state, b, step, obstacles, targets, random, showNumbers)) kept.push(b);
+      if (moveBullet(state, b, step, targets, random, showNumbers)) kept.push(b);
       else state.events.push({ kind: "bulletEnd", x: b.x, y: b.y });
     }
     state.bullets = kept;
@@ -92,24 +142,27 @@ export function stepOwnBullets(
 
 /** One step of one bullet; false when it ended. */
 function moveBullet(
-  state: PlayState, b: PlayState["bullets"][number], step: number, obstacles: readonly (Box | Point[])[], targets: readonly TurretTarget[],
-  random: RandomSource, showNumbers: boolean,
+  state: PlayState, b: PlayState["bullets"][number], step: number, targets: BulletTargets, random: RandomSource, showNumbers: boolean,
 ): boolean {
   const travel = len(b.vx, b.vy) * step;
   const parts = Math.max(1, Math.ceil(travel / BULLET_SUBSTEP));
+  const reachesTurret = (i: number) => {
+    const t = targets.turrets[i]!;
+    const dx = b.x - t.x;
+    const dy = b.y - t.y;
+    return !(dx * dx + dy * dy > t.reach2);
+  };
+  const touchesObstacle = (i: number) => circleTouches(b, BULLET_RADIUS, targets.obstacles[i]!);
   for (let i = 0; i < parts; i++) {
     b.x += (b.vx * step) / parts;
     b.y += (b.vy * step) / parts;
-    for (const t of targets) {
-      const dx = b.x - t.x;
-      const dy = b.y - t.y;
-      if (dx * dx + dy * dy > t.reach2) continue;
-      hitTurret(state, t.turret, random, showNumbers);
+    const turret = firstHitNear(targets.turretGrid, b.x, b.y, reachesTurret);
+    if (turret >= 0) {
+      hitTurret(state, targets.turrets[turret]!.turret, random, showNumbers);
       state.hitEffects.push({ x: b.x, y: b.y, age: 0 });
       return false;
     }
-    for (const o of obstacles) {
-      if (!circleTouches(b, BULLET_RADIUS, o)) continue;
+    if (firstHitNear(targets.obstacleGrid, b.x, b.y, touchesObstacle) >= 0) {
       state.hitEffects.push({ x: b.x, y: b.y, age: 0 });
       return false;
     }
