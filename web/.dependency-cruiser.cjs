@@ -2,7 +2,7 @@
 // from folders before it in `layers` (the pure rules and formats at the bottom, the views and the
 // app's chrome on top). Tests and the test mount page may import anything.
 const layers = [
-  "lib", "formats", "ipc", "workers", "services", "stores", "account", "keys", "net", "game", "bots", "render",
+  "lib", "formats", "ipc", "workers", "services", "stores", "account", "keys", "net", "game", "itemStore", "bots", "render",
   "chat", "play", "hud", "hooks", "windows", "debug", "mapEditor", "levelViewer", "megamap", "views", "app", "roots", "entry",
 ];
 

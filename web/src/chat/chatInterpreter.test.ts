@@ -24,6 +24,33 @@ function env(inZone: boolean, over: Partial<ChatEnv> = {}) {
 }
 
 describe("chat interpreter", () => {
+  it("answers ?buy, ?sell and ?drop through the item store even while connected; the wipes go to the server", () => {
+    const buy = vi.fn(() => ["Rocket: clamped to 1 (zone max 2)"]);
+    const items = {
+      items: () => [{ _rawValues: [], itemType: 6, version: 1, id: 4, name: "Rocket", maxAllowed: 2 }],
+      held: () => 1,
+      buy,
+      sell: vi.fn(() => []),
+      drop: vi.fn(() => []),
+      spectating: () => false,
+      wipeInventory: vi.fn(),
+      wipeScore: vi.fn(),
+    };
+    const online = env(true, { items });
+    online.submit("?buy rocket:3");
+    online.submit("?wipeinventory");
+    expect(buy).toHaveBeenCalledWith(expect.objectContaining({ id: 4 }), 3);
+    expect(online.e.sendChat).toHaveBeenCalledTimes(1);
+    expect(online.e.sendChat).toHaveBeenCalledWith("?wipeinventory", 0, "", 0);
+    expect(online.lines()).toContain("Rocket: clamped to 1 (zone max 2)");
+    const offline = env(false, { items });
+    offline.submit("?wipeinventory");
+    expect(items.wipeInventory).toHaveBeenCalledTimes(1);
+    const bare = env(false);
+    bare.submit("?sell x");
+    expect(bare.lines()).toEqual(["Ace> ?sell x", "?sell is not available here"]);
+  });
+
   it("forwards ?team and ?spec while connected and answers them locally offline", () => {
     const online = env(true);
     online.submit("?team");

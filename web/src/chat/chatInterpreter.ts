@@ -5,6 +5,7 @@ import { loadMacroFile, macroSaveName, serializeMacros, writeDataFile, type Data
 import { AwayState, commandRoute, prepareAndRoute, type ChatVariables } from "./chatRouting";
 import { PLAYER_COMMANDS as LOCAL_PLAYER_COMMANDS, runPlayerCommand, type PlayerEnv } from "./playerCommands";
 import { MESSAGE_VARIABLES, MODERATOR_COMMANDS, PLAYER_COMMANDS, TARGETED_COMMANDS, type ChatCommand } from "./chatCommands";
+import { ITEM_COMMANDS, runItemCommand, type ItemCommandEnv } from "../itemStore/itemCommands";
 
 export interface ChatEnv {
   store: ChatStore;
@@ -39,6 +40,8 @@ export interface ChatEnv {
   listMacroFiles?(): Promise<string[]>;
   /** Stores and game read-outs behind the squad, ignore, print, team and display commands. */
   player?: PlayerEnv;
+  /** The item store behind "?buy", "?sell", "?drop", "?wipeinventory" and "?wipecharacter". */
+  items?: ItemCommandEnv;
 }
 
 type Answer = string | string[] | void;
@@ -223,6 +226,7 @@ const OFFLINE_ANSWERS: Record<string, Local> = {
   go: (_a, env) => (env.inZone() ? undefined : "Arena switching not available in playground"),
   crown: (_a, env) => (env.inZone() ? undefined : "Crown status not applicable in playground"),
 };
+for (const name of ITEM_COMMANDS) LOCAL[name] = (args, env) => (env.items ? runItemCommand(name, args, env.items) : `?${name} is not available here`);
 OFFLINE_ANSWERS.position = OFFLINE_ANSWERS.pos;
 LOCAL.targetlock = LOCAL.autoaim = LOCAL.lock;
 OFFLINE_ANSWERS.hp = OFFLINE_ANSWERS.energy;

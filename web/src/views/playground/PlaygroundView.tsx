@@ -82,6 +82,7 @@ import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
 import { uniformTeamColours } from "../../hud/banners/bannerCodec";
 import { broadcastActiveBanner } from "../../hud/banners/bannerBroadcast";
+import { useStoreSession } from "../../hud/store/useStoreSession";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -179,6 +180,10 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
   });
   const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
   const { levelRef, settingsRef, zoneReady, loadedZone, zoneAssetsRef } = zone;
+  const storeSession = useStoreSession({
+    game: () => gameRef.current, assets: () => zoneAssetsRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? ""),
+    spectating: () => spectatingRef.current, ownedSkills: () => online.session.ownedSkills, say, playUiSound: (n) => canvasLink.playUiSound(n),
+  });
   usePlaygroundServices(level !== null, ready);
 
   const online = usePlaygroundOnline({
@@ -402,6 +407,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         macroTexts: () => keyBindingStore().getState().getAllMacroTexts(),
         setMacroTexts: (texts) => keyBindingStore().getState().setAllMacroTexts(texts),
         player: playerEnv,
+        items: storeSession.commandEnv,
         follow: () => followCommand(spectatorCommands),
         toggleLock: () => lockCommand(spectatorCommands),
         moderator: (line, target) => moderator.handle(line, target),
