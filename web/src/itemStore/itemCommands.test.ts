@@ -71,8 +71,9 @@ describe("item commands", () => {
     expect(runItemCommand("drop", "rocket:#all", e)).toEqual(["Dropped 3 Rocket"]);
   });
 
-  it("answers usage lines without arguments", () => {
+  it("answers usage lines without arguments, and ?buy alone opens the store where it can", () => {
     expect(runItemCommand("buy", " ", env())).toEqual(["Usage: ?buy <item:qty|#N|#max,...>"]);
+    expect(runItemCommand("buy", "", { ...env(), openStore: () => ["The store is not available while spectating"] })).toEqual(["The store is not available while spectating"]);
     expect(runItemCommand("inventoryx", "", env())).toBeUndefined();
   });
 

@@ -14,6 +14,8 @@ export interface ItemCommandEnv {
   wipeInventory(): void;
   /** Cash, bounty and experience to zero. */
   wipeScore(): void;
+  /** "?buy" alone opens the store; the lines to show. */
+  openStore?(): string[];
 }
 
 export interface ItemRequest {
@@ -62,7 +64,7 @@ function plainQuantity(amount: string): number | undefined {
 
 export function buyCommand(args: string, env: ItemCommandEnv): string[] {
   const requests = parseItemRequests(args);
-  if (requests.length === 0) return ["Usage: ?buy <item:qty|#N|#max,...>"];
+  if (requests.length === 0) return env.openStore ? env.openStore() : ["Usage: ?buy <item:qty|#N|#max,...>"];
   const out: string[] = [];
   for (const r of requests) {
     const item = findItem(env.items(), r.name);

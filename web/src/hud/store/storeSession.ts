@@ -17,8 +17,8 @@ import {
   writeLoadouts,
   type Loadout,
 } from "../../itemStore/loadouts";
-import { classMemoryKey } from "../../itemStore/classes";
-import type { InventoryStoreLike, PlayerClass, SlotKeeper } from "../../itemStore/storeGrant";
+import { applyClassOffline, classApplyRefusal, classMemoryKey } from "../../itemStore/classes";
+import { holderOf, writeHolder, type InventoryStoreLike, type PlayerClass, type SlotKeeper } from "../../itemStore/storeGrant";
 
 export interface StoreSessionDeps {
   connected(): boolean;
@@ -37,6 +37,11 @@ export interface StoreSessionDeps {
   playSound(name: "noammo"): void;
   wipeScore(): void;
   rewards?(energy: number, experience: number): void;
+  /** Selects a vehicle offline, running its change events. */
+  switchVehicle?(vehicleId: number): void;
+  /** The zone's weapon slots are set up (offline class application). */
+  markSlotsDone?(): void;
+  log?(text: string): void;
   now(): number;
   setTimer(fn: () => void, ms: number): unknown;
   storage?: { get(key: string): string | null; set(key: string, value: string): void };
@@ -65,6 +70,11 @@ export class StoreSession {
   private zoneOf: [readonly Item[], readonly Skill[]] | null = null;
   private rebuy: RespawnRebuy;
   private offlineClassId = 0;
+  /** Set while the zone is played as the training range. */
+  trainingRange = false;
+
+  /** The screens' gates and the class screen's switch, set by the store layer while it is mounted. */
+  screens: { storeRefusal(): string | null; classRefusal(): string | null; showClasses(open: boolean): void } | null = null;
 
   constructor(private d: StoreSessionDeps) {
     this.rebuy = new RespawnRebuy({ now: d.now, setTimer: d.setTimer }, (how) => this.applyLoadout(how));
@@ -72,6 +82,14 @@ export class StoreSession {
 
   private storage() {
     return this.d.storage ?? localStore;
+  }
+
+  zoneItems(): readonly Item[] {
+    return this.d.items();
+  }
+
+  zoneSkills(): readonly Skill[] {
+    return this.d.skills();
   }
 
   zoneData(): ZoneData {
@@ -144,7 +162,23 @@ export class StoreSession {
     return [`Cannot sell ${item.name}`];
   }
 
+  /** Opens the store when its gate allows; the refusal otherwise. */
+  openStore(): string[] {
+    const refusal = this.screens ? this.screens.storeRefusal() : "The store is not available here";
+    if (refusal) return [refusal];
+    this.d.inventory.getState().setStoreOpen(true);
+    return [];
+  }
+
+  openClasses(): string[] {
+    const refusal = this.screens ? this.screens.classRefusal() : "Classes are not available here";
+    if (refusal) return [refusal];
+    this.screens?.showClasses(true);
+    return [];
+  }
+
   readonly commandEnv: ItemCommandEnv = {
+    openStore: () => this.openStore(),
     items: () => this.d.items(),
     held: (id) => this.held(id),
     buy: (item, quantity) => this.buy(item, quantity),
@@ -161,6 +195,34 @@ export class StoreSession {
       this.d.wipeScore();
     },
   };
+
+  /** Applies a class: connected a request to the server, offline the class's rules; the refusal text, if any. */
+  applyClass(skill: Skill, where: { trainingRange: boolean; terrainAllowsClasses: boolean }): string | null {
+    const connected = this.d.connected();
+    const refusal = classApplyRefusal({ connected, spectating: this.d.spectating(), ...where });
+    if (refusal) return refusal;
+    if (connected) {
+      this.d.sendShopSkill(skill.skillId);
+      (this.d.log ?? console.log)(`[Net] Sent CS_ShopSkill: ${skill.name} (${skill.skillId})`);
+      this.rememberClass(skill);
+      return null;
+    }
+    const store = this.d.inventory;
+    const holder = holderOf(store.getState(), this.who());
+    const vehicle = applyClassOffline(this.zoneData(), holder, skill, store.getState().innateItemIds);
+    writeHolder(store, holder);
+    const keys = this.d.keys();
+    const s = store.getState();
+    keys.cleanStaleSlots(new Set([...s.inventory.map((e) => e.itemId), ...s.innateItemIds]));
+    for (const e of s.inventory) {
+      const preferred = Number(this.zoneData().items.get(e.itemId)?.keyPreference ?? 0);
+      keys.autoAssignByPreference(e.itemId, preferred > 0 ? preferred : undefined);
+    }
+    if (vehicle !== undefined) this.d.switchVehicle?.(vehicle);
+    this.rememberClass(skill);
+    this.d.markSlotsDone?.();
+    return null;
+  }
 
   // ---- loadouts ----
 

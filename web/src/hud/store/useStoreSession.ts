@@ -1,9 +1,12 @@
 // The playground's item store session, wired to the network controller, the inventory and
 // key-binding stores and the game.
 import { useMemo } from "react";
+import type { Item } from "../../formats/itm";
+import type { ZoneTerrain } from "../../formats/zoneCfg";
+import { terrainAt, TILE_PX, type SimLevel } from "../../game/terrain";
 import { keyBindingStore } from "../../keys/keyBindingStore";
 import { netController } from "../../net/netController";
-import type { GameHandle } from "../../play/gameHandle";
+import { worldOfHandle, type GameHandle } from "../../play/gameHandle";
 import type { ZoneAssets } from "../../play/zoneAssets";
 import { useInventoryStore } from "../../stores/useGameStores";
 import { StoreSession } from "./storeSession";
@@ -44,6 +47,8 @@ export function createPlaygroundStoreSession(l: StoreSessionLinks): StoreSession
       if (energy) l.game()?.addEnergy(energy);
       if (experience) l.game()?.addExperience(experience);
     },
+    switchVehicle: (id) => void l.game()?.switchVehicle(id),
+    markSlotsDone: () => keyBindingStore().getState().markZoneInitDone(l.zoneName()),
     now: () => performance.now(),
     setTimer: (fn, ms) => setTimeout(fn, ms),
   });
@@ -51,4 +56,19 @@ export function createPlaygroundStoreSession(l: StoreSessionLinks): StoreSession
 
 export function useStoreSession(links: StoreSessionLinks): StoreSession {
   return useMemo(() => createPlaygroundStoreSession(links), []); // eslint-disable-line react-hooks/exhaustive-deps
+}
+
+/** The terrain under the player from the level's floors and the zone's terrain table. */
+export function terrainUnder(level: SimLevel | null, terrains: readonly ZoneTerrain[] | undefined, at: { x: number; y: number } | null): ZoneTerrain | null {
+  if (!level || !terrains || !at) return null;
+  const tx = Math.floor(at.x / TILE_PX);
+  const ty = Math.floor(at.y / TILE_PX);
+  if (tx < 0 || ty < 0 || tx >= level.width || ty >= level.height) return null;
+  return terrains[terrainAt(level, ty * level.width + tx)] ?? null;
+}
+
+/** Makes an item the player's current weapon. */
+export function equipItem(game: GameHandle | null, item: Item): void {
+  const world = game ? worldOfHandle(game) : undefined;
+  if (world) world.itemId = item.id;
 }

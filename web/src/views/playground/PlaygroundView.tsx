@@ -82,7 +82,8 @@ import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
 import { uniformTeamColours } from "../../hud/banners/bannerCodec";
 import { broadcastActiveBanner } from "../../hud/banners/bannerBroadcast";
-import { useStoreSession } from "../../hud/store/useStoreSession";
+import { equipItem, terrainUnder, useStoreSession } from "../../hud/store/useStoreSession";
+import { StoreLayer } from "../../hud/store/StoreLayer";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -744,6 +745,8 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         />
       )}
       {ready && !uiHidden && !hudVisible && !legacyUi && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && <PlayerListPanel {...playerListProps} />}
+      <StoreLayer session={storeSession} enabled={ready && !showKeys} hidden={uiHidden} connected={connected} spectating={() => spectatingRef.current} settings={() => zoneAssetsRef.current?.settings ?? {}} say={(t) => say(t, "feedback")} playUiSound={canvasLink.playUiSound}
+        terrain={() => terrainUnder(levelRef.current, settingsRef.current?.terrains, gameRef.current?.getHudData() ?? null)} equip={(item) => equipItem(gameRef.current, item)} />
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submitLine} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />
       </div>
@@ -765,6 +768,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
             exit();
           }}
           onToggleFullscreen={() => void toggleNativeFullscreen()}
+          storeEntry={{ label: "Item Store (F10)", open: () => { setMenuPage(null); storeSession.openStore().forEach((t) => say(t, "feedback")); } }}
           replays={replays}
           game={escMenuGameLinks({
             game: () => gameRef.current, online, connected: () => connected, level: () => levelRef.current, alias: () => (connected && netController.loginAlias) || alias,
