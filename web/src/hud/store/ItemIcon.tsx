@@ -2,15 +2,9 @@
 import { useEffect, useState } from "react";
 import type { Item, ItemGraphic } from "../../formats/itm";
 import { ZPKParser, type ZpkSprite } from "../../formats/zpk";
-import { mapViewerStore } from "../../services/mapViewerStore";
-import { spriteOf } from "../../services/archiveSprites";
-import { createIconCache } from "./itemIcons";
 
-const iconOf = createIconCache({
-  index: () => mapViewerStore.getState().zpkIndex,
-  folder: () => mapViewerStore.getState().bloDirectory ?? "",
-  load: spriteOf,
-});
+let loader: Promise<typeof import("./iconLoader")> | null = null;
+const iconLoader = () => (loader ??= import("./iconLoader"));
 const urls = new WeakMap<ZpkSprite, string | null>();
 
 function urlOf(sprite: ZpkSprite | null): string | null {
@@ -32,9 +26,9 @@ export function ItemIcon({ item, size, graphic }: { item?: Item; size: number; g
   useEffect(() => {
     if (!ref) return;
     let live = true;
-    const found = iconOf(ref.blobName, ref.blobId);
-    if (found instanceof Promise) void found.then((s) => live && setUrl(urlOf(s)));
-    else setUrl(urlOf(found));
+    void iconLoader()
+      .then((m) => m.iconOf(ref.blobName, ref.blobId))
+      .then((sprite) => live && setUrl(urlOf(sprite)), () => undefined);
     return () => void (live = false);
   }, [ref?.blobName, ref?.blobId]); // eslint-disable-line react-hooks/exhaustive-deps
   return (
