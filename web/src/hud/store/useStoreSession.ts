@@ -11,6 +11,8 @@ import type { ZoneAssets } from "../../play/zoneAssets";
 import { useInventoryStore } from "../../stores/useGameStores";
 import { StoreSession } from "./storeSession";
 
+export { StoreLayer } from "./StoreLayer";
+
 export interface StoreSessionLinks {
   game(): GameHandle | null;
   assets(): ZoneAssets | null;

@@ -82,8 +82,7 @@ import { usePlaygroundReplays } from "./usePlaygroundReplays";
 import { useMapEditorStore } from "../../mapEditor/mapEditorStore";
 import { uniformTeamColours } from "../../hud/banners/bannerCodec";
 import { broadcastActiveBanner } from "../../hud/banners/bannerBroadcast";
-import { equipItem, terrainUnder, useStoreSession } from "../../hud/store/useStoreSession";
-import { StoreLayer } from "../../hud/store/StoreLayer";
+import { equipItem, StoreLayer, terrainUnder, useStoreSession } from "../../hud/store/useStoreSession";
 
 export const THUMBNAIL_EXPORT_DELAY_MS = 1500;
 
@@ -181,10 +180,8 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
   });
   const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
   const { levelRef, settingsRef, zoneReady, loadedZone, zoneAssetsRef } = zone;
-  const storeSession = useStoreSession({
-    game: () => gameRef.current, assets: () => zoneAssetsRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? ""),
-    spectating: () => spectatingRef.current, ownedSkills: () => online.session.ownedSkills, say, playUiSound: (n) => canvasLink.playUiSound(n),
-  });
+  const storeSession = useStoreSession({ game: () => gameRef.current, assets: () => zoneAssetsRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? ""),
+    spectating: () => spectatingRef.current, ownedSkills: () => online.session.ownedSkills, say, playUiSound: (n) => canvasLink.playUiSound(n) });
   usePlaygroundServices(level !== null, ready);
 
   const online = usePlaygroundOnline({
