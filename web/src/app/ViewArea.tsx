@@ -28,6 +28,7 @@ export const VIEWS: Partial<Record<string, LazyExoticComponent<ComponentType> | 
   "skills-editor": lazy(() => import("../views/skills-editor/SkillsEditorView")),
   "item-editor": lazy(() => import("../views/item-editor/ItemEditorView")),
   "lvl-converter": lazy(() => import("../views/lvl-converter/LvlConverterView")),
+  "megamap-composer": lazy(() => import("../views/megamap-composer/MegamapComposerView")),
 };
 
 export function resolveViewId(id: string): string {

@@ -46,10 +46,10 @@ describe("application root", () => {
   });
 
   it("shows the home view for an id without a view and keeps the id", async () => {
-    appStore.setState({ activeView: "megamap-composer" });
+    appStore.setState({ activeView: "no-such-view" });
     await renderApp();
     expect(await screen.findByText("Play Morvask")).toBeTruthy();
-    expect(appStore.getState().activeView).toBe("megamap-composer");
+    expect(appStore.getState().activeView).toBe("no-such-view");
   });
 
   it("registers the main window's close handling and shows the version", async () => {
