@@ -7,6 +7,8 @@ vi.mock("../../services/fileAccess", () => ({
     throw new Error(`cannot read ${p}`);
   }),
   readBinaryAt: vi.fn(async () => new Uint8Array()),
+  pickSaveFile: vi.fn(async () => null),
+  writeTextAt: vi.fn(async () => {}),
 }));
 
 vi.mock("../launcher/LauncherView", () => ({ default: () => <div>zone launcher</div> }));
