@@ -2,17 +2,20 @@
 // real map compiler (two crates, a machine-gun turret) is opened, the arcade shows while it
 // loads and hands over, then play mode: the full-screen HUD, driving, holding fire toward the
 // turret while it shoots back, an item file loaded and an item bought in the store, chat
-// commands, the F3 debug panel, and back to edit mode through the game menu. Dialogs are the
-// page's own picker, answered with a typed path. Screenshots go to
-// build/e2e-output/map-editor-play/.
+// commands, the F3 debug panel, and back to edit mode through the game menu. The player, tracer
+// and explosion sprites come from generated "man.blo", "hctracers.blo" and "Weapons.blo"
+// archives, and the name tag and HUD carry the stored alias. Dialogs are the page's own picker,
+// answered with a typed path. Screenshots go to build/e2e-output/map-editor-play/.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { answerFilePicker, collectPageErrors, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
-import { discPicture, savePng } from "./libraryFixtures.mjs";
+import { discPicture, savePng, writeBlo } from "./libraryFixtures.mjs";
 import { writeZone } from "./playgroundFixtures.mjs";
 
 const outputDir = process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/map-editor-play", import.meta.url).pathname;
@@ -42,6 +45,58 @@ async function chatLine(page, text) {
   await page.waitForFunction(() => document.activeElement?.tagName === "INPUT");
   await page.keyboard.type(text);
   await page.keyboard.press("Enter");
+}
+
+/** Sprite colours (0xRRGGBB): the player and the tracer. */
+const SPRITE_COLOURS = { player: 0x30ff30, tracer: 0xff30ff };
+
+/** Single-colour sprites written by the front end's own sprite writer, packed into archives. */
+async function writeSpriteArchives(manDir, weaponsDir) {
+  const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
+  const { build } = createRequire(join(webRoot, "package.json"))("rolldown");
+  const entry = join(work, "zpk-entry.ts");
+  writeFileSync(entry, `export * from ${JSON.stringify(join(webRoot, "src/formats/zpk"))};`);
+  const file = join(work, "zpk.mjs");
+  await build({ input: entry, output: { file, format: "esm" }, logLevel: "silent", cwd: webRoot });
+  const { ZPKParser, defaultZpkHeader } = await import(pathToFileURL(file).href);
+  const sprite = (w, h, rows, columns, colour) => {
+    const palette = new Uint32Array(256);
+    palette[1] = colour;
+    const frames = Array.from({ length: rows * columns }, () => ({ x: 0, y: 0, width: w, height: h, pixels: new Uint8Array(w * h).fill(1) }));
+    const header = { ...defaultZpkHeader(), width: w, height: h, rowCount: rows, columnCount: columns, frameCount: frames.length, animationTime: 40 };
+    return { name: "", data: ZPKParser.serialize({ version: 5, header, palette, userData: new Uint8Array(), frames }) };
+  };
+  writeBlo(join(manDir, "man.blo"), [
+    { ...sprite(8, 8, 64, 4, SPRITE_COLOURS.player), name: "gfx00000.zpk" },
+    { ...sprite(8, 8, 64, 2, SPRITE_COLOURS.player), name: "gfx00001.zpk" },
+  ]);
+  writeBlo(join(weaponsDir, "hctracers.blo"), [{ ...sprite(6, 2, 1, 1, SPRITE_COLOURS.tracer), name: "LightTracerA.zpk" }]);
+  writeBlo(join(weaponsDir, "Weapons.blo"), [{ ...sprite(4, 4, 1, 6, 0xffaa00), name: "gfx00202.zpk" }]);
+}
+
+/** Screenshot pixels within 12 of each sprite colour. */
+async function spritePixels(page, name) {
+  const png = await page.screenshot({ path: join(outputDir, name) });
+  const want = Object.fromEntries(Object.entries(SPRITE_COLOURS).map(([k, c]) => [k, [(c >> 16) & 255, (c >> 8) & 255, c & 255]]));
+  return page.evaluate(
+    async ({ data, want }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const ctx = canvas.getContext("2d");
+      ctx.drawImage(image, 0, 0);
+      const px = ctx.getImageData(0, 0, image.width, image.height).data;
+      const counts = Object.fromEntries(Object.keys(want).map((k) => [k, 0]));
+      for (let i = 0; i < px.length; i += 4) {
+        for (const [key, c] of Object.entries(want)) if (c.every((v, k) => Math.abs(px[i + k] - v) <= 12)) counts[key]++;
+      }
+      return counts;
+    },
+    { data: png.toString("base64"), want },
+  );
 }
 
 const gaugeValue = async (page, label) => Number((await page.getByTestId(`gauge-${label}`).innerText()).match(/\d+/)[0]);
@@ -82,7 +137,17 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
   fields[8] = "2500";
   writeFileSync(itm, [fields.join(","), ...rest].join("\n"), "latin1");
 
-  await page.evaluate(() => localStorage.setItem("active_view", "map-editor"));
+  const manDir = join(work, "legacyblo");
+  const weaponsDir = join(work, "weapons");
+  mkdirSync(manDir);
+  mkdirSync(weaponsDir);
+  await writeSpriteArchives(manDir, weaponsDir);
+  await page.evaluate(({ man, weapons }) => {
+    localStorage.setItem("active_view", "map-editor");
+    localStorage.setItem("bundled_man_blo_path", man);
+    localStorage.setItem("bundled_weapons_blo_path", weapons);
+    localStorage.setItem("mvk2-last-alias", "Tester");
+  }, { man: join(manDir, "man.blo"), weapons: join(weaponsDir, "Weapons.blo") });
   await page.reload();
   await page.getByTestId("map-editor").waitFor();
   await page.locator('[data-testid="map-canvas"] canvas').waitFor();
@@ -109,8 +174,15 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
 
   await page.getByRole("button", { name: "▶ Play" }).click();
   await page.getByTestId("play-hud").waitFor();
+  await page.getByTestId("play-hud").getByText("Tester").waitFor();
   assert.equal(await gaugeValue(page, "Health"), 100);
-  await page.screenshot({ path: join(outputDir, "02-play.png") });
+  // The player is drawn with the "man.blo" sprite, not the fallback cylinder.
+  let pixels;
+  for (let i = 0; i < 40 && !(pixels?.player > 200); i++) {
+    pixels = await spritePixels(page, "02-play.png");
+    if (pixels.player <= 200) await page.waitForTimeout(250);
+  }
+  assert.ok(pixels.player > 200, JSON.stringify(pixels));
 
   // The turret sees the vehicle and shoots: the shield goes down first.
   await page.waitForFunction(() => {
@@ -124,9 +196,12 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
   await page.waitForTimeout(400);
   await page.keyboard.up("ArrowDown");
   await page.keyboard.down("Control");
-  await page.waitForTimeout(800);
-  await page.screenshot({ path: join(outputDir, "03-firing.png") });
+  await page.waitForTimeout(300);
+  // Own shots fly as the "hctracers.blo" tracer.
+  let firing;
+  for (let i = 0; i < 20 && !(firing?.tracer > 20); i++) firing = await spritePixels(page, "03-firing.png");
   await page.keyboard.up("Control");
+  assert.ok(firing.tracer > 20, JSON.stringify(firing));
 
   // Store: the item file's rifle, bought.
   await page.keyboard.press("F10");

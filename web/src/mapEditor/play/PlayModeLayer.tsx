@@ -21,6 +21,9 @@ import { PlayHud } from "./PlayHud";
 import { dispatchPlayKey, releasedFlags, type PlayKeyAction } from "./playKeys";
 import { DebugPanel, InventoryWindow, KeyHelp, StoreWindow } from "./PlayPanels";
 import { startPlaySession, type PlayAudio, type PlaySession } from "./playSession";
+import { loadPlaySprites, spriteFolders } from "./playSprites";
+import { extractBloEntryChecked } from "../../services/fileAccess";
+import { readSetting } from "../../stores/settingsStorage";
 import { setGameVolume } from "./PlayToolbar";
 import { playUiStore, usePlayUi } from "./playUiStore";
 
@@ -110,6 +113,8 @@ export function PlayModeLayer({ canvas }: { canvas: () => MapCanvas | null }) {
       viewOffset: () => ({ percent: chatStore().getState().settings.viewOffsetPercent }),
       alias: () => useAuthStore.getState().alias,
       status: (text, ms) => showStatus({ store: mapEditorStore, setTimer: (fn, delay) => setTimeout(fn, delay) }, text, ms),
+      // The content library keeps its current folder under this key.
+      loadSprites: () => loadPlaySprites(spriteFolders(useAppStore.getState(), readSetting("blo_library_directory")), extractBloEntryChecked, (text) => console.warn(text)),
     });
     session.current = s;
     const onBlur = () => s.releaseAll();

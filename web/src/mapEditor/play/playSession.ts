@@ -9,6 +9,8 @@ import { objectOpacities } from "./objectFading";
 import type { Box } from "../geometry";
 import { lookAhead, smoothDrawnZoom, toggleUltraZoom, zoomStep } from "./playCamera";
 import { createPlayDrawing } from "./playDraw";
+import { SPRITE_ANIMATION_START, stepSpriteAnimation, type SpriteAnimation } from "./playerSprite";
+import { NO_PLAY_SPRITES, spriteFramesOf, type PlaySprites } from "./playSprites";
 import { FIRE_SOUND, NO_PLAY_INPUT, newPlayState, type PlayInput, type PlaySettings, type PlayState, type PlayWorld } from "./playState";
 import { buildPlayWorld, interpolatedVehicle, stepPlayFrame } from "./playStep";
 import type { PlayUiStore } from "./playUiStore";
@@ -30,6 +32,8 @@ export interface PlaySessionDeps {
   viewOffset(): { percent: number };
   alias(): string;
   status(text: string, ms: number): void;
+  /** The archive sprites; until (or unless) they arrive the vector shapes are drawn. */
+  loadSprites(): Promise<PlaySprites>;
   random?: RandomSource;
 }
 
@@ -59,6 +63,14 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
   const input: PlayInput = { ...NO_PLAY_INPUT };
   const random = deps.random ?? mulberry32(Date.now() >>> 0);
   const drawing = createPlayDrawing(canvas.layers);
+  let sprites = NO_PLAY_SPRITES;
+  let stopped = false;
+  let animation: SpriteAnimation = SPRITE_ANIMATION_START;
+  void deps.loadSprites().then((loaded) => {
+    if (stopped) return;
+    sprites = loaded;
+    drawing.setSprites(loaded);
+  });
   deps.audio.start(ui.getState().volume);
   deps.audio.preload(FIRE_SOUND);
 
@@ -132,9 +144,10 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
       showTurretRange: u.showTurretRange,
     });
     const rect = { x: view.x - size.width / 2 / view.zoom, y: view.y - size.height / 2 / view.zoom, width: size.width / view.zoom, height: size.height / view.zoom, zoom: view.zoom };
-    drawing.draw(state, v, rect, { alias: deps.alias(), showVehicleOverlay: s.showVehicleOverlay, showDamageNumbers: u.showDamageNumbers });
-
     clock += elapsed * 1000;
+    if (sprites.walk) animation = stepSpriteAnimation(animation, state.vehicle, s.vehicleProperties.maxForwardSpeed, spriteFramesOf(sprites), elapsed);
+    drawing.draw(state, v, rect, { alias: deps.alias(), showVehicleOverlay: s.showVehicleOverlay, showDamageNumbers: u.showDamageNumbers, animation, nowMs: clock });
+
     const fading = u.switches.smartTranslucency || (u.combatAwareness && u.switches.combatAwareness);
     if (fading || shownOpacity.size > 0) {
       const opacities = objectOpacities(
@@ -177,6 +190,7 @@ export function startPlaySession(deps: PlaySessionDeps): PlaySession {
       drawnZoom = zoom;
     },
     stop() {
+      stopped = true;
       remove();
       canvas.setPlayView(null);
       // Every object back at its own opacity.
