@@ -72,6 +72,18 @@ describe("weapon-test panels host", () => {
     }
   });
 
+  it("offers only the weapon list while no weapon is equipped", () => {
+    usePlaygroundStore.getState().setPlaygroundPanels({ activePanel: "weapons" });
+    const onSelectItem = vi.fn();
+    render(<WeaponTestPanels item={null} allItems={items} updateItem={vi.fn()} itemNameMap={itemNameMapOf(items)} onSelectItem={onSelectItem} />);
+    fireEvent.click(screen.getAllByTestId("weapon-row")[1]);
+    expect(onSelectItem).toHaveBeenCalledWith(11);
+    cleanup();
+    usePlaygroundStore.getState().setPlaygroundPanels({ activePanel: "physics" });
+    render(<WeaponTestPanels item={null} allItems={items} updateItem={vi.fn()} itemNameMap={itemNameMapOf(items)} onSelectItem={onSelectItem} />);
+    expect(screen.queryByTestId("tool-panel-physics")).toBeNull();
+  });
+
   it("shows nothing while the game HUD is visible", () => {
     usePlaygroundStore.getState().setMorvaskHud({ visible: true });
     mount(items[0], "timing");

@@ -33,7 +33,15 @@ export function WeaponTestPanels({ item, allItems, updateItem, itemNameMap, onSe
   const soon = useMemo(() => frameCoalescedUpdates((id, patch) => latest.update(id, patch), animationFrames), [latest]);
   useEffect(() => () => soon.drop(), [soon]);
 
-  if (!item || hudVisible) return null;
+  if (hudVisible) return null;
+  // Without an equipped weapon only the weapon list shows, so one can be picked.
+  if (!item) {
+    return active === "weapons" && onSelectItem ? (
+      <ToolPanelFrame panelId="weapons" title="Weapons">
+        <WeaponListPanel items={allItems} current={0} onSelect={onSelectItem} />
+      </ToolPanelFrame>
+    ) : null;
+  }
   const children = childProjectiles(item, allItems);
   const title = weaponPanelTitle(active, {
     hasDisplayItem: displayItem(item, children) !== null,
