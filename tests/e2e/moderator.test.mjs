@@ -1,6 +1,7 @@
 // Weapon testing and moderator commands in Chromium against the loopback backend. Offline: the
 // player leaves spectating, takes the zone's rifle, edits it in the weapon-test panels (the edit
-// stays in the zone's items), spawns three dummies with "*spawndummy 3", and records a gameplay
+// stays in the zone's items), spawns three dummies with "*spawndummy 3", orders them from the order
+// bar and lists them in the bot debug table, and records a gameplay
 // trace that lands as JSON Lines in the download folder. Connected to the stand-in zone server, a
 // targeted ":bob:*kill" reaches the server as a private message. Screenshots of each step are kept.
 
@@ -69,7 +70,10 @@ test("the equipped weapon is edited in the panels, dummies are spawned and a tra
   await page.reload();
   await page.getByRole("option", { name: /^arena\b/ }).dblclick();
   await page.getByTestId("playground-game").waitFor({ timeout: 30000 });
-  await page.getByTestId("hud-status").waitFor({ timeout: 30000 });
+  await page.getByTestId("hud-status").waitFor({ timeout: 30000 }).catch(async (err) => {
+    await page.screenshot({ path: join(outputDir, "failed-entry.png") });
+    throw new Error(`${err.message}\npage errors: ${pageErrors.join("\n")}`);
+  });
 
   // Out of spectating, with the HUD hidden, the weapon list equips the zone's rifle and the physics panel edits it.
   await page.locator("body").click({ position: { x: 640, y: 400 } });
@@ -107,7 +111,20 @@ test("the equipped weapon is edited in the panels, dummies are spawned and a tra
   await page.waitForFunction(() => document.querySelector('[data-testid="play-chat"]')?.textContent.match(/has joined the/g)?.length >= 3, null, { timeout: 10000 });
   await say(page, "*dummy info");
   await chatLine(page, "[2] ").waitFor();
+
+  // Selected bots get the order bar; Shift+F3 lists every bot's brain.
+  await say(page, "*select all");
+  const bar = page.getByTestId("bot-order-bar");
+  await bar.getByText("3 selected").waitFor();
+  await bar.getByRole("button", { name: "Hold" }).click();
+  await page.keyboard.press("Shift+F3");
+  const debug = page.getByTestId("bot-ai-debug");
+  await debug.getByText("Bot AI Debug (F3)").waitFor();
+  assert.equal(await debug.locator("tbody tr").count(), 3);
+  assert.equal(await debug.locator("tbody tr").first().locator("td").nth(3).textContent(), "hold");
   await page.screenshot({ path: join(outputDir, "3-dummies.png") });
+  await bar.getByRole("button", { name: "Deselect" }).click();
+  await bar.waitFor({ state: "detached" });
 
   // A trace: started, sampled, stopped and written to the download folder.
   await say(page, "*record");

@@ -76,6 +76,7 @@ import { PanelSelector } from "../../hud/PanelSelector";
 import { MapPanel } from "../../hud/MapPanel";
 import { PlaygroundWeaponTest } from "./PlaygroundWeaponTest";
 import { useModerator } from "./useModerator";
+import { PlaygroundBotPanels } from "./PlaygroundBotPanels";
 import { minimapClickWarps } from "../../hud/minimapRules";
 import { screenRecorder } from "./screenRecorderEnv";
 import { usePlaygroundReplays } from "./usePlaygroundReplays";
@@ -681,6 +682,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
       {ready && !uiHidden && !hudVisible && <PanelSelector />}
       {ready && !uiHidden && <PlaygroundWeaponTest game={() => gameRef.current} zoneAssets={zoneAssets} setZoneAssets={setZoneAssets} />}
+      {ready && !uiHidden && <PlaygroundBotPanels game={() => gameRef.current} connected={connected} />}
       {ready && !uiHidden && !hudVisible && activePanel === "map" && (
         <MapPanel
           markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
