@@ -205,6 +205,7 @@ export function computeRadarIndices(
   }
 
   let floorTiles = 0;
+  const floorColours = new Map<number, number>();
   for (let ty = 0; ty < height; ty++) {
     for (let tx = 0; tx < width; tx++) {
       const index = ty * width + tx;
@@ -219,6 +220,17 @@ export function computeRadarIndices(
         continue;
       }
       if (!cover && (tile.bitsA & 127) > 0) floorTiles++;
+      // A tile with floor alone takes the colour of the floor's art at its phase; levels repeat
+      // a few floors over millions of tiles, so each phase is averaged once.
+      let floorKey = -1;
+      if (!cover && floorFrame && floorFrame.width > 0 && floorFrame.height > 0) {
+        floorKey = ((tile.bitsA & 127) * 4096 + mod((ty + originY) * TILE, floorFrame.height)) * 4096 + mod((tx + originX) * TILE, floorFrame.width);
+        const known = floorColours.get(floorKey);
+        if (known !== undefined) {
+          tileColors[index] = known;
+          continue;
+        }
+      }
       let sumR = 0;
       let sumG = 0;
       let sumB = 0;
@@ -276,6 +288,7 @@ export function computeRadarIndices(
       const n = lit || 1;
       const [qr, qg, qb] = quantise565(Math.round(sumR / n), Math.round(sumG / n), Math.round(sumB / n));
       tileColors[index] = (qr << 16) | (qg << 8) | qb;
+      if (floorKey >= 0) floorColours.set(floorKey, tileColors[index]);
     }
   }
   console.log(

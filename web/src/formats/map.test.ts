@@ -269,6 +269,20 @@ describe("radar colours and the minimap", () => {
     expect(tileColors[0]).toBe(0x787808);
   });
 
+  it("gives floor-only tiles the colour of their own floor's art at their own phase, also past the origin", () => {
+    // 32 × 32 floor in four tiles: red, green over green, red. A second, grey 16 × 16 floor.
+    const pixels = Array.from({ length: 32 * 32 }, (_, i) => ((i % 32 < 16) !== (Math.floor(i / 32) < 16) ? 2 : 1));
+    const checker = sprite(32, 32, pixels, { 1: red, 2: 0x00ff00 });
+    const grey = sprite(16, 16, new Array(256).fill(1), { 1: 0x808080 });
+    const object = sprite(16, 16, new Array(256).fill(1), { 1: blue });
+    const floors = [1, 1, 1, 1, 1, 2, 1, 1];
+    const lvl = level(4, 2, floors.map((f) => tile(f)), { entities: [{ ...defaultEntity(), x: 32, y: 16, objectId: 0 }] });
+    const colours = (originX: number) => [...computeRadarIndices(lvl, [null, checker, grey], originX, 0, [object]).tileColors];
+    const [r, g, b, k] = [0xf80000, 0x00fc00, 0x0000f8, 0x808080];
+    expect(colours(0)).toEqual([r, g, r, g, g, k, b, r]);
+    expect(colours(1)).toEqual([g, r, g, r, r, k, b, g]);
+  });
+
   it("writes a bottom-up 24-bit bitmap from given tile colours through the gamma table", () => {
     const lvl = level(2, 2, new Array(4).fill(tile(0)));
     const bmp = renderMinimapBmp(lvl, [], [], [0xff0000, 0x00ff00, 0x000080, 0], 1);

@@ -33,6 +33,8 @@ declare global {
     __mountHdSpritesTest?: (host: HTMLElement) => Promise<import("./hdSpritesMount").HdSpritesTest>;
     /** The map editor's canvas on a generated map, for panning and opening benchmarks. */
     __mountMapEditorBench?: (host: HTMLElement, objects: number, tiles: number) => Promise<import("./mapEditorMount").MapEditorBench>;
+    /** The level canvas's scene on a generated 2048 x 2048 level, for the panning benchmark. */
+    __mountLevelCanvasBench?: (host: HTMLElement) => Promise<import("./levelCanvasMount").LevelCanvasBench>;
     /** Brush strokes per second on a 2048 x 2048 texture on one path of the blending tools. */
     __runBrushBench?: (path: import("../views/converter/brushPaths").BrushPath, strokes: number, side?: number) => ReturnType<typeof import("./brushBench").runBrushBench>;
   }
@@ -42,6 +44,7 @@ window.__openIpcTest = async () => (await import("../windows/windows")).openIpcT
 window.__mountGameCanvasTest = async (host, extraTiles) => (await import("./gameCanvasMount")).mountGameCanvasTest(host, extraTiles);
 window.__buildTestZoneArchive = async () => (await import("./zoneCanvasMount")).buildTestZoneArchive();
 window.__mountZoneCanvasTest = async (host, folder) => (await import("./zoneCanvasMount")).mountZoneCanvasTest(host, folder);
+window.__mountLevelCanvasBench = async (host) => (await import("./levelCanvasMount")).mountLevelCanvasBench(host);
 window.__mountWorldRenderTest = async (host, w, h, gpu) => (await import("./worldRenderMount")).mountWorldRenderTest(host, w, h, gpu);
 window.__simGoldenRun = async (ticks, bodies, seed) => (await import("../game/simulation")).goldenRun(ticks, bodies, seed);
 window.__botFightRun = async () => {
