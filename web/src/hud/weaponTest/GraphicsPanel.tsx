@@ -2,6 +2,7 @@
 // prefire graphic and its child projectiles' graphics.
 import { useState } from "react";
 import { usePlaygroundStore } from "../../stores/useGameStores";
+import { SpriteBrowser } from "../SpriteBrowser";
 import { EditSetChips, useEditSet, type WeaponPanelProps } from "./editSet";
 import { GraphicEditor, type GraphicChange } from "./GraphicEditor";
 import { ItemPicker } from "./pickers";
@@ -9,6 +10,7 @@ import { LightTuningBlock } from "./LightTuningBlock";
 import { PlainSlider, Row, SectionHeading } from "./widgets";
 import {
   CHILD_TABS, childGraphicPatches, graphicOf, mergedGraphic, MULTI_USE, PROJECTILE, PROJECTILE_TABS, projectileGraphicPatch, shownChild, tabField,
+  type GraphicRecord,
   type GraphicTab,
 } from "./weaponTestRules";
 
@@ -36,6 +38,20 @@ function SpriteBrowserToggle() {
   );
 }
 
+/** While the sprite browser is open it starts at the graphic's sprite; a pick changes that graphic. */
+function OpenSpriteBrowser({ graphic, onPick }: { graphic: GraphicRecord; onPick(change: GraphicChange): void }) {
+  const open = usePlaygroundStore((s) => s.spritePaletteOpen);
+  if (!open) return null;
+  return (
+    <SpriteBrowser
+      blobName={graphic.blobName}
+      blobId={graphic.blobId}
+      onPick={(blobName, blobId) => onPick({ blobName, blobId })}
+      onClose={() => usePlaygroundStore.getState().setSpritePaletteOpen(false)}
+    />
+  );
+}
+
 function ProjectileGraphics({ item, names, update, updateSoon }: WeaponPanelProps) {
   const [tab, setTab] = useState<GraphicTab>("Proj");
   const [sync, setSync] = useState(false);
@@ -50,6 +66,7 @@ function ProjectileGraphics({ item, names, update, updateSoon }: WeaponPanelProp
           Sync Proj + Trail
         </label>
       </div>
+      <OpenSpriteBrowser graphic={graphicOf(item, field)} onPick={(c) => update(item.id, { [field]: mergedGraphic(item, field, c) })} />
       <GraphicEditor
         heading={tab}
         graphic={graphicOf(item, field)}
@@ -105,6 +122,7 @@ function ChildGraphics({ children, update, updateSoon }: WeaponPanelProps) {
       <div className="my-1">
         <SpriteBrowserToggle />
       </div>
+      <OpenSpriteBrowser graphic={graphicOf(first, tabField(tab))} onPick={send(update)} />
       <GraphicEditor heading={tab} graphic={graphicOf(first, tabField(tab))} onChange={send(update)} onSlide={send(updateSoon)} />
     </>
   );

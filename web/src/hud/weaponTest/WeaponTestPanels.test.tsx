@@ -4,6 +4,12 @@ import { usePlaygroundStore } from "../../stores/useGameStores";
 import { WeaponTestPanels } from "./WeaponTestPanels";
 import { itemNameMapOf, type ItemRecord } from "./weaponTestRules";
 
+vi.mock("../SpriteBrowser", () => ({
+  SpriteBrowser: ({ blobId, onPick }: { blobId?: string; onPick(n: string, id: string): void }) => (
+    <button type="button" data-testid="browser-stub" onClick={() => onPick("weapons", "bolt")}>{blobId}</button>
+  ),
+}));
+
 const proj = (id: number, over: Record<string, unknown> = {}): ItemRecord => ({ id, itemType: 6, name: `P${id}`, ...over });
 const slot = (itemID: number) => ({ itemID, deltaX: 0, deltaY: 0, deltaZ: 0, deltaAngle: 0, linkMode: 0 });
 const items: ItemRecord[] = [
@@ -82,6 +88,18 @@ describe("weapon-test panels host", () => {
     usePlaygroundStore.getState().setPlaygroundPanels({ activePanel: "physics" });
     render(<WeaponTestPanels item={null} allItems={items} updateItem={vi.fn()} itemNameMap={itemNameMapOf(items)} onSelectItem={onSelectItem} />);
     expect(screen.queryByTestId("tool-panel-physics")).toBeNull();
+  });
+
+  it("opens the sprite browser at the active graphic, and a pick sets that tab's archive and sprite only", () => {
+    const rifle = proj(10, { projectileGraphic: { blobName: "arena", blobId: "shot", hue: 4 }, trailGraphic: { blobName: "arena", blobId: "trail" } });
+    const { updateItem } = mount(rifle, "graphics");
+    fireEvent.click(screen.getByText("Sprite Browser"));
+    fireEvent.click(screen.getByLabelText("Sync Proj + Trail"));
+    const stub = screen.getByTestId("browser-stub");
+    expect(stub.textContent).toBe("shot");
+    fireEvent.click(stub);
+    expect(updateItem).toHaveBeenCalledWith(10, { projectileGraphic: expect.objectContaining({ blobName: "weapons", blobId: "bolt", hue: 4 }) });
+    usePlaygroundStore.getState().setSpritePaletteOpen(false);
   });
 
   it("shows nothing while the game HUD is visible", () => {
