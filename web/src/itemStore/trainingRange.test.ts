@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { levelFromLvl, physicsAt } from "../game/terrain";
-import { automaticFloor, chooseFloor, floorCandidates, rangeLevel, RANGE_SPAWN } from "./trainingRange";
+import { automaticFloor, cfgOfRangePath, chooseFloor, floorCandidates, isRangePath, rangeLevel, rangeLevelPath, RANGE_SPAWN } from "./trainingRange";
 
 const index = (pairs: [string, string][]) => pairs.map(([archive, entryName]) => ({ bloPath: `/game/${archive}`, entryName }));
 
@@ -16,6 +16,7 @@ describe("training range floors", () => {
   ]);
 
   it("lists floor archives first, then numbered floors, and map-baked sets only when asked", () => {
+    expect(floorCandidates(INDEX, false)[0].bloPath).toBe("/game/f_mix.blo");
     const names = (lvb: boolean) => floorCandidates(INDEX, lvb).map((c) => `${c.archive}::${c.entry}`);
     expect(names(false)).toEqual(["f_mix.blo::Black Asphalt.zpk", "f_mix.blo::concrete.zpk", "f_snow.blo::snow1.zpk", "extra.blo::f3"]);
     expect(names(true)).toEqual([...names(false), "level.lvb.blo::f12.zpk"]);
@@ -48,5 +49,14 @@ describe("training range level", () => {
     for (const [x, y, v] of [[0, 0, 1], [1, 128, 1], [2, 2, 0], [253, 100, 0], [254, 100, 1], [128, 255, 1], [128, 253, 0]]) expect(physicsAt(sim, x, y), `${x},${y}`).toBe(v);
     expect(physicsAt(sim, RANGE_SPAWN.x / 16, RANGE_SPAWN.y / 16)).toBe(0);
     expect(RANGE_SPAWN).toEqual({ x: 2048, y: 2048 });
+  });
+});
+
+describe("training range path", () => {
+  it("marks the zone's .cfg path and reads it back", () => {
+    const path = rangeLevelPath("/z/arena.cfg");
+    expect([path, isRangePath(path), isRangePath("/z/arena.cfg"), cfgOfRangePath(path), cfgOfRangePath("/z/a.cfg")]).toEqual([
+      "/z/arena.cfg::training-range", true, false, "/z/arena.cfg", "/z/a.cfg",
+    ]);
   });
 });

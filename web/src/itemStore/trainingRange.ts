@@ -5,6 +5,8 @@ import { LVLParser, type LvlLevel } from "../formats/lvl";
 export interface FloorCandidate {
   archive: string;
   entry: string;
+  /** The archive file the index found it in. */
+  bloPath?: string;
 }
 
 export const TRAINING_FLOOR_KEY = "training-floor";
@@ -42,8 +44,8 @@ export function floorCandidates(index: Iterable<{ bloPath: string; entryName: st
     const floorArchive = lower.startsWith("f_") && !lower.startsWith("f_default");
     const numbered = /^f\d+(\.zpk)?$/i.test(e.entryName);
     const baked = lower.includes(".lvb");
-    if (floorArchive) floors.push({ archive, entry: e.entryName });
-    else if (baked ? includeLvb : numbered) others.push({ archive, entry: e.entryName });
+    if (floorArchive) floors.push({ archive, entry: e.entryName, bloPath: e.bloPath });
+    else if (baked ? includeLvb : numbered) others.push({ archive, entry: e.entryName, bloPath: e.bloPath });
     else continue;
     seen.add(key);
   }
@@ -99,5 +101,9 @@ export function rangeLevel(floor: FloorCandidate): LvlLevel {
   };
 }
 
+export const RANGE_SUFFIX = "::training-range";
 /** The level's name as the zone loader knows it: the zone's .cfg path with "::training-range". */
-export const rangeLevelPath = (cfgPath: string) => `${cfgPath}::training-range`;
+export const rangeLevelPath = (cfgPath: string) => `${cfgPath}${RANGE_SUFFIX}`;
+export const isRangePath = (path: string | null | undefined) => !!path && path.endsWith(RANGE_SUFFIX);
+/** The zone's .cfg path of a training range path (any other path as it is). */
+export const cfgOfRangePath = (path: string) => (isRangePath(path) ? path.slice(0, -RANGE_SUFFIX.length) : path);

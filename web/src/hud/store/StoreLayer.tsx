@@ -10,6 +10,10 @@ import { zoneScreensOf } from "../../itemStore/storeList";
 import { useInventoryStore } from "../../stores/useGameStores";
 import { ClassScreen } from "./ClassScreen";
 import { StoreWindow } from "./StoreWindow";
+import { TrainingRangePanel } from "./TrainingRangePanel";
+import type { GameHandle } from "../../play/gameHandle";
+import type { ZoneAssets } from "../../play/zoneAssets";
+import type { DamageRecords } from "../../stores/damageRecords";
 import type { StoreSession } from "./storeSession";
 
 export interface StoreLayerProps {
@@ -18,8 +22,11 @@ export interface StoreLayerProps {
   hidden: boolean;
   connected: boolean;
   spectating(): boolean;
-  /** The zone's .cfg key/value pairs. */
-  settings(): Readonly<Record<string, string>>;
+  assets(): ZoneAssets | null;
+  game(): GameHandle | null;
+  records: DamageRecords;
+  /** Enters the zone again (the training range's floor changed). */
+  rebuild(): void;
   /** The terrain under the player; null outside the level. */
   terrain(): ZoneTerrain | null;
   equip(item: Item): void;
@@ -36,14 +43,14 @@ export function StoreLayer(p: StoreLayerProps) {
   useEffect(() => {
     const gates = {
       storeRefusal: () => {
-        const screens = zoneScreensOf(p.settings());
+        const screens = zoneScreensOf(p.assets()?.settings ?? {});
         return storeRefusal({
           spectating: p.spectating(), spectatorsAllowed: screens.spectatorStore, screenExists: screens.storeScreenExists,
           offline: !p.connected, trainingRange: p.session.trainingRange, terrainAllowsStore: p.terrain()?.storeEnabled !== false,
         });
       },
       classRefusal: () => {
-        const screens = zoneScreensOf(p.settings());
+        const screens = zoneScreensOf(p.assets()?.settings ?? {});
         return classScreenRefusal({ spectating: p.spectating(), spectatorsAllowed: screens.spectatorSkills, screenExists: screens.skillScreenExists });
       },
       showClasses: setClassOpen,
@@ -78,8 +85,15 @@ export function StoreLayer(p: StoreLayerProps) {
   }, [p.enabled, p.session, classOpen]); // eslint-disable-line react-hooks/exhaustive-deps
 
   if (!p.enabled || p.hidden) return null;
+  const assets = p.assets();
   return (
     <>
+      {p.session.trainingRange && (
+        <TrainingRangePanel
+          game={p.game} records={p.records} rebuild={p.rebuild} zoneFolder={assets?.folder ?? ""}
+          items={assets?.items?.items ?? []} skills={assets?.skills?.skills ?? []} vehicles={assets?.vehicles?.items ?? []}
+        />
+      )}
       {storeOpen && (
         <StoreWindow
           session={p.session}

@@ -17,6 +17,7 @@ import {
   writeLoadouts,
   type Loadout,
 } from "../../itemStore/loadouts";
+import { isRangePath } from "../../itemStore/trainingRange";
 import { applyClassOffline, classApplyRefusal, classMemoryKey } from "../../itemStore/classes";
 import { holderOf, writeHolder, type InventoryStoreLike, type PlayerClass, type SlotKeeper } from "../../itemStore/storeGrant";
 
@@ -70,8 +71,10 @@ export class StoreSession {
   private zoneOf: [readonly Item[], readonly Skill[]] | null = null;
   private rebuy: RespawnRebuy;
   private offlineClassId = 0;
-  /** Set while the zone is played as the training range. */
-  trainingRange = false;
+  /** Whether the zone is played as the training range. */
+  get trainingRange(): boolean {
+    return isRangePath(this.d.zoneName());
+  }
 
   /** The screens' gates and the class screen's switch, set by the store layer while it is mounted. */
   screens: { storeRefusal(): string | null; classRefusal(): string | null; showClasses(open: boolean): void } | null = null;

@@ -17,6 +17,7 @@ import { getGameAudio } from "../../services/gameAudio";
 import { readNamedArenas } from "../../services/zoneSettings";
 import { GameFilesDialog, gameFilesDialogSkipped } from "./GameFilesDialog";
 import { downloadSummary, enterButtonText, zoneCfgPath, ZoneJoiner, type DownloadProgress } from "./zoneJoin";
+import { rangeLevelPath } from "../../itemStore/trainingRange";
 import {
   applyPings,
   applyPopulations,
@@ -661,6 +662,11 @@ export default function LauncherView({ recentZones = NO_RECENT }: { recentZones?
                 onClick={() => enterOffline(zoneCfgPath(zone))}
               >
                 Play Offline
+              </button>
+            ) : null}
+            {zone && zoneCfgPath(zone) ? (
+              <button type="button" className="btn-neon-magenta" title="An empty arena of this zone's floor with a target bot and a damage meter" onClick={() => enterOffline(rangeLevelPath(zoneCfgPath(zone)), "all")}>
+                ⌖ Training Range
               </button>
             ) : null}
             <p className="text-sm" data-testid="launcher-status">

@@ -744,7 +744,8 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         />
       )}
       {ready && !uiHidden && !hudVisible && !legacyUi && usePlaygroundStore.getState().morvaskHud.panels.playerListVisible && <PlayerListPanel {...playerListProps} />}
-      <StoreLayer session={storeSession} enabled={ready && !showKeys} hidden={uiHidden} connected={connected} spectating={() => spectatingRef.current} settings={() => zoneAssetsRef.current?.settings ?? {}} say={(t) => say(t, "feedback")} playUiSound={canvasLink.playUiSound}
+      <StoreLayer session={storeSession} enabled={ready && !showKeys} hidden={uiHidden} connected={connected} spectating={() => spectatingRef.current} assets={() => zoneAssetsRef.current} say={(t) => say(t, "feedback")} playUiSound={canvasLink.playUiSound}
+        game={() => gameRef.current} records={damageRecords} rebuild={() => loadState.currentCfg && loader.enter(loadState.currentCfg)}
         terrain={() => terrainUnder(levelRef.current, settingsRef.current?.terrains, gameRef.current?.getHudData() ?? null)} equip={(item) => equipItem(gameRef.current, item)} />
       <div style={{ display: uiHidden ? "none" : "contents" }} data-testid="playground-chat">
       <PlayModeChatWindow ref={chatRef} onSubmit={submitLine} onShowMacros={() => setShowMacros((v) => !v)} macroPopupVisible={showMacros} volume={volume} onVolumeChange={setVolume} onToggleMute={() => setVolume((v) => (v === 0 ? 50 : 0))} onReplaySound={(b) => void zoneChatSounds().play(Number(b), volume / 100)} />

@@ -19,6 +19,8 @@ import { loadLevelRoutes, saveLevelRoutes } from "./levelRoutes";
 import { recheckMode } from "./playgroundSettings";
 import { ZoneLoader, type ArenaMenuAutomation, type ZoneLoaderState } from "./zoneEntry";
 import { fileNameOf, folderOf, recentZones, rememberZone } from "./zoneFiles";
+import { isRangePath, cfgOfRangePath } from "../../itemStore/trainingRange";
+import { placeTrainingLevel } from "../../hud/store/trainingArena";
 import { loadZoneFiles } from "./zoneLoad";
 import { sharedArchiveFolders } from "./zoneArchives";
 
@@ -88,9 +90,10 @@ export function usePlaygroundZone(links: PlaygroundZoneLinks): PlaygroundZone {
           setStage("Loading zone files...");
           const archiveFolders = sharedArchiveFolders();
           markLoadStage("zone files");
-          const result = await loadZoneFiles(cfg, { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
+          const result = await loadZoneFiles(cfgOfRangePath(cfg), { readText: readTextAt, readBinary: readBinaryAt }, (t) => console.warn(t));
           if (signal.aborted) return { ok: true };
           if ("lvlError" in result) return { ok: false, lvlError: result.lvlError };
+          if (isRangePath(cfg)) await placeTrainingLevel(result.assets, setStage);
           result.assets.archiveFolders = await archiveFolders;
           if (signal.aborted) return { ok: true };
           const lvlName = result.assets.settings.LvlFile ?? "";
