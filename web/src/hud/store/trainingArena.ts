@@ -1,7 +1,6 @@
 // Building the training range's level for a zone: floor candidates from the archive index (the
 // zone's folder is indexed when nothing is indexed yet), the stored or automatic floor, and a
 // check that the floor sprite reads before the level is made.
-import { spriteOf } from "../../services/archiveSprites";
 import { mapViewerStore } from "../../services/mapViewerStore";
 import {
   chooseFloor, FLOOR_EXTRACT_TEXT, floorCandidates, NO_FLOOR_TEXT, rangeLevel, TRAINING_FLOOR_KEY, type FloorCandidate,
@@ -44,6 +43,8 @@ export async function indexedFloors(zoneFolder: string, includeLvb: boolean): Pr
 export async function buildTrainingLevel(zoneFolder: string): Promise<{ lvl: LvlLevel; floor: FloorCandidate } | { error: string }> {
   const floor = chooseFloor(await indexedFloors(zoneFolder, readLvbFloors()), readFloorChoice());
   if (!floor) return { error: NO_FLOOR_TEXT };
+  // The sprite sources load with the first range built.
+  const { spriteOf } = await import("../../services/archiveSprites");
   const sprite = floor.bloPath ? await spriteOf(floor.bloPath, floor.entry).catch(() => null) : null;
   if (!sprite) return { error: FLOOR_EXTRACT_TEXT };
   return { lvl: rangeLevel(floor), floor };
