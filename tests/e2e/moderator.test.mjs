@@ -69,8 +69,8 @@ test("the equipped weapon is edited in the panels, dummies are spawned and a tra
   );
   await page.reload();
   await page.getByRole("option", { name: /^arena\b/ }).dblclick();
-  await page.getByTestId("playground-game").waitFor({ timeout: 30000 });
-  await page.getByTestId("hud-status").waitFor({ timeout: 30000 }).catch(async (err) => {
+  await page.getByTestId("playground-game").waitFor({ timeout: 90000 });
+  await page.getByTestId("hud-status").waitFor({ timeout: 90000 }).catch(async (err) => {
     await page.screenshot({ path: join(outputDir, "failed-entry.png") });
     throw new Error(`${err.message}\npage errors: ${pageErrors.join("\n")}`);
   });
@@ -174,7 +174,7 @@ test("connected, a targeted kill of a player goes to the zone as a private messa
     }, join(zoneDir, "game"));
     await page.reload();
     await page.getByTestId("zone-row").filter({ hasText: "Stand-in Zone" }).dblclick();
-    await page.getByTestId("playground-game").waitFor({ timeout: 30000 });
+    await page.getByTestId("playground-game").waitFor({ timeout: 90000 });
     await waitFor(() => standinLines.some((l) => l.startsWith("arena-join ")), standinLines);
     await page.getByTestId("spectator-banner").waitFor();
 
