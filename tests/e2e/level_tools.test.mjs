@@ -1,16 +1,16 @@
 // The level converter and the megamap composer in Chromium against the loopback backend: a
 // generated level converted with its mapped HD images, compiled by "compile_map", read back and
-// opened in the map editor. Dialogs are the page's own picker, answered with a typed path.
+// opened in the map editor; generated levels scanned, placed and built into a megamap. Dialogs are the page's own picker, answered with a typed path.
 // Screenshots go to build/e2e-output/level_tools/.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { answerFilePicker, collectPageErrors, invokeInPage, launchBrowser, startServer } from "./harness.mjs";
 import { discPicture, savePng } from "./libraryFixtures.mjs";
-import { blankLevel, formatModules } from "./levelToolsFixtures.mjs";
+import { blankLevel, formatModules, writeSolidArchive } from "./levelToolsFixtures.mjs";
 
 const outputDir = process.env.MORVASK_E2E_OUTPUT ?? new URL("../../build/e2e-output/level_tools", import.meta.url).pathname;
 
@@ -113,4 +113,62 @@ test("level converter: a level with mapped floor and object compiles, reads back
   // The map editor shows the opened map's object count once it is loaded.
   await page.getByTestId("map-editor-status").getByText(/^1 objects/).waitFor({ timeout: 30_000 });
   await shot("converter-opened-in-map-editor");
+});
+
+test("megamap composer: two maps scanned, placed and built, then a third added and built over the first files", async () => {
+  const game = join(work, "game");
+  mkdirSync(game);
+  writeSolidArchive(formats, join(game, "f_default.blo"), [["default.zpk", 16, 0x202020]]);
+  writeSolidArchive(formats, join(game, "f_e2e.blo"), [["sand.zpk", 16, 0xc0a040], ["moss.zpk", 16, 0x40a040], ["slate.zpk", 16, 0x606080]]);
+  const names = [["dunes", "sand.zpk"], ["marsh", "moss.zpk"], ["quarry", "slate.zpk"]];
+  for (const [name, floor] of names) {
+    const level = blankLevel(formats, 60, 40);
+    level.floors.push({ fileName: "f_e2e.blo", id: floor });
+    level.tiles.forEach((tile, i) => {
+      const x = i % 60;
+      const y = Math.floor(i / 60);
+      tile.bitsA = 1;
+      tile.bitsC = x < 2 || y < 2 || x > 57 || y > 37 ? 30 : 0;
+    });
+    writeFileSync(join(game, `${name}.lvl`), formats.LVLParser.serialize(level));
+    const spawn = formats.LIOParser.createEntry(formats.LioType.WarpField, 1, "t spawn", 200, 200, 32, 32);
+    Object.assign(spawn.typeData, { warpMode: 2, warpModeParameter: 0 });
+    writeFileSync(join(game, `${name}.lio`), formats.LIOParser.serialize([spawn]));
+  }
+  await page.evaluate((game) => {
+    localStorage.setItem("megamap_primary_root", game);
+    localStorage.setItem("megamap_tour_done", "true");
+  }, game);
+  await openView("megamap-composer");
+  const view = page.getByTestId("megamap-composer-view");
+  await view.getByTestId("root-status").and(page.locator('[data-status="ok"]')).waitFor();
+  await view.getByRole("button", { name: "Scan" }).click();
+  const sources = view.getByTestId("megamap-sources");
+  await sources.getByRole("button", { name: "dunes.lvl" }).click();
+  await sources.getByRole("button", { name: "marsh.lvl" }).click();
+  await sources.locator('[data-in-sheet="true"]').nth(1).waitFor({ timeout: 60_000 });
+  await view.getByTestId("gauge-canvas").filter({ hasNotText: "0.0%" }).waitFor({ timeout: 60_000 });
+  await view.getByTestId("megamap-name").fill("e2eMega");
+  await view.getByRole("button", { name: "Build" }).click();
+  await view.getByTestId("megamap-result").waitFor({ timeout: 120_000 });
+  await shot("megamap-two-maps");
+  const rows = await view.getByTestId("megamap-rows").textContent();
+  assert.match(rows, /new MegaMapDef \{ Key = "dunes", Lvl = "e2eMega\.lvl", RX0 = 192, RY0 = 192,/);
+  const readSheet = () => formats.LVLParser.parse(readFileSync(join(game, "e2eMega.lvl")));
+  let sheet = readSheet();
+  assert.deepEqual([sheet.width, sheet.height], [2048, 2048]);
+  assert.ok(sheet.floors.length <= 128);
+  assert.equal(sheet.floors.length, 3);
+  assert.equal(readFileSync(join(game, "e2eMega.png")).subarray(1, 4).toString(), "PNG");
+  assert.equal(formats.LIOParser.parse(readFileSync(join(game, "e2eMega.lio"), "latin1")).length, 2);
+
+  await sources.getByRole("button", { name: "quarry.lvl" }).click();
+  await sources.locator('[data-in-sheet="true"]').nth(2).waitFor({ timeout: 60_000 });
+  await view.getByRole("button", { name: "Build" }).click();
+  await view.getByRole("button", { name: "overwrite + build" }).click();
+  await view.getByTestId("megamap-result").waitFor({ timeout: 120_000 });
+  sheet = readSheet();
+  assert.deepEqual([sheet.width, sheet.height], [2048, 2048]);
+  assert.equal(sheet.floors.length, 4);
+  await shot("megamap-three-maps");
 });

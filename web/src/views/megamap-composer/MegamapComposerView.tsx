@@ -124,6 +124,7 @@ export default function MegamapComposerView() {
           {s.sourceMaps.map((m) => (
             <button
               key={m.file}
+              data-in-sheet={inSheet.has(m.file.toLowerCase())}
               className={`flex items-center gap-1 rounded px-1 text-left text-xs ${inSheet.has(m.file.toLowerCase()) ? "bg-cyan-900" : "hover:bg-gray-800"}`}
               title={m.lioSource ? `${m.lio} (${m.lioSource})` : NO_LIO_FOUND}
               onClick={() => void composerStore.getState().toggleMap(m.file)}
@@ -184,7 +185,7 @@ export default function MegamapComposerView() {
               ))}
             </select>
           </div>
-          <button className="btn-neon-magenta rounded px-2 py-1" disabled={s.status === "building"} onClick={() => void composerStore.getState().requestBuild()}>
+          <button className="btn-neon-magenta rounded px-2 py-1" disabled={s.status === "building" || s.status === "loading"} onClick={() => void composerStore.getState().requestBuild()}>
             Build
           </button>
           {s.buildConfirm && (

@@ -178,8 +178,10 @@ describe("the composer store", () => {
     expect(store.getState()).toMatchObject({ primaryRoot: "/game", rootStatus: "ok" });
     await store.getState().scan();
     expect(store.getState().sourceMaps.map((m) => [m.file, m.lio])).toEqual([["east.lvl", "east.lio"], ["west.lvl", "westobjects.lio"]]);
-    await store.getState().toggleMap("east.lvl");
+    // Two clicks in a row: the second add waits for the first.
+    const first = store.getState().toggleMap("east.lvl");
     await store.getState().toggleMap("west.lvl");
+    await first;
     expect(store.getState().pieces.map((p) => p.id)).toEqual(["p:east.lvl", "p:west.lvl"]);
     expect(store.getState().undoDepth).toBe(2);
 

@@ -123,6 +123,13 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
   let history: History = { undo: [], redo: [] };
   let measureTimer: unknown = null;
   let measureRound = 0;
+  // Adds, presets, recipes and re-packs run one after another, each on the pieces the last one left.
+  let queue: Promise<unknown> = Promise.resolve();
+  const serial = (work: () => Promise<void>): Promise<void> => {
+    const next = queue.then(work, work);
+    queue = next.catch(() => {});
+    return next;
+  };
 
   const recipes = (): Record<string, string> => {
     try {
@@ -312,7 +319,7 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
           fail(err);
         }
       },
-      async toggleMap(file) {
+      toggleMap: (file) => serial(async () => {
         const present = get().pieces.find((p) => p.source.toLowerCase() === file.toLowerCase());
         record(present ? `remove ${file}` : `add ${file}`);
         if (present) {
@@ -324,7 +331,7 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
         } catch (err) {
           fail(err);
         }
-      },
+      }),
       selectPiece(id) {
         set({ selectedPieceId: id, selectedZone: null });
         updateTrim();
@@ -390,10 +397,10 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
         for (const p of [...get().pieces].sort((a, b) => a.at.y - b.at.y || a.at.x - b.at.x)) placed.push({ ...p, at: freeSpot(placed, pieceWidth(p), pieceHeight(p)) });
         changed(placed, { manualLayout: true });
       },
-      async repack() {
+      repack: () => serial(async () => {
         record("re-pack");
         changed(await packPieces(get().pieces));
-      },
+      }),
       setDraftName(draftName) {
         set({ draftName });
       },
@@ -472,7 +479,7 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
         deps.write(RECIPES_KEY, JSON.stringify(all));
         set({ savedRecipeNames: Object.keys(all) });
       },
-      async loadRecipe(name) {
+      loadRecipe: (name) => serial(async () => {
         try {
           const recipe = validateRecipe(JSON.parse(recipes()[name] ?? "null"));
           record(`load ${name}`);
@@ -485,8 +492,8 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
         } catch (err) {
           fail(err);
         }
-      },
-      async loadPreset(name) {
+      }),
+      loadPreset: (name) => serial(async () => {
         const files = PRESETS[name];
         if (!files) return;
         record(`preset ${name}`);
@@ -496,7 +503,7 @@ export function createComposerStore(deps: ComposerDeps): StoreApi<ComposerState>
         } catch (err) {
           fail(err);
         }
-      },
+      }),
     };
   });
   return store;
