@@ -7,6 +7,7 @@ vi.mock("../../services/fileAccess", () => ({
     throw new Error(`cannot read ${p}`);
   }),
   readBinaryAt: vi.fn(async () => new Uint8Array()),
+  extractBloEntryChecked: vi.fn(async () => new Uint8Array()),
   pickSaveFile: vi.fn(async () => null),
   writeTextAt: vi.fn(async () => {}),
 }));
