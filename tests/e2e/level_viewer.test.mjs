@@ -2,8 +2,8 @@
 // level with its object file, floor and object archives made by the program's own commands):
 // open the level from the install folder's list, choose floors in the palette, paint, fill,
 // undo, move a placed object, link a switch to a door, save, reopen from the recent list and
-// save again; the saved bytes are compared with the edit. Then the palette pops out into a
-// window of its own that stays in step with the main window.
+// save again; the saved bytes are compared with the edit. Then the palette and the minimap pop
+// out into windows of their own that stay in step with the main window.
 // Screenshots go to build/e2e-output/level_viewer/.
 
 import { after, before, test } from "node:test";
@@ -241,4 +241,47 @@ test("the palette pops out: a floor chosen there paints in the main window, a do
   await popout.locator('[title="f_e2e-sand"].ring-fuchsia-500').waitFor();
   await shot(popout, "palette-popout");
   await popout.close();
+});
+
+/** The left edge of the cyan view rectangle on a minimap canvas, or -1. */
+const viewRectLeft = (canvas) =>
+  canvas.evaluate((c) => {
+    const { data, width, height } = c.getContext("2d").getImageData(0, 0, c.width, c.height);
+    for (let x = 0; x < width; x++) for (let y = 0; y < height; y++) {
+      const i = (y * width + x) * 4;
+      if (data[i] < 40 && data[i + 1] > 200 && data[i + 2] > 200) return x;
+    }
+    return -1;
+  });
+
+test("the minimap panel pops out into a window whose view rectangle follows the main view", async () => {
+  await page.getByRole("button", { name: "Minimap", exact: true }).click();
+  const panel = page.getByRole("region", { name: "Minimap" });
+  await panel.locator("canvas").waitFor();
+  await shot(page, "minimap-panel");
+  const opened = browser.context.waitForEvent("page");
+  await panel.getByTitle("Pop out").click();
+  const minimap = await opened;
+  await minimap.setViewportSize({ width: 820, height: 620 });
+  await panel.waitFor({ state: "detached" });
+  const canvas = minimap.locator('canvas[aria-label="Minimap"]');
+  await canvas.waitFor();
+  let start = -1;
+  for (let i = 0; i < 100 && start < 0; i++) start = await viewRectLeft(canvas);
+  // Ten pans of 16 pixels: 160 world pixels, 200 on the pop-out's 1.25 scale (40 × 30 tiles in 800 × 600).
+  for (let i = 0; i < 10; i++) await page.getByTestId("lvl-canvas").press("ArrowRight");
+  await minimap.waitForFunction(
+    (start) => {
+      const c = document.querySelector('canvas[aria-label="Minimap"]');
+      const { data, width, height } = c.getContext("2d").getImageData(0, 0, c.width, c.height);
+      for (let x = 0; x < width; x++) for (let y = 0; y < height; y++) {
+        const i = (y * width + x) * 4;
+        if (data[i] < 40 && data[i + 1] > 200 && data[i + 2] > 200) return x >= start + 190;
+      }
+      return false;
+    },
+    start,
+  );
+  await shot(minimap, "minimap-popout");
+  await minimap.close();
 });

@@ -39,6 +39,8 @@ export interface LvlPreviewCanvasProps {
   onObjectsUpdate?(objects: SpriteReference[]): void;
   onFloorSpriteAdded?(index: number, sprite: ZpkSprite): void;
   onZoomChange?(zoom: number): void;
+  /** The view in world pixels, after every camera change. */
+  onCameraChange?(view: { x: number; y: number; width: number; height: number }): void;
   onTabChange?(tab: CanvasTab): void;
   onAssetDoubleClick?(highlightKey: string): void;
 }
@@ -104,6 +106,7 @@ export const LvlPreviewCanvas = forwardRef<LvlCanvasHandle, LvlPreviewCanvasProp
   const broadcastCamera = () => {
     const c = cam.current;
     sendSyncMessage({ type: "CAMERA_CHANGED", payload: { cameraX: c.x, cameraY: c.y, zoom: c.zoom, viewWidth: c.width / c.zoom, viewHeight: c.height / c.zoom } });
+    latest.current.onCameraChange?.({ x: c.x, y: c.y, width: c.width / c.zoom, height: c.height / c.zoom });
   };
   const centreOn = (x: number, y: number, animate = true) => {
     const c = cam.current;

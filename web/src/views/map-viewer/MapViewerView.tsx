@@ -18,7 +18,8 @@ import { useMapViewerStore } from "../../services/mapViewerStore";
 import { lioStore } from "../../stores/lioStore";
 import { useAppStore } from "../../stores/useAppStore";
 import { onSyncMessage, sendSyncMessage } from "../../windows/paletteSync";
-import { closePaletteWindow, getIsPoppedOut, openPaletteWindow } from "../../windows/windows";
+import { closePaletteWindow, getIsPoppedOut, getMinimapIsPoppedOut, openMinimapWindow, openPaletteWindow } from "../../windows/windows";
+import { LevelMinimapPanel } from "../../levelViewer/LevelMinimapPanel";
 
 const TABS: CanvasTab[] = ["floors", "objects", "physics", "vision", "lio"];
 const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err));
@@ -37,6 +38,9 @@ export default function MapViewerView() {
   const [zoom, setZoom] = useState(1);
   const [showPalette, setShowPalette] = useState(true);
   const [poppedOut, setPoppedOut] = useState(getIsPoppedOut());
+  const [showMinimap, setShowMinimap] = useState(false);
+  const [minimapOut, setMinimapOut] = useState(getMinimapIsPoppedOut());
+  const [view, setView] = useState({ x: 0, y: 0, width: 800, height: 600 });
   const [settings, setSettings] = useState(false);
   const [advanced, setAdvanced] = useState(false);
   const [generateBmp, setGenerateBmp] = useState(true);
@@ -75,8 +79,14 @@ export default function MapViewerView() {
       }
     } else if (m.type === "POPOUT_STATE_CHANGED") setPoppedOut(Boolean(m.payload));
   }), []);
+  useEffect(() => onSyncMessage((m) => {
+    if (m.type === "MINIMAP_POPOUT_STATE_CHANGED") setMinimapOut(Boolean(m.payload));
+  }), []);
   useEffect(() => {
-    const again = () => setPoppedOut(getIsPoppedOut());
+    const again = () => {
+      setPoppedOut(getIsPoppedOut());
+      setMinimapOut(getMinimapIsPoppedOut());
+    };
     window.addEventListener("focus", again);
     return () => window.removeEventListener("focus", again);
   }, []);
@@ -218,6 +228,7 @@ export default function MapViewerView() {
         <span className="mx-1 h-5 border-l border-gray-700" />
         {TABS.map((t) => <button key={t} className={tab === t ? "btn-neon px-2" : "px-2"} onClick={() => setTab(t)}>{t}</button>)}
         <button title={poppedOut ? "Close popout & restore ZPK Palette" : "ZPK Palette Panel"} className={showPalette ? "btn-neon px-2" : "px-2"} onClick={() => (poppedOut ? void togglePopout(false) : setShowPalette((v) => !v))}>Palette</button>
+        <button title="Toggle Minimap" className={showMinimap ? "btn-neon px-2" : "px-2"} onClick={() => setShowMinimap((v) => !v)}>Minimap</button>
         <button title="Fill: Click a tile to replace all matching tiles" disabled={tab === "objects" || !asset} className={fill ? "btn-neon-magenta px-2" : "px-2"} onClick={() => setFill((f) => !f)}>Fill</button>
         <span title="Layers to copy/paste (Ctrl+C/V)" className="flex gap-0.5">
           {(["objects", "floors", "physics", "vision"] as const).map((l) => (
@@ -313,12 +324,24 @@ export default function MapViewerView() {
               onObjectsUpdate={edited}
               onFloorSpriteAdded={(i, sprite) => level.floorSprites.set(i, sprite)}
               onZoomChange={setZoom}
+              onCameraChange={setView}
               onAssetDoubleClick={(key) => {
                 setHighlight(key);
                 sendSyncMessage({ type: "HIGHLIGHT_ASSET", payload: key });
               }}
             />
           </div>
+        )}
+        {showMinimap && !minimapOut && level && (
+          <LevelMinimapPanel
+            level={level.data}
+            floorSprites={floorSprites}
+            objectSprites={level.objectSprites}
+            view={view}
+            onNavigate={(x, y) => canvas.current?.centreOn(x, y)}
+            onPopout={() => void openMinimapWindow().then((label) => setMinimapOut(label !== null))}
+            onClose={() => setShowMinimap(false)}
+          />
         )}
         {showPalette && !poppedOut && active && (
           <ZPKPalettePanel
