@@ -20,6 +20,7 @@ import { useAppStore } from "../../stores/useAppStore";
 import { onSyncMessage, sendSyncMessage } from "../../windows/paletteSync";
 import { closePaletteWindow, getIsPoppedOut, getMinimapIsPoppedOut, openMinimapWindow, openPaletteWindow } from "../../windows/windows";
 import { LevelMinimapPanel } from "../../levelViewer/LevelMinimapPanel";
+import { MapInfoPanel } from "../../levelViewer/MapInfoPanel";
 
 const TABS: CanvasTab[] = ["floors", "objects", "physics", "vision", "lio"];
 const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err));
@@ -39,6 +40,7 @@ export default function MapViewerView() {
   const [showPalette, setShowPalette] = useState(true);
   const [poppedOut, setPoppedOut] = useState(getIsPoppedOut());
   const [showMinimap, setShowMinimap] = useState(false);
+  const [showInfo, setShowInfo] = useState(false);
   const [minimapOut, setMinimapOut] = useState(getMinimapIsPoppedOut());
   const [view, setView] = useState({ x: 0, y: 0, width: 800, height: 600 });
   const [settings, setSettings] = useState(false);
@@ -268,6 +270,7 @@ export default function MapViewerView() {
             <button className="btn-neon-magenta px-2" title="Force rebuild the ZPK index (clears cache)" onClick={() => void viewer.rebuildZpkIndex()}>Rebuild</button>
           </div>
           {viewer.zpkIndex.size > 0 && <div>✓ Indexed {viewer.zpkIndex.size} ZPK sprites</div>}
+          <label className="flex items-center gap-1"><input type="checkbox" checked={showInfo} onChange={(e) => setShowInfo(e.target.checked)} /> Show Map Info</label>
         </div>
       )}
       {windows.length > 0 && (
@@ -332,6 +335,7 @@ export default function MapViewerView() {
             />
           </div>
         )}
+        {showInfo && active && <MapInfoPanel level={active.level} onClose={() => setShowInfo(false)} />}
         {showMinimap && !minimapOut && level && (
           <LevelMinimapPanel
             level={level.data}
