@@ -42,6 +42,13 @@ describe("pickups into the inventory", () => {
     expect(autoPickupAllowance(itemId, quantity, store())).toBe(want);
   });
 
+  it("the zone's pick-up cap limits what the automatic pick-up takes", () => {
+    localStorage.setItem("pickupCaps:arena.cfg", JSON.stringify({ 1: 2 }));
+    expect(autoPickupAllowance(1, 5, store(), () => "Arena.cfg")).toBe(1); // one is held already
+    expect(autoPickupAllowance(1, 5, store(), () => "other.cfg")).toBe(5);
+    localStorage.removeItem("pickupCaps:arena.cfg");
+  });
+
   it("a child's ammunition counts once its multi-use weapon is owned", () => {
     const s = store();
     s.getState().addToInventory(2, 1);

@@ -3,6 +3,8 @@
 import { ItemType, PickupMode } from "../formats/itm";
 import { pickupRoom } from "../game/world/pickupRules";
 import { keyBindingStore } from "../keys/keyBindingStore";
+import { zoneOf } from "../keys/weaponSlots";
+import { pickupCapOf } from "../itemStore/pickupCaps";
 import { useInventoryStore } from "../stores/useGameStores";
 import type { GameWorld } from "./gameWorld";
 import { attachedOf } from "./mapObjectState";
@@ -33,7 +35,7 @@ export function usedByOwnedWeapon(ammoId: number, owned: readonly number[], item
 const EXPIRY_CHECK_MS = 100;
 
 /** How many of a ground item the automatic pickup may take now. */
-export function autoPickupAllowance(itemId: number, quantity: number, store: Store = useInventoryStore): number {
+export function autoPickupAllowance(itemId: number, quantity: number, store: Store = useInventoryStore, zone: () => string = () => zoneOf(keyBindingStore().getState().currentZoneKey)): number {
   const s = store.getState();
   const item = (id: number) => s.allItems.find((i) => i.id === id) as Rec | undefined;
   const it = item(itemId);
@@ -42,7 +44,7 @@ export function autoPickupAllowance(itemId: number, quantity: number, store: Sto
     mode: MODE_NAMES[n(it?.pickupMode)] ?? "Manual",
     maxAllowed: n(it?.maxAllowed),
     held: s.getInventoryQuantity(itemId),
-    ownLimit: undefined,
+    ownLimit: pickupCapOf(zone(), itemId),
     manual: false,
     isAmmo: n(it?.itemType) === ItemType.Ammo,
     usedByOwnedWeapon: usedByOwnedWeapon(itemId, owned, item),
