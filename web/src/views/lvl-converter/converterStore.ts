@@ -116,13 +116,16 @@ export function createConverterStore(deps: ConverterDeps): StoreApi<ConverterSta
     setError: (error) => set({ error }),
     setStatus: (status) => set({ status }),
   }));
-  let saved = JSON.stringify(settingsOf(store.getState()));
+  // Written only when a kept field changed (by identity): a result can be large, and status
+  // lines change often.
+  let saved = settingsOf(store.getState());
   store.subscribe((s) => {
-    const text = JSON.stringify(settingsOf(s));
-    if (text === saved) return;
-    saved = text;
+    const next = settingsOf(s);
+    const keys = Object.keys(next) as (keyof ConverterSettings)[];
+    if (keys.every((k) => next[k] === saved[k])) return;
+    saved = next;
     try {
-      deps.write(CONVERTER_STATE_KEY, text);
+      deps.write(CONVERTER_STATE_KEY, JSON.stringify(next));
     } catch (err) {
       deps.logError("[LvlConverter] Failed to cache state:", err);
     }
