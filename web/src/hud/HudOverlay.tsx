@@ -14,6 +14,7 @@ import { HudGuard } from "./HudGuard";
 import { clock12, fpsColour, perfChanged, pingColour, portalBoxText, statusBarText, weightLine, zoomText, type PerfReading } from "./hudPanelRules";
 import type { FeedEntry } from "./killFeed";
 import { KillFeedPanel } from "./KillFeedPanel";
+import { ItemGroupWheel, type ItemGroupWheelProps } from "./ItemGroupWheel";
 
 export interface HudOverlayProps {
   hud(): HudData | null;
@@ -27,6 +28,8 @@ export interface HudOverlayProps {
   spectating?(): boolean;
   /** A body's index in the world by its name (NO_BODY_INDEX when none). */
   bodyIndex?(name: string): number;
+  /** The item-group wheel's links; no wheel without them. */
+  groupWheel?: ItemGroupWheelProps;
 }
 
 const REFRESH_MS = 100;
@@ -92,6 +95,11 @@ export function HudOverlay(props: HudOverlayProps) {
       {props.showKillFeed && (
         <HudGuard name="killfeed">
           <KillFeedPanel feed={feed} now={feedNow} />
+        </HudGuard>
+      )}
+      {props.groupWheel && (
+        <HudGuard name="groupwheel">
+          <ItemGroupWheel {...props.groupWheel} />
         </HudGuard>
       )}
       <HudGuard name="hitboxbar">

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ItemType, type Item } from "../formats/itm";
-import { useInventoryStore, usePlaygroundStore } from "../stores/useGameStores";
+import { keyBindingStore } from "../keys/keyBindingStore";
+import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../stores/useGameStores";
 import { InventoryPanel } from "./InventoryPanel";
 
 afterEach(() => {
@@ -41,5 +42,52 @@ describe("inventory panel list keys", () => {
     fireEvent.keyDown(typing, { code: "PageDown", altKey: true });
     expect(selected()).toBe(0);
     typing.remove();
+  });
+});
+
+describe("inventory panel groups, keys and pickup limits", () => {
+  const stock = () =>
+    act(() => {
+      useInventoryStore.getState().setItems([item(11, "Rifle"), item(12, "Rocket"), item(13, "Mine")]);
+      useInventoryStore.setState({ inventory: [11, 12, 13].map((itemId) => ({ itemId, quantity: 2, grantedAt: 0 })), autoPickupLimits: {} });
+      useItemGroupStore.setState({ groups: [{ id: "g1", name: "Group1", itemIds: [12], activeIndex: 0, slot: 3 }] });
+    });
+
+  it("renames a group by double-click and takes dragged items into it", () => {
+    stock();
+    render(<InventoryPanel />);
+    fireEvent.doubleClick(screen.getByTitle("Double-click to rename"));
+    const input = screen.getByLabelText("Group name");
+    fireEvent.change(input, { target: { value: "Heavy" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    fireEvent.blur(input);
+    expect(useItemGroupStore.getState().groups[0].name).toBe("Heavy");
+    const data = new Map<string, string>();
+    const dataTransfer = { setData: (k: string, v: string) => data.set(k, v), getData: (k: string) => data.get(k) ?? "", get types() { return [...data.keys()]; } };
+    const rowOf = (text: string) => screen.getAllByTestId("inventory-row").find((r) => r.textContent?.includes(text))!;
+    fireEvent.dragStart(rowOf("Mine"), { dataTransfer });
+    fireEvent.drop(rowOf("Heavy"), { dataTransfer });
+    expect(useItemGroupStore.getState().groups[0].itemIds).toEqual([12, 13]);
+  });
+
+  it("reassigns the row's slot key, cancels on Escape and sets the auto-pickup limit", () => {
+    stock();
+    render(<InventoryPanel />);
+    const openMenu = () => fireEvent.contextMenu(screen.getAllByTestId("inventory-row").find((r) => r.textContent?.includes("Group1"))!);
+    openMenu();
+    fireEvent.change(screen.getByLabelText("Auto-pickup limit"), { target: { value: "7" } });
+    expect(useInventoryStore.getState().autoPickupLimits[12]).toBe(7);
+    fireEvent.click(screen.getByText("Reassign Key"));
+    expect(screen.getByTestId("inventory-rebind").textContent).toBe("Press key or click...");
+    fireEvent.keyDown(window, { code: "ShiftLeft", key: "Shift", shiftKey: true });
+    expect(screen.getByTestId("inventory-rebind").textContent).toBe("Press key or click...");
+    fireEvent.keyDown(window, { code: "KeyJ", key: "j", ctrlKey: true });
+    expect(screen.getByTestId("inventory-rebind").textContent).toBe("Weapon-3 bound to Ctrl+J");
+    const bound = keyBindingStore().getState().getActiveKeybindings().find((k) => k.action === "Weapon 3" || k.action.startsWith("Weapon 3 ("));
+    expect([bound?.key, bound?.modifiers]).toEqual(["KeyJ", ["ctrl"]]);
+    openMenu();
+    fireEvent.click(screen.getByText("Reassign Key"));
+    fireEvent.keyDown(window, { code: "Escape", key: "Escape" });
+    expect(screen.getByTestId("inventory-rebind").textContent).toBe("Rebind cancelled");
   });
 });

@@ -8,6 +8,9 @@ import { SLOT_COUNT } from "../keys/weaponSlots";
 import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../stores/useGameStores";
 import { legacyListKey } from "./legacy/legacyMenus";
 import { HudPanelFrame } from "./HudPanelFrame";
+import { ItemIcon } from "./ItemIcon";
+import { bindWeaponSlotKey } from "./weaponSlotKey";
+import { REBIND_TIMEOUT_MS, rebindStep } from "./legacy/weaponRebind";
 import { dropChoices, dropChoiceText, inventoryRows, NEW_GROUP_HINT, NO_ITEMS, quantityText, sellText, unassignText, type InventoryRow } from "./inventoryPanelRules";
 
 export interface InventoryPanelProps {
@@ -17,6 +20,58 @@ export interface InventoryPanelProps {
   dockedClassName?: string;
   /** "Inventory Fire": use the selected row's item and hold fire until `release`. */
   fire?: { use(itemId: number): void; release(): void };
+}
+
+const DRAG_TYPE = "application/x-morvask-item";
+const REBIND_PROMPT = "Press key or click...";
+const PICKUP_HINT = "Soft cap: walkover auto-pickup stops at it — manual picks (menu/spacebar) override";
+
+type Rebind = { slot: number; startedAt: number; note: string } | null;
+
+/** "Reassign Key": the next key (not a lone modifier) binds the slot; Escape or a click cancels; 10 s times out. */
+function useWeaponRebind(rebind: Rebind, setRebind: (r: Rebind) => void) {
+  useEffect(() => {
+    if (!rebind || rebind.note !== REBIND_PROMPT) return;
+    const finish = (note: string) => {
+      setRebind({ ...rebind, note });
+      setTimeout(() => setRebind(null), 2000);
+    };
+    const onKey = (e: KeyboardEvent) => {
+      const step = rebindStep(rebind.slot, e, performance.now() - rebind.startedAt);
+      if (step.kind === "waiting") return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (step.kind === "bound") bindWeaponSlotKey(rebind.slot, step.binding);
+      finish(step.text);
+    };
+    const onClick = () => finish("Rebind cancelled");
+    const timer = setTimeout(() => finish("Rebind timed out"), Math.max(0, REBIND_TIMEOUT_MS - (performance.now() - rebind.startedAt)));
+    window.addEventListener("keydown", onKey, true);
+    window.addEventListener("mousedown", onClick, true);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("mousedown", onClick, true);
+    };
+  }, [rebind, setRebind]);
+}
+
+/** The own auto-pickup limit of an item: a slider up to the item's limit (or a sensible top) and a clear. */
+function AutoPickupSlider({ itemId, held, maxAllowed, limit }: { itemId: number; held: number; maxAllowed: number; limit: number | null }) {
+  const top = maxAllowed !== 0 ? Math.abs(maxAllowed) : Math.max(100, held * 2);
+  const set = (v: number | null) => useInventoryStore.getState().setAutoPickupLimit(itemId, v);
+  return (
+    <label className="flex items-center gap-1 px-2 py-0.5" title={PICKUP_HINT}>
+      <span className="text-gray-400">Auto-pickup</span>
+      <input type="range" aria-label="Auto-pickup limit" min={0} max={top} value={limit ?? top} className="w-20" onChange={(e) => set(Number(e.target.value))} />
+      <span className="w-8 text-right">{limit ?? "—"}</span>
+      {limit !== null && (
+        <button type="button" className="text-gray-400 hover:text-white" onClick={() => set(null)}>
+          ×
+        </button>
+      )}
+    </label>
+  );
 }
 
 const typing = (t: EventTarget | null) =>
@@ -36,15 +91,20 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
   const nameOf = (id: number) => (typeof byId.get(id)?.name === "string" && byId.get(id)!.name ? String(byId.get(id)!.name) : `#${id}`);
   const slotOf = (id: number) => slots.find((s) => s.itemId === id)?.slot ?? null;
   const rows = inventoryRows(held, groups, slotOf);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [rebind, setRebind] = useState<Rebind>(null);
+  const pickupLimits = useInventoryStore((s) => s.autoPickupLimits);
+  useWeaponRebind(rebind, setRebind);
+
   const selected = usePlaygroundStore((s) => s.selectedInventoryIndex);
-  const keyed = useRef({ rows, fire });
-  keyed.current = { rows, fire };
+  const keyed = useRef({ rows, fire, rebinding: false });
+  keyed.current = { rows, fire, rebinding: rebind !== null };
 
   // The list keys of the active bindings (not while typing): move the selection, use the selected row.
   useEffect(() => {
     let firing = false;
     const down = (e: KeyboardEvent) => {
-      if (typing(e.target)) return;
+      if (typing(e.target) || keyed.current.rebinding) return;
       const key = legacyListKey(keyBindingStore().getState().getActiveKeybindings(), e);
       if (!key || key.kind === "player") return;
       e.preventDefault();
@@ -83,6 +143,10 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
       const slot = row.slot;
       entries.push({ text: unassignText(slot), run: () => (row.kind === "group" && row.group.slot === slot ? groupStore().setGroupSlot(row.group.id, null) : keyBindingStore().getState().assignWeaponSlot(slot, null, false)) });
     }
+    if (row.slot !== null) {
+      const slot = row.slot;
+      entries.push({ text: "Reassign Key", run: () => setRebind({ slot, startedAt: performance.now(), note: REBIND_PROMPT }) });
+    }
     if (row.kind === "item") entries.push({ text: "New Group", run: () => void groupStore().addItemToGroup(null, id) });
     if (row.kind === "group") entries.push({ text: `Remove from ${row.group.name}`, run: () => groupStore().removeItemFromGroup(row.group.id, id) });
     for (const g of groups) if (row.kind === "item" || g.id !== row.group.id) entries.push({ text: `Add to ${g.name}`, run: () => void groupStore().addItemToGroup(g.id, id) });
@@ -94,6 +158,7 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
 
   return (
     <HudPanelFrame id="inventory" title="Inventory" dockedClassName={dockedClassName}>
+      {rebind && <div data-testid="inventory-rebind" className="px-1 text-amber-300">{rebind.note}</div>}
       <div data-testid="inventory-rows" className="flex flex-col" onContextMenu={(e) => {
         e.preventDefault();
         setMenu({ kind: "panel", x: e.clientX, y: e.clientY });
@@ -114,10 +179,40 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
                 e.stopPropagation();
                 setMenu({ kind: "row", row, x: e.clientX, y: e.clientY });
               }}
+              draggable
+              onDragStart={(e) => e.dataTransfer.setData(DRAG_TYPE, String(id))}
+              onDragOver={(e) => row.kind === "group" && e.dataTransfer.types.includes(DRAG_TYPE) && e.preventDefault()}
+              onDrop={(e) => {
+                const dragged = Number(e.dataTransfer.getData(DRAG_TYPE));
+                if (row.kind !== "group" || !Number.isInteger(dragged) || dragged <= 0) return;
+                e.preventDefault();
+                groupStore().addItemToGroup(row.group.id, dragged);
+              }}
             >
-              <span className="w-4 rounded bg-gray-700 text-center">{name.charAt(0)}</span>
+              <ItemIcon item={byId.get(id)} name={name} />
               <span className="flex-1 truncate">
-                {row.kind === "group" && <span className="text-cyan-300">{row.group.name}: </span>}
+                {row.kind === "group" &&
+                  (renaming === row.group.id ? (
+                    <input
+                      autoFocus
+                      aria-label="Group name"
+                      className="input-neon w-20"
+                      defaultValue={row.group.name}
+                      onKeyDown={(e) => {
+                        e.stopPropagation();
+                        if (e.key === "Enter") (e.target as HTMLInputElement).blur();
+                        if (e.key === "Escape") setRenaming(null);
+                      }}
+                      onBlur={(e) => {
+                        if (renaming && e.target.value.trim()) groupStore().renameGroup(row.group.id, e.target.value.trim());
+                        setRenaming(null);
+                      }}
+                    />
+                  ) : (
+                    <span className="text-cyan-300" title="Double-click to rename" onDoubleClick={() => setRenaming(row.group.id)}>
+                      {row.group.name}:{" "}
+                    </span>
+                  ))}
                 {name}
               </span>
               {blocked(id) && <span title="Blocked by skill logic" className="text-red-500">●</span>}
@@ -147,6 +242,7 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
                   {entry.text}
                 </button>
               ))}
+              <AutoPickupSlider itemId={itemOf(menu.row)} held={menu.row.quantity} maxAllowed={num(byId.get(itemOf(menu.row)), "maxAllowed")} limit={pickupLimits[itemOf(menu.row)] ?? null} />
               <div className="px-2 pt-0.5 text-gray-400">Assign to slot</div>
               <div className="grid grid-cols-8 gap-0.5 px-2 pb-0.5">
                 {Array.from({ length: SLOT_COUNT }, (_, i) => i + 1).map((slot) => (

@@ -8,6 +8,8 @@ import { mapViewerStore } from "../../services/mapViewerStore";
 import { gameInstallPath } from "../../stores/gameInstallPath";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { keyBindingStore } from "../../keys/keyBindingStore";
+import { slotKeyName } from "../../hud/ItemGroupWheel";
+import { bindWeaponSlotKey } from "../../hud/weaponSlotKey";
 import { worldOfHandle, type GameHandle } from "../../play/gameHandle";
 import { archivePathIn, loadSkinArt, spriteFrameCanvas } from "../../hud/legacy/legacyArt";
 import type { RadarActorDot } from "../../hud/legacy/legacyDraw";
@@ -116,10 +118,7 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
       messages={() => chatStore().getState().messages}
       weaponSlots={() => keyBindingStore().getState().weaponSlots.map((s) => ({ slot: s.slot, key: slotKeyName(s.slot) }))}
       feedback={props.say}
-      bindWeaponKey={(slot, b) => {
-        const action = keyBindingStore().getState().getActiveKeybindings().find((k) => k.action === `Weapon ${slot}` || k.action.startsWith(`Weapon ${slot} (`));
-        if (action) keyBindingStore().getState().setKeybinding(action.action, b.code, [...(b.shift ? ["shift" as const] : []), ...(b.ctrl ? ["ctrl" as const] : []), ...(b.alt ? ["alt" as const] : [])]);
-      }}
+      bindWeaponKey={bindWeaponSlotKey}
       onAction={(action, target) => {
         const game = props.game();
         const inv = useInventoryStore.getState();
@@ -154,9 +153,4 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
       onMenu={props.onMenu}
     />
   );
-}
-
-function slotKeyName(slot: number): string {
-  const b = keyBindingStore().getState().getActiveKeybindings().find((k) => k.action === `Weapon ${slot}` || k.action.startsWith(`Weapon ${slot} (`));
-  return b ? b.key.replace(/^Key|^Digit/, "") : "-";
 }

@@ -59,6 +59,7 @@ import { WarpLoadingScreen } from "./WarpLoadingScreen";
 import { ZoneLauncher } from "./ZoneLauncher";
 import { ReplayBar } from "./ReplayBar";
 import { HudOverlay } from "../../hud/HudOverlay";
+import { groupUsableCount, groupWheelLinks } from "../../hud/ItemGroupWheel";
 import { PlaygroundLegacyScreen } from "./PlaygroundLegacyScreen";
 import { EscMenu } from "../../hud/menu/EscMenu";
 import { escMenuEditorLinks, escMenuGameLinks } from "./escMenuLinks";
@@ -499,6 +500,15 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
   const replays = usePlaygroundReplays({ enabled: level !== null, game: () => gameRef.current, zoneName: () => fileNameOf(loadState.currentCfg ?? ""),
     mapName: () => (connected && netController.arenaName) || "playground", say: (m) => say(m, "feedback") });
 
+  const fireSlot = (slot: number, pressed: boolean) => {
+    if (pressed) forceSend.current();
+    return fireWeaponSlot(gameRef.current, slot, pressed, {
+      items: () => zoneAssetsRef.current?.items?.items ?? [],
+      connected: () => netController.state === "in_zone",
+      say: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
+      useOnTarget: (item, x, y, direction, target) => netLink.onNetUseItem(item, x, y, direction, target),
+    });
+  };
   usePlaygroundKeys({
     enabled: level !== null && !showKeys,
     aimMode: aimMode === "keyboard" ? "keyboard" : "mouse",
@@ -516,15 +526,8 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
     focusSocial: () => socialRef.current?.focus(),
     toggleFullscreen: () => playerEnv.toggleFullscreen?.(),
     toast: (t) => useAppStore.getState().addSuccessMessage(t),
-    fireSlot: (slot, pressed) => {
-      if (pressed) forceSend.current();
-      return fireWeaponSlot(gameRef.current, slot, pressed, {
-        items: () => zoneAssetsRef.current?.items?.items ?? [],
-        connected: () => netController.state === "in_zone",
-        say: (message) => chatStore().getState().addChatMessage({ message, type: "feedback" }),
-        useOnTarget: (item, x, y, direction, target) => netLink.onNetUseItem(item, x, y, direction, target),
-      });
-    },
+    fireSlot,
+    groupUsable: groupUsableCount,
     autoMove: () => gameRef.current?.isAutoMoveActive() ?? false,
     selectedPlayer: () => selectedPlayerOf(gameRef.current, online)?.name ?? null,
   });
@@ -724,6 +727,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
           onMenu={() => setMenuPage("main")}
           spectating={() => spectatingRef.current}
           bodyIndex={(name) => bodyIndexOf(gameRef.current, name)}
+          groupWheel={groupWheelLinks(() => zoneAssetsRef.current?.items?.items ?? [], (slot) => (fireSlot(slot, true), fireSlot(slot, false)))}
         />
       )}
       {ready && !uiHidden && hudVisible && !legacyUi && (
