@@ -144,6 +144,16 @@ test("a stand-in kill shows in the kill feed with the death report, then the cla
   await menu.getByText("Message Filters").waitFor();
   await page.screenshot({ path: join(outputDir, "4-classic-menu.png") });
 
+  // The radar's slider dims the map and is kept with the classic layout.
+  const dimming = classic.getByLabel("Map dimming");
+  await dimming.evaluate((el) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, "0.4");
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  assert.equal(await dimming.getAttribute("title"), "Map dimming: 40%");
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("legacyUi.sizes"))).radarAlpha, 0.4);
+  await page.screenshot({ path: join(outputDir, "5-map-dimmed.png") });
+
   assert.deepEqual(pageErrors, []);
   await page.close();
 });

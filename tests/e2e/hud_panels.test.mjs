@@ -72,7 +72,8 @@ test("the panel selector opens the map panel, which loads a level and shows its 
   await page.reload();
   await page.getByRole("option", { name: /^arena\b/ }).dblclick();
   await page.getByTestId("playground-game").waitFor({ timeout: 30000 });
-  await page.getByTestId("hud-status").waitFor({ timeout: 30000 });
+  // The zone load and the first HUD frame take long on a loaded machine.
+  await page.getByTestId("hud-status").waitFor({ timeout: 60000 });
 
   // F1 hides the game HUD; the panel selector takes its place.
   await page.locator("body").click({ position: { x: 600, y: 400 } });

@@ -71,6 +71,9 @@ export function HudOverlay(props: HudOverlayProps) {
   }, [spectating]);
   useEffect(() => () => useCombatReportStore.getState().clearSpectatorReports(), []);
 
+  // The right-hand read-outs keep clear of the side bar when it is docked on the right.
+  const panels = usePlaygroundStore((st) => st.morvaskHud.panels);
+  const rightOffset = panels.dockSide === "left" ? 8 : panels.inventoryWidth + 8;
   const hud = props.hud();
   const status = props.status();
   // A new camera slot watches what the main view follows; its window opens beside the strip.
@@ -117,7 +120,7 @@ export function HudOverlay(props: HudOverlayProps) {
       </HudGuard>
       {weight && (
         <HudGuard name="weight">
-          <div data-testid="hud-weight" className="absolute bottom-8 right-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
+          <div data-testid="hud-weight" style={{ right: rightOffset }} className="absolute bottom-8 rounded bg-black/60 px-2 py-0.5 text-gray-100">
             {weight.kg} kg ({weight.percent}%){weight.label && <b className={weight.status === "over" ? "text-red-400" : "text-amber-300"}> {weight.label}</b>}
           </div>
         </HudGuard>
@@ -130,7 +133,7 @@ export function HudOverlay(props: HudOverlayProps) {
         </HudGuard>
       )}
       <HudGuard name="status">
-        <div data-testid="hud-status" className="pointer-events-auto absolute bottom-1 right-2 flex items-center gap-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
+        <div data-testid="hud-status" style={{ right: rightOffset }} className="pointer-events-auto absolute bottom-1 flex items-center gap-2 rounded bg-black/60 px-2 py-0.5 text-gray-100">
           <span>{hud ? statusBarText(hud.kills, hud.deaths, hud.cash, hud.bounty) : ""}</span>
           <span>{clock12(new Date())}</span>
           {spectating && (

@@ -8,6 +8,7 @@ import { useInventoryStore } from "../../stores/useGameStores";
 import type { SkinArt } from "./legacyArt";
 import { drawLegacyScreen, gaugeArtHeight, LINE_PX, radarView, type LegacyFrame, type RadarActorDot } from "./legacyDraw";
 import { legacyScreen, LEGACY_SIZES_KEY, readLegacySizes, type LegacySizes } from "./legacyLayout";
+import { legacySkinStore } from "./legacyMenuLook";
 import { inventoryMenu, legacyListKey, messageMenu, nextFontSize, playerMenu, type MenuEntry } from "./legacyMenus";
 import { rebindPrompt, rebindStep, REBIND_TIMEOUT_MS } from "./weaponRebind";
 import { MESSAGE_CHANNELS, type MessageLine } from "./legacyMessages";
@@ -100,8 +101,18 @@ export function LegacyScreen(props: LegacyScreenProps) {
 
   useEffect(() => {
     let live = true;
-    void props.loadArt(skin).then((loaded) => live && setArt(loaded), (err) => console.error("[LegacyUI] failed to load skin entry", err));
-    return () => void (live = false);
+    void props.loadArt(skin).then(
+      (loaded) => {
+        if (!live) return;
+        setArt(loaded);
+        legacySkinStore.setState({ loaded: { art: loaded, metrics: skin.metrics } });
+      },
+      (err) => console.error("[LegacyUI] failed to load skin entry", err),
+    );
+    return () => {
+      live = false;
+      legacySkinStore.setState({ loaded: null });
+    };
   }, [skin]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // One paint per animation frame from the readers' snapshots.
@@ -327,6 +338,18 @@ export function LegacyScreen(props: LegacyScreenProps) {
         Menu
       </button>
       <div title="Resize radar" className={`${handle} pointer-events-auto cursor-nwse-resize`} style={{ left: radar.x - 4, top: radar.y - 4, width: 10, height: 10 }} onMouseDown={(e) => drag(e, (dx, dy) => ({ radar: Math.round(radar.w - (dx + dy) / 2) }))} />
+      <input
+        type="range"
+        aria-label="Map dimming"
+        title={`Map dimming: ${Math.round(sizes.radarAlpha * 100)}%`}
+        min={0}
+        max={1}
+        step={0.05}
+        value={sizes.radarAlpha}
+        className="pointer-events-auto absolute h-2 w-20 opacity-40 hover:opacity-100"
+        style={{ left: radar.x + 12, top: radar.y + 2 }}
+        onChange={(e) => saveSizes({ radarAlpha: Number(e.target.value) })}
+      />
       <div title="Resize chat" className={`${handle} pointer-events-auto cursor-ns-resize`} style={{ left: message.x, top: message.y - 3, width: message.w, height: 6 }} onMouseDown={(e) => drag(e, (_dx, dy) => ({ msgH: Math.round(message.h - dy) }))} />
       <div title="Resize player list / inventory split" className={`${handle} pointer-events-auto cursor-ns-resize`} style={{ left: notepad.x, top: notepad.y + notepadSplit(notepad.h, sizes.listSplit).players - 3, width: notepad.w, height: 6 }} onMouseDown={(e) => drag(e, (_dx, dy) => ({ listSplit: notepad.h > 0 ? sizes.listSplit + dy / notepad.h : sizes.listSplit }))} />
       <div title="Resize player list" className={`${handle} pointer-events-auto cursor-ew-resize`} style={{ left: notepad.x - 3, top: notepad.y, width: 6, height: notepad.h }} onMouseDown={(e) => drag(e, (dx) => ({ notepadW: Math.round(notepad.w - dx) }))} />

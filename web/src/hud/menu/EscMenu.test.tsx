@@ -168,3 +168,24 @@ describe("ESC menu", () => {
     expect(replays.save).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("ESC menu in the classic screen", () => {
+  it("takes the zone's menu colours and button art while the classic screen shows its skin", async () => {
+    const { legacySkinStore } = await import("../legacy/legacyMenuLook");
+    const button = { toDataURL: () => "data:image/png;base64,QUJD" } as unknown as HTMLCanvasElement;
+    const art = { art: new Map([["button2", [button]]]), fonts: new Map() };
+    usePlaygroundStore.getState().setDebugOverlays({ legacyUi: true } as never);
+    legacySkinStore.setState({ loaded: { art, metrics: { menuFillColor: 0x102030, menuBorderColor: 0xff0000, menuButtonSize: 2, menuTitleFontColor: 4, menuFontColor: 0 } } });
+    render(<Host />);
+    expect(screen.getByTestId("esc-menu").dataset.look).toBe("classic");
+    const resume = screen.getByText("Resume Game");
+    expect(resume.style.backgroundImage).toBe('url("data:image/png;base64,QUJD")');
+    expect((resume.parentElement as HTMLElement).style.background).toBe("rgb(16, 32, 48)");
+    cleanup();
+    legacySkinStore.setState({ loaded: null });
+    render(<Host />);
+    expect(screen.getByTestId("esc-menu").dataset.look).toBe("modern");
+    expect(screen.getByText("Resume Game").style.backgroundImage).toBe("");
+    usePlaygroundStore.getState().setDebugOverlays({ legacyUi: false } as never);
+  });
+});

@@ -1,7 +1,10 @@
 // The game menu opened by ESC: a stack of pages in the classic menu's style. ESC goes to the
 // page's parent and closes the menu on "main". Built pages: main, charts (score and received
 // charts with sorting, ratio column and CSV export), game functions, select arena, create arena.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useStore } from "zustand";
+import { usePlaygroundStore } from "../../stores/useGameStores";
+import { buttonArtUrl, legacyMenuLook, legacySkinStore } from "../legacy/legacyMenuLook";
 import { arenaButton, escParentPage, newCreateArenaGuard, pressCreateArena, type MenuPage } from "./escMenu";
 import { BannerEditor, type BannerEditorProps } from "../banners/BannerEditor";
 import { UniformEditor, type UniformEditorProps } from "../banners/UniformEditor";
@@ -227,6 +230,19 @@ const TITLES: Record<MenuPage, string> = {
   "dummy-config": "Dummy AI Config", squad: "Squad", "select-arena": "Select Arena", "create-arena": "Create Arena",
 };
 
+/** In the classic screen the menu takes the zone's menu colours and button art. */
+function useClassicLook() {
+  const legacyUi = usePlaygroundStore((s) => s.debugOverlays.legacyUi === true);
+  const loaded = useStore(legacySkinStore, (s) => s.loaded);
+  return useMemo(() => {
+    if (!legacyUi || !loaded) return null;
+    const look = legacyMenuLook(loaded.metrics);
+    const url = buttonArtUrl(loaded, look.buttonArt);
+    const button: CSSProperties | undefined = url ? { backgroundImage: `url(${url})`, backgroundSize: "100% 100%", imageRendering: "pixelated", color: look.text, marginBottom: 2 } : undefined;
+    return { look, button };
+  }, [legacyUi, loaded]);
+}
+
 export function EscMenu(props: EscMenuProps) {
   const [editor, setEditor] = useState<"banner" | "uniform" | null>(null);
   if (editor === "banner") return <BannerEditor {...props.banners} onClose={() => setEditor(null)} />;
@@ -267,11 +283,12 @@ function MenuPages(props: EscMenuProps & { openEditor(editor: "banner" | "unifor
     ] as const,
     [props.onResume, props.onQuit, props.onToggleFullscreen, props.storeEntry], // eslint-disable-line react-hooks/exhaustive-deps
   );
+  const classic = useClassicLook();
   return (
-    <div data-testid="esc-menu" className="absolute inset-0 z-30 flex items-center justify-center bg-black/50 text-sm text-gray-100">
-      <div className="max-h-[85%] w-[44rem] max-w-[95%] overflow-auto rounded border border-cyan-500/60 bg-gray-900/95 p-3">
-        <div className="mb-2 text-center font-bold text-cyan-300">{TITLES[page]}</div>
-        {page === "main" && mainItems.map(([label, act]) => <button key={label} type="button" className={item} onClick={act}>{label}</button>)}
+    <div data-testid="esc-menu" data-look={classic ? "classic" : "modern"} className="absolute inset-0 z-30 flex items-center justify-center bg-black/50 text-sm text-gray-100">
+      <div className="max-h-[85%] w-[44rem] max-w-[95%] overflow-auto rounded border border-cyan-500/60 bg-gray-900/95 p-3" style={classic ? { ...classic.look.panel, color: classic.look.text } : undefined}>
+        <div className="mb-2 text-center font-bold text-cyan-300" style={classic ? { color: classic.look.title } : undefined}>{TITLES[page]}</div>
+        {page === "main" && mainItems.map(([label, act]) => <button key={label} type="button" className={item} style={classic?.button} onClick={act}>{label}</button>)}
         {page === "charts" && <ChartsPage charts={props.charts} requestChart={props.requestChart} connected={props.connected} now={props.now} download={props.download} game={props.game} />}
         {page === "game-functions" && (
           <>

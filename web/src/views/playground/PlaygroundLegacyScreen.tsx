@@ -109,6 +109,7 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
           quantity: e.quantity,
           isWeapon: slots.some((s) => s.itemId === e.itemId) || props.items().find((i) => i.id === e.itemId)?.itemType === 1,
           slot: slots.find((s) => s.itemId === e.itemId)?.slot ?? null,
+          autopickup: useInventoryStore.getState().autoPickupLimits[e.itemId] ?? null,
         }));
       }}
       weight={() => {
@@ -136,6 +137,10 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
             return;
           case "sell":
             if (target.itemId !== undefined) inv.sellItem(target.itemId, 1);
+            return;
+          case "autopickup-set":
+          case "autopickup-clear":
+            if (target.itemId !== undefined) inv.setAutoPickupLimit(target.itemId, action === "autopickup-set" ? held : null);
             return;
           case "info":
             props.say(target.name ?? (target.itemId !== undefined ? `${itemName(target.itemId)}: ${held} held` : ""));
