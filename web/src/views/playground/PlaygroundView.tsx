@@ -546,9 +546,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
   }
 
   const playerListProps = playerListPropsOf({
-    game: () => gameRef.current, online, connected, inZone: () => netController.state === "in_zone", enabled: !showKeys,
-    zoneTeamNames: settings?.teams.map((t) => t.name) ?? [], say: (text) => say(text, "feedback"),
-    sendChat: (line) => void netController.sendChat(line, 0, "", 0).catch((err) => console.warn("[Net] sendChat failed:", err)),
+    game: () => gameRef.current, online, connected, net: netController, enabled: !showKeys, zoneTeamNames: settings?.teams.map((t) => t.name) ?? [], say: (text) => say(text, "feedback"),
   });
   return (
     <div data-testid="playground-game" className="relative h-full w-full overflow-hidden bg-black">
@@ -735,14 +733,9 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
           playerList={playerListProps}
           inventoryOpen={inventoryOpen}
           inventoryFire={{ use: (id) => (gameRef.current?.setItem(id), gameRef.current?.setFireHeld(true)), release: () => gameRef.current?.setFireHeld(false) }}
-          tickers={{
-            tickers: () => (connected ? [...online.session.tickers.values()] : []),
-            offlineScore: () => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? [])),
-          }}
-          radar={{
-            markers: () => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now()),
-            onClick: (x, y) => applyMapClick(radarClick(0, { x, y }, false, level, { connected: netController.state === "in_zone", spectating: spectatingRef.current })),
-          }}
+          tickers={{ tickers: () => (connected ? [...online.session.tickers.values()] : []), offlineScore: () => (connected ? null : offlineScoreOf(gameRef.current, settingsRef.current?.teams.map((t) => t.name) ?? [])) }}
+          radar={{ markers: () => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now()),
+            onClick: (x, y) => applyMapClick(radarClick(0, { x, y }, false, level, { connected: netController.state === "in_zone", spectating: spectatingRef.current })) }}
           playerCount={() => playerCountHeader([...online.session.roster.values()])}
           onMenu={() => setMenuPage("main")}
         />

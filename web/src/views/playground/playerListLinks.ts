@@ -13,16 +13,20 @@ export interface PlayerListLinks {
   game(): GameHandle | null;
   online: PlaygroundOnline;
   connected: boolean;
-  inZone(): boolean;
+  /** The game network controller: its state and chat sending (the server's "?info"). */
+  net: { readonly state: string; sendChat(text: string, type: number, target: string, channel: number): Promise<unknown> };
   enabled: boolean;
   zoneTeamNames: readonly string[];
   /** A line on the feedback channel. */
   say(text: string): void;
-  /** A chat line as typed (the server's "?info"). */
-  sendChat(line: string): void;
 }
 
-export function playerListProps(l: PlayerListLinks): PlayerListPanelProps {
+export function playerListProps(links: PlayerListLinks): PlayerListPanelProps {
+  const l = {
+    ...links,
+    inZone: () => links.net.state === "in_zone",
+    sendChat: (line: string) => void links.net.sendChat(line, 0, "", 0).catch((err) => console.warn("[Net] sendChat failed:", err)),
+  };
   const spectate = (row: PlayerRow) =>
     spectateRow(row, { connected: l.inZone, requestSpectate: (id) => l.online.requestSpectate(id), followIndex: (i) => l.game()?.followDummy(i) });
   const body = (row: PlayerRow) => (row.index !== null ? (l.game()?.getDummyFullState(row.index) ?? null) : null);
