@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ItemType, type Item } from "../formats/itm";
 import { keyBindingStore } from "../keys/keyBindingStore";
+import { zoneOf } from "../keys/weaponSlots";
+import { pickupCapOf } from "../itemStore/pickupCaps";
 import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../stores/useGameStores";
 import { InventoryPanel } from "./InventoryPanel";
 
@@ -49,7 +51,7 @@ describe("inventory panel groups, keys and pickup limits", () => {
   const stock = () =>
     act(() => {
       useInventoryStore.getState().setItems([item(11, "Rifle"), item(12, "Rocket"), item(13, "Mine")]);
-      useInventoryStore.setState({ inventory: [11, 12, 13].map((itemId) => ({ itemId, quantity: 2, grantedAt: 0 })), autoPickupLimits: {} });
+      useInventoryStore.setState({ inventory: [11, 12, 13].map((itemId) => ({ itemId, quantity: 2, grantedAt: 0 })) });
       useItemGroupStore.setState({ groups: [{ id: "g1", name: "Group1", itemIds: [12], activeIndex: 0, slot: 3 }] });
     });
 
@@ -76,7 +78,7 @@ describe("inventory panel groups, keys and pickup limits", () => {
     const openMenu = () => fireEvent.contextMenu(screen.getAllByTestId("inventory-row").find((r) => r.textContent?.includes("Group1"))!);
     openMenu();
     fireEvent.change(screen.getByLabelText("Auto-pickup limit"), { target: { value: "7" } });
-    expect(useInventoryStore.getState().autoPickupLimits[12]).toBe(7);
+    expect(pickupCapOf(zoneOf(keyBindingStore().getState().currentZoneKey), 12)).toBe(7);
     fireEvent.click(screen.getByText("Reassign Key"));
     expect(screen.getByTestId("inventory-rebind").textContent).toBe("Press key or click...");
     fireEvent.keyDown(window, { code: "ShiftLeft", key: "Shift", shiftKey: true });

@@ -4,6 +4,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { keyBindingStore } from "../keys/keyBindingStore";
+import { zoneOf } from "../keys/weaponSlots";
+import { pickupCapOf, setPickupCap } from "../itemStore/pickupCaps";
 import { SLOT_COUNT } from "../keys/weaponSlots";
 import { useInventoryStore, useItemGroupStore, usePlaygroundStore } from "../stores/useGameStores";
 import { legacyListKey } from "./legacy/legacyMenus";
@@ -59,7 +61,11 @@ function useWeaponRebind(rebind: Rebind, setRebind: (r: Rebind) => void) {
 /** The own auto-pickup limit of an item: a slider up to the item's limit (or a sensible top) and a clear. */
 function AutoPickupSlider({ itemId, held, maxAllowed, limit }: { itemId: number; held: number; maxAllowed: number; limit: number | null }) {
   const top = maxAllowed !== 0 ? Math.abs(maxAllowed) : Math.max(100, held * 2);
-  const set = (v: number | null) => useInventoryStore.getState().setAutoPickupLimit(itemId, v);
+  const [, redraw] = useState(0);
+  const set = (v: number | null) => {
+    setPickupCap(currentZone(), itemId, v ?? undefined);
+    redraw((n) => n + 1);
+  };
   return (
     <label className="flex items-center gap-1 px-2 py-0.5" title={PICKUP_HINT}>
       <span className="text-gray-400">Auto-pickup</span>
@@ -73,6 +79,9 @@ function AutoPickupSlider({ itemId, held, maxAllowed, limit }: { itemId: number;
     </label>
   );
 }
+
+/** The zone whose pick-up caps the walk-over pickup keeps to. */
+const currentZone = () => zoneOf(keyBindingStore().getState().currentZoneKey);
 
 const typing = (t: EventTarget | null) =>
   t instanceof HTMLElement && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
@@ -93,7 +102,6 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
   const rows = inventoryRows(held, groups, slotOf);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [rebind, setRebind] = useState<Rebind>(null);
-  const pickupLimits = useInventoryStore((s) => s.autoPickupLimits);
   useWeaponRebind(rebind, setRebind);
 
   const selected = usePlaygroundStore((s) => s.selectedInventoryIndex);
@@ -242,7 +250,7 @@ export function InventoryPanel({ blocked = () => false, dockedClassName = "absol
                   {entry.text}
                 </button>
               ))}
-              <AutoPickupSlider itemId={itemOf(menu.row)} held={menu.row.quantity} maxAllowed={num(byId.get(itemOf(menu.row)), "maxAllowed")} limit={pickupLimits[itemOf(menu.row)] ?? null} />
+              <AutoPickupSlider itemId={itemOf(menu.row)} held={menu.row.quantity} maxAllowed={num(byId.get(itemOf(menu.row)), "maxAllowed")} limit={pickupCapOf(currentZone(), itemOf(menu.row)) ?? null} />
               <div className="px-2 pt-0.5 text-gray-400">Assign to slot</div>
               <div className="grid grid-cols-8 gap-0.5 px-2 pb-0.5">
                 {Array.from({ length: SLOT_COUNT }, (_, i) => i + 1).map((slot) => (

@@ -50,8 +50,6 @@ export interface InventoryState {
   itmFilePath: string | null;
   configFilePath: string | null;
   config: Record<string, unknown> | null;
-  /** The player's own auto-pickup limits by item id (walk-over pickup stops at them). */
-  autoPickupLimits: Record<number, number>;
   squadInvitesSent: { alias: string; squad: string }[];
   squadInvitesReceived: { squad: string; from: string }[];
   blockedPlayers: { alias: string; reason: string; expiry: number }[];
@@ -109,8 +107,7 @@ export interface InventoryActions {
   setFakeAlpha(on: boolean): void;
   setHidden(on: boolean): void;
   setLoggingFile(path: string | null): void;
-  /** Sets (a whole number, at least 0) or clears (null) the own auto-pickup limit of an item. */
-  setAutoPickupLimit(itemId: number, limit: number | null): void;
+
   clearInventory(): void;
   saveZoneSnapshot(zone: string): void;
   loadZoneSnapshot(zone: string): void;
@@ -191,7 +188,6 @@ function defaults(): InventoryState {
     itmFilePath: null,
     configFilePath: null,
     config: null,
-    autoPickupLimits: {},
     expireClocks: {},
   };
 }
@@ -428,12 +424,6 @@ export function createInventoryStore(now: () => number = () => Date.now()) {
       setFakeAlpha: (on) => set({ fakeAlpha: on }),
       setHidden: (on) => set({ hidden: on }),
       setLoggingFile: (path) => set({ loggingFile: path }),
-      setAutoPickupLimit: (itemId, limit) => {
-        const autoPickupLimits = { ...get().autoPickupLimits };
-        if (limit === null || !Number.isFinite(limit)) delete autoPickupLimits[itemId];
-        else autoPickupLimits[itemId] = Math.max(0, Math.round(limit));
-        set({ autoPickupLimits });
-      },
       clearInventory: () => {
         set({ inventory: [], activeUtilities: [], expireClocks: {} });
         for (const id of get().innateItemIds) setQuantity(id, 1);

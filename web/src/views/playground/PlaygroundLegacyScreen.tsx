@@ -8,6 +8,8 @@ import { mapViewerStore } from "../../services/mapViewerStore";
 import { gameInstallPath } from "../../stores/gameInstallPath";
 import { useInventoryStore, usePlaygroundStore } from "../../stores/useGameStores";
 import { keyBindingStore } from "../../keys/keyBindingStore";
+import { zoneOf } from "../../keys/weaponSlots";
+import { pickupCapOf, setPickupCap } from "../../itemStore/pickupCaps";
 import { slotKeyName } from "../../hud/ItemGroupWheel";
 import { bindWeaponSlotKey } from "../../hud/weaponSlotKey";
 import { worldOfHandle, type GameHandle } from "../../play/gameHandle";
@@ -109,7 +111,7 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
           quantity: e.quantity,
           isWeapon: slots.some((s) => s.itemId === e.itemId) || props.items().find((i) => i.id === e.itemId)?.itemType === 1,
           slot: slots.find((s) => s.itemId === e.itemId)?.slot ?? null,
-          autopickup: useInventoryStore.getState().autoPickupLimits[e.itemId] ?? null,
+          autopickup: pickupCapOf(zoneOf(keyBindingStore().getState().currentZoneKey), e.itemId) ?? null,
         }));
       }}
       weight={() => {
@@ -140,7 +142,7 @@ export function PlaygroundLegacyScreen(props: PlaygroundLegacyScreenProps) {
             return;
           case "autopickup-set":
           case "autopickup-clear":
-            if (target.itemId !== undefined) inv.setAutoPickupLimit(target.itemId, action === "autopickup-set" ? held : null);
+            if (target.itemId !== undefined) setPickupCap(zoneOf(keyBindingStore().getState().currentZoneKey), target.itemId, action === "autopickup-set" ? held : undefined);
             return;
           case "info":
             props.say(target.name ?? (target.itemId !== undefined ? `${itemName(target.itemId)}: ${held} held` : ""));
