@@ -1,6 +1,6 @@
 // The playground's item store session, wired to the network controller, the inventory and
 // key-binding stores and the game.
-import { useMemo } from "react";
+import { useEffect, useMemo } from "react";
 import type { Item } from "../../formats/itm";
 import type { ZoneTerrain } from "../../formats/zoneCfg";
 import { terrainAt, TILE_PX, type SimLevel } from "../../game/terrain";
@@ -10,6 +10,7 @@ import { worldOfHandle, type GameHandle } from "../../play/gameHandle";
 import type { ZoneAssets } from "../../play/zoneAssets";
 import { useInventoryStore } from "../../stores/useGameStores";
 import { StoreSession } from "./storeSession";
+import { LifeWatch, type LifeEvent } from "./lifeWatch";
 
 export { StoreLayer } from "./StoreLayer";
 
@@ -21,6 +22,8 @@ export interface StoreSessionLinks {
   ownedSkills(): ReadonlySet<number> | null;
   say(text: string, kind?: string): void;
   playUiSound(name: string): void;
+  /** The player's id in the zone, when connected. */
+  ownId?(): number | null;
 }
 
 const warn = (what: string) => (err: unknown) => console.warn(`[Net] ${what} failed:`, err);
@@ -57,7 +60,12 @@ export function createPlaygroundStoreSession(l: StoreSessionLinks): StoreSession
 }
 
 export function useStoreSession(links: StoreSessionLinks): StoreSession {
-  return useMemo(() => createPlaygroundStoreSession(links), []); // eslint-disable-line react-hooks/exhaustive-deps
+  const session = useMemo(() => createPlaygroundStoreSession(links), []); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => {
+    const watch = new LifeWatch({ died: () => session.died(), respawned: () => session.respawned() });
+    return netController.on((e) => watch.event(e as LifeEvent, links.ownId?.() ?? null));
+  }, [session]); // eslint-disable-line react-hooks/exhaustive-deps
+  return session;
 }
 
 /** The terrain under the player from the level's floors and the zone's terrain table. */

@@ -183,7 +183,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
   const { loader, loadState, stage, level, setLevel, zoneAssets, setZoneAssets, settings, recent } = zone;
   const { levelRef, settingsRef, zoneReady, loadedZone, zoneAssetsRef } = zone;
   const storeSession = useStoreSession({ game: () => gameRef.current, assets: () => zoneAssetsRef.current, zoneName: () => fileNameOf(loader.current.currentCfg ?? ""),
-    spectating: () => spectatingRef.current, ownedSkills: () => online.session.ownedSkills, say, playUiSound: (n) => canvasLink.playUiSound(n) });
+    spectating: () => spectatingRef.current, ownedSkills: () => online.session.ownedSkills, ownId: () => online.session.ownId ?? null, say, playUiSound: (n) => canvasLink.playUiSound(n) });
   usePlaygroundServices(level !== null, ready);
 
   const online = usePlaygroundOnline({
