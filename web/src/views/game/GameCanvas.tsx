@@ -18,6 +18,8 @@ import { linkCinematic, linkViewOffset } from "../../play/cameraLink";
 import { attachOrbitMode } from "../../play/orbitMode";
 import { linkInventory } from "../../play/inventoryLink";
 import { linkCombatLog } from "../../play/combatLogLink";
+import { linkCombatSummary } from "../../play/combatSummaryLink";
+import { linkSpellExtensions } from "../../play/spellExtensions";
 import { innateItemSwap } from "../../play/vehicleInventory";
 import { zoneWorldSounds } from "../../play/worldSounds";
 import { attachInteractKey, attachWheelZoom } from "../../play/canvasInput";
@@ -238,6 +240,8 @@ export function GameCanvas(props: GameCanvasProps) {
   useEffect(() => attachOrbitMode(world), [world]);
   useEffect(() => linkInventory(world), [world]);
   useEffect(() => linkCombatLog(world), [world]);
+  useEffect(() => linkCombatSummary(world), [world]);
+  useEffect(() => linkSpellExtensions(world), [world]);
   useEffect(() => (host.current ? attachCanvasTouch(host.current, world) : undefined), [world]);
   useEffect(() => attachAdaptiveKey(world, activeBindings), [world]);
   // Bake requests of the HD settings bake the world's live HD sprites.

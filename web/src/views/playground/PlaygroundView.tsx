@@ -74,6 +74,7 @@ import { isTouchScreen, TouchPads } from "../../hud/TouchPads";
 import type { SlotPictures } from "../../render/slotPicture";
 import { minimapMarkerInputOf } from "./minimapFeed";
 import { PanelSelector } from "../../hud/PanelSelector";
+import { BotAiPanels } from "../../hud/botPanels/BotAiPanels";
 import { MapPanel } from "../../hud/MapPanel";
 import { PlaygroundWeaponTest } from "./PlaygroundWeaponTest";
 import { useModerator } from "./useModerator";
@@ -684,6 +685,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
       {ready && !uiHidden && !hudVisible && <PanelSelector />}
       {ready && !uiHidden && <PlaygroundWeaponTest game={() => gameRef.current} zoneAssets={zoneAssets} setZoneAssets={setZoneAssets} />}
       {ready && !uiHidden && <PlaygroundBotPanels game={() => gameRef.current} connected={connected} />}
+      {ready && !uiHidden && <BotAiPanels game={() => gameRef.current} vehicles={() => zoneAssetsRef.current?.vehicles?.vehicles ?? []} toolPanels={!hudVisible} />}
       {ready && !uiHidden && !hudVisible && activePanel === "map" && (
         <MapPanel
           markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
