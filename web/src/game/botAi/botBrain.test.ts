@@ -6,18 +6,19 @@ import { createBotSystem, stepBots, type BotFrame, type BotSystem } from "./botB
 import { defaultBotSettings, type BotActor, type BotSettings } from "./botTypes";
 import { makeOrder } from "./orders";
 import type { BotObjectiveWorld } from "./objectiveStep";
+import type { NavGrid } from "../gridPath";
 import type { FlagState } from "../world/mapObjects";
 
 function actor(name: string, team: "player" | "enemy", x: number, y: number, over: Partial<BotActor> = {}): BotActor {
   return { name, team, alive: true, hp: 100, maxHp: 100, energy: 0, maxEnergy: 0, body: createBody(x, y), isNetPlayer: false, isBot: true, orderQueue: [], lastDamagedByIdx: -1, lastDamagedTime: 0, vehicleId: 0, orbitAngle: 0, ...over };
 }
 
-function world(actors: BotActor[], settings: Partial<BotSettings> = {}, objectives?: BotObjectiveWorld) {
+function world(actors: BotActor[], settings: Partial<BotSettings> = {}, objectives?: BotObjectiveWorld, grid: NavGrid | null = null) {
   const sys: BotSystem = createBotSystem({ ...defaultBotSettings(), ...settings });
   const logs: string[] = [];
   let now = 0;
   const frame = (): BotFrame => ({
-    actors, player: { x: 0, y: 0, vx: 0, vy: 0, alive: false, spectating: true, hp: 0, maxHp: 1 }, level: null, vision: defaultVisionTable(), grid: null,
+    actors, player: { x: 0, y: 0, vx: 0, vy: 0, alive: false, spectating: true, hp: 0, maxHp: 1 }, level: null, vision: defaultVisionTable(), grid,
     now, dtMs: 16, speed: 1, clock: () => 0, random: mulberry32(4), mapWidthPx: 4000, mapHeightPx: 4000, spawn: { x: 100, y: 100 },
     vehicleOf: () => ({ params: vehicleParams(), losDistance: 256, losAngle: 0, losXRay: false, physicalRadius: 12 }),
     weaponInfo: () => null, respawnPoint: () => ({ x: 100, y: 100 }), fire: () => {}, log: (l) => logs.push(l), objectives,
@@ -114,5 +115,31 @@ describe("offline bot brains", () => {
     run(15000);
     expect(Math.hypot(bot.body.x - 200, bot.body.y - 500)).toBeLessThan(150);
     expect([flags[0].x, flags[0].y]).toEqual([bot.body.x, bot.body.y]);
+  });
+
+  it("a tactical hold takes the cover by the wall and peeks at the enemy from there, in turns", () => {
+    // A wall column at tile x 20; the bot stands two tiles left of it, the enemy far to the right.
+    const tiles = new Uint8Array(40 * 40);
+    for (let y = 5; y < 35; y++) tiles[y * 40 + 20] = 1;
+    const bot = actor("A", "player", 18 * 16 + 8, 20 * 16 + 8);
+    const foe = actor("F", "enemy", 30 * 16, 20 * 16 + 8, { isBot: false });
+    const { run } = world([bot, foe], { aiBehavior: "chase", weaponSwitchMode: "tactical" }, undefined, { width: 40, height: 40, tiles });
+    bot.orderQueue.push(makeOrder("hold", 100, 0));
+    const phases = new Set<string>();
+    let leaned = 0;
+    for (let t = 0; t < 300; t++) {
+      run(16);
+      if (bot.brain?.peek) phases.add(bot.brain.peek.phase);
+      const p = bot.brain?.peek;
+      if (p?.phase === "peeking") leaned = Math.max(leaned, Math.hypot(bot.body.x - p.originX, bot.body.y - p.originY));
+    }
+    expect([...phases]).toEqual(expect.arrayContaining(["behind_cover", "peeking", "retreating"]));
+    const cover = bot.brain!.peek!;
+    // The cover touches the wall; the bot leans out (round the wall, toward the enemy) and comes back.
+    expect(tiles[Math.floor(cover.originY / 16) * 40 + Math.floor(cover.originX / 16) + 1]).toBe(1);
+    expect(leaned).toBeGreaterThan(3);
+    bot.orderQueue.length = 0;
+    run(48);
+    expect(bot.brain!.peek).toBeNull();
   });
 });

@@ -19,6 +19,7 @@ import { beginBotFrame, botTicks, brainRuns, checkHang, createBotScheduler, endB
 import { steerAngle, wallNear, wallRepulsion } from "./steering";
 import { freshPatrol, patrolStep } from "./patrol";
 import { coverTiles, tacticalStyle, type CombatStyle } from "./tactical";
+import { createGrenadeState, maybeStartGrenades, startPeek, stepGrenades, stepPeek, type PeekMove } from "./tacticalCycles";
 import { botLoadout, fireAllowed, stepFireCycle, switchSlot, wantedSlot, type BotSlot, type BotWeaponInfo } from "./botWeapons";
 import { appliedIntent, evaluateUtility, UTILITY_EVERY_MS, type UtilityInputs } from "./utility";
 import { carriesFlag, createObjectiveMemory, stepObjectives, type BotObjectiveWorld, type ObjectiveMemory } from "./objectiveStep";
@@ -246,6 +247,7 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   const steerCtx = { grid: f.grid, now: f.now, random: f.random, takeSearch: () => takePathSearch(sys.scheduler), pathfinding: !st.dbgDisableBotPathfinding };
   const range = slot?.info.range ?? 0;
   let holding = false;
+  let peeked = false;
   let facePoint: { x: number; y: number } | null = null;
   if (order) {
     const om = stepOrder(order, orderView(f, a, i, b, order, range, sys));
@@ -258,6 +260,14 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
     m.brake = om.brake;
     holding = om.brake < 1;
     if (om.face) facePoint = { x: om.faceX, y: om.faceY };
+    // A tactical hold goes to the best cover near it and peeks from there.
+    const threat = order.type === "hold" && switchModeOf(st) === "tactical" ? (b.seen.length ? targetState(b.seen[0], f.actors, f.player) : orderView(f, a, i, b, order, range, sys).remembered) : null;
+    const pm = threat ? peekMove(f, a, b, threat) : null;
+    peeked = pm !== null;
+    if (pm) {
+      steerPeek(b, m, pm, steerCtx, me.x, me.y);
+      holding = pm.power === 0;
+    }
     if (om.escort > 0) {
       const t = targetState(order.targetIdx, f.actors, f.player);
       if (t) {
@@ -277,6 +287,11 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
       const configured = st.aiCombatStyle === "holdAngles" || st.aiCombatStyle === "push" ? st.aiCombatStyle : null;
       const situational = switchModeOf(st) === "tactical" ? tacticalStyleOf(st, f, a, i, enemy) : null;
       const style = applied.style ?? (situational ? (situational === "aggressive" ? null : situational) : configured);
+      const hit = a.lastDamagedTime > 0 && f.now - a.lastDamagedTime < RECENT_HIT_MS;
+      const pm = style === "holdAngles" && switchModeOf(st) === "tactical" && hit ? peekMove(f, a, b, enemy) : null;
+      peeked ||= pm !== null;
+      if (pm) steerPeek(b, m, pm, steerCtx, me.x, me.y);
+      else {
       const c = combatDirection(b, {
         now: f.now, ticks, dtMs: f.dtMs * f.speed, behaviour, style, aggression: applied.aggression ?? 1, distance: d,
         ux: (enemy.x - me.x) / d, uy: (enemy.y - me.y) / d, preferred: preferredRange(intent, range),
@@ -292,8 +307,12 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
         m.pushX += dcos(b.combatDodgeRad) * push;
         m.pushY += dsin(b.combatDodgeRad) * push;
       }
+      }
     } else if (!order) idleMove(st, { ...f, memory: sys.memory }, a, b, m, steerCtx);
   }
+  // A cycle not stepped this frame is over: the next one starts from the cover nearest then.
+  if (!peeked) b.peek = null;
+  if (stepGrenades((b.grenade ??= createGrenadeState()), f.now, 0).slow < 1) m.power *= GRENADE_SLOW;
   if (thrustOff) {
     m.power = 0;
     m.pushX = m.pushY = 0;
@@ -324,6 +343,32 @@ function think(sys: BotSystem, f: BotFrame, a: BotActor, i: number, b: BotBrain,
   } else if (m.power > 0) b._cachedAimRad = datan2(m.dy, m.dx);
   if (behaviour !== "patrol" || look) faceAim(me, v.params, b._cachedAimRad, ticks);
   if (st.aiFireEnabled && slots.length) fireStep(st, f, a, i, b, slots);
+}
+
+const GRENADE_SLOW = 0.7;
+
+/** A peek cycle step from the best cover near the bot, or null without cover. */
+function peekMove(f: BotFrame, a: BotActor, b: BotBrain, threat: { x: number; y: number }): PeekMove | null {
+  const me = a.body;
+  if (!b.peek) {
+    const cover = coverTiles(f.grid, me.x, me.y, threat)[0];
+    if (!cover) return null;
+    b.peek = startPeek(cover);
+  }
+  return stepPeek(b.peek, { now: f.now, x: me.x, y: me.y, threat, seesTarget: b.seen.length > 0, random: f.random });
+}
+
+function steerPeek(b: BotBrain, m: MoveInput, pm: PeekMove, steerCtx: Parameters<typeof steerAngle>[5], x: number, y: number): void {
+  if (pm.power <= 0) {
+    m.power = 0;
+    m.brake = 0.92;
+    return;
+  }
+  const ang = steerAngle(b, x, y, pm.goalX, pm.goalY, steerCtx);
+  m.dx = dcos(ang);
+  m.dy = dsin(ang);
+  m.power = pm.power;
+  m.brake = 1;
 }
 
 /** The style tactical mode takes from the bot's situation (null keeps the configured one). */
@@ -361,6 +406,11 @@ function idleMove(st: BotSettings, f: BotFrame & { memory: TeamMemory }, a: BotA
     b.patrolState = move.debug === "patrol: engaging" ? "engaging" : b.patrol.mode === "scanning" ? "scanning" : "traveling";
     if (move.faceAngle !== null) b._cachedAimRad = move.faceAngle;
     m.brake = move.brake;
+    const corner = b.patrol.cornerNodeId;
+    if (move.debug === "patrol: corner pause" && switchModeOf(st) === "tactical" && b.grenadeCornerId !== corner) {
+      b.grenadeCornerId = corner;
+      maybeStartGrenades((b.grenade ??= createGrenadeState()), f.now, b.combatStrafeDir, f.random);
+    }
     if (!move.goal || move.power <= 0) return;
     const ang = steerAngle(b, me.x, me.y, move.goal.x, move.goal.y, steerCtx);
     m.dx = dcos(ang);
@@ -377,8 +427,10 @@ function idleMove(st: BotSettings, f: BotFrame & { memory: TeamMemory }, a: BotA
 
 function fireStep(st: BotSettings, f: BotFrame, a: BotActor, i: number, b: BotBrain, slots: BotSlot[]): void {
   const me = a.body;
-  if (me.tickAntiFire > f.now) return;
+  // No fire while falling back from a peek.
+  if (me.tickAntiFire > f.now || b.peek?.phase === "retreating") return;
   const w = b.weapon;
+  const throwing = b.grenade?.phase === "grenade_firing";
   if (w.slot >= slots.length) w.slot = 0;
   // The target of fire: the nearest seen enemy, else (enemy bots) the local player.
   let id = b.seen[0] ?? NO_TARGET;
@@ -390,20 +442,24 @@ function fireStep(st: BotSettings, f: BotFrame, a: BotActor, i: number, b: BotBr
   const limit = Math.max(2000, 2 * cur.info.range);
   const target = t && d <= limit && d <= 2.5 * Math.max(cur.info.range, 1) ? t : null;
   const intentSlot = appliedIntent(b._currentIntent).slot;
-  const want = intentSlot >= 0 && intentSlot < slots.length ? intentSlot : wantedSlot(mode, slots, w, target ? d : Infinity, false);
+  const want = intentSlot >= 0 && intentSlot < slots.length && !throwing ? intentSlot : wantedSlot(mode, slots, w, target ? d : Infinity, throwing);
   switchSlot(w, want, f.now);
   const slot = slots[w.slot];
   const off = target ? datan2(dsin(datan2(target.y - me.y, target.x - me.x) - me.aimAngle), dcos(datan2(target.y - me.y, target.x - me.x) - me.aimAngle)) : Math.PI;
   const grenade = slot.info.category === "grenade";
   const clear = id === b.seen[0] || id === LOCAL_PLAYER && b.seen.includes(LOCAL_PLAYER);
-  const canFire = target !== null && fireAllowed(d, slot.info.range, off, clear, grenade);
+  // A grenade sequence throws around the corner whether or not a target is in sight.
+  const lobbing = throwing && grenade;
+  const canFire = lobbing || (target !== null && fireAllowed(d, slot.info.range, off, clear, grenade));
   const shots = stepFireCycle(w, slot, { now: f.now, canFire, enemyDistance: b._losNearestDist, mode, slotCount: slots.length });
   if (slot.info.movementCancelsPrefire && (w.cycle === "prefiring" || w.cycle === "idle")) {
     me.vx *= 0.05;
     me.vy *= 0.05;
   }
+  if (lobbing && b.grenade) b.grenade.thrown += shots;
+  const angle = b._cachedAimRad + (lobbing && b.grenade ? b.grenade.offset : 0);
   for (let k = 0; k < shots; k++) {
-    f.fire({ botIdx: i, itemId: slot.info.itemId, angle: b._cachedAimRad, x: me.x, y: me.y });
+    f.fire({ botIdx: i, itemId: slot.info.itemId, angle, x: me.x, y: me.y });
     b.recoilUntil = f.now + RECOIL_MS;
   }
 }

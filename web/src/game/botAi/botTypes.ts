@@ -5,6 +5,7 @@ import type { VehicleParams } from "../physics";
 import type { BotOrder } from "./orders";
 import type { Intent } from "./utility";
 import type { PatrolState } from "./patrol";
+import type { GrenadeState, PeekState } from "./tacticalCycles";
 import { defaultPurchaseConfig, type BotPurchaseConfig } from "./purchase";
 
 export type BotSide = "player" | "enemy";
@@ -131,4 +132,9 @@ export interface BotBrain {
   wasInsidePortal: boolean;
   /** The patrol round's state (absent until the bot first patrols). */
   patrol?: PatrolState;
+  /** The peek cycle while it holds angles from cover (absent otherwise). */
+  peek?: PeekState | null;
+  grenade?: GrenadeState;
+  /** The patrol corner that last had its grenade chance. */
+  grenadeCornerId?: number;
 }
