@@ -14,6 +14,8 @@ import { targetsFor, type TargetKind } from "./objectiveTargets";
 import { flagDepth, labelRegions, planWarps, regionOf, type FlagDepth, type WarpGraph } from "./warpGraph";
 import { freshBrainZone, updateBrainZone } from "./brainZone";
 import type { ZoneContext } from "./zoneTargets";
+import { DUEL_RANGE_HOLD_PX, duelDistance, freshDuelStrafe, stepDuelStrafe, type DuelStrafe } from "./duelPatterns";
+import { optimalDistance } from "../../game/weaponSpecs";
 import { freshRoute, rallyStep, rotationOffset, routeStep, type RallyState, type RouteOptions } from "./routePlanner";
 
 export interface TargetDirectedOptions {
@@ -60,8 +62,7 @@ const DEFENDER_LEASH_PX = 1100;
 
 interface Duel {
   foeId: number;
-  side: 1 | -1;
-  flipAtMs: number;
+  strafe: DuelStrafe;
 }
 
 const distance = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.hypot(a.x - b.x, a.y - b.y);
@@ -184,11 +185,7 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
   }
 
   function engage(o: Observation, foe: ObservedPlayer): Intent {
-    if (!duel || duel.foeId !== foe.id) duel = { foeId: foe.id, side: random() < 0.5 ? 1 : -1, flipAtMs: o.nowMs };
-    if (o.nowMs >= duel.flipAtMs) {
-      duel.side = duel.side === 1 ? -1 : 1;
-      duel.flipAtMs = o.nowMs + 300 + random() * 380;
-    }
+    if (!duel || duel.foeId !== foe.id) duel = { foeId: foe.id, strafe: freshDuelStrafe(o.nowMs, random) };
     const d = distance(o.self, foe);
     const weapon = weaponFor(o, foe);
     const combatRange = options.combatRange ?? (weapon ? Math.max(80, weapon.effectiveRange * 0.8) : 300);
@@ -198,10 +195,14 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
       keys = step.unstick ? { backward: true, rotateRight: true } : moveToward(o, step.steerTo ?? foe);
     } else {
       const toFoe = directionTo(o.self.x, o.self.y, foe.x, foe.y);
-      const across = (toFoe + 60 * duel.side + 240) % 240;
-      keys = keysToward(o.self.direction, across);
-      if (d > combatRange + 30) keys = { ...keys, ...keysToward(o.self.direction, toFoe) };
-      else if (d < combatRange - 30) keys = { ...keys, forward: false, backward: true };
+      const across = (side: 1 | -1) => (toFoe + 60 * side + 240) % 240;
+      const strafe = stepDuelStrafe(duel.strafe, o.nowMs, random, (side) => wallOnSide(o, across(side)));
+      const base = options.tacticalWeaponSwitch && weapon ? optimalDistance(weapon) : combatRange;
+      const preferred = duelDistance(base, duel.strafe.pattern, duel.strafe.jitter);
+      // In (-1) or out (1): to get back within the held distance, else as the hold's jink says.
+      const radial = d > preferred + DUEL_RANGE_HOLD_PX ? -1 : d < preferred - DUEL_RANGE_HOLD_PX ? 1 : strafe.jink;
+      if (strafe.side !== 0) keys = keysToward(o.self.direction, (toFoe + strafe.side * (60 + radial * 30) + 240) % 240);
+      else keys = radial === 0 ? {} : keysToward(o.self.direction, radial < 0 ? toFoe : (toFoe + 120) % 240);
     }
     const wanted = directionTo(o.self.x, o.self.y, foe.x, foe.y);
     const aimErrorDeg = Math.abs(turnBetween(o.self.direction, wanted)) * 1.5;
