@@ -9,7 +9,7 @@ import type { PhysicsBody } from "../game/physics";
 import type { DriveProfile, IncomingProjectile, Intent, Observation, ObservedPlayer, ObservedSelf, ObservedWeapon, PredictedState } from "./brainSeam";
 import { recentPlayers, type WorldModel, type WorldPlayer } from "./worldModel";
 import { observedLioFlags } from "./flagAndSwitchUse";
-import { observedDoors, observedPortals, observedSwitches, observedWarps, type PortalCache } from "./zoneObjectView";
+import { observedDoors, observedPortals, observedSwitches, observedHides, observedWarps, type PortalCache } from "./zoneObjectView";
 
 export const SEEN_MS = 3000;
 
@@ -113,5 +113,6 @@ export function buildObservation(i: ObservationInput): Observation {
     transport: null,
     driveProfile: i.driveProfile,
     predict: i.predict,
+    ...(copy ? { hides: observedHides(objects) } : {}),
   };
 }

@@ -93,11 +93,11 @@ describe("bot configuration per seat", () => {
     const config = botConfigFor(startOf("ovd", { rosterSize: 12 }), seat(11), quiet);
     expect(config.ovd).toEqual({ role: "anchor", summoner: true, adaptive: true, mirror: true });
     expect(config.brain).toMatchObject({ name: "idle", targets: "offense" });
-    expect(config.ovdBrains?.offense).toMatchObject({ name: "sl-anchor", options: { combatRange: 500, arriveRadius: 1300 } });
-    expect(config.ovdBrains?.defense).toMatchObject({ name: "anchor", options: { defendDepth: "flag", hybridDefending: false } });
+    expect(config.ovdBrains?.offense).toMatchObject({ name: "sl-anchor", options: { combatRange: 500, arriveRadius: 1300, mirror: true, className: "Squad Leader" } });
+    expect(config.ovdBrains?.defense).toMatchObject({ name: "anchor", options: { defendDepth: "flag", hybridDefending: false, mirror: true, className: "Squad Leader" } });
     const heavy = botConfigFor(startOf("ovd"), seat(3), quiet);
     expect(heavy.ovd?.mirror).toBe(false);
-    expect(heavy.ovdBrains?.defense.options).toMatchObject({ defendDepth: "inner", hybridDefending: true });
+    expect(heavy.ovdBrains?.defense.options).toMatchObject({ defendDepth: "inner", hybridDefending: true, mirror: false, className: "Heavy Weapons" });
   });
 
   it("gives only the triple-threat host seat the round commands, and logs an unreadable zone", () => {

@@ -150,9 +150,10 @@ function presetBrain(preset: string, seat: number): BrainChoice {
   }
 }
 
-function ovdSideBrains(slotOfSeat: RosterSlot, seat: number): { offense: BrainChoice; defense: BrainChoice } {
-  const shared = { aimSkill: aimSkillOf(seat), tacticalWeaponSwitch: true, laneNavigation: true, squads: 2 };
+/** The two side brains of a roster seat; both know the seat's class (its weapon role) and whether both sides defend rooms. */
+function ovdSideBrains(slotOfSeat: RosterSlot, seat: number, mirror: boolean): { offense: BrainChoice; defense: BrainChoice } {
   const name = slotOfSeat.className;
+  const shared = { aimSkill: aimSkillOf(seat), tacticalWeaponSwitch: true, laneNavigation: true, squads: 2, mirror, className: name };
   const soloPush = /infil|jump/i.test(name);
   const soloEligible = /assault\s*trooper|marine/i.test(name);
   const offense: BrainChoice = slotOfSeat.summoner
@@ -202,7 +203,7 @@ export function botConfigFor(spec: StartSpec, seat: BotSeat, context: ConfigCont
     persona: personality?.name ?? null,
     personality,
     ovd: slotOfSeat ? { role: slotOfSeat.role, summoner: slotOfSeat.summoner, adaptive: true, mirror: spec.rosterSize > 10 } : null,
-    ovdBrains: slotOfSeat ? ovdSideBrains(slotOfSeat, seat.globalSeat) : null,
+    ovdBrains: slotOfSeat ? ovdSideBrains(slotOfSeat, seat.globalSeat, spec.rosterSize > 10) : null,
     compCoord: isOvd,
     serverCommands: hostsRounds && tt ? roundFormatCommands(tt) : null,
     controlHz: 10,

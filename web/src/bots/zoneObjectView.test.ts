@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { copyZoneFor, loadZoneShared } from "./botZoneCopy";
-import { observedDoors, observedPortals, observedSwitches, type PortalContext } from "./zoneObjectView";
+import { observedDoors, observedHides, observedPortals, observedSwitches, type PortalContext } from "./zoneObjectView";
+import { LioType } from "../formats/lio";
 import { FIXTURE_SERVER_XML, fixtureZoneFiles } from "./testing/zoneFixture";
 
 const shared = () => loadZoneShared(fixtureZoneFiles({ objects: true }), FIXTURE_SERVER_XML);
@@ -31,5 +32,14 @@ describe("switches and doors a bot sees", () => {
       { id: 100, x: 400, y: 192, open: false, tileX: 25, tileY: 12, tileWidth: 1, tileHeight: 2 },
       { id: 101, x: 432, y: 192, open: false, tileX: 27, tileY: 12, tileWidth: 1, tileHeight: 2 },
     ]);
+  });
+});
+
+describe("hides a bot sees", () => {
+  it("are the object file's hides, by their placed position; a zone without any shows none", () => {
+    const objects = shared().objects;
+    expect(observedHides(objects)).toEqual([]);
+    const hide = { ...objects[0], id: 900, kind: LioType.Hide, x: 520, y: 710 };
+    expect(observedHides([...objects, hide])).toEqual([{ x: 520, y: 710 }]);
   });
 });

@@ -79,6 +79,9 @@ export function observedWarps(objects: readonly PlacedObject[]): ObservedWarp[] 
   return objects.filter((o) => o.kind === LioType.WarpField).map((o) => ({ id: o.id, x: o.x, y: o.y, halfWidth: o.halfWidth, halfHeight: o.halfHeight }));
 }
 
+/** The object file's hides, where the zone's resources spawn. */
+export const observedHides = (objects: readonly PlacedObject[]) => objects.filter((o) => o.kind === LioType.Hide).map((o) => ({ x: o.x, y: o.y }));
+
 /** Whether the bot may toggle a switch: its frequency or the class logic (map-object form), with the override flags. */
 export function switchOperable(sw: PlacedObject, team: number, classId: number): boolean {
   const t = sw.entry.typeData;
