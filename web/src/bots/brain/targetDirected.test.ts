@@ -96,4 +96,14 @@ describe("target-directed adjustments", () => {
     expect(intent).toMatchObject({ aimWorldX: 100, aimWorldY: 0, forward: false, fire: false });
     expect(brain.decide(observation({ nowMs: 1060, healItem, allies: [player(3, 100, 0, { team: 1, health: 20, maxHealth: 100 })] })).useItem).toBe(40);
   });
+
+  it("walks to a badly hurt ally out of heal reach before anything else, and holds in reach", () => {
+    const brain = targetDirectedBrain("anchor", { targets: "defense" }, mulberry32(2));
+    const healItem = rifle({ itemId: 40, hp: -50, effectiveRange: 200, prefireDelay: 0, fireDelay: 20, ammo: 3 });
+    const far = brain.decide(observation({ nowMs: 1000, healItem, allies: [player(3, 600, 0, { team: 1, health: 20, maxHealth: 100 })], nav: mapOf([".".repeat(50)]) }));
+    expect(far.debug).toMatch(/^HEAL→APPROACH p3 d=600/);
+    expect(far.forward || far.strafeLeft || far.strafeRight || far.backward).toBe(true);
+    const near = brain.decide(observation({ nowMs: 1100, healItem, allies: [player(3, 120, 0, { team: 1, health: 20, maxHealth: 100 })], nav: mapOf([".".repeat(50)]) }));
+    expect(near.debug).toMatch(/^HEAL→HOLD p3 d=120/);
+  });
 });

@@ -14,6 +14,7 @@ import { targetsFor, type TargetKind } from "./objectiveTargets";
 import { flagDepth, labelRegions, planWarps, regionOf, type FlagDepth, type WarpGraph } from "./warpGraph";
 import { freshBrainZone, updateBrainZone } from "./brainZone";
 import type { ZoneContext } from "./zoneTargets";
+import { freshHealApproach, healApproachStep } from "./healApproach";
 import { DUEL_RANGE_HOLD_PX, duelDistance, freshDuelStrafe, stepDuelStrafe, type DuelStrafe } from "./duelPatterns";
 import { optimalDistance } from "../../game/weaponSpecs";
 import { freshRoute, rallyStep, rotationOffset, routeStep, type RallyState, type RouteOptions } from "./routePlanner";
@@ -83,6 +84,7 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
   const role: WeaponRole = options.className ? weaponRoleOf(options.className) : "default";
   const weaponState: WeaponChoiceState = { lastPickId: null, combo: newDrainFinishState() };
   const medic = freshMedic();
+  const healWalk = freshHealApproach();
   const route = freshRoute(random());
   const rallyState: RallyState = { sinceMs: null };
   const routeOptions: RouteOptions = {
@@ -266,6 +268,20 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
     return { ...intent, ...keysToward(o.self.direction, away) };
   }
 
+  /** Goes to a badly hurt ally with the heal item: stands and aims in reach, else walks there. */
+  function healApproach(o: Observation): Intent | null {
+    const step = healApproachStep(healWalk, o);
+    if (!step) return null;
+    const { patient } = step;
+    const label = `p${patient.id} d=${Math.round(step.distance)}`;
+    if (step.kind === "hold") return { aimWorldX: patient.x, aimWorldY: patient.y, debug: `HEAL→HOLD ${label}` };
+    if (!o.nav) return { ...moveToward(o, patient), aimWorldX: patient.x, aimWorldY: patient.y, debug: `HEAL→APPROACH ${label}` };
+    const followed = followPath(follower, { width: o.nav.width, height: o.nav.height, tiles: o.nav.grid }, o.self, patient, o.nowMs);
+    if (followed.unstick) return { backward: true, rotateRight: true, debug: `HEAL→APPROACH ${label} ${followed.debug}` };
+    const to = followed.steerTo ?? patient;
+    return { ...moveToward(o, to), aimWorldX: to.x, aimWorldY: to.y, debug: `HEAL→APPROACH ${label}` };
+  }
+
   /** Heals a patient in reach when the heal item is ready and no enemy is close. */
   function healAdjust(o: Observation, intent: Intent): Intent {
     const heal = medicStep(medic, o, o.healItem);
@@ -317,8 +333,9 @@ export function targetDirectedBrain(name: string, options: TargetDirectedOptions
         duel = null;
         return { spawn: true, debug: "dead — spawn" };
       }
-      const foe = chooseFoe(o);
-      const intent = foe ? engage(o, foe) : ((duel = null), travel(o));
+      const walk = healApproach(o);
+      const foe = walk ? null : chooseFoe(o);
+      const intent = walk ?? (foe ? engage(o, foe) : ((duel = null), travel(o)));
       return evade(o, separate(o, healAdjust(o, intent)));
     },
   };
