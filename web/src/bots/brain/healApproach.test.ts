@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { freshHealApproach, healApproachStep } from "./healApproach";
+import type { Observation } from "../brainSeam";
 import { observation, player, rifle } from "./testing/observation";
 
 // A heal of 50 in a 200 px reach: the bot stands within 140 px.
@@ -16,12 +17,12 @@ describe("heal approach", () => {
     expect(healApproachStep(freshHealApproach(), observation({ healItem, allies: [hurt(7, 200, 50, { maxHealth: 0 })] }))?.patient.id).toBe(7);
   });
 
-  it.each([
+  it.each<[string, Partial<Observation>]>([
     ["an enemy comes within 450 px", { enemies: [player(9, 0, 400)] }],
     ["the bot rides", { riding: true }],
     ["the bot carries a flag", { carriedFlagId: 3 }],
     ["the heal item is out of ammunition", { healItem: rifle({ itemId: 40, hp: -50, effectiveRange: 200, ammo: 0 }) }],
-  ] as const)("gives the patient up and skips it for 2 s when %s", (_, change) => {
+  ])("gives the patient up and skips it for 2 s when %s", (_, change) => {
     const s = freshHealApproach();
     healApproachStep(s, observation({ nowMs: 0, healItem, allies: [hurt(4, 500, 30)] }));
     expect(healApproachStep(s, observation({ nowMs: 100, healItem, allies: [hurt(4, 500, 30)], ...change }))).toBeNull();

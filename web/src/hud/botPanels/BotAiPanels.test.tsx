@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Item } from "../../formats/itm";
 import type { GameHandle } from "../../play/gameHandle";
 import { defaultDummyConfig } from "../../stores/playgroundStore";
@@ -9,6 +9,7 @@ import { BotAiPanels } from "./BotAiPanels";
 
 const weapon = { id: 7, name: "Pulse Rifle", itemType: 6, damageKineticInner: 40, fireDelay: 30 } as unknown as Item;
 const open = (panel: string | null) => usePlaygroundStore.setState({ playgroundPanels: { activePanel: panel, panelPosition: { x: 10, y: 10 } } });
+const showHud = (visible: boolean) => usePlaygroundStore.setState({ morvaskHud: { ...usePlaygroundStore.getState().morvaskHud, visible } });
 
 function fakeGame(dummies: { name: string; team: string; hp: number; maxHp: number; alive: boolean }[]) {
   const calls: string[] = [];
@@ -26,16 +27,19 @@ function fakeGame(dummies: { name: string; team: string; hp: number; maxHp: numb
 
 afterEach(() => {
   cleanup();
+  showHud(false);
   open(null);
   usePlaygroundStore.setState({ dummyConfig: defaultDummyConfig(), combatSummary: emptyCombatSummary(), v2SpellExtensions: null });
 });
 
 describe("Bot AI panels", () => {
+  beforeEach(() => showHud(false));
+
   it("the dummy panel lists the dummies with their actions, or says none are spawned", () => {
     vi.useFakeTimers();
     open("dummy");
     const { game, calls } = fakeGame([{ name: "Viper", team: "enemy", hp: 50, maxHp: 100, alive: true }, { name: "Ace", team: "player", hp: 0, maxHp: 100, alive: false }]);
-    render(<BotAiPanels game={game} vehicles={() => []} toolPanels />);
+    render(<BotAiPanels game={game} vehicles={() => []} />);
     const rows = screen.getAllByTestId("dummy-row");
     expect(rows.map((r) => r.textContent)).toEqual(["ViperHealKill⤓✕", "AceReviveKill⤓✕"]);
     fireEvent.click(screen.getByText("Heal"));
@@ -51,7 +55,7 @@ describe("Bot AI panels", () => {
     open("dummy");
     useInventoryStore.setState({ allItems: [weapon] });
     const { game } = fakeGame([]);
-    render(<BotAiPanels game={game} vehicles={() => []} toolPanels />);
+    render(<BotAiPanels game={game} vehicles={() => []} />);
     expect(screen.getByText("No dummies spawned")).toBeTruthy();
     fireEvent.click(screen.getByText("Range"));
     fireEvent.change(screen.getByPlaceholderText("+ Search weapon to add..."), { target: { value: "pulse" } });
@@ -65,9 +69,9 @@ describe("Bot AI panels", () => {
     open("dps-calc");
     useInventoryStore.setState({ allItems: [weapon] });
     const { game } = fakeGame([]);
-    const { rerender } = render(<BotAiPanels game={game} vehicles={() => []} toolPanels />);
+    const { rerender } = render(<BotAiPanels game={game} vehicles={() => []} />);
     expect(screen.getByText("No vehicles loaded. Open a zone first.")).toBeTruthy();
-    rerender(<BotAiPanels game={game} vehicles={() => [{ id: 1, name: "Tank", hitpoints: 400 }]} toolPanels />);
+    rerender(<BotAiPanels game={game} vehicles={() => [{ id: 1, name: "Tank", hitpoints: 400 }]} />);
     const cells = [...screen.getByTestId("dps-table").querySelectorAll("tbody td")].map((td) => td.textContent);
     // 40 damage every 300 ms: 10 shots, 2.7 s, 133 per second.
     expect(cells.slice(0, 5)).toEqual(["Tank", "40.0", "10", "2.70 s", "133"]);
@@ -75,7 +79,7 @@ describe("Bot AI panels", () => {
 
   it("the spells panel switches the extensions on and picks a homing mode", () => {
     open("spells");
-    render(<BotAiPanels game={() => null} vehicles={() => []} toolPanels />);
+    render(<BotAiPanels game={() => null} vehicles={() => []} />);
     fireEvent.click(screen.getByText("Enable V2 Spell Extensions"));
     fireEvent.click(screen.getByText("Heat Seek"));
     expect(usePlaygroundStore.getState().v2SpellExtensions).toMatchObject({ enabled: true, homingMode: "heat", homingTurnRate: 3 });
@@ -84,7 +88,8 @@ describe("Bot AI panels", () => {
 
   it("the combat summary shows once there is something to show; tool panels stay hidden under the HUD", () => {
     open("dummy");
-    render(<BotAiPanels game={() => null} vehicles={() => []} toolPanels={false} />);
+    showHud(true);
+    render(<BotAiPanels game={() => null} vehicles={() => []} />);
     expect(screen.queryByTestId("tool-panel-dummy")).toBeNull();
     expect(screen.queryByTestId("combat-summary")).toBeNull();
     act(() => usePlaygroundStore.getState().updateCombatSummary({ visible: true, dps: 133.3, totalHpDamage: 400, perTypeTotals: [400, 0, 0, 0, 0, 0], shotCount: 10, shotsToKill: 10, timeToKillMs: 2700 }));

@@ -684,8 +684,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
       {!uiHidden && activePanel === "hd-sprites" && <HdSpritesPanel characterPack={<HdPackBlock />} />}
       {ready && !uiHidden && !hudVisible && <PanelSelector />}
       {ready && !uiHidden && <PlaygroundWeaponTest game={() => gameRef.current} zoneAssets={zoneAssets} setZoneAssets={setZoneAssets} />}
-      {ready && !uiHidden && <PlaygroundBotPanels game={() => gameRef.current} connected={connected} />}
-      {ready && !uiHidden && <BotAiPanels game={() => gameRef.current} vehicles={() => zoneAssetsRef.current?.vehicles?.vehicles ?? []} toolPanels={!hudVisible} />}
+      {ready && !uiHidden && <><PlaygroundBotPanels game={() => gameRef.current} connected={connected} /><BotAiPanels game={() => gameRef.current} /></>}
       {ready && !uiHidden && !hudVisible && activePanel === "map" && (
         <MapPanel
           markers={() => minimapMarkerInputOf(gameRef.current, connected ? online.session : null, spectatingRef.current, performance.now())}
