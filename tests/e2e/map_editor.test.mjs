@@ -53,7 +53,7 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
   mkdirSync(floors, { recursive: true });
 
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1353, height: 838 });
+  await page.setViewportSize({ width: 1920, height: 1000 });
   t.after(async () => {
     if (pageErrors.length > 0) console.log(`# page errors:\n${pageErrors.join("\n")}`);
     await page.screenshot({ path: join(outputDir, "last-state.png") }).catch(() => {});
@@ -181,7 +181,7 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
 
   // Paint two floor tiles side by side, then fill them with sand in one click.
   await page.keyboard.press("Escape");
-  await page.getByRole("button", { name: "Floor", exact: true }).click();
+  await page.getByRole("button", { name: "🏗️ Floor", exact: true }).click();
   await page.locator('[data-asset-id="stone.png"]').click();
   const cell = 256 * zoom;
   await page.mouse.click(cx - cell / 2, cy + cell * 1.5);
@@ -239,7 +239,7 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
 
   // Connections: from the compass, add the crate east of the crate and place it through the
   // picker; with one east connection, ArrowRight then places the next one at once.
-  await page.getByRole("button", { name: "Objects", exact: true }).click();
+  await page.getByRole("button", { name: "🎯 Objects", exact: true }).click();
   await page.mouse.click(cx, cy - 200 * zoom);
   await panel.getByTitle("East", { exact: true }).click();
   const picker = page.getByTestId("connection-picker");
@@ -256,7 +256,9 @@ test("map editor: load folders, place, resize, drag, undo, light, warp, paint, f
   await page.screenshot({ path: join(outputDir, "11-connected.png") });
 
   // An area destination drawn on the map for the left crate's warp, then dragged there (whole
-  // units), and the drag undone.
+  // units), and the drag undone. The asset palette's window is put away to free the map.
+  await page.getByRole("button", { name: "🎨 Assets" }).click();
+  await page.getByTestId("asset-palette-window").waitFor({ state: "detached" });
   await page.mouse.click(cx - 500 * zoom, cy);
   await panel.getByRole("button", { name: "✏️ Draw Area" }).click();
   await panel.getByText(/Click and drag on the map to draw the destination area/).waitFor();

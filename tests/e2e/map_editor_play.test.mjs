@@ -172,6 +172,16 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
   await page.screenshot({ path: join(outputDir, "01b-item-data.png") });
   await page.getByRole("button", { name: "⚙️" }).click();
 
+  // The asset palette's physics layer counts the colliding objects and switches them all.
+  const palette = page.getByTestId("asset-palette-window");
+  await palette.getByRole("button", { name: "⚡ Physics" }).click();
+  await palette.getByTestId("physics-count").getByText("2 / 2").waitFor();
+  await palette.getByRole("button", { name: "Disable All" }).click();
+  await palette.getByTestId("physics-count").getByText("0 / 2").waitFor();
+  await palette.getByRole("button", { name: "Enable All" }).click();
+  await palette.getByTestId("physics-count").getByText("2 / 2").waitFor();
+  await page.screenshot({ path: join(outputDir, "01c-physics-tab.png") });
+
   await page.getByRole("button", { name: "▶ Play" }).click();
   await page.getByTestId("play-hud").waitFor();
   await page.getByTestId("play-hud").getByText("Tester").waitFor();

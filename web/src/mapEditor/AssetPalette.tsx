@@ -1,12 +1,13 @@
-// The asset palette: the loaded objects or floor textures, grouped by folder, as a two-column
-// grid of thumbnails. Clicking an entry chooses it for placement; clicking it again puts it down.
+// The asset palette's list: the loaded objects or floor textures, grouped by folder, as a
+// two-column grid of thumbnails. Clicking an entry chooses it for placement; clicking it again
+// puts it down. The floating window around it holds the tabs and the floor tools.
 import { useState } from "react";
-import { DELETE_TILE_ENTRY, offeredFloors, offeredObjects, useAssetLibrary } from "./assetLibrary";
+import { offeredFloors, offeredObjects, useAssetLibrary } from "./assetLibrary";
 import { groupByFolder } from "./libraryRules";
 import { useMapEditorStore } from "./mapEditorStore";
 import type { AssetRecord } from "./model";
 
-export function AssetPalette() {
+export function AssetPalette({ emptyText }: { emptyText: string }) {
   const layerMode = useMapEditorStore((s) => s.layerMode);
   const libraryObjects = useAssetLibrary((s) => s.libraryObjects);
   const mapObjects = useAssetLibrary((s) => s.mapObjects);
@@ -41,17 +42,8 @@ export function AssetPalette() {
   };
 
   return (
-    <div className="flex h-full w-56 flex-col overflow-y-auto border-r border-gray-700 bg-gray-900 p-2 text-xs text-gray-200" data-testid="asset-palette">
-      {floor && (
-        <button
-          type="button"
-          onClick={() => toggleAsset(DELETE_TILE_ENTRY)}
-          className={`mb-2 rounded border px-2 py-1 ${selected === DELETE_TILE_ENTRY ? "border-red-400 bg-red-900/40" : "border-gray-700"}`}
-        >
-          🗑 Delete tile
-        </button>
-      )}
-      {assets.length === 0 && <div className="text-gray-500">{floor ? "No floor textures loaded" : "No assets loaded"}</div>}
+    <div className="text-xs text-gray-200" data-testid="asset-palette">
+      {assets.length === 0 && <div className="text-gray-500">{emptyText}</div>}
       {groupByFolder(assets).map((group) => {
         const key = prefix + group.folder;
         const closed = collapsed[key] === true;

@@ -7,7 +7,7 @@ import { pickOpenFile, readTextAt } from "../services/fileAccess";
 import { useInventoryStore } from "../stores/useGameStores";
 import { useAppStore } from "../stores/useAppStore";
 import { useAssetLibrary } from "./assetLibrary";
-import { AssetPalette } from "./AssetPalette";
+import { AssetPaletteWindow } from "./AssetPaletteWindow";
 import { attachTools } from "./canvasTools";
 import { editorFileDeps } from "./editorServices";
 import { redoLast, undoLast } from "./editActions";
@@ -60,6 +60,7 @@ export default function MapEditorView() {
   const canvasRef = useRef<MapCanvas | null>(null);
   const [deps] = useState(() => editorFileDeps(getTextureManager(), () => canvasRef.current));
   const [fillMode, setFillMode] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(true);
   const [turret, setTurret] = useState<TurretType | null>(null);
   const [panel, setPanel] = useState<"settings" | "help" | "arcade" | null>(null);
   const mode = useMapEditorStore((s) => s.mode);
@@ -75,7 +76,6 @@ export default function MapEditorView() {
   const floorsFolder = useAppStore((s) => s.floorTexturesPath);
   const defaultMapPath = useAppStore((s) => s.defaultMapPath);
   const status = useMapEditorStore((s) => s.loadingStatus);
-  const layerMode = useMapEditorStore((s) => s.layerMode);
   const snapEnabled = useMapEditorStore((s) => s.snapEnabled);
   const gridSize = useMapEditorStore((s) => s.gridSize);
   const repeatMode = useMapEditorStore((s) => s.repeatMode);
@@ -152,15 +152,9 @@ export default function MapEditorView() {
           </button>
         )}
         <span className="mx-1 text-gray-600">|</span>
-        <button type="button" className={toggle(layerMode === "objects")} onClick={() => s.setLayerMode("objects")}>
-          Objects
-        </button>
-        <button type="button" className={toggle(layerMode === "floor")} onClick={() => s.setLayerMode("floor")}>
-          Floor
-        </button>
-        {layerMode === "floor" && (
-          <button type="button" className={toggle(fillMode)} onClick={() => setFillMode(!fillMode)}>
-            Fill
+        {mode === "edit" && (
+          <button type="button" className={toggle(paletteOpen)} title={paletteOpen ? "Hide Asset Palette" : "Show Asset Palette"} onClick={() => setPaletteOpen(!paletteOpen)}>
+            🎨 Assets
           </button>
         )}
         <button type="button" className={toggle(snapEnabled)} onClick={() => s.setSnapEnabled(!snapEnabled)} title="Toggle snap to grid (G)">
@@ -202,7 +196,7 @@ export default function MapEditorView() {
         </button>
       </div>
       <div className="relative flex min-h-0 flex-1">
-        {mode === "edit" && <AssetPalette />}
+        {mode === "edit" && paletteOpen && <AssetPaletteWindow fillMode={fillMode} setFillMode={setFillMode} />}
         <div ref={host} className="relative min-w-0 flex-1" data-testid="map-canvas" />
         <HsvPopup canvas={() => canvasRef.current} />
         <PropertiesPanel stores={stores} />
