@@ -249,5 +249,26 @@ test("map editor play mode: open with the arcade, drive, fire, store, chat, F3, 
   await page.getByRole("button", { name: "▶ Play" }).waitFor();
   await page.getByTestId("play-hud").waitFor({ state: "detached" });
   await page.screenshot({ path: join(outputDir, "07-edit-again.png") });
+
+  // The arcade on its own: "UNLOCK" gives the weapon abilities; the laser is held, a gravity
+  // well and a mine dropped.
+  await page.getByRole("button", { name: "🚀" }).click();
+  const arcade = page.getByTestId("arcade-screen");
+  await arcade.waitFor();
+  await arcade.focus();
+  await page.keyboard.press("Enter");
+  await arcade.getByText("Enter Command").waitFor();
+  await page.keyboard.type("unlock");
+  await page.keyboard.press("Enter");
+  await arcade.getByText("Enter Command").waitFor({ state: "detached" });
+  await arcade.focus();
+  await page.keyboard.press("g");
+  await page.keyboard.press("r");
+  await page.keyboard.down("q");
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(outputDir, "08-arcade-abilities.png") });
+  await page.keyboard.up("q");
+  await arcade.getByText("EXIT").click();
+  await arcade.waitFor({ state: "detached" });
   assert.deepEqual(pageErrors, []);
 });

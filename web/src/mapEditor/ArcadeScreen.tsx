@@ -28,6 +28,8 @@ export function ArcadeScreen(props: ArcadeScreenProps) {
   const random = useRef(mulberry32(Date.now() >>> 0));
   const game = useRef<ArcadeState>(newArcadeState(FIELD, random.current));
   const keys = useRef(new Set<string>());
+  // Keys pressed since the last frame: the abilities that act once per press.
+  const pressed = useRef(new Set<string>());
   const takeControl = useRef(false);
   const [phase, setPhase] = useState(game.current.phase);
   const [command, setCommand] = useState<string | null>(null);
@@ -54,8 +56,17 @@ export function ArcadeScreen(props: ArcadeScreenProps) {
         right: held.has("ArrowRight") || held.has("d"),
         fire: held.has(" "),
         takeControl: takeControl.current,
+        abilities: {
+          warpTap: pressed.current.has("w"),
+          gravityWell: pressed.current.has("g"),
+          mine: pressed.current.has("r"),
+          laser: held.has("q"),
+          missile: pressed.current.has("e"),
+          tractor: held.has("t"),
+        },
       };
       takeControl.current = false;
+      pressed.current.clear();
       const elapsed = now - last;
       last = now;
       if (!pausedRef.current) carried = advanceArcade(game.current, carried, elapsed, input, random.current);
@@ -84,7 +95,11 @@ export function ArcadeScreen(props: ArcadeScreenProps) {
     takeControl.current = true;
     if (e.key === "Enter") setCommand("");
     else if (e.key === "p" || e.key === "P" || e.key === "Escape") setPaused((p) => !p);
-    else keys.current.add(e.key.length === 1 ? e.key.toLowerCase() : e.key);
+    else {
+      const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+      if (!e.repeat) pressed.current.add(key);
+      keys.current.add(key);
+    }
     e.preventDefault();
     e.stopPropagation();
   };

@@ -1,6 +1,7 @@
 // Draws one arcade frame on a 2D canvas.
 import { POWER_UPS, POWER_UP_RADIUS, powerUpSecondsLeft, type PowerUpType } from "./arcade/arcadePowerUps";
 import type { ArcadeState } from "./arcade/arcadeStep";
+import { laserEnd } from "./arcade/arcadeAbilities";
 
 export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): void {
   const { width, height } = state.field;
@@ -39,6 +40,7 @@ export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): v
   }
   ctx.fillStyle = "#ff5577";
   for (const b of state.bossBullets) ctx.fillRect(b.position.x - 2.5, b.position.y - 2.5, 5, 5);
+  drawAbilities(ctx, state);
   ctx.fillStyle = "#ffee88";
   for (const b of state.bullets) ctx.fillRect(b.position.x - 1.5, b.position.y - 1.5, 3, 3);
   const ship = state.ship;
@@ -67,4 +69,36 @@ export function drawArcade(ctx: CanvasRenderingContext2D, state: ArcadeState): v
   }
   ctx.fillStyle = "#ffffff";
   ctx.fillText(state.autopilot ? "🤖 AI is flying... Click or press a key to take control" : "🎮 MANUAL CONTROL", 12, height - 12);
+}
+
+/** Gravity wells, mines, missiles, the laser and the tractor beam. */
+function drawAbilities(ctx: CanvasRenderingContext2D, state: ArcadeState): void {
+  const a = state.abilities;
+  const ship = state.ship.position;
+  for (const well of a.wells) {
+    ctx.strokeStyle = "#aa66ff";
+    ctx.beginPath();
+    ctx.arc(well.position.x, well.position.y, 20 + (well.life % 30), 0, Math.PI * 2);
+    ctx.stroke();
+  }
+  ctx.fillStyle = "#ff4444";
+  for (const mine of a.mines) ctx.fillRect(mine.position.x - 4, mine.position.y - 4, 8, 8);
+  ctx.fillStyle = "#ffaa00";
+  for (const m of a.missiles) ctx.fillRect(m.position.x - 3, m.position.y - 3, 6, 6);
+  if (a.laserOn) {
+    const end = laserEnd(state.ship);
+    ctx.strokeStyle = "#ff2266";
+    ctx.lineWidth = 3;
+    ctx.beginPath();
+    ctx.moveTo(ship.x, ship.y);
+    ctx.lineTo(end.x, end.y);
+    ctx.stroke();
+    ctx.lineWidth = 1;
+  }
+  if (a.tractorOn) {
+    ctx.strokeStyle = "rgba(0, 255, 200, 0.4)";
+    ctx.beginPath();
+    ctx.arc(ship.x, ship.y, 250, 0, Math.PI * 2);
+    ctx.stroke();
+  }
 }

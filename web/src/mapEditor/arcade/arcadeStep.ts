@@ -6,6 +6,7 @@ import {
   STAT_UPGRADES, WEAPON_UPGRADES, arcadeBossStats, arcadeLevelForScore, asteroidPieceSizes, makeAsteroid,
   noUpgrades, parseArcadeCommand, pickUpgrades,
 } from "./arcadeRules";
+import { NO_ABILITY_INPUT, newAbilityState, stepAbilities, type AbilityInput, type AbilityState } from "./arcadeAbilities";
 import {
   POWER_UPS, POWER_UP_EFFECT_FRAMES, POWER_UP_RADIUS, bossAttack, dropPowerUp, fireCooldownFactor, shotAngles, speedFactor,
   type ActivePowerUps, type BossBullet, type FieldPowerUp,
@@ -38,6 +39,8 @@ export interface ArcadeInput {
   fire: boolean;
   /** Any click or key press this frame: hands the ship from the autopilot to the user. */
   takeControl: boolean;
+  /** The weapon abilities' keys; none when absent. */
+  abilities?: AbilityInput;
 }
 
 export const NO_INPUT: ArcadeInput = { thrust: false, brake: false, left: false, right: false, fire: false, takeControl: false };
@@ -88,6 +91,7 @@ export interface ArcadeState {
   powerUps: FieldPowerUp[];
   activePowerUps: ActivePowerUps;
   bossBullets: BossBullet[];
+  abilities: AbilityState;
 }
 
 export function newArcadeState(field: { width: number; height: number }, random: RandomSource): ArcadeState {
@@ -98,7 +102,7 @@ export function newArcadeState(field: { width: number; height: number }, random:
     score: 0, level: 1, asteroids: [], bullets: [], bosses: [], nextId: 1, pending: null,
     upgradeOffer: { stat: [], weapon: [] }, bossRush: { active: false, defeated: [] },
     autopilot: true, banner: null, shotsFired: 0, hits: 0, asteroidsDestroyed: 0, powerUpDrops: 0,
-    powerUps: [], activePowerUps: {}, bossBullets: [],
+    powerUps: [], activePowerUps: {}, bossBullets: [], abilities: newAbilityState(noUpgrades()),
   };
   for (let i = 0; i < 5; i++) spawnAsteroid(state, random);
   return state;
@@ -147,6 +151,7 @@ export function applyArcadeCommand(state: ArcadeState, text: string, random: Ran
         warpDrive: 1, gravityWell: 2, mineLayer: 2, laserBeam: 1, homingMissiles: 1, tractorBeam: 1, shieldCapacity: 2,
       });
       state.shields = 3;
+      state.abilities.wellsLeft = state.upgrades.gravityWell;
       state.asteroids = [];
       state.bosses = [];
       state.pending = null;
@@ -159,6 +164,7 @@ export function applyArcadeCommand(state: ArcadeState, text: string, random: Ran
         warpDrive: 1, gravityWell: 3, mineLayer: 3, laserBeam: 1, homingMissiles: 1, tractorBeam: 1, shieldCapacity: 2,
       });
       state.shields = 3;
+      state.abilities.wellsLeft = state.upgrades.gravityWell;
       return true;
     case "bossJump":
       state.score = 10000;
@@ -178,6 +184,7 @@ export function applyArcadeCommand(state: ArcadeState, text: string, random: Ran
 export function chooseBossRushOpponent(state: ArcadeState, type: ArcadeBossType): void {
   if (state.phase !== "bossRushSelect") return;
   spawnBoss(state, type, 1);
+  state.abilities.wellsLeft = state.upgrades.gravityWell;
   state.phase = "playing";
 }
 
@@ -189,6 +196,7 @@ export function takeUpgrades(state: ArcadeState, chosen: UpgradeInfo[]): void {
     if (info.type === "extraLife") state.lives += 1;
   }
   state.upgradeOffer = { stat: [], weapon: [] };
+  state.abilities.wellsLeft = state.upgrades.gravityWell;
   state.phase = "playing";
 }
 
@@ -302,6 +310,33 @@ function updatePowerUps(state: ArcadeState): void {
   state.powerUps = kept;
 }
 
+/** The weapon abilities against the asteroids and bosses of this frame. */
+function useAbilities(state: ArcadeState, input: AbilityInput, random: RandomSource): void {
+  const asteroids = state.asteroids.filter((a) => a.health > 0);
+  const bosses = state.bosses;
+  stepAbilities(state.abilities, state.upgrades, input, {
+    frame: state.frame,
+    ship: state.ship,
+    field: state.field,
+    targets: [...asteroids, ...bosses],
+    powerUps: state.powerUps,
+    hurt(index, amount) {
+      const asteroid = asteroids[index];
+      if (asteroid) {
+        if (asteroid.health <= 0) return;
+        asteroid.health -= amount;
+        if (asteroid.health <= 0) destroyAsteroid(state, asteroid, random);
+        return;
+      }
+      const boss = bosses[index - asteroids.length];
+      if (boss && boss.invincible === 0) boss.health -= amount;
+    },
+    protect(frames) {
+      state.invulnerable = Math.max(state.invulnerable, frames);
+    },
+  });
+}
+
 /** One 1/60 s frame. Outside "playing" the field stands still. */
 export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: RandomSource): void {
   if (userInput.takeControl) state.autopilot = false;
@@ -366,6 +401,8 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
     boss.position.y += (dy / length) * 0.8;
   }
 
+  useAbilities(state, input.abilities ?? NO_ABILITY_INPUT, random);
+
   const damage = 1 + up.damage;
   for (const bullet of state.bullets) {
     if (bullet.life <= 0) continue;
@@ -413,6 +450,8 @@ export function stepArcade(state: ArcadeState, userInput: ArcadeInput, random: R
   if (level > state.level && !state.bossRush.active) {
     state.level = level;
     state.banner = `LEVEL ${level}`;
+    // Gravity wells are uses per level.
+    state.abilities.wellsLeft = state.upgrades.gravityWell;
     state.pending = { kind: "levelUp", frames: LEVEL_UP_DELAY };
   }
   runPending(state, random);
