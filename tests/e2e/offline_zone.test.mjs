@@ -114,8 +114,9 @@ test("a recent zone entered by double-click from the launcher shows its floor an
   assert.ok(world.wall > 2000, `wall pixels: ${world.wall}`);
   assert.equal(world.shot, 0);
 
-  // The player stands left of the middle; the left button fires to the right.
-  await page.mouse.move(900, 300);
+  // The player stands left of the middle; the left button fires to the right (aimed short of
+  // the HUD's side bar docked on the right edge, which takes presses of its own).
+  await page.mouse.move(700, 300);
   await page.mouse.down();
   const firing = await waitForColours(page, "3-shots.png", (c) => c.shotRightmost > 600);
   await page.mouse.up();
