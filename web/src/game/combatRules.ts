@@ -88,7 +88,7 @@ export function vehicleKnockback(item: Fields, d: number, fromBlast: { x: number
   const radial = unit(fromBlast);
   const along = unit(heading);
   const dir = unit({ x: radial.x * (1 - share) + along.x * share, y: radial.y * (1 - share) + along.y * share });
-  return { vx: dir.x * strength, vy: dir.y * strength, absolute: num(item.explosionRecoilVehicleAbsolute) !== 0, ignoreMs: Math.max(0, num(item.explosionRecoilIgnoreTime)) * 10 };
+  return { vx: dir.x * strength, vy: dir.y * strength, absolute: item.explosionRecoilVehicleAbsolute === true || num(item.explosionRecoilVehicleAbsolute) !== 0, ignoreMs: Math.max(0, num(item.explosionRecoilIgnoreTime)) * 10 };
 }
 
 export interface AntiEffects {

@@ -96,10 +96,15 @@ export function hullHit(shot: Pick<Shot, "x" | "y" | "z">, t: HitTarget): boolea
   return r > 0 && isoDistSq(shot.x, shot.y, t.x, t.y) < r * r && heightPasses(shot.z, t.vehicle);
 }
 
-/** The first target the projectile hits on contact, or null. The owner and dead targets are skipped. */
-export function contactHit(shot: Shot, item: Fields, targets: readonly HitTarget[], healing = false): HitTarget | null {
+/**
+ * The first target the projectile hits on contact, or null. The owner and dead targets are skipped.
+ * `among` limits the test to those indices of `targets` (ascending; the hit grid's candidates).
+ */
+export function contactHit(shot: Shot, item: Fields, targets: readonly HitTarget[], healing = false, among?: readonly number[]): HitTarget | null {
   if (!shot.alive) return null;
-  for (const t of targets) {
+  const n = among ? among.length : targets.length;
+  for (let k = 0; k < n; k++) {
+    const t = targets[among ? among[k] : k];
     if (!t.state.alive || t.idx === shot.ownerDummyIdx) continue;
     if (!passesFilters(item, shot, t, healing)) continue;
     if (hullHit(shot, t)) return t;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { projectileDef, type ProjectileDef } from "./projectileDef";
-import { createProjectileWorld, fireProjectile, spawnExplodeItem, MAX_PROJECTILES, type ProjectileEvent, type ProjectileWorld } from "./projectiles";
+import { createProjectileWorld, fireProjectile, rescaleFlyingShots, spawnExplodeItem, MAX_PROJECTILES, type ProjectileEvent, type ProjectileWorld } from "./projectiles";
 import { updateProjectileWorld, type WorldUpdate } from "./projectileWorld";
 import { mulberry32 } from "./random";
 import { emptyLevel, type SimLevel } from "./terrain";
@@ -178,5 +178,33 @@ describe("spawning and motion", () => {
     expect(world.droppedTrails).toBe(2);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(String(warn.mock.calls[0][0])).toBe("[POOL] trail cap 5000 hit — dropping new segments (total dropped: 1)");
+  });
+});
+
+describe("muzzle velocity edits", () => {
+  it("scale the flying shots of that item by new / old, so they keep their path at the new speed; other items' shots keep theirs", () => {
+    const s = def({});
+    const other = projectileDef({ id: 2, muzzleVelocity: 4000, aliveTime: 100000 });
+    const { world, u } = setup(s);
+    u.defs.set(2, other);
+    const a = fireProjectile(world, s, { x: 100, y: 100, aim: 0.5 })!;
+    const b = fireProjectile(world, other, { x: 100, y: 100, aim: 0.5 })!;
+    updateProjectileWorld(world, 10, 1, u);
+    const heading = Math.atan2(a.vy, a.vx);
+    const [ax, bx] = [a.vx, b.vx];
+    expect(rescaleFlyingShots(world, 1, 4000, 2000)).toBe(1);
+    expect(a.vx).toBeCloseTo(ax / 2);
+    expect(Math.atan2(a.vy, a.vx)).toBeCloseTo(heading);
+    expect(b.vx).toBe(bx);
+    const x0 = a.x;
+    updateProjectileWorld(world, 10, 1, u);
+    expect(a.x - x0).toBeCloseTo(ax / 2, 1);
+  });
+
+  it("nothing changes for an unchanged or unusable old velocity", () => {
+    const { world } = setup(def({}));
+    fireProjectile(world, def({}), { x: 0, y: 0 });
+    expect(rescaleFlyingShots(world, 1, 4000, 4000)).toBe(0);
+    expect(rescaleFlyingShots(world, 1, 0, 2000)).toBe(0);
   });
 });

@@ -280,6 +280,24 @@ export function fireProjectileDirected(
   }
 }
 
+/**
+ * An item's muzzle velocity was edited while its projectiles fly: their velocities scale by new / old,
+ * so the flying shots keep their paths at the new speed. Returns how many were rescaled.
+ */
+export function rescaleFlyingShots(world: ProjectileWorld, itemId: number, oldVelocity: number, newVelocity: number): number {
+  if (!(oldVelocity > 0) || !Number.isFinite(newVelocity) || newVelocity === oldVelocity) return 0;
+  const k = newVelocity / oldVelocity;
+  let n = 0;
+  for (const p of world.projectiles) {
+    if (!p.alive || p.itemId !== itemId) continue;
+    p.vx *= k; p.vy *= k; p.vz *= k;
+    p.ivx = Math.trunc(p.ivx * k); p.ivy = Math.trunc(p.ivy * k); p.ivz = Math.trunc(p.ivz * k);
+    p.planarSpeed *= k;
+    n++;
+  }
+  return n;
+}
+
 /** Spawns the child item named by a "spawn_explode_item" event, one generation deeper. */
 export function spawnExplodeItem(world: ProjectileWorld, ev: Extract<ProjectileEvent, { type: "spawn_explode_item" }>, def: ProjectileDef): Projectile | null {
   return fireProjectile(world, def, {

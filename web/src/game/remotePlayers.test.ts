@@ -5,6 +5,8 @@ import {
   chatBubbleText,
   createRemoteState,
   deadReckon,
+  drawnAt,
+  pushRemoteBody,
   dupWindowMs,
   extendStamp,
   fireAgeTicks,
@@ -273,6 +275,41 @@ describe("dead reckoning", () => {
     s.p._netIvx = 0;
     deadReckon(s.rs, s.env, 100);
     expect(s.p.body.x).toBe(moved);
+  });
+});
+
+describe("where a remote player is drawn", () => {
+  it("between steps at the dead-reckoned drawn position; with the packet snap switch exactly at its last packet", () => {
+    const s = setup();
+    s.update({ vx: 100 });
+    deadReckon(s.rs, s.env, 15);
+    // 0.1 px per ms: one 10 ms step taken, half of the next drawn ahead.
+    expect(s.p.body.x).toBeCloseTo(101);
+    expect(drawnAt(s.p).x).toBeCloseTo(101.5);
+    deadReckon(s.rs, s.env, 15, 1, undefined, true);
+    expect(drawnAt(s.p)).toEqual({ x: 100, y: 100 });
+    expect(s.p.body.x).toBeCloseTo(103);
+  });
+
+  it("before its first update and once dead it is drawn at its body", () => {
+    const s = setup();
+    expect(drawnAt(s.p)).toBe(s.p.body);
+    s.update({ vx: 100 });
+    deadReckon(s.rs, s.env, 15);
+    s.p.alive = false;
+    expect(drawnAt(s.p)).toBe(s.p.body);
+  });
+
+  it("a push adds to the dead-reckoned velocity in its own units, or replaces it; the dead are not pushed", () => {
+    const s = setup();
+    s.update({ vx: 100 });
+    pushRemoteBody(s.p, { vx: 3000, vy: -500, absolute: false });
+    expect([s.p._netIvx, s.p._netIvy]).toEqual([1300, -50]);
+    pushRemoteBody(s.p, { vx: 3000, vy: 0, absolute: true });
+    expect([s.p._netIvx, s.p._netIvy, s.p._curVx]).toEqual([300, 0, 30]);
+    s.p.alive = false;
+    pushRemoteBody(s.p, { vx: 3000, vy: 0, absolute: false });
+    expect(s.p._netIvx).toBe(300);
   });
 });
 

@@ -441,8 +441,11 @@ export function runPendingRevives(rs: RemoteState, env: RemoteEnv): void {
 
 const signedByte = (v: number) => ((v & 0xff) << 24) >> 24;
 
-/** Moves every living remote player by `dtMs` x `speed` with the integer vehicle physics. */
-export function deadReckon(rs: RemoteState, env: RemoteEnv, dtMs: number, speed = 1, rollRotate = (p: NetPlayer) => num(env.vehicle(p.vehicleId)?.rollRotate)): void {
+/**
+ * Moves every living remote player by `dtMs` x `speed` with the integer vehicle physics. With
+ * `snapToPacket` (a debug switch) they are drawn exactly at their last packet position instead.
+ */
+export function deadReckon(rs: RemoteState, env: RemoteEnv, dtMs: number, speed = 1, rollRotate = (p: NetPlayer) => num(env.vehicle(p.vehicleId)?.rollRotate), snapToPacket = false): void {
   const now = env.now();
   const dt = Math.min(500, Math.max(0, dtMs)) * speed;
   for (const p of rs.players) {
@@ -463,9 +466,46 @@ export function deadReckon(rs: RemoteState, env: RemoteEnv, dtMs: number, speed 
     const frac = p._interpAcc / 10;
     p._renderX = p.body.x + (p._netIvx / 1000) * frac;
     p._renderY = p.body.y + (p._netIvy / 1000) * 0.7 * frac;
+    if (snapToPacket && p._netLastUpdate > 0) {
+      p._renderX = p._pktX;
+      p._renderY = p._pktY;
+    }
     p._curVx = p._netIvx / 10;
     p._curVy = p._netIvy / 10;
   }
+}
+
+/**
+ * A blast's push on a remote player's drawn body: the server owns where it really is, so only the
+ * dead-reckoned velocity changes until the next update corrects it. The push is in the local body's
+ * integer velocity units (1/10000 px per step); the remote velocity counts 1/1000 px per step.
+ */
+export function pushRemoteBody(p: NetPlayer, push: { vx: number; vy: number; absolute: boolean }): void {
+  if (!p.alive) return;
+  p._netIvx = Math.trunc((push.absolute ? 0 : p._netIvx) + push.vx / 10);
+  p._netIvy = Math.trunc((push.absolute ? 0 : p._netIvy) + push.vy / 10);
+  p._curVx = p._netIvx / 10;
+  p._curVy = p._netIvy / 10;
+}
+
+/** Where an actor is drawn: a living remote player at its dead-reckoned drawn position, anyone else at its body. */
+export function drawnAt(d: { isNetPlayer: boolean; alive: boolean; body: { x: number; y: number } }): { x: number; y: number } {
+  const p = d as Partial<Pick<NetPlayer, "_renderX" | "_renderY" | "_netLastUpdate">>;
+  if (d.isNetPlayer && d.alive && (p._netLastUpdate ?? 0) > 0 && Number.isFinite(p._renderX) && Number.isFinite(p._renderY))
+    return { x: p._renderX as number, y: p._renderY as number };
+  return d.body;
+}
+
+/** How far beyond a blast's reach a remote player still counts as near the ordnance. */
+export const NEAR_ORDNANCE_PX = 150;
+
+/**
+ * An explosion of the player's side near a remote player: stamps when the local player's own (`mine`)
+ * or an ally's ordnance last came near it, for the damage attribution's fallback.
+ */
+export function stampNearOrdnance(p: NetPlayer, mine: boolean, now: number): void {
+  if (mine) p._myNearMs = now;
+  else p._allyNearMs = now;
 }
 
 function stepOnce(p: NetPlayer, env: RemoteEnv, fwd: number, side: number): void {

@@ -37,6 +37,20 @@ export const createRepairPicker = (): RepairPicker => ({ chosen: null, lastOffer
 /** Whether the item picks a vehicle to mend: repair type 1 with a repair distance. */
 export const picksVehicle = (item: Record<string, unknown>): boolean => item.repairType === 1 && typeof item.repairDistance === "number" && item.repairDistance !== 0;
 
+/** A repair that works at a distance on someone else: not a self repair (distance 0, or negative unless `repairSelf` is false). */
+export function repairsAtDistance(item: Record<string, unknown>): boolean {
+  const d = typeof item.repairDistance === "number" && Number.isFinite(item.repairDistance) ? item.repairDistance : 0;
+  return !(d === 0 || (d < 0 && item.repairSelf !== false));
+}
+
+/** Repairs of another type than 1 that work at a distance mend the selected remote player. */
+export const picksPlayer = (item: Record<string, unknown>): boolean => item.repairType !== 1 && repairsAtDistance(item);
+
+/** The selected remote player's net id when it may take the repair: alive and on the player's side; null refuses. */
+export function selectedRepairTarget(selected: { netPlayerId: number; alive: boolean; team: string } | undefined): number | null {
+  return selected && selected.alive && selected.team === "player" ? selected.netPlayerId : null;
+}
+
 /** Living friendly vehicles within `distance` of (x, y) and in front of the aim (a half plane), nearest first. */
 export function repairCandidates(x: number, y: number, aim: number, distance: number, sources: readonly RepairSource[]): RepairCandidate[] {
   const reach = Math.abs(distance);

@@ -437,3 +437,77 @@ describe("offline kill bookkeeping", () => {
     expect(combatOf(w).book.feed.map(killFeedLine).at(-1)).toMatch(/killed by Near$/);
   });
 });
+
+describe("remote players around the player's blasts", () => {
+  const BOOM = { id: 13, itemType: ItemType.Projectile, aliveTime: 10, damageExplosiveInner: 30, damageExplosiveRadius: 40,
+    explosionRecoilVehicle: 3000, explosionRecoilRadius: 100 };
+  const near = (w: ReturnType<typeof arena>["w"], i: number) => w.dummies.list[i] as unknown as { _myNearMs: number; _allyNearMs: number; _netIvx: number };
+
+  it("our blast stamps the remote players within its reach (the recoil radius here) + hull + 150 px as near our ordnance, an ally's as near an ally's", () => {
+    const { w, h } = arena();
+    w.defs.set(13, projectileDef(BOOM));
+    setCombatItems(w, [SHELL, BOOM]);
+    const inside = h.spawnNetPlayer(7, "In", "enemy", 2, 1);
+    const outside = h.spawnNetPlayer(8, "Out", "enemy", 2, 1);
+    h.updateNetPlayer(7, 500 + 100 + 16 + 149, 500, 0, 0, 0, 600);
+    h.updateNetPlayer(8, 500 + 100 + 16 + 152, 500, 0, 0, 0, 600);
+    combatOf(w).pendingBlasts.push({ x: 500, y: 500, z: 0, itemId: 13, owner: "player", ownerDummyIdx: -1, ownerNetTeamId: -1 });
+    stepGame(w, 16, 16, 1016);
+    expect(near(w, inside)._myNearMs).toBe(1016);
+    expect(near(w, outside)._myNearMs).toBe(-Infinity);
+    combatOf(w).pendingBlasts.push({ x: 500, y: 500, z: 0, itemId: 13, owner: "net_player", ownerDummyIdx: 5, ownerNetTeamId: -1 });
+    stepGame(w, 16, 16, 1032);
+    expect(near(w, inside)).toMatchObject({ _myNearMs: 1016, _allyNearMs: 1032 });
+  });
+
+  it("knockback moves a remote player's drawn body, not its hit points", () => {
+    const { w, h } = arena();
+    w.defs.set(13, projectileDef(BOOM));
+    setCombatItems(w, [SHELL, BOOM]);
+    const i = h.spawnNetPlayer(7, "Remote", "enemy", 2, 1);
+    h.updateNetPlayer(7, 550, 500, 0, 0, 0, 600);
+    combatOf(w).pendingBlasts.push({ x: 500, y: 500, z: 0, itemId: 13, owner: "player", ownerDummyIdx: -1, ownerNetTeamId: -1 });
+    stepGame(w, 16, 16, 1016);
+    expect(near(w, i)._netIvx).toBe(300);
+    stepGame(w, 100, 100, 1116);
+    expect(w.dummies.list[i].body.x).toBeGreaterThan(550);
+    expect(w.dummies.list[i].hp).toBe(600);
+  });
+});
+
+describe("repair blasts in the hit pass", () => {
+  it("a repair explosion heals the owner's bots within its reach over its repair time and makes them glow; an enemy bot is not healed", () => {
+    const { w, h } = arena();
+    const MEND = { id: 14, itemType: ItemType.Repair, aliveTime: 10, repairPercent: 50, repairDistance: 100, repairTime: 100 };
+    w.defs.set(14, projectileDef(MEND));
+    setCombatItems(w, [SHELL, MEND]);
+    const mate = h.spawnDummy("Mate", 540, 500, "player");
+    const foe = h.spawnDummy("Foe", 520, 500, "enemy");
+    for (const i of [mate, foe]) Object.assign(w.dummies.list[i], { hp: 20, maxHp: 100 });
+    combatOf(w).pendingBlasts.push({ x: 500, y: 500, z: 0, itemId: 14, owner: "player", ownerDummyIdx: -1, ownerNetTeamId: -1 });
+    stepGame(w, 16, 16, 1016);
+    expect(w.dummies.list[mate]._repairGlowUntil).toBe(1016 + 2000);
+    expect(w.dummies.list[mate].hp).toBe(20);
+    stepGame(w, 16, 16, 1516);
+    expect(w.dummies.list[mate].hp).toBeCloseTo(45);
+    stepGame(w, 16, 16, 3000);
+    expect(w.dummies.list[mate].hp).toBeCloseTo(70);
+    expect(w.dummies.list[foe].hp).toBe(20);
+  });
+
+  it("a remote repair that names another player leaves the local player as it is; named for nobody known it heals the local player", () => {
+    const { w, h } = arena();
+    const MEND = { id: 14, itemType: ItemType.Repair, aliveTime: 10, repairAmount: 30, repairDistance: 100 };
+    w.defs.set(14, projectileDef(MEND));
+    setCombatItems(w, [SHELL, MEND]);
+    h.spawnNetPlayer(7, "Medic", "player", 1, 1);
+    h.updateNetPlayer(7, 990, 1000, 0, 0, 0, 600);
+    Object.assign(w.stats, { hp: 40, maxHp: 100 });
+    h.spawnNetExplosion(1000, 1000, 0, 14, 7, 7);
+    stepGame(w, 16, 16, 1016);
+    expect(w.stats.hp).toBe(40);
+    h.spawnNetExplosion(1000, 1000, 0, 14, 7, 99);
+    stepGame(w, 16, 16, 1032);
+    expect(w.stats.hp).toBe(70);
+  });
+});

@@ -3,10 +3,12 @@
 // and the deaths with their kill-feed entries. Remote players only flash and record a hit credit; the
 // server owns their hit points. The "playerCombat" pass: energy regeneration, the terrain's health rate and
 // heals over time of the living local player.
-import { blastRadius, createCombatState, createKillBook, regenerateEnergy, shareLostBounty, type CombatState, type DamageResult, type KillBook } from "../game/combatRules";
+import { blastRadius, createCombatState, createKillBook, regenerateEnergy, shareLostBounty, vehicleKnockback, type CombatState, type DamageResult, type KillBook } from "../game/combatRules";
 import { bookDeath, contactHit, damageTarget, explosionHits, isoDistSq, LOCAL_PLAYER, proximityStep, sideOfOwner, type Blast, type HitTarget } from "../game/hitDetection";
 import { explode, fireProjectile } from "../game/projectiles";
-import { recordLocalHit, type NetPlayer } from "../game/remotePlayers";
+import { NEAR_ORDNANCE_PX, pushRemoteBody, recordLocalHit, stampNearOrdnance, type NetPlayer } from "../game/remotePlayers";
+import { createHitGrid, hitCandidates, rebuildHitGrid, type HitGrid } from "../game/hitGrid";
+import { REPAIR_GLOW_MS, repairBlastHeals, repairOfBlast } from "../game/repairBlast";
 import type { PlayerUpdate } from "../net/netController";
 import type { Dummy } from "./dummies";
 import { installLocalFire, type LocalFire } from "./localFireSection";
@@ -73,6 +75,14 @@ export interface CombatWorld {
   hitRing: HitRing;
   /** Every damage and healing record of the local fights (the local player is target -1), for the death reports. */
   onDamage: (record: DamageRecord) => void;
+  /** The frame's living targets in 128 px cells, for the contact hits. */
+  grid: HitGrid;
+  /** Local bots healed over time by repair blasts. */
+  dummyHeals: DummyHeal[];
+}
+
+export interface DummyHeal extends HealOverTime {
+  dummy: Dummy;
 }
 
 export interface PendingBlast {
@@ -83,6 +93,8 @@ export interface PendingBlast {
   owner: string;
   ownerDummyIdx: number;
   ownerNetTeamId: number;
+  /** A remote repair's named target (a net id; absent or negative = none). */
+  repairTargetId?: number;
 }
 
 export interface HealOverTime {
@@ -105,6 +117,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
       deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity }, hitRing: pageHitRing, onDamage: () => {},
+      grid: createHitGrid(), dummyHeals: [],
     };
     worlds.set(w, c);
     const self = c;
@@ -306,38 +319,30 @@ function disable(w: GameWorld, item: Fields, x: number, y: number, l: Live): voi
 }
 
 /**
- * Knockback of a blast on a local vehicle (the player or a bot): `explosionRecoilVehicle` in the body's integer
- * velocity units, at full strength within a positive `explosionRecoilRadius`, fading to 0 at a negative one's
- * size; along the direction from the blast blended with the blast's heading by `explosionRecoilDirectionPercent`;
- * added, or replacing the velocity when `explosionRecoilVehicleAbsolute`; thrust ignored for the ignore time.
+ * Knockback of a blast on a vehicle (the combat rules' push): the player or a bot takes it in its body's
+ * velocity, with thrust ignored for the item's ignore time; a remote player's drawn body is pushed
+ * until the zone's next update says where it is.
  */
 function knockback(w: GameWorld, item: Fields, bx: number, by: number, heading: number, l: Live): void {
-  const value = num(item.explosionRecoilVehicle);
-  const r = num(item.explosionRecoilRadius);
-  if (value === 0 || r === 0 || l.target.safe || l.target.isRemote) return;
-  const d = Math.sqrt(isoDistSq(bx, by, l.target.x, l.target.y));
-  const strength = r > 0 ? (d <= r ? value : 0) : value * Math.max(0, 1 - d / Math.abs(r));
-  if (strength === 0) return;
+  if (l.target.safe) return;
+  const h = Number.isFinite(heading) ? heading : 0;
+  const along = { x: Math.cos(h), y: Math.sin(h) };
   const dx = l.target.x - bx;
   const dy = l.target.y - by;
-  const len = Math.hypot(dx, dy);
-  const hx = Math.cos(Number.isFinite(heading) ? heading : 0);
-  const hy = Math.sin(Number.isFinite(heading) ? heading : 0);
-  const blend = Math.min(1, Math.max(0, num(item.explosionRecoilDirectionPercent) / 100));
-  let ux = (len > 0 ? dx / len : hx) * (1 - blend) + hx * blend;
-  let uy = (len > 0 ? dy / len : hy) * (1 - blend) + hy * blend;
-  const ulen = Math.hypot(ux, uy);
-  if (ulen === 0) return;
-  ux /= ulen;
-  uy /= ulen;
+  // At the blast's centre the push goes along its heading.
+  const from = dx === 0 && dy === 0 ? along : { x: dx, y: dy };
+  const push = vehicleKnockback(item, Math.sqrt(isoDistSq(bx, by, l.target.x, l.target.y)), from, along);
+  if (!push) return;
+  if (l.target.isRemote) {
+    if (l.dummy) pushRemoteBody(l.dummy as unknown as NetPlayer, push);
+    return;
+  }
   const body = l.dummy ? l.dummy.body : w.player.body;
-  const absolute = Boolean(item.explosionRecoilVehicleAbsolute);
-  body.ivx = Math.trunc((absolute ? 0 : body.ivx) + ux * strength);
-  body.ivy = Math.trunc((absolute ? 0 : body.ivy) + uy * strength);
+  body.ivx = Math.trunc((push.absolute ? 0 : body.ivx) + push.vx);
+  body.ivy = Math.trunc((push.absolute ? 0 : body.ivy) + push.vy);
   body.vx = body.ivx / VEL_SCALE;
   body.vy = body.ivy / VEL_SCALE;
-  const ignore = num(item.explosionRecoilIgnoreTime);
-  if (ignore > 0) body.tickRecoilIgnore = w.nowMs + ignore * 10;
+  if (push.ignoreMs > 0) body.tickRecoilIgnore = w.nowMs + push.ignoreMs;
 }
 
 /** Our hit on a remote player: a parked drop of its hit points it explains shows as our damage. */
@@ -365,18 +370,28 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
   w.hooks.hits = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
     if (c.items.size === 0) return;
+    stepDummyHeals(w, c);
+    // Explosions a remote repair names its target for.
+    const named = new Map<object, number>();
     for (const b of c.pendingBlasts.splice(0)) {
       const def = w.defs.get(b.itemId);
       if (!def) continue;
       const shell = fireProjectile(w.projectiles, def, { x: b.x, y: b.y, baseHeight: b.z, owner: b.owner, ownerDummyIdx: b.ownerDummyIdx,
         ownerNetTeamId: b.ownerNetTeamId, aim: 0 }, false);
-      if (shell) explode(w.projectiles, shell, def, shell.z);
+      if (!shell) continue;
+      const before = w.projectiles.events.length;
+      explode(w.projectiles, shell, def, shell.z);
+      if (b.repairTargetId !== undefined && b.repairTargetId >= 0)
+        for (const e of w.projectiles.events.slice(before)) if (e.type === "explode") named.set(e, b.repairTargetId);
     }
     const live = targetsOf(w, c);
     const targets = live.map((l) => l.target);
     const rules = { teamKillsAllowed: c.teamKillsAllowed, energyShield: c.energyShield };
     const direct = new Map<object, number>();
     const turrets = turretTargets(w);
+    let largestHull = 0;
+    for (const t of targets) largestHull = Math.max(largestHull, num(t.vehicle?.triggerRadius));
+    rebuildHitGrid(c.grid, targets.length, (i) => targets[i].x, (i) => targets[i].y, (i) => targets[i].idx !== LOCAL_PLAYER, largestHull);
     for (const p of w.projectiles.projectiles) {
       if (!p.alive || p.inactive) continue;
       const item = c.items.get(p.itemId);
@@ -385,7 +400,7 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
         explode(w.projectiles, p, w.defs.get(p.itemId) ?? null, p.z);
         continue;
       }
-      const hit = contactHit(p, item, targets);
+      const hit = contactHit(p, item, targets, false, hitCandidates(c.grid, p.x, p.y, num(item.proximityRadius)));
       if (!hit) {
         const tt = turretContact(turrets, p, item);
         if (!tt) continue;
@@ -413,7 +428,9 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
       const ev = e as unknown as { x: number; y: number; itemId: number; owner: string; ownerDummyIdx: number; ownerNetTeamId: number };
       const item = c.items.get(ev.itemId);
       if (!item) continue;
-      if (ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
+      const mine = ev.owner === "player" && ev.ownerDummyIdx === LOCAL_PLAYER;
+      if (mine) c.onNetExplosion(ev.x, ev.y, 0, ev.itemId);
+      if (sideOfOwner(ev.owner) === "player") stampNearRemotes(w, live, ev, blastRadius(item), mine);
       addDeflectionField(c.fields, item, ev.itemId, ev.x, ev.y, ev.owner, w.nowMs);
       blastOnTurrets(w, turrets, { x: ev.x, y: ev.y, owner: ev.owner, depth: num((e as { spawnDepthExplode?: unknown }).spawnDepthExplode) }, item, blastRadius(item), c.pendingBlasts);
       // No direct hit is not a hit on the local player (whose index is also -1).
@@ -431,6 +448,13 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
           if (h.result && !l.dummy) shakeFor(w, c, item);
         }
       }
+      const repair = repairOfBlast(item, (id) => c.items.get(id));
+      if (repair) {
+        const namedId = named.get(e);
+        // A named target that is no remote player is the local player.
+        const namesRemote = namedId !== undefined && w.dummies.list.some((d) => d.isNetPlayer && d.netPlayerId === namedId);
+        repairBlast(w, c, live, repair, { ...blast, namesOtherThanLocal: namesRemote });
+      }
     }
     stepDeflectionFields(c.fields, w.projectiles.projectiles, (id) => w.defs.get(id)?.horizontalFriction ?? 10000, w.nowMs);
     const play = attachedOf(w)?.net.playSound;
@@ -442,6 +466,51 @@ function installHitPass(w: GameWorld, c: CombatWorld): void {
 }
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+
+/** A blast of the player's side stamps the remote players within its reach + trigger radius + 150 px as near it. */
+function stampNearRemotes(w: GameWorld, live: readonly Live[], ev: { x: number; y: number }, radius: number, mine: boolean): void {
+  for (const l of live) {
+    if (!l.target.isRemote || !l.dummy || !l.target.state.alive) continue;
+    const reach = radius + Math.max(0, num(l.target.vehicle?.triggerRadius)) + NEAR_ORDNANCE_PX;
+    if (isoDistSq(ev.x, ev.y, l.target.x, l.target.y) <= reach * reach) stampNearOrdnance(l.dummy as unknown as NetPlayer, mine, w.nowMs);
+  }
+}
+
+/** A repair blast: the local player and local bots of the owner's side are healed (over the repair time when set); remote players glow. */
+function repairBlast(w: GameWorld, c: CombatWorld, live: readonly Live[], repair: Fields, blast: Parameters<typeof repairBlastHeals>[0]): void {
+  for (const h of repairBlastHeals(blast, repair, live.map((l) => l.target))) {
+    const l = live.find((x) => x.target === h.target);
+    if (!l) continue;
+    if (!l.dummy) {
+      healLocalPlayer(w, c, h.amount, h.energy, h.overMs);
+      continue;
+    }
+    const d = l.dummy;
+    d._repairGlowUntil = Math.max(d._repairGlowUntil ?? 0, w.nowMs + Math.max(REPAIR_GLOW_MS, h.overMs));
+    if (h.glowOnly) continue;
+    if (h.overMs > 0) c.dummyHeals.push({ dummy: d, amount: h.amount, energy: h.energy, startMs: w.nowMs, endMs: w.nowMs + h.overMs, given: 0 });
+    else healDummy(d, h.amount, h.energy);
+  }
+}
+
+function healDummy(d: Dummy, amount: number, energy: boolean): void {
+  if (!d.alive) return;
+  if (energy) d.energy = Math.min(d.maxEnergy, d.energy + amount);
+  else d.hp = Math.min(d.maxHp, d.hp + amount);
+}
+
+/** Heals over time of local bots, applied linearly; a bot that died loses the rest. */
+function stepDummyHeals(w: GameWorld, c: CombatWorld): void {
+  if (c.dummyHeals.length === 0) return;
+  for (const h of c.dummyHeals) {
+    const span = Math.max(1, h.endMs - h.startMs);
+    const due = Math.min(h.amount, (h.amount * (Math.min(w.nowMs, h.endMs) - h.startMs)) / span) - h.given;
+    if (due <= 0) continue;
+    h.given += due;
+    healDummy(h.dummy, due, h.energy);
+  }
+  c.dummyHeals = c.dummyHeals.filter((h) => w.nowMs < h.endMs && h.dummy.alive);
+}
 
 /** A hit on the local player by an item with a screen shake amount a: min(0.2 a, 15) px for a x 10 ms. */
 function shakeFor(w: GameWorld, c: CombatWorld, item: Fields): void {

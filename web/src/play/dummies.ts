@@ -55,6 +55,8 @@ export interface Dummy {
   deathAnimFrame?: number;
   /** A bot's weapons with their ammunition (dropped on death, refilled from the ground); absent = none. */
   weaponSlots?: WeaponSlot[];
+  /** A repair shows on this actor until then (ms); absent = never repaired. */
+  _repairGlowUntil?: number;
 }
 
 export function createDummy(name: string, x: number, y: number, team: Side = "enemy"): Dummy {

@@ -71,27 +71,67 @@ describe("local weapon use in the frame", () => {
   });
 
   it.each([
-    // connected, repair type, distance, repairSelf → zone use, self heal
-    [true, 0, 0, undefined, true, true],
-    [true, 1, 0, undefined, true, false],
-    [true, 0, 100, undefined, true, false],
-    [true, 0, -50, undefined, true, true],
-    [true, 0, -50, false, true, false],
-    [false, 1, 100, undefined, false, true],
-  ])("a repair (connected %s, type %i, distance %i, self %s) goes to the zone: %s, heals the user: %s; it fires nothing",
-    (connected, repairType, repairDistance, repairSelf, zone, heals) => {
+    // connected, repair type, distance, repairSelf → zone use (its target: -1 none, 7 the selected teammate), self heal
+    [true, 0, 0, undefined, -1, true],
+    [true, 1, 0, undefined, -1, false],
+    [true, 0, 100, undefined, 7, false],
+    [true, 0, -50, undefined, -1, true],
+    [true, 0, -50, false, 7, false],
+    [false, 1, 100, undefined, null, true],
+  ])("a repair (connected %s, type %i, distance %i, self %s) goes to the zone for target %s, heals the user: %s; it fires nothing",
+    (connected, repairType, repairDistance, repairSelf, target, heals) => {
       const r = range({ itemType: ItemType.Repair, repairType, repairDistance, repairSelf, repairPercent: 20, repairAmount: 5 });
       r.w.config.netConnected = connected;
+      r.h.spawnNetPlayer(7, "Mate", "player", 1, 1);
+      r.h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, 600);
+      r.fire.selectedNetPlayerId = () => 7;
       Object.assign(r.w.stats, { hp: 50, maxHp: 100 });
       const uses: number[][] = [];
       r.fire.onNetUseItem = (...a) => uses.push(a);
       r.h.fire();
       r.frame();
       expect(r.fired).toEqual([10]);
-      expect(uses).toEqual(zone ? [[10, r.w.player.body.x, expect.any(Number), 0, -1]] : []);
+      expect(uses).toEqual(target === null ? [] : [[10, r.w.player.body.x, expect.any(Number), 0, target]]);
       expect(r.w.stats.hp).toBe(heals ? 75 : 50);
       expect(r.w.projectiles.projectiles.some((p) => p.alive)).toBe(false);
     });
+
+  it.each([
+    ["no player is selected", null, "player", 600],
+    ["the selected player is dead", 7, "player", 0],
+    ["the selected player is an enemy", 7, "enemy", 600],
+  ])("connected, a repair at a distance of another type than 1 refuses with cantFire when %s", (_why, selected, team, health) => {
+    const r = range({ itemType: ItemType.Repair, repairType: 0, repairDistance: 100, repairPercent: 20 });
+    r.w.config.netConnected = true;
+    r.h.spawnNetPlayer(7, "Other", team as "player" | "enemy", 1, 1);
+    r.h.updateNetPlayer(7, 1100, 1000, 0, 0, 0, health);
+    r.fire.selectedNetPlayerId = () => selected;
+    const uses: number[][] = [];
+    r.fire.onNetUseItem = (...a) => uses.push(a);
+    r.h.fire();
+    r.frame();
+    expect(uses).toEqual([]);
+    expect(r.fired).toEqual([]);
+    expect(r.sounds).toEqual(["cantFire"]);
+  });
+
+  it("a repair at once makes the allies within its reach glow for 2000 ms, one over time for its repair time; enemies never", () => {
+    const r = range({ itemType: ItemType.Repair, repairType: 0, repairDistance: -200, repairPercent: 20 });
+    const near = r.h.spawnDummy("Near", r.w.player.body.x + 50, r.w.player.body.y, "player");
+    const far = r.h.spawnDummy("Far", r.w.player.body.x + 400, r.w.player.body.y, "player");
+    const foe = r.h.spawnDummy("Foe", r.w.player.body.x + 50, r.w.player.body.y + 20, "enemy");
+    r.h.fire();
+    r.frame();
+    const glow = (i: number) => r.w.dummies.list[i]._repairGlowUntil;
+    expect(glow(near)).toBe(r.w.nowMs + 2000);
+    expect(glow(far)).toBeUndefined();
+    expect(glow(foe)).toBeUndefined();
+    const slow = range({ itemType: ItemType.Repair, repairType: 0, repairDistance: -200, repairPercent: 20, repairTime: 500 });
+    const mate = slow.h.spawnDummy("Mate", slow.w.player.body.x + 50, slow.w.player.body.y, "player");
+    slow.h.fire();
+    slow.frame();
+    expect(slow.w.dummies.list[mate]._repairGlowUntil).toBe(slow.w.nowMs + 5000);
+  });
 
   it("a terrain cost of -1 refuses with cantFire", () => {
     const r = range({ energyCostTerrain: [-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1] });

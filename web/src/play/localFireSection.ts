@@ -9,7 +9,8 @@ import { repairAmount } from "../game/combatRules";
 import { createDamageMeter, meterNewClip, meterShot, type DamageMeter } from "./damageMeter";
 import { pushCombatLog, type CombatLogEntry } from "./combatLog";
 import type { SoundRef } from "../game/world/mapObjects";
-import { createRepairPicker, picksVehicle, pickRepairTarget, repairCandidates, type RepairPicker, type RepairSource } from "../game/repairPicker";
+import { createRepairPicker, picksPlayer, picksVehicle, pickRepairTarget, repairCandidates, repairsAtDistance, selectedRepairTarget, type RepairPicker, type RepairSource } from "../game/repairPicker";
+import { REPAIR_GLOW_MS } from "../game/repairBlast";
 import { partialReloadTimeMs, reloadTimeMs, weaponStep } from "../game/weapons";
 import { VEL_SCALE } from "../game/physics";
 import { attachedOf, logicPasses } from "./mapObjectState";
@@ -54,14 +55,14 @@ export interface LocalFire {
   lastShot: { atMs: number; itemId: number } | null;
   /** When the player's selected item last sat idle with a partly used clip. */
   idleSinceMs: number | null;
+  /** The remote player selected in the player list (its net id), the target of repairs at a distance. */
+  selectedNetPlayerId: () => number | null;
 }
 
 /** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
 export function repairsSelf(item: Record<string, unknown>, connected: boolean): boolean {
   if (!connected) return true;
-  const dist = num(item.repairDistance);
-  const atDistance = !(dist === 0 || (dist < 0 && item.repairSelf !== false));
-  return num(item.repairType) !== 1 && !atDistance;
+  return num(item.repairType) !== 1 && !repairsAtDistance(item);
 }
 
 /** Item types whose use the zone carries out while connected. */
@@ -91,7 +92,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, prefireSound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
     spent: () => {}, meter: createDamageMeter(), combatLog: [], carryingBall: false, inventoryFiring: false, repair: createRepairPicker(),
-    healRunning: () => false, restoreItemId: null, lastShot: null, idleSinceMs: null,
+    healRunning: () => false, restoreItemId: null, lastShot: null, idleSinceMs: null, selectedNetPlayerId: () => null,
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -173,6 +174,15 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
           continue;
         }
         target = pick.target.netVehicleId;
+      } else if (c.netConnected && item.itemType === ItemType.Repair && picksPlayer(item)) {
+        const sel = lf.selectedNetPlayerId();
+        const picked = selectedRepairTarget(sel === null ? undefined : w.dummies.list.find((d) => d.isNetPlayer && d.netPlayerId === sel));
+        if (picked === null) {
+          if (w.weapon.capacity > 0) w.weapon.ammo = Math.min(w.weapon.capacity, w.weapon.ammo + 1);
+          refuseNoTarget();
+          continue;
+        }
+        target = picked;
       }
       const had = lf.inventory.get(ammoId) ?? 0;
       const outcome = useOnce(lw, w.weapon, item, shooter, ctx);
@@ -187,6 +197,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
           lf.heal(repairAmount(item, energy ? w.stats.maxEnergy : w.stats.maxHp), energy, Math.max(0, num(item.repairTime)) * 10);
         }
         if (!c.netConnected && !(num(item.repairTime) > 0)) healAllies(item, x, y);
+        glowAllies(item, x, y);
       } else if (item.itemType === ItemType.ItemMaker) {
         if (!zoneUse) makeItemOffline(item, x, y);
       } else if (item.itemType === ItemType.VehicleMaker) {
@@ -298,6 +309,16 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       if (!d.alive || d.isNetPlayer || d.team !== "player" || Math.hypot(d.body.x - x, d.body.y - y) > reach) continue;
       if (energy) d.energy = Math.min(d.maxEnergy, d.energy + repairAmount(item, d.maxEnergy));
       else d.hp = Math.min(d.maxHp, d.hp + repairAmount(item, d.maxHp));
+    }
+  };
+  /** Allies within the repair's reach of the muzzle glow: for the repair time (at least 2000 ms), or 2000 ms for one at once. */
+  const glowAllies = (item: Record<string, unknown>, x: number, y: number) => {
+    const reach = Math.abs(num(item.repairDistance));
+    if (reach <= 0) return;
+    const until = w.nowMs + Math.max(REPAIR_GLOW_MS, Math.max(0, num(item.repairTime)) * 10);
+    for (const d of w.dummies.list) {
+      if (!d.alive || d.team !== "player" || Math.hypot(d.body.x - x, d.body.y - y) > reach) continue;
+      d._repairGlowUntil = Math.max(d._repairGlowUntil ?? 0, until);
     }
   };
   const makeItemOffline = (item: Record<string, unknown>, x: number, y: number) => {

@@ -4,6 +4,9 @@
 import { ItemType } from "../formats/itm";
 import { spawnComputerProjectile, spawnNetPlayer, type NetPlayer, type RemoteEnv, type RemoteState, findNetPlayer } from "../game/remotePlayers";
 import { repairAmount } from "../game/combatRules";
+import { REPAIR_GLOW_MS } from "../game/repairBlast";
+
+export { REPAIR_GLOW_MS };
 import { combatOf, healLocalPlayer } from "./combatSection";
 import { recordDamageNumber } from "./damageNumberLog";
 import type { GameWorld } from "./gameWorld";
@@ -15,7 +18,6 @@ const finite = (v: unknown): v is number => typeof v === "number" && Number.isFi
 /** Repair uses remembered at most, and how long after a use's repair time one still explains a rise. */
 export const MAX_REPAIR_USES = 32;
 export const REPAIR_USE_GRACE_MS = 1200;
-export const REPAIR_GLOW_MS = 2000;
 
 export interface RepairUse {
   user: number;
@@ -40,8 +42,11 @@ export function remoteNewsOperations(w: GameWorld, rs: RemoteState, env: RemoteE
     spawnComputerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, vehicleTypeId: number, turretId: number, stamp?: number) =>
       spawnComputerProjectile(rs, env, x, y, z, itemId, heading, vehicleTypeId, turretId, stamp),
 
-    /** An explosion at a point; a warp item only sounds (no sound here), an unknown item does nothing. */
-    spawnNetExplosion(x: number, y: number, z: number, itemId?: number, ownerId?: number) {
+    /**
+     * An explosion at a point; a warp item only sounds (no sound here), an unknown item does nothing. A repair
+     * explosion that names its target heals the local player only when it is that target.
+     */
+    spawnNetExplosion(x: number, y: number, z: number, itemId?: number, ownerId?: number, repairTargetId?: number) {
       if (!finite(x) || !finite(y) || !finite(itemId)) return;
       const item = c.items.get(itemId);
       if (!item || !w.defs.has(itemId) || item.itemType === ItemType.Warp) return;
@@ -49,6 +54,7 @@ export function remoteNewsOperations(w: GameWorld, rs: RemoteState, env: RemoteE
       c.pendingBlasts.push({
         x, y, z: finite(z) ? z : 0, itemId, owner: owner?.team === rs.localSide ? "net_player" : "net",
         ownerDummyIdx: owner ? rs.players.indexOf(owner) : -1, ownerNetTeamId: owner?._netTeamId ?? -1,
+        ...(finite(repairTargetId) && repairTargetId >= 0 ? { repairTargetId } : {}),
       });
     },
 

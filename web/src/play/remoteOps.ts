@@ -52,7 +52,8 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
   w.hooks.botMove = (world, dt, dtLong) => {
     prev(world, dt, dtLong);
     runPendingRevives(rs, env);
-    deadReckon(rs, env, dtLong, w.config.speed);
+    // The debug switch `__netSnap` draws remote players at their last packet position.
+    deadReckon(rs, env, dtLong, w.config.speed, undefined, Boolean((globalThis as { __netSnap?: unknown }).__netSnap));
   };
   const byId = (id: number) => findNetPlayer(rs, id) as (NetPlayer & { bounty?: number; kills?: number }) | undefined;
   const { explainsRepairRise, showRepairRise, ...news } = remoteNewsOperations(w, rs, env);

@@ -14,6 +14,7 @@ import type { GameWorld } from "./gameWorld";
 import { loopColumn } from "./mapObjectSprites";
 import { createSpectatorColours } from "./spectatorColours";
 import { crownedPlayersOf } from "./warpOps";
+import { drawnAt } from "../game/remotePlayers";
 import { teamColoursOf, type ZoneSceneContext } from "./zoneSceneContext";
 import type { SceneHud } from "./zoneSceneHud";
 import type { HdBody, SceneHd } from "./zoneSceneHd";
@@ -45,6 +46,8 @@ interface ActorInfo {
   id: string; rec: Record<string, unknown> | null; x: number; y: number; heading: number; state: string; thrusting: boolean;
   alive: boolean; side: "player" | "enemy"; name: string; bounty: number; hp: number; maxHp: number; energy: number; maxEnergy: number;
   visible: boolean; local: boolean; crowned: boolean; chat: string; chatAtMs: number; teamId: number;
+  /** A repair shows on the actor until then (ms). */
+  repairGlowUntil: number;
 }
 
 export interface SceneActors {
@@ -102,15 +105,17 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
         id: "local", rec: w.vehicle ?? host.vehicle(), x: p.drawX, y: p.drawY, heading: p.body.displayAimAngle, state: p.body.animState,
         thrusting: p.body.animState === "thrusting", alive: p.alive, side: "player", name: w.readAlias(nowMs) || "", bounty: w.stats.bounty,
         hp: w.stats.hp, maxHp: w.stats.maxHp, energy: w.stats.energy, maxEnergy: w.stats.maxEnergy, visible: true, local: true, crowned: false, chat: "", chatAtMs: 0, teamId: host.ownServerTeam?.() ?? -1,
+        repairGlowUntil: 0,
       });
     }
     w.dummies.list.forEach((d, i) => {
+      const at = drawnAt(d);
       list.push({
-        id: `d${i}`, rec: ctx.vehiclesById.get(d.vehicleId) ?? null, x: d.body.x, y: d.body.y, heading: d.body.displayAimAngle, state: d.body.animState,
+        id: `d${i}`, rec: ctx.vehiclesById.get(d.vehicleId) ?? null, x: at.x, y: at.y, heading: d.body.displayAimAngle, state: d.body.animState,
         thrusting: d.body.animState === "thrusting", alive: d.alive, side: d.team, name: d.name, bounty: d.bounty, hp: d.hp, maxHp: d.maxHp,
         energy: d.energy, maxEnergy: d.maxEnergy, visible: d.losVisible, local: false, crowned: d.isNetPlayer && crowned.has(d.netPlayerId),
         chat: (d as { _chatText?: string })._chatText ?? "", chatAtMs: (d as { _chatStartMs?: number })._chatStartMs ?? 0,
-        teamId: d.isNetPlayer ? d._netTeamId : -1,
+        teamId: d.isNetPlayer ? d._netTeamId : -1, repairGlowUntil: d._repairGlowUntil ?? 0,
       });
     });
     const seen = new Set<string>();
@@ -180,6 +185,9 @@ export function createSceneActors(ctx: ZoneSceneContext, tex: SceneTextures, hud
       scene.stats.vehiclesDrawn++;
       shields.noteHit(v, a, nowMs);
       if (a.alive) shields.draw(v, a, z + 2, nowMs, ov);
+      // A repaired ally glows green, pulsing, while its repair shows.
+      if (a.alive && a.visible && nowMs < a.repairGlowUntil)
+        bars.circle(a.x, a.y, 20).stroke({ color: 0x44ff66, width: 2, alpha: 0.45 + 0.35 * Math.sin(nowMs / 120) });
       if (!a.alive || !plates) continue;
       // name plate and bars
       const top = a.y - 26 * os;

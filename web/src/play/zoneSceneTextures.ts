@@ -171,14 +171,32 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     return ref;
   }
   const framesTold = new Set<string>();
+  const askedOnDemand = new Set<string>();
   function itemSprite(w: GameWorld, itemId: number, name: ItemGraphicName): { ref: SpriteRef; sprite: BakedSprite } | null {
     const ref = itemGraphicRef(itemId, name);
     if (!ref) return null;
     const sprite = sprites.get(ref);
+    const retryKey = `item:${bakedKey(ref)}`;
     if (!sprite) {
-      if (!sprites.has(ref)) request([ref]);
+      // The shot flies without its picture meanwhile; a failed load is tried again after a second.
+      if (!sprites.has(ref)) {
+        if (!askedOnDemand.has(retryKey)) {
+          askedOnDemand.add(retryKey);
+          console.log(`[WeaponTest] on-demand item tex item=${itemId} ${name} ${ref.archive}::${ref.entry}`);
+        }
+        request([ref]);
+      } else {
+        const now = performance.now();
+        if (!retry.failed(retryKey)) retry.fail(retryKey, now);
+        else if (retry.mayTry(retryKey, now)) {
+          retry.fail(retryKey, now);
+          sprites.forgetFailed(ref);
+          request([ref]);
+        }
+      }
       return null;
     }
+    if (retry.failed(retryKey)) retry.succeed(retryKey);
     const told = `${itemId}:${name}`;
     if (!framesTold.has(told) && name !== "shadowGraphic") {
       framesTold.add(told);

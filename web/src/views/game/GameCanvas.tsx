@@ -4,6 +4,7 @@ import { Texture, type TextureSource } from "pixi.js";
 import { useEffect, useImperativeHandle, useRef } from "react";
 import { attachHdBake } from "../../render/hd/bakeRequests";
 import { projectileDef } from "../../game/projectileDef";
+import { rescaleFlyingShots } from "../../game/projectiles";
 import { createGameRenderer, type GameRenderer } from "../../render/gameRenderer";
 import { createSlotPictures, type SlotPictures } from "../../render/slotPicture";
 import { buildFloor, createBasicScene, type BasicScene } from "../../play/basicScene";
@@ -35,6 +36,7 @@ import { DEFAULT_SPAWN, warpLocalPlayer } from "../../play/localPlayer";
 import { attachZoneScene, type ZoneSceneSlot } from "../../play/zoneCanvas";
 import { createZoneLoopSounds, linkPrefireSound } from "../../play/zoneLoopSounds";
 import type { GameCanvasProps } from "../../play/gameCanvasProps";
+import { usePlaygroundStore } from "../../stores/useGameStores";
 
 export type { GameCanvasProps };
 
@@ -87,10 +89,14 @@ export function GameCanvas(props: GameCanvasProps) {
   if (props.item !== undefined && Number.isFinite(props.item)) world.itemId = props.item;
 
   useEffect(() => {
+    const before = new Map([...world.defs].map(([id, d]) => [id, d.muzzleVelocity]));
     world.defs.clear();
     for (const item of props.allItems ?? []) {
       const def = projectileDef(item);
       world.defs.set(def.id, def);
+      // An edited muzzle velocity carries over to the item's shots in flight.
+      const old = before.get(def.id);
+      if (old !== undefined) rescaleFlyingShots(world.projectiles, def.id, old, def.muzzleVelocity);
     }
     setCombatItems(world, props.allItems ?? []);
   }, [props.allItems, world]);
@@ -126,6 +132,7 @@ export function GameCanvas(props: GameCanvasProps) {
     const combat = combatOf(world);
     combat.fire.onShotFired = (x, y, itemId, time) => propsRef.current.onShotFired?.(x, y, itemId, time);
     combat.fire.onNetUseItem = (itemId, x, y, dir, target) => propsRef.current.onNetUseItem?.(itemId, x, y, dir, target);
+    combat.fire.selectedNetPlayerId = () => usePlaygroundStore.getState().selectedNetPlayerId ?? null;
     combat.onNetExplosion = (x, y, z, itemId) => propsRef.current.onNetExplosion?.(x, y, z, itemId);
     combat.onRespawn = () => propsRef.current.onRespawn?.();
     combat.onDamage = (record) => propsRef.current.onDamage?.(record);
