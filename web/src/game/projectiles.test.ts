@@ -186,7 +186,7 @@ describe("muzzle velocity edits", () => {
     const s = def({});
     const other = projectileDef({ id: 2, muzzleVelocity: 4000, aliveTime: 100000 });
     const { world, u } = setup(s);
-    u.defs.set(2, other);
+    u.defs = new Map([[1, s], [2, other]]);
     const a = fireProjectile(world, s, { x: 100, y: 100, aim: 0.5 })!;
     const b = fireProjectile(world, other, { x: 100, y: 100, aim: 0.5 })!;
     updateProjectileWorld(world, 10, 1, u);
