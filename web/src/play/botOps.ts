@@ -7,6 +7,7 @@ import { nearestWalkable } from "../game/terrain";
 import { applyBotSettings, botAiOf } from "./botSections";
 import { addDummy, createDummy, type Side } from "./dummies";
 import type { GameWorld } from "./gameWorld";
+import { combatOf } from "./combatSection";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const num = (v: unknown, d: number) => (finite(v) ? v : d);
@@ -103,7 +104,11 @@ export function botOperations(w: GameWorld) {
       if (d?.brain && typeof role === "string") d.brain.role = role;
     },
     setBotPurchaseConfig(config: unknown) {
-      if (config && typeof config === "object") purchaseConfig = config;
+      if (config && typeof config === "object") {
+        purchaseConfig = config;
+        const cash = (config as { cashPerKill?: unknown }).cashPerKill;
+        combatOf(w).cashPerKill = typeof cash === "number" && Number.isFinite(cash) ? Math.max(0, cash) : 0;
+      }
     },
     getBotPurchaseConfig: () => purchaseConfig,
     setObjectiveConfig(config: unknown) {

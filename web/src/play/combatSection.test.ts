@@ -511,3 +511,66 @@ describe("repair blasts in the hit pass", () => {
     expect(w.stats.hp).toBe(70);
   });
 });
+
+describe("what a death leaves offline", () => {
+  const BOOM = { id: 13, itemType: ItemType.Projectile, aliveTime: 10, damageExplosiveInner: 30, damageExplosiveOuter: 30, damageExplosiveRadius: 60 };
+  const WRECK = { id: 2, triggerRadius: 16, lowZ: 0, highZ: 200, dropItemId: 40, dropItemQuantity: 3, explodeItemId: 13, soundDeath: { blobName: "fx.blo", blobId: "crash" } };
+
+  function scene() {
+    const { w, h } = arena();
+    w.defs.set(13, projectileDef(BOOM));
+    setCombatItems(w, [SHELL, BOOM]);
+    combatOf(w).vehicles.set(2, WRECK);
+    const played: [string, number][] = [];
+    installMapObjects(w, [], { log: () => {}, playSound: (s, volume) => played.push([s.blobId, volume]) });
+    // The camera follows the drawn player.
+    w.player.drawX = 1000;
+    w.player.drawY = 1000;
+    return { w, h, played };
+  }
+
+  it("a bot shot dead drops its vehicle's drop item, loses its orders, sounds its death by distance and sets off its explode item", () => {
+    const { w, h, played } = scene();
+    const bot = h.spawnDummy("Bot", 1100, 1000);
+    const near = h.spawnDummy("Near", 1140, 1000);
+    Object.assign(w.dummies.list[bot], { vehicleId: 2, hp: 10 });
+    w.dummies.list[near].hp = 100;
+    h.issueDummyMoveOrder(bot, 1200, 1200);
+    expect(w.dummies.list[bot].orderQueue.length).toBeGreaterThan(0);
+    flyAt(w, 1092, 1000);
+    expect(w.dummies.list[bot]).toMatchObject({ alive: false, orderQueue: [] });
+    expect(w.groundItems).toEqual([expect.objectContaining({ itemId: 40, quantity: 3 })]);
+    expect(played).toContainEqual(["crash", expect.closeTo((1 - 100 / 800) * 0.6, 5)]);
+    // The shell's own blast (40) and the wreck's explode item (30) both reach the neighbour.
+    expect(w.dummies.list[near].hp).toBe(100 - 40 - 30);
+  });
+
+  it("offline a bot that destroys another earns a kill and the cash per kill of the purchase settings", () => {
+    const { w, h } = scene();
+    h.setBotPurchaseConfig({ enabled: true, startingCash: 0, cashPerKill: 25, cashPerDeath: 0, builds: [], defaultBuild: null });
+    const killer = h.spawnDummy("Killer", 500, 500, "player");
+    const victim = h.spawnDummy("Victim", 520, 500, "enemy");
+    w.dummies.list[victim].hp = 10;
+    combatOf(w).pendingBlasts.push({ x: 520, y: 500, z: 0, itemId: 13, owner: "dummy_player", ownerDummyIdx: killer, ownerNetTeamId: -1 });
+    stepGame(w, 16, 16, 1016);
+    expect(w.dummies.list[victim].alive).toBe(false);
+    expect(w.dummies.list[killer]).toMatchObject({ kills: 1, cash: 25 });
+  });
+
+  it("the local player destroyed offline: its vehicle's explode item goes off and its drop item drops; connected neither", () => {
+    for (const connected of [false, true]) {
+      const { w, h } = scene();
+      w.vehicle = { ...WRECK };
+      w.config.netConnected = connected;
+      const near = h.spawnDummy("Near", 1030, 1000);
+      w.dummies.list[near].hp = 100;
+      w.stats.hp = 5;
+      combatOf(w).pendingBlasts.push({ x: 1000, y: 1000, z: 0, itemId: 13, owner: "dummy_enemy", ownerDummyIdx: near, ownerNetTeamId: -1 });
+      stepGame(w, 16, 16, 1016);
+      expect(w.player.alive).toBe(false);
+      stepGame(w, 16, 16, 1032);
+      expect(w.dummies.list[near].hp).toBe(connected ? 70 : 40);
+      expect(w.groundItems.filter((g) => g.itemId === 40)).toHaveLength(connected ? 0 : 1);
+    }
+  });
+});

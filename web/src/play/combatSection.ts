@@ -24,6 +24,8 @@ import { attachedOf, listenerView } from "./mapObjectState";
 import { pageHitRing, type HitRing } from "./hitAudit";
 import { blastOnTurrets, hurtTurret, turretContact, turretTargets } from "./turretHits";
 import { damageRecordsOf, healingRecord } from "./damageRecording";
+import { dummyDied, playerDied } from "./deathEffects";
+import type { ReplayEvent } from "./replayRecord";
 import type { DamageRecord } from "../stores/damageRecords";
 
 type Fields = Record<string, unknown>;
@@ -79,6 +81,12 @@ export interface CombatWorld {
   grid: HitGrid;
   /** Local bots healed over time by repair blasts. */
   dummyHeals: DummyHeal[];
+  /** Cash a local bot earns offline for each kill. */
+  cashPerKill: number;
+  /** A local kill for the replay being recorded. */
+  recordKill: (event: Omit<ReplayEvent, "tick">) => void;
+  /** Leaves the driven map vehicle (it stays where it is, alive). */
+  leaveVehicle: () => void;
 }
 
 export interface DummyHeal extends HealOverTime {
@@ -117,7 +125,7 @@ export function combatOf(w: GameWorld): CombatWorld {
       vehicles: new Map(), terrainHealthRate: new Array(16).fill(0), terrainSafety: new Array(16).fill(false), triggerDelaySteps: 200,
       numbers: [], heals: [], activeUtilities: [], pendingBlasts: [], fields: [], onNetExplosion: () => {},
       deadSinceMs: null, onRespawn: () => {}, shake: { amplitude: 0, untilMs: -Infinity }, hitRing: pageHitRing, onDamage: () => {},
-      grid: createHitGrid(), dummyHeals: [],
+      grid: createHitGrid(), dummyHeals: [], cashPerKill: 0, recordKill: () => {}, leaveVehicle: () => {},
     };
     worlds.set(w, c);
     const self = c;
@@ -223,6 +231,9 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
       d.alive = false;
       d.deaths++;
       bookDeath(c.book, killer, { name: d.name, side: d.team, bounty: d.bounty }, w.nowMs);
+      c.recordKill({ type: "kill", x: Math.round(d.body.x), y: Math.round(d.body.y), killerName: killer.name, victimName: d.name,
+        killerTeam: killer.side, victimTeam: d.team });
+      dummyDied(w, t.idx, c.vehicles.get(d.vehicleId), killerIdx, c.cashPerKill, c.pendingBlasts);
       if (!w.config.netConnected) {
         creditDummyKill(w, killerIdx);
         d.bounty = 0;
@@ -246,6 +257,7 @@ function settle(w: GameWorld, c: CombatWorld, live: Live, killerOwner: string, k
     w.stats.lastKillerName = named.name;
     // The HUD record is filled before this pass; a sender reading it this frame must not see the old health.
     w.hud.hp = 0;
+    playerDied(w, c.leaveVehicle, c.pendingBlasts);
     if (!w.config.netConnected) {
       creditDummyKill(w, by);
       loseBountyOffline(w, c);
@@ -590,6 +602,7 @@ function installPlayerCombat(w: GameWorld, c: CombatWorld): void {
       const name = w.readAlias(w.nowMs) || "You";
       bookDeath(c.book, null, { name, side: "player", bounty: st.bounty, local: true }, w.nowMs);
       st.deaths = c.book.player.deaths;
+      playerDied(w, c.leaveVehicle, c.pendingBlasts);
       if (w.config.netConnected && c.net) reportOwnDeath(w, c.net, undefined);
       else if (!w.config.netConnected) loseBountyOffline(w, c);
     }

@@ -120,6 +120,7 @@ export interface RecordingInfo {
 
 export function replayOperations(w: GameWorld, sends: RecordedSends = netController, store = useReplayStore) {
   const s = replayOf(w);
+  combatOf(w).recordKill = (event) => s.recorder.recordEvent(event);
   const ops = {
     recordReplayEvent(event: Omit<ReplayEvent, "tick">) {
       if (event && typeof event === "object" && typeof event.type === "string") s.recorder.recordEvent(event);

@@ -14,6 +14,7 @@ import { attach, attachedOf, logicPasses, logTo, send, type Attached } from "./m
 import { refreshParams, type GameWorld } from "./gameWorld";
 import { vehicleMapFor } from "./localPlayer";
 import { botAiOf } from "./botSections";
+import { combatOf } from "./combatSection";
 
 type Rec = Record<string, unknown>;
 const n = (v: unknown, d = 0) => (typeof v === "number" && Number.isFinite(v) ? v : d);
@@ -118,6 +119,7 @@ export interface NetVehicleRecord { vehicleId: number; typeId: number; posX: num
 
 /** Handle operations of the vehicles and turrets on the map. */
 export function vehicleOperations(w: GameWorld) {
+  combatOf(w).leaveVehicle = () => void exitVehicle(w);
   const nearestTurret = (x: number, y: number, within = 32) => {
     const a = attachedOf(w);
     let best: MapTurret | null = null, bestD = within;
