@@ -9,6 +9,8 @@ import { angleOfDirection } from "../game/physics";
 import { combatOf, noteRemoteDamage } from "./combatSection";
 import { addKillFeed, killFeedLine } from "../game/combatRules";
 import { createDummy } from "./dummies";
+import { addBlip, blipOfShot } from "../game/radarBlips";
+import { radarBlipsOf } from "./radarActors";
 import { remoteNewsOperations } from "./remoteNewsOps";
 import { isReplayPlaying } from "./replayOps";
 import type { GameWorld } from "./gameWorld";
@@ -103,8 +105,13 @@ export function remoteOperations(w: GameWorld, log: (line: string) => void = (l)
     },
     spawnNetProjectile: (firerId: number, itemId: number, heading: number, stamp?: number, x?: number, y?: number) =>
       spawnNetProjectile(rs, env, firerId, itemId, heading, stamp, x, y),
-    spawnServerProjectile: (x: number, y: number, z: number, itemId: number, heading: number, ownerId: number) =>
-      spawnServerProjectile(rs, env, x, y, z, itemId, heading, ownerId),
+    /** A shot the zone created; an item with a radar colour leaves a radar blip for its lifetime. */
+    spawnServerProjectile(x: number, y: number, z: number, itemId: number, heading: number, ownerId: number) {
+      const n = spawnServerProjectile(rs, env, x, y, z, itemId, heading, ownerId);
+      const blip = n > 0 ? blipOfShot(combatOf(w).items.get(itemId), x, y, w.nowMs) : null;
+      if (blip) addBlip(radarBlipsOf(w), blip);
+      return n;
+    },
     /** A remote player died; with the killer's name (from the zone's death news) the kill feed gets its line. */
     killNetPlayerDummy(netId: number, killer?: string) {
       if (isReplayPlaying(w)) return false;
