@@ -19,7 +19,11 @@ import {
   type FrameClock,
   type PerfWindow,
   type WarmUp,
+  allocRateMBps,
+  allocSample,
+  createAllocMeter,
 } from "../render/frameTiming";
+import { registerHeapCounter, unregisterHeapCounter } from "../services/heapMonitor";
 import type { GameRenderer } from "../render/gameRenderer";
 import { takeSlowest } from "../render/sectionProfiler";
 import { drawScene, type BasicScene } from "./basicScene";
@@ -39,6 +43,12 @@ export interface FrameLoopHost {
   drawWorld?: (nowMs: number, dtMs: number) => boolean;
   /** Whether the drawn world's floor is ready, when `drawWorld` draws it. */
   worldFloorReady?: () => boolean | null;
+  /** The last drawing's lighting pass, in ms (part of `drawWorld`). */
+  lightMs?: () => number;
+  /** One warm-up frame of the team texture pre-bake (`first` on the warm-up's first frame). */
+  prebakeFrame?: (first: boolean) => void;
+  /** Textures the renderer manages, and canvases the page holds, for the memory probes. */
+  managedTextures?: () => number;
 }
 
 export interface FrameLoop {
@@ -49,6 +59,25 @@ export interface FrameLoop {
   descentStart: number;
   descending: boolean;
   tick: () => void;
+  /** Removes the loop's memory probes. */
+  dispose: () => void;
+}
+
+/** The memory probes of the canvas, for the heap monitor's report. */
+function registerProbes(w: GameWorld, loop: FrameLoop, host: FrameLoopHost): () => void {
+  const probes: [string, () => number][] = [
+    ["canvas.projectiles", () => w.projectiles.projectiles.length],
+    ["canvas.trails", () => w.projectiles.trails.length],
+    ["canvas.explosions", () => w.projectiles.explosions.length],
+    ["canvas.events", () => w.projectiles.events.length],
+    ["canvas.dummies", () => w.dummies.list.length],
+    ["canvas.disposalQueue", () => loop.disposal.queue.length + loop.disposal.list.length],
+    ["canvas.managedTextures", () => host.managedTextures?.() ?? 0],
+    ["page.canvases", () => (typeof document === "undefined" ? 0 : document.getElementsByTagName("canvas").length)],
+    ["page.nodes", () => (typeof document === "undefined" ? 0 : document.getElementsByTagName("*").length)],
+  ];
+  for (const [name, fn] of probes) registerHeapCounter(name, fn);
+  return () => probes.forEach(([name]) => unregisterHeapCounter(name));
 }
 
 function heapBytes(): number | null {
@@ -65,10 +94,15 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     descentStart: -1,
     descending: false,
     tick: () => {},
+    dispose: () => {},
   };
+  loop.dispose = registerProbes(w, loop, host);
+  const alloc = createAllocMeter(now());
   loop.tick = () => {
     const t0 = now();
-    const times = frameTick(loop.clock, t0, heapBytes());
+    const heap = heapBytes();
+    allocSample(alloc, heap);
+    const times = frameTick(loop.clock, t0, heap);
     if (times.degradedMessage) host.onGameMessage("feedback", times.degradedMessage);
     w.fps = times.raw > 0 ? 1000 / times.raw : 0;
 
@@ -82,6 +116,7 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
       zoom: w.camera.zoom,
     });
     if (wu.showWarmingStatus) host.onLoadingStatus("Warming up renderer...");
+    if (loop.warmUp.started && !loop.warmUp.ended) host.prebakeFrame?.(wu.showWarmingStatus);
     if (wu.startDescent) {
       w.camera.zoom = DESCENT_ZOOM;
       loop.descending = true;
@@ -115,12 +150,14 @@ export function createFrameLoop(r: GameRenderer, w: GameWorld, scene: BasicScene
     r.app.renderer.render(r.app.stage);
     const t2 = now();
     disposeFrame(loop.disposal, (tex) => tex.destroy(true));
-    const line = perfFrame(loop.perf, t2, times.raw, t1 - t0, 0, t2 - t1, () => ({
+    // The lighting pass runs inside the world's drawing; the render time is what remains.
+    const light = Math.max(0, Math.min(t2 - t1, host.lightMs?.() ?? 0));
+    const line = perfFrame(loop.perf, t2, times.raw, t1 - t0, light, t2 - t1 - light, () => ({
       dummies: w.dummies.list.length,
       dead: w.dummies.list.filter((d) => !d.alive).length,
       drops: w.groundItems.length,
       projectiles: w.projectiles.projectiles.length,
-      allocMBps: 0,
+      allocMBps: allocRateMBps(alloc, t2),
       slowest: takeSlowest(w.profiler),
     }));
     if (line) host.onPerfLine(line);

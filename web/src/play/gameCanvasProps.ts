@@ -32,6 +32,8 @@ export interface GameCanvasProps {
   inputBlocked?: boolean;
   godMode?: boolean;
   noAmmo?: boolean;
+  /** Hold-to-fire repeat: the selected item fires whenever the weapon allows (also in the weapon-test strip). */
+  autoFire?: boolean;
   itemPickupDistance?: number;
   netConnected?: boolean;
   warpDamageIgnoreTime?: number;

@@ -3,9 +3,9 @@ import { projectileDef } from "../game/projectileDef";
 import { mulberry32 } from "../game/random";
 import { emptyLevel } from "../game/terrain";
 import { autoPickup, createPickupState, type GroundItem, type PickupContext } from "./autoPickup";
-import { createDummy, MAX_DUMMIES } from "./dummies";
+import { addDummy, createDummy, MAX_DUMMIES } from "./dummies";
 import { createGameHandle, LATER_OPERATIONS } from "./gameHandle";
-import { createGameWorld, SECTIONS, setLevel, stepGame } from "./gameWorld";
+import { createGameWorld, guardDummies, SECTIONS, setLevel, stepGame } from "./gameWorld";
 import { createLocalPlayer, stepLocalPlayer } from "./localPlayer";
 import { createMoveOrder, orderMove, stepMoveOrder, straightSteer } from "./playerOrders";
 import { fightSummary } from "./snapshots";
@@ -190,5 +190,36 @@ describe("fight summary", () => {
   ])("%o at %d ms", (counts, now, hide, expected) => {
     const f = { name: "Bob", creditedDamage: 36.6, firstMs: -2500, lastMs: 0, ...counts };
     expect(fightSummary(f, now, hide)).toBe(expected);
+  });
+});
+
+describe("dummies that leave the world", () => {
+  it.each([
+    ["far outside the map", 100 * 16 + 1001, 50, true],
+    ["just inside the margin", 100 * 16 + 999, 50, false],
+    ["at a non-finite position", Number.NaN, 50, true],
+  ])("a local dummy %s goes back to the map spawn with a log line", (_what, x, y, reset) => {
+    const w = createGameWorld(() => 0);
+    setLevel(w, emptyLevel(100, 100), { id: 1 });
+    w.player.spawnX = 240;
+    w.player.spawnY = 128;
+    const d = createDummy("Stray", 0, 0);
+    d.body.x = x;
+    d.body.y = y;
+    addDummy(w.dummies, d);
+    const log: string[] = [];
+    guardDummies(w, (l) => log.push(l));
+    expect(log).toEqual(reset ? ["[OOB BOT] Stray: reset to the map spawn"] : []);
+    if (reset) expect([d.body.x, d.body.y]).toEqual([240, 128]);
+  });
+
+  it("remote players are left to the zone's updates", () => {
+    const w = createGameWorld(() => 0);
+    setLevel(w, emptyLevel(10, 10), { id: 1 });
+    const d = createDummy("Remote", 5000, 5000);
+    d.isNetPlayer = true;
+    addDummy(w.dummies, d);
+    guardDummies(w, () => {});
+    expect(d.body.x).toBe(5000);
   });
 });

@@ -6,7 +6,8 @@ import type { ProjectileDef } from "../game/projectileDef";
 import { createProjectileWorld, type ProjectileWorld } from "../game/projectiles";
 import { updateProjectileWorld, type WorldUpdate } from "../game/projectileWorld";
 import { mulberry32, type RandomSource } from "../game/random";
-import { defaultVisionTable, type SimLevel, type VisionType } from "../game/terrain";
+import { defaultVisionTable, TILE_PX, type SimLevel, type VisionType } from "../game/terrain";
+import { resetNonFinite } from "../game/botAi/movement";
 import { createWeaponState, reloadTimeMs, switchWeapon, type WeaponMemory, type WeaponState } from "../game/weapons";
 import { beginSection, createSectionProfiler, endSection, type SectionProfiler } from "../render/sectionProfiler";
 import { autoPickup, createPickupState, type GroundItem, type PickupState } from "./autoPickup";
@@ -79,6 +80,8 @@ export interface PlayerStats {
 
 export interface GameCallbacks {
   stopPrefireSound: () => void;
+  /** The item switched to: its prefire picture is loaded ahead of its first prefire. */
+  loadPrefireGraphic: (itemId: number) => void;
   playPickupSound: () => void;
   addToInventory: (itemId: number, quantity: number) => void;
   sendPickup: (dropId: number, quantity: number) => void;
@@ -164,6 +167,7 @@ export function createGameWorld(now: () => number, random: RandomSource = mulber
     steer: straightSteer,
     callbacks: {
       stopPrefireSound: noop,
+      loadPrefireGraphic: noop,
       playPickupSound: noop,
       addToInventory: noop,
       sendPickup: noop,
@@ -204,6 +208,7 @@ function itemSwitch(w: GameWorld): void {
   if (w.itemId === w.prevItemId) return;
   const incoming = w.defs.get(w.itemId);
   w.callbacks.stopPrefireSound();
+  w.callbacks.loadPrefireGraphic(w.itemId);
   if (incoming) {
     switchWeapon(w.weapon, {
       memory: w.weaponMemory,
@@ -295,6 +300,21 @@ function physicsSection(w: GameWorld, dt: number, dtLong: number): void {
   }
 }
 
+/**
+ * After the dummies moved: a local dummy whose motion went non-finite, or that stands more than 1000 px
+ * outside the map, goes back to the map spawn.
+ */
+export function guardDummies(w: GameWorld, log: (line: string) => void = (l) => console.warn(l)): void {
+  const lv = w.level;
+  const mapW = lv ? lv.width * TILE_PX : Infinity;
+  const mapH = lv ? lv.height * TILE_PX : Infinity;
+  for (const d of w.dummies.list) {
+    if (d.isNetPlayer) continue;
+    const reset = resetNonFinite(d.body, w.player.spawnX, w.player.spawnY, mapW, mapH);
+    if (reset?.position) log(`[OOB BOT] ${d.name}: reset to the map spawn`);
+  }
+}
+
 /** One frame: every section in order. `dt` is capped at 100 ms, `dtLong` at 500 ms. */
 export function stepGame(w: GameWorld, dt: number, dtLong: number, now: number): void {
   if (Number.isFinite(now)) w.nowMs = now;
@@ -304,6 +324,7 @@ export function stepGame(w: GameWorld, dt: number, dtLong: number, now: number):
     if (name === "physics") physicsSection(w, dt, dtLong);
     else if (name === "sim") updateProjectileWorld(w.projectiles, dt, w.config.speed, w.worldUpdate);
     w.hooks[name](w, dt, dtLong);
+    if (name === "botMove") guardDummies(w);
   }
   endSection(prof);
 }

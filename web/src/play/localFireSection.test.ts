@@ -251,3 +251,41 @@ describe("offline repairs at once", () => {
     expect([near, far, foe].map((i) => r.h.getDummyInfo(i)?.hp)).toEqual([40, 10, 10]);
   });
 });
+
+describe("the weapon-test strip", () => {
+  function strip(item: Record<string, unknown>) {
+    const r = range(item);
+    r.w.config.playgroundMode = false;
+    r.w.player.body.x = 240;
+    r.w.player.body.y = 128;
+    r.w.player.body.aimAngle = 0;
+    const shots: [number, number, number][] = [];
+    r.fire.onShotFired = (x, y, _id, t) => shots.push([x, y, t]);
+    return { ...r, shots };
+  }
+
+  it("fire runs the item's prefire, then one shot leaves from (240 + barrel, 128)", () => {
+    const r = strip({ prefireDelay: 30, fireDelay: 5 });
+    const start = r.w.nowMs;
+    r.h.fire();
+    for (let i = 0; i < 40; i++) r.frame();
+    expect(r.shots).toHaveLength(1);
+    const [x, y, t] = r.shots[0];
+    expect([x, y]).toEqual([250, 128]);
+    expect(t - start).toBeGreaterThanOrEqual(300);
+    expect(t - start).toBeLessThan(300 + 3 * 16);
+  });
+
+  it("autoFire keeps firing at the item's cadence without any request", () => {
+    const r = strip({ fireDelay: 10 });
+    r.fire.autoFire = true;
+    for (let i = 0; i < 60; i++) r.frame();
+    expect(r.shots.length).toBeGreaterThan(5);
+  });
+
+  it("outside the strip, nothing fires without fire held or a request", () => {
+    const r = strip({ fireDelay: 10 });
+    for (let i = 0; i < 30; i++) r.frame();
+    expect(r.shots).toEqual([]);
+  });
+});

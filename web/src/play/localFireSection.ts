@@ -57,7 +57,12 @@ export interface LocalFire {
   idleSinceMs: number | null;
   /** The remote player selected in the player list (its net id), the target of repairs at a distance. */
   selectedNetPlayerId: () => number | null;
+  /** Weapon-test strip: a `fire` request holds fire through the item's prefire until one shot leaves, at the latest until then (ms). */
+  stripShotUntilMs: number | null;
 }
+
+/** How long past its prefire a strip shot may still wait for the weapon (its fire delay, a reload). */
+export const STRIP_SHOT_GRACE_MS = 3000;
 
 /** A repair heals the user itself offline, and while connected unless it is of type 1 or works at a distance. */
 export function repairsSelf(item: Record<string, unknown>, connected: boolean): boolean {
@@ -92,7 +97,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     request: false, autoFire: false, inventory: new Map(), terrainSafety: [], aliveSinceMs: -Infinity,
     sound: () => {}, prefireSound: () => {}, message: () => {}, log: () => {}, onShotFired: () => {}, onNetUseItem: () => {}, heal: () => {},
     spent: () => {}, meter: createDamageMeter(), combatLog: [], carryingBall: false, inventoryFiring: false, repair: createRepairPicker(),
-    healRunning: () => false, restoreItemId: null, lastShot: null, idleSinceMs: null, selectedNetPlayerId: () => null,
+    healRunning: () => false, restoreItemId: null, lastShot: null, idleSinceMs: null, selectedNetPlayerId: () => null, stripShotUntilMs: null,
   };
   const lw = createLocalWeapon();
   let wasAlive = w.player.alive;
@@ -120,7 +125,12 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     wasAlive = p.alive;
     const def = w.defs.get(w.itemId);
     const item = items.get(w.itemId);
-    const held = c.playgroundMode && (p.input.fire || lf.request || lf.inventoryFiring);
+    if (!c.playgroundMode) {
+      if (lf.request && lf.stripShotUntilMs === null && item) lf.stripShotUntilMs = w.nowMs + num(item.prefireDelay) * 10 + STRIP_SHOT_GRACE_MS;
+      if (lf.stripShotUntilMs !== null && w.nowMs > lf.stripShotUntilMs) lf.stripShotUntilMs = null;
+    }
+    const stripShot = !c.playgroundMode && lf.stripShotUntilMs !== null;
+    const held = stripShot || (c.playgroundMode && (p.input.fire || lf.request || lf.inventoryFiring));
     lf.request = false;
     if (!def || !item) return;
     const moving = p.input.forward || p.input.backward || p.input.strafeLeft || p.input.strafeRight || w.moveOrder.active;
@@ -155,7 +165,9 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
     };
     if (w.weapon.phase === "idle" && !startGates(lw, w.weapon, item, shooter, ctx)) return;
     // A disabling effect on fire holds the weapon until it ends.
-    const uses = weaponStep(w.weapon, dt, c.speed, def, 0, w.nowMs, p.body.tickAntiFire, 0);
+    const stepped = weaponStep(w.weapon, dt, c.speed, def, 0, w.nowMs, p.body.tickAntiFire, 0);
+    // A strip shot is one shot, whatever the weapon's cadence would allow this frame.
+    const uses = stripShot && !lf.autoFire ? Math.min(1, stepped) : stepped;
     const veh = w.vehicle;
     const barrel = num(veh?.barrelLength);
     const height = num(veh?.fireHeight) || 28;
@@ -214,6 +226,7 @@ export function installLocalFire(w: GameWorld, items: ReadonlyMap<number, Record
       w.stats.lastShotY = y;
       meterShot(lf.meter);
       lf.onShotFired(x, y, w.itemId, w.nowMs);
+      lf.stripShotUntilMs = null;
     }
     writeBack();
   };

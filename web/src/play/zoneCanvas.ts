@@ -17,6 +17,10 @@ export interface ZoneSceneSlot {
   floorReady(): boolean | null;
   /** The live HD sprites of the zone's world, for an atlas bake. */
   hdBakeItems(): BakeItem[];
+  /** The last frame's lighting pass, in ms. */
+  lightMs(): number;
+  /** One warm-up frame of the team texture pre-bake. */
+  prebakeFrame(first: boolean): void;
   destroy(): void;
 }
 
@@ -71,6 +75,8 @@ export function attachZoneScene(r: GameRenderer, basic: BasicScene, props: () =>
       return true;
     },
     hdBakeItems: () => current?.scene.hdBakeItems() ?? [],
+    lightMs: () => current?.scene.stats.lightMs ?? 0,
+    prebakeFrame: (first) => current?.scene.prebakeFrame(first),
     destroy: drop,
   };
 }

@@ -40,6 +40,9 @@ import { createSceneShots } from "./zoneSceneShots";
 import { createSceneTextures } from "./zoneSceneTextures";
 import { createZoneLoopSounds, type ZoneLoopSounds } from "./zoneLoopSounds";
 
+import { createPrebakeQueue, prebakeStep, type PrebakeQueue } from "./prebakeQueue";
+import type { TeamPair } from "./zoneSceneTextures";
+
 export type { ZoneScene, ZoneSceneHost } from "./zoneSceneContext";
 export { CHAT_BUBBLE_MS } from "./zoneSceneActors";
 export { graphicSetting } from "./zoneSceneTextures";
@@ -61,6 +64,7 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     draw,
     hdBakeItems: () => hd.bakeItems(),
     stats: emptyZoneSceneStats(),
+    prebakeFrame,
     destroy,
   };
   const ctx: ZoneSceneContext = {
@@ -115,6 +119,11 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
       if (drawnWorld) setTeamPrewarm(drawnWorld, null);
       setMapImageSource((drawnWorld = w), mapSource);
       setTeamPrewarm(w, (ids) => tex.prebakeTeams(ids.map((id) => ctx.vehiclesById.get(id) ?? null)));
+      // A switched-to item's prefire picture loads from the texture cache or in the background.
+      w.callbacks.loadPrefireGraphic = (itemId) => {
+        const ref = tex.itemGraphicRef(itemId, "prefireGraphic");
+        if (ref && !sprites.has(ref)) tex.request([ref]);
+      };
     }
     const view = rr.app.renderer;
     const t = cameraTransform(w.camera, view.width, view.height, 1);
@@ -144,13 +153,21 @@ export function createZoneScene(r: GameRenderer, assets: ZoneAssets, host: ZoneS
     hud.drawEffectTimers(w, nowMs, zoom);
     overlays.drawPhysics(w, ov, x0, y0, x1, y1);
     overlays.drawFog(w, ov, x0, y0, x1, y1);
+    const lightStart = performance.now();
     scene.stats.dayNightTint = dayNight.update(nowMs, view.width, view.height);
     scene.stats.pointLights = pointLights.update(cinematic().enabled ? shots.lightsOf(w) : []);
+    scene.stats.lightMs = performance.now() - lightStart;
     scene.stats.palettedSprites = paletted.endFrame();
     scene.stats.hdSprites = hd.end();
     hud.end();
     engineSoundFrame(engineScene(w, view.width, zoom), engines());
     disposeFrame(disposal, (tex) => tex.destroy(true));
+  }
+
+  let prebake: PrebakeQueue<TeamPair> | null = null;
+  function prebakeFrame(first: boolean) {
+    if (first || !prebake) prebake = createPrebakeQueue(tex.teamPairs([...ctx.vehiclesById.values()]));
+    prebakeStep(prebake, tex.bakeTeamPair, tex.prebakeRoom, (line) => console.log(line));
   }
 
   function engineScene(w: GameWorld, viewW: number, zoom: number) {

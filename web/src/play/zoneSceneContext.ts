@@ -41,6 +41,8 @@ export interface ZoneSceneStats {
   chatBubbles: number; dayNightTint: number | null; shieldFlashes: number; pointLights: number;
   /** Vehicle bodies drawn through the paletted mesh. */
   palettedBodies: number;
+  /** The lighting pass of the last frame (day-night tint and point lights), in ms. */
+  lightMs: number;
   /** Other sprites (thrust, shadows, smoke, map objects, shots, shields) drawn through the paletted mesh. */
   palettedSprites: number;
   /** HD frames drawn in place of soldier bodies. */
@@ -61,12 +63,14 @@ export interface ZoneScene {
   hdBakeItems(): BakeItem[];
   /** What the last frame showed (for checks and the performance line). */
   stats: ZoneSceneStats;
+  /** One warm-up frame of the team texture pre-bake; `first` queues every pair. */
+  prebakeFrame(first: boolean): void;
   destroy(): void;
 }
 
 export const emptyZoneSceneStats = (): ZoneSceneStats => ({
   chunks: 0, chunksBaked: 0, entitiesShown: 0, entitiesPlaced: 0, vehiclesDrawn: 0, hudBars: 0, damageNumbers: 0, mapObjects: 0,
-  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0, palettedBodies: 0, palettedSprites: 0, hdSprites: 0,
+  turretLabels: 0, crowns: 0, portalMarker: false, gpuBakes: 0, chatBubbles: 0, dayNightTint: null, shieldFlashes: 0, pointLights: 0, palettedBodies: 0, palettedSprites: 0, hdSprites: 0, lightMs: 0,
 });
 
 /** The scene's own state, read by each of its layers while drawing. */

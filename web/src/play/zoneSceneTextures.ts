@@ -44,7 +44,10 @@ export function graphicSetting(v: string | undefined, fallback: SpriteRef | null
 const VEHICLE_GRAPHICS = ["spriteRoll", "spriteStopped", "spriteEmpty", "spriteThrust", "spriteBroken", "spriteShadow", "spriteOccupied", "spriteBase", "spriteTurret"];
 export const MAN_MODE = 5;
 
-export type ItemGraphicName = "projectileGraphic" | "trailGraphic" | "explosionGraphic" | "fireGraphic" | "shadowGraphic";
+/** A soldier sprite in one side's team colours. */
+export interface TeamPair { ref: SpriteRef; side: "player" | "enemy" }
+
+export type ItemGraphicName = "projectileGraphic" | "trailGraphic" | "explosionGraphic" | "fireGraphic" | "shadowGraphic" | "prefireGraphic";
 export const ITEM_GRAPHICS: readonly ItemGraphicName[] = ["projectileGraphic", "trailGraphic", "explosionGraphic", "fireGraphic", "shadowGraphic"];
 
 export interface SceneTextures {
@@ -57,6 +60,10 @@ export interface SceneTextures {
   ensureVehicle(rec: Record<string, unknown> | null): Promise<void>;
   /** Bakes the team textures of soldier vehicles for both sides, while the budget has room for pre-baking. */
   prebakeTeams(recs: readonly (Record<string, unknown> | null)[]): void;
+  /** The warm-up's pre-bake: the pairs to bake, one bake, and whether the byte budget has room. */
+  teamPairs(recs: readonly (Record<string, unknown> | null)[]): TeamPair[];
+  bakeTeamPair(pair: TeamPair): void;
+  prebakeRoom(): boolean;
   /** An item's graphic as a sprite reference (made once per item and graphic). */
   itemGraphicRef(itemId: number, name?: ItemGraphicName): SpriteRef | null;
   /** The loaded sprite of an item's graphic; its frame count goes to the item's timing once known. */
@@ -142,6 +149,17 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     vehicleLoads.set(key, p);
     return p;
   }
+  /** Every (soldier sprite, team side) pair of the given vehicles; none while team colours are drawn on the GPU. */
+  function teamPairs(recs: readonly (Record<string, unknown> | null)[]): TeamPair[] {
+    if (keepParsed()) return [];
+    const out: TeamPair[] = [];
+    for (const rec of recs) {
+      if (rec?.mode !== MAN_MODE) continue;
+      for (const ref of vehicleRefs(rec)) for (const side of ["player", "enemy"] as const) out.push({ ref, side });
+    }
+    return out;
+  }
+  const bakeTeamPair = (p: TeamPair) => void teamTexture(p.ref, teamColoursOf(ctx, p.side), 0);
   function prebakeTeams(recs: readonly (Record<string, unknown> | null)[]) {
     // team colours drawn on the GPU need no baked textures
     if (keepParsed()) return;
@@ -198,7 +216,7 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
     }
     if (retry.failed(retryKey)) retry.succeed(retryKey);
     const told = `${itemId}:${name}`;
-    if (!framesTold.has(told) && name !== "shadowGraphic") {
+    if (!framesTold.has(told) && name !== "shadowGraphic" && name !== "prefireGraphic") {
       framesTold.add(told);
       const timing = w.defs.get(itemId)?.[name];
       if (timing) timing.frames = turnsByRows(sprite) ? sprite.columnCount : sprite.frames.length;
@@ -229,5 +247,6 @@ export function createSceneTextures(ctx: ZoneSceneContext, sprites: ZoneSprites,
 
   const load = (refs: readonly SpriteRef[]) => sprites.load(refs, keepParsed() ? refs : []);
 
-  return { sprites, load, frameTexture, drawFrame, teamTexture, ensureVehicle, prebakeTeams, itemGraphicRef, itemSprite, request, destroy };
+  return { sprites, load, frameTexture, drawFrame, teamTexture, ensureVehicle, prebakeTeams, teamPairs, bakeTeamPair, prebakeRoom: () => teamSprites.prebakeRoom,
+    itemGraphicRef, itemSprite, request, destroy };
 }

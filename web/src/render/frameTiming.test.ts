@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createDisposal, createFrameClock, createWarmUp, descentZoom, disposeFrame, frameTick, warmUpFrame, type WarmUpInput } from "./frameTiming";
+import { allocRateMBps, allocSample, createAllocMeter, createDisposal, createFrameClock, createWarmUp, descentZoom, disposeFrame, frameTick, warmUpFrame, type WarmUpInput } from "./frameTiming";
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -86,5 +86,24 @@ describe("texture disposal", () => {
     disposeFrame(d, (t) => destroyed.push(t));
     disposeFrame(d, (t) => destroyed.push(t));
     expect(destroyed).toEqual(Array.from({ length: 32 }, (_, i) => i));
+  });
+});
+
+describe("allocation rate", () => {
+  it("counts the heap's growth between frames per second; a collection in between is not counted as negative allocation", () => {
+    const m = createAllocMeter(0);
+    const MB = 1024 * 1024;
+    for (const heap of [100 * MB, 140 * MB, 90 * MB, 150 * MB]) allocSample(m, heap);
+    // +40 MB, then a collection, then +60 MB, over 2 s.
+    expect(allocRateMBps(m, 2000)).toBe(50);
+    allocSample(m, 150 * MB);
+    expect(allocRateMBps(m, 3000)).toBe(0);
+  });
+
+  it("a page without heap figures reports no allocation", () => {
+    const m = createAllocMeter(0);
+    allocSample(m, null);
+    allocSample(m, null);
+    expect(allocRateMBps(m, 1000)).toBe(0);
   });
 });

@@ -171,6 +171,32 @@ export function perfFrame(p: PerfWindow, now: number, dt: number, stepMs: number
   return line;
 }
 
+// ---- allocation rate ---------------------------------------------------------------------------
+
+/** Heap growth between frames: a frame whose heap grew counts the growth as allocated (collections in between are not seen). */
+export interface AllocMeter {
+  lastHeap: number | null;
+  bytes: number;
+  since: number;
+}
+
+export const createAllocMeter = (now = 0): AllocMeter => ({ lastHeap: null, bytes: 0, since: now });
+
+export function allocSample(m: AllocMeter, heapBytes: number | null): void {
+  if (heapBytes === null || !Number.isFinite(heapBytes)) return;
+  if (m.lastHeap !== null && heapBytes > m.lastHeap) m.bytes += heapBytes - m.lastHeap;
+  m.lastHeap = heapBytes;
+}
+
+/** MB allocated per second since the last reading; starts the next window. */
+export function allocRateMBps(m: AllocMeter, now: number): number {
+  const seconds = (now - m.since) / 1000;
+  const rate = seconds > 0 ? m.bytes / (1024 * 1024) / seconds : 0;
+  m.bytes = 0;
+  m.since = now;
+  return rate;
+}
+
 // ---- texture disposal ------------------------------------------------------------------------
 
 export interface Disposal<T> {

@@ -144,6 +144,9 @@ export function GameCanvas(props: GameCanvasProps) {
     combatOf(world).teamKillsAllowed = props.cfgTeamKillsAllowed ?? true;
   }, [props.cfgTeamKillsAllowed, world]);
   useEffect(() => {
+    combatOf(world).fire.autoFire = props.autoFire ?? false;
+  }, [props.autoFire, world]);
+  useEffect(() => {
     const a = props.zoneAssets;
     return a ? linkPrefireSound(world, createZoneLoopSounds(a.folder, a.archiveFolders)) : undefined;
   }, [props.zoneAssets, world]);
@@ -181,6 +184,7 @@ export function GameCanvas(props: GameCanvasProps) {
       rendererRef.current?.destroy();
       rendererRef.current = null;
       sceneRef.current = null;
+      loopRef.current?.dispose();
       loopRef.current = null;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -211,6 +215,9 @@ export function GameCanvas(props: GameCanvasProps) {
       startDeferredLoad: () => {},
       drawWorld: (now, dt) => zoneRef.current?.draw(world, now, dt) ?? false,
       worldFloorReady: () => zoneRef.current?.floorReady() ?? null,
+      lightMs: () => zoneRef.current?.lightMs() ?? 0,
+      prebakeFrame: (first) => zoneRef.current?.prebakeFrame(first),
+      managedTextures: () => (r.app.renderer.texture as { managedTextures?: readonly unknown[] }).managedTextures?.length ?? 0,
     });
     loopRef.current = loop;
     r.app.ticker.add(loop.tick);
