@@ -29,8 +29,11 @@ export interface ChatWindowSettings {
   speed: "slow" | "medium" | "fast" | "instant";
   /** Message kinds hidden by the "Show Messages" check boxes. */
   hiddenKinds: string[];
+  /** The camera's look-ahead, percent (0..100) of half the smaller screen side. */
   viewOffsetPercent: number;
   viewOffsetPresets: number[];
+  /** How fast the camera follows the look-ahead (1..20). */
+  viewAdjustSpeed: number;
   /** Width of the social chat panel, percent of the window. */
   socialWidth: number;
   socialAutoClose: "on-action" | "manual";
@@ -46,6 +49,8 @@ export interface ChatState {
   setLastPMSender(name: string): void;
   clearChat(): void;
   updateSettings(patch: Partial<ChatWindowSettings>): void;
+  /** The camera's look-ahead, clamped to 0..100. */
+  setViewOffsetPercent(percent: number): void;
 }
 
 export const DEFAULT_CHAT_SETTINGS: ChatWindowSettings = {
@@ -73,6 +78,7 @@ export const DEFAULT_CHAT_SETTINGS: ChatWindowSettings = {
   hiddenKinds: [],
   viewOffsetPercent: 0,
   viewOffsetPresets: [0, 65, 80, 95],
+  viewAdjustSpeed: 8,
   socialWidth: 30,
   socialAutoClose: "manual",
 };
@@ -95,8 +101,10 @@ export function readChatSettings(storage: KeyValueStorage | null): ChatWindowSet
     out[k] = v;
   }
   const s = out as unknown as ChatWindowSettings;
-  return { ...s, size: clampChatSize(s.size) };
+  return { ...s, size: clampChatSize(s.size), viewOffsetPercent: clampOr(s.viewOffsetPercent, 0, 100, 0), viewAdjustSpeed: clampOr(s.viewAdjustSpeed, 1, 20, 8) };
 }
+
+const clampOr = (v: number, lo: number, hi: number, fallback: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : fallback);
 
 export const CHAT_SIZE_LIMITS = { minWidth: 200, maxWidth: 800, minHeight: 100, maxHeight: 600 } as const;
 
@@ -136,6 +144,9 @@ export function createChatStore(storage: KeyValueStorage | null = browserStorage
     clearChat() {
       history.clear();
       set({ messages: [] });
+    },
+    setViewOffsetPercent(percent) {
+      if (Number.isFinite(percent)) store.getState().updateSettings({ viewOffsetPercent: Math.round(Math.min(100, Math.max(0, percent))) });
     },
     updateSettings(patch) {
       set((s) => ({ settings: { ...s.settings, ...patch } }));

@@ -220,6 +220,26 @@ describe("view offset shared with the chat store", () => {
     expect(cameraState(w).viewPct).toBe(70);
     off();
   });
+
+  it("the follow speed comes from the store's viewAdjustSpeed (8 by default); the percentage is clamped to 0..100", async () => {
+    const { createChatStore, readChatSettings, SETTINGS_KEY } = await import("../chat/chatStore");
+    const { linkViewOffset } = await import("./cameraLink");
+    const store = createChatStore(null);
+    const w = world();
+    const off = linkViewOffset(w, store);
+    expect(cameraState(w).speed).toBe(8);
+    store.getState().updateSettings({ viewAdjustSpeed: 15 });
+    expect(cameraState(w).speed).toBe(15);
+    for (const [asked, kept] of [[140, 100], [-5, 0], [33.4, 33]]) {
+      store.getState().setViewOffsetPercent(asked);
+      expect(store.getState().settings.viewOffsetPercent).toBe(kept);
+    }
+    store.getState().setViewOffsetPercent(Number.NaN);
+    expect(store.getState().settings.viewOffsetPercent).toBe(33);
+    off();
+    const stored = { getItem: (k: string) => (k === SETTINGS_KEY ? JSON.stringify({ viewAdjustSpeed: 99, viewOffsetPercent: -20 }) : null), setItem: () => {} };
+    expect(readChatSettings(stored as never)).toMatchObject({ viewAdjustSpeed: 20, viewOffsetPercent: 0 });
+  });
 });
 
 describe("spectator camera settings from the playground store", () => {

@@ -81,7 +81,7 @@ export const defaultCameraOptions = (): CameraOptions => ({
 export function cameraState(w: GameWorld): CameraState {
   let s = states.get(w);
   if (!s) states.set(w, (s = {
-    viewPct: 0, speed: 10, offset: { x: 0, y: 0 }, keys: new OffsetKey(), held: new Set(), lastX: NaN, lastY: NaN,
+    viewPct: 0, speed: 8, offset: { x: 0, y: 0 }, keys: new OffsetKey(), held: new Set(), lastX: NaN, lastY: NaN,
     adaptive: new AdaptiveKey(), zoomMode: newZoomMode(), overviewFrom: 0, overview: false, banner: "", bannerAt: -Infinity, bannerShown: null,
     targetZoom: w.camera.zoom, lastZoomSet: w.camera.zoom, anim: null, lastManualZoomMs: -Infinity,
     threat: newThreatState(), centeredIdx: -1, level: new LevelHold(), threatDist: 0,

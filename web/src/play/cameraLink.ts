@@ -15,10 +15,11 @@ export function linkViewOffset(w: GameWorld, store: Store = chatStore()): () => 
     const p = st.viewOffsetPresets;
     if (Array.isArray(p) && p.length >= 4) setCameraOptions(w, { presets: [p[0], p[1], p[2], p[3]] });
     if (Number.isFinite(st.viewOffsetPercent) && st.viewOffsetPercent !== cameraState(w).viewPct) setViewOffset(w, st.viewOffsetPercent);
+    if (Number.isFinite(st.viewAdjustSpeed) && st.viewAdjustSpeed !== cameraState(w).speed) setViewOffset(w, NaN, st.viewAdjustSpeed);
   };
   apply();
   cameraState(w).storeViewPct = (pct) => {
-    if (store.getState().settings.viewOffsetPercent !== pct) store.getState().updateSettings({ viewOffsetPercent: Math.round(pct) });
+    if (store.getState().settings.viewOffsetPercent !== pct) store.getState().setViewOffsetPercent(pct);
   };
   const off = store.subscribe(apply);
   return () => {
