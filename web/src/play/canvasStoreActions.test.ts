@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { createPlaygroundStore } from "../stores/playgroundStore";
+import { createHdSettingsStore } from "../stores/hdSettingsStore";
 import { applyCanvasAction, storeKeyUi } from "./canvasStoreActions";
 
 describe("canvas actions on the playground store", () => {
-  it("panels toggle and step, the classic HUD and its parts switch, orbit and HD flip", () => {
+  it("panels toggle and step, the classic HUD and its parts switch, orbit flips, Shift+H switches HD art", () => {
     const store = createPlaygroundStore();
     const ui = storeKeyUi(store);
     applyCanvasAction("panel", "timing", store);
@@ -21,8 +22,12 @@ describe("canvas actions on the playground store", () => {
     const orbit = store.getState().cinematicCamera.orbitActive;
     applyCanvasAction("toggleOrbit", undefined, store);
     expect(store.getState().cinematicCamera.orbitActive).toBe(!orbit);
-    applyCanvasAction("toggleHd", undefined, store);
+    const hd = createHdSettingsStore();
+    applyCanvasAction("toggleHd", undefined, store, hd);
+    expect(hd.getState().hdEnabled).toBe(true);
     expect(store.getState().debugOverlays.hdGraphics).toBe(true);
+    applyCanvasAction("toggleHd", undefined, store, hd);
+    expect(hd.getState().hdEnabled).toBe(false);
     expect(applyCanvasAction("openChat", ":Ann:", store)).toBe(false);
   });
 

@@ -1,9 +1,11 @@
 // Canvas actions carried out on the playground's store when the playground does not take them itself:
 // debug panels, orbit mode, the classic HUD and its parts (saved), HD graphics.
 import { usePlaygroundStore } from "../stores/useGameStores";
+import { hdSettingsStore } from "../stores/hdSettingsStore";
 import type { KeyUiState } from "./canvasKeys";
 
 type Store = Pick<typeof usePlaygroundStore, "getState" | "setState">;
+type HdStore = Pick<typeof hdSettingsStore, "getState">;
 
 /** The store's view for the keys (classic HUD shown, active panel). */
 export const storeKeyUi = (store: Store = usePlaygroundStore): KeyUiState => ({
@@ -12,7 +14,7 @@ export const storeKeyUi = (store: Store = usePlaygroundStore): KeyUiState => ({
 });
 
 /** Applies an action; false when the store has nothing for it. */
-export function applyCanvasAction(action: string, detail: unknown, store: Store = usePlaygroundStore): boolean {
+export function applyCanvasAction(action: string, detail: unknown, store: Store = usePlaygroundStore, hd: HdStore = hdSettingsStore): boolean {
   const s = store.getState();
   const hud = s.morvaskHud;
   const panels = (patch: Record<string, unknown>) => s.setMorvaskHud({ panels: patch });
@@ -45,9 +47,13 @@ export function applyCanvasAction(action: string, detail: unknown, store: Store 
     case "hideAllUi":
       s.toggleHideAllUi();
       return true;
-    case "toggleHd":
-      s.setDebugOverlays({ hdGraphics: !s.debugOverlays.hdGraphics });
+    case "toggleHd": {
+      // Shift+H switches HD art itself; the overlay flag shows the same state.
+      const on = !hd.getState().hdEnabled;
+      hd.getState().setHdEnabled(on);
+      s.setDebugOverlays({ hdGraphics: on });
       return true;
+    }
     default:
       return false;
   }
