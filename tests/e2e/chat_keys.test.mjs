@@ -85,7 +85,7 @@ test("chat window, macros, social panel and key bindings in the playground", asy
   await panel.getByLabel("Macro 1").press("Enter");
   await panel.getByTestId("macro-line-1").getByText("%selfname").waitFor();
   await page.screenshot({ path: join(outputDir, "4-macro-panel.png") });
-  await page.locator("canvas").first().click({ position: { x: 1000, y: 600 } });
+  await page.locator("canvas").first().click({ position: { x: 830, y: 600 } }); // left of the HUD side bar
   await page.keyboard.press("Escape");
   await panel.waitFor({ state: "detached" });
   await page.keyboard.press("Alt+KeyQ");

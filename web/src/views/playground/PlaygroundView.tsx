@@ -788,7 +788,7 @@ export default function PlaygroundView({ host }: { host?: PlaygroundHostSettings
         </div>
       )}
       {showKeys && (
-        <div className="absolute inset-8">
+        <div className="absolute inset-8 z-30">
           <KeyBindingsEditor onClose={() => setShowKeys(false)} />
         </div>
       )}
