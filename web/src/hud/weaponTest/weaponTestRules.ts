@@ -1,6 +1,8 @@
 // What the weapon-test panels edit: the selected item's child projectiles and display item, the
 // chips' edit set, graphic merges, which panel shows, and frame-coalesced updates.
 
+import type { ItemGraphic } from "../../formats/itm";
+
 export type ItemRecord = Record<string, unknown> & { id: number; itemType: number; name?: string };
 export type ItemPatch = Record<string, unknown>;
 export type UpdateItem = (id: number, patch: ItemPatch) => void;
@@ -9,16 +11,8 @@ export const PROJECTILE = 6;
 export const MULTI_USE = 8;
 const NESTED = 18;
 
-export interface GraphicRecord {
-  blobName: string;
-  blobId: string;
-  lightPermutation: number;
-  paletteOffset: number;
-  hue: number;
-  saturation: number;
-  value: number;
-  animationTime: number;
-}
+/** An item graphic as the item file holds it. */
+export type GraphicRecord = ItemGraphic;
 
 export interface ChildSlot {
   itemID: number;

@@ -2,6 +2,7 @@
 // requester over them.
 import { LIOParser, type LioEntry } from "../../formats/lio";
 import { DEFAULT_FLOOR, LVLParser, type LvlLevel } from "../../formats/lvl";
+import { newLevel } from "../../levelViewer/newLevel";
 import { BLOParser, defaultZpkHeader, ZPKParser } from "../../formats/zpk";
 import type { AssetRequester } from "../protocol";
 
@@ -31,31 +32,16 @@ export function solidArchive(sprites: [string, number, number][]): Uint8Array {
   return out;
 }
 
-/** A blank level whose every tile is open ground on floor 1 (when it has one). */
+/** A blank level whose every tile is open ground on floor 1 (when it has one), lights off. */
 export function openLevel(width: number, height: number, floors: { fileName: string; id: string }[] = []): LvlLevel {
-  const physicsLow = new Array(32).fill(0);
-  const physicsHigh = new Array(32).fill(0);
-  LVLParser.setDefaultPhysics(physicsLow, physicsHigh);
   return {
-    version: 6,
-    width,
-    height,
-    offsetX: 0,
-    offsetY: 0,
-    physicsLow,
-    physicsHigh,
-    minimapPalette: new Array(512).fill(0),
-    terrainIds: new Array(128).fill(0),
+    ...newLevel(width, height),
     lightColorWhite: 0,
     lightColorRed: 0,
     lightColorGreen: 0,
     lightColorBlue: 0,
     tiles: Array.from({ length: width * height }, () => ({ bitsA: floors.length > 0 ? 1 : 0, bitsB: 0, bitsC: 0 })),
-    entities: [],
-    objects: [],
     floors: [{ ...DEFAULT_FLOOR }, ...floors],
-    _paletteImported: false,
-    _paletteGenerated: false,
   };
 }
 
