@@ -2,10 +2,9 @@
 // class marked "ACTIVE" and locked ones "LOCKED"; applying one goes through the store session.
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Skill } from "../../formats/rpg";
-import { bindingMatches } from "../../keys/keyBindings";
-import { keyBindingStore } from "../../keys/keyBindingStore";
 import { isLocked, skillsByCategory } from "../../itemStore/classes";
 import { BROWSE_REPEAT_MS, CLASS_HINT, RepeatGate, stepIndex } from "../../itemStore/storeList";
+import { isFireKey } from "./fireKey";
 import { ItemIcon } from "./ItemIcon";
 import type { StoreSession } from "./storeSession";
 
@@ -63,9 +62,7 @@ export function ClassScreen({ session, trainingRange, terrainAllowsClasses, onCl
         playUiSound("noAmmo");
         return;
       }
-      const bindings = keyBindingStore().getState().getActiveKeybindings();
-      const fire = bindings.find((b) => b.action === "Weapon 1 (Fire)");
-      if (fire && bindingMatches(fire, e, bindings)) {
+      if (isFireKey(e)) {
         e.preventDefault();
         e.stopImmediatePropagation();
         if (!e.repeat) apply(k.selected);

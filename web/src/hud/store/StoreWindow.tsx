@@ -2,14 +2,13 @@
 // counts, the selected item's details, buying, selling, bundles, equipping and the loadout panel.
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Item } from "../../formats/itm";
-import { bindingMatches } from "../../keys/keyBindings";
-import { keyBindingStore } from "../../keys/keyBindingStore";
 import { ammoOf } from "../../itemStore/buying";
 import {
   ALL_ITEMS, BROWSE_REPEAT_MS, categoriesOf, clampTextSize, DETAILS_DELAY_MS, isEquippable, itemsOfMode, nextListMode, RepeatGate,
   stepIndex, STORE_HINT, TEXT_SIZE, visibleItems, type ListMode,
 } from "../../itemStore/storeList";
 import { useInventoryStore } from "../../stores/useGameStores";
+import { isFireKey } from "./fireKey";
 import { ItemIcon } from "./ItemIcon";
 import { LoadoutPanel } from "./LoadoutPanel";
 import type { StoreSession } from "./storeSession";
@@ -86,9 +85,7 @@ export function StoreWindow({ session, connected, onClose, equip, say, playUiSou
         playUiSound("noAmmo");
         return;
       }
-      const bindings = keyBindingStore().getState().getActiveKeybindings();
-      const fire = bindings.find((b) => b.action === "Weapon 1 (Fire)");
-      if (fire && bindingMatches(fire, e, bindings)) {
+      if (isFireKey(e)) {
         e.preventDefault();
         e.stopImmediatePropagation();
         if (!e.repeat) buy(k.selected);
